@@ -97,14 +97,14 @@ def is_base_controller(target):
 # The controller's parts that reach it only through a host face or the peers they are given at construction
 # (files of wrapperlib/src/VST3, by name without suffix).
 FACED_PARTS = {
-    "ControllerAccessibility", "ControllerActionHost", "ControllerEditorHost", "ControllerEditorPartHost",
-    "ControllerEngineSlots", "ControllerHardwareDuties", "ControllerHardwareDutiesHost", "ControllerHardwareOutput",
-    "ControllerHardwarePartHost", "ControllerMappingHost", "ControllerMidiLearn", "ControllerMidiLearnHost",
+    "ControllerAccessibility", "ControllerActionHost", "ControllerEditor", "ControllerEditorPartHost",
+    "ControllerEngineSlots", "ControllerFaces", "ControllerHardwareDuties", "ControllerHardwareDutiesHost", "ControllerHardwareOutput",
+    "ControllerHardwarePartHost", "ControllerManagers", "ControllerMappingHost", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
     "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamManagerHost", "ControllerParamRegistry",
     "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerPlugInsHost", "ControllerPresetHost",
     "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets",
-    "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
+    "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }
 
 

@@ -1,4 +1,4 @@
-#include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/ControllerEditor.h"
 
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
@@ -126,7 +126,7 @@ TEST(ControllerEditorHost, WithoutAMainGuiThePartSlotsStayEmptyAndAskTheControll
     {
         RecordingHost host;
         host.parts = parts;
-        ControllerEditorHost editor(host);
+        ControllerEditor editor(host);
         for (uint32_t slot = 0; slot <= kControllerSlotCount; ++slot)
         {
             EXPECT_EQ(editor.GetSlotGuiBuilder(slot), nullptr);
@@ -156,7 +156,7 @@ TEST(ControllerEditorHost, WithoutAMainGuiThePartSlotsStayEmptyAndAskTheControll
 TEST(ControllerEditorHost, WithoutAViewNothingIsBuiltAndTheControllerIsNotAsked)
 {
     RecordingHost host;
-    ControllerEditorHost editor(host);
+    ControllerEditor editor(host);
     int ran = 0;
     editor.QueueGuiTask([&ran] { ++ran; });
     for (const char* name : {static_cast<const char*>(nullptr), "", "other", "editor2"})

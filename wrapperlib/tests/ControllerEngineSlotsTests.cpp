@@ -30,8 +30,11 @@ private:
 
 struct SlotsRig
 {
-    SlotsRig() : manager(std::make_unique<PlugInsManager>()), slots(manager, processData, listener, applying)
+    SlotsRig() : manager(std::make_unique<PlugInsManager>()), slots(applying)
     {
+        ControllerManagers managers;
+        managers.mPlugIns = manager.get();
+        slots.SetManagers(managers);
         for (auto* list :
              {&manager->GetEngineList(), &manager->GetSecondEngineList(), &manager->GetPreparedEngineList()})
             list->resize(3);

@@ -570,7 +570,7 @@ TEST_F(ControllerOutputMidiTest, AnAttachingStandaloneHostGetsThePortSetUpOfTheD
     link.NotifyValues({5, 6});
     StandaloneHostStandIn host;
     link.SetListener(&host);
-    mController->GetEditorHost().OnStandaloneHostAttached(link);
+    mController->GetEditor().OnStandaloneHostAttached(link);
     EXPECT_EQ(host.Of(8), (Sent {{8, std::string("\x01\x01", 2)}}));
     EXPECT_EQ(host.Of(4), (Sent {{4, std::string("\x01", 1)}}));
     EXPECT_TRUE(host.Of(1).empty());
@@ -580,7 +580,7 @@ TEST_F(ControllerOutputMidiTest, AnAttachingStandaloneHostGetsThePortSetUpOfTheD
     EXPECT_EQ(host.values, (std::vector<std::int32_t> {5, 6}));
     EXPECT_EQ(host.messages[3].first, 17);
     EXPECT_EQ(host.messages[4].first, 18);
-    mController->GetEditorHost().OnStandaloneHostAttached(link);
+    mController->GetEditor().OnStandaloneHostAttached(link);
     EXPECT_EQ(host.Of(16).size(), 1u);
 }
 
@@ -605,7 +605,7 @@ TEST_F(ControllerOutputMidiTest, WithoutAPortInUseTheStandaloneHostGetsTheDescri
         JuceVelmoraLib::StandaloneHostNotifier link;
         StandaloneHostStandIn host;
         link.SetListener(&host);
-        mController->GetEditorHost().OnStandaloneHostAttached(link);
+        mController->GetEditor().OnStandaloneHostAttached(link);
         EXPECT_EQ(host.Of(1), expected) << name;
     }
 }
@@ -625,7 +625,7 @@ TEST_F(ControllerOutputMidiTest, WithoutListedInputsTheStandaloneHostGetsTheCurr
     JuceVelmoraLib::StandaloneHostNotifier link;
     StandaloneHostStandIn host;
     link.SetListener(&host);
-    mController->GetEditorHost().OnStandaloneHostAttached(link);
+    mController->GetEditor().OnStandaloneHostAttached(link);
     const Sent exclusions = host.Of(5);
     const Sent inputs = host.Of(1);
     const Sent outputs = host.Of(2);

@@ -29,12 +29,9 @@ struct Manager : JuceVelmoraLib::IPresetManager
     Manager() : IPresetManager(nullptr) {}
 };
 
-struct Host : IUndoPresetsHost
+// The part's preset manager and link, and its modified marks counted.
+struct Host
 {
-    JuceVelmoraLib::IPresetManager* GetPresetManager() const override { return manager; }
-    IPresetManagerLink* GetPresetManagerLink() const override { return link; }
-    void RestoreModifiedMark() override { ++marks; }
-
     JuceVelmoraLib::IPresetManager* manager = nullptr;
     IPresetManagerLink* link = nullptr;
     int marks = 0;
@@ -44,7 +41,8 @@ struct Host : IUndoPresetsHost
 TEST(ControllerUndoPresets, WithoutPresetManagerEveryAnswerIsEmptyAndALoadReportsFailureOnce)
 {
     Host host;
-    ControllerUndoPresets presets(host);
+    ControllerUndoPresets presets([&host] { ++host.marks; });
+    presets.SetPresets(host.manager, host.link);
     EXPECT_FALSE(presets.HasBrowserController());
     EXPECT_FALSE(presets.IsPresetModified());
     EXPECT_EQ(presets.GetSelectedPlaylistEntryName(), "");
@@ -66,7 +64,8 @@ TEST(ControllerUndoPresets, ReadsTheLinkAndMarksTheStateThroughItsHost)
     Link link;
     Host host;
     host.link = &link;
-    ControllerUndoPresets presets(host);
+    ControllerUndoPresets presets([&host] { ++host.marks; });
+    presets.SetPresets(host.manager, host.link);
     EXPECT_TRUE(presets.IsPresetModified());
     link.modified = false;
     EXPECT_FALSE(presets.IsPresetModified());
@@ -84,7 +83,8 @@ TEST(ControllerUndoPresets, RemovesOnlyARegularFileDirectlyInTheTemporaryFolder)
     manager.SetPresetsFolder(root.Path());
     Host host;
     host.manager = &manager;
-    ControllerUndoPresets presets(host);
+    ControllerUndoPresets presets([&host] { ++host.marks; });
+    presets.SetPresets(host.manager, host.link);
 
     const fs::path temp = manager.GetPresetTempFolder();
     const fs::path inside = root.Write(fs::relative(temp / "step.preset", root.Path()).string(), "x");

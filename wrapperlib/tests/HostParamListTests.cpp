@@ -129,7 +129,7 @@ TEST(ControllerParamRegistry, SettingTheShadowSlotUpLeavesTheLiveLookupsAlone)
     DescribeInstrument(kSmall, 8);
     DescribeInstrument(kLarge, 300);
     const auto notifier = std::make_unique<WrapperLib::ParameterNotifier>();
-    WrapperLib::ControllerParamRegistry registry {notifier};
+    WrapperLib::ControllerParamRegistry registry {notifier.get()};
     ASSERT_TRUE(registry.CreateParameters(registry.GetTableSlotView(0, false), registry.GetReservedIds(false), kLive));
 
     std::atomic<bool> done {false};
@@ -217,7 +217,7 @@ TEST(ControllerParamRegistry, ParametersMadeFromSharedFactsAreThoseOfTheirDescri
 
     const auto notifier = std::make_unique<WrapperLib::ParameterNotifier>();
     const auto made = [&] {
-        WrapperLib::ControllerParamRegistry registry {notifier};
+        WrapperLib::ControllerParamRegistry registry {notifier.get()};
         EXPECT_TRUE(registry.CreateParameters(registry.GetTableSlotView(0, false), registry.GetReservedIds(false),
                                               kInstrument));
         return SlotZero(registry);
@@ -229,7 +229,7 @@ TEST(ControllerParamRegistry, ParametersMadeFromSharedFactsAreThoseOfTheirDescri
 
     WrapperLib::ShareParamFacts(desc);
     {
-        WrapperLib::ControllerParamRegistry registry {notifier};
+        WrapperLib::ControllerParamRegistry registry {notifier.get()};
         ASSERT_TRUE(registry.CreateParameters(registry.GetTableSlotView(0, false), registry.GetReservedIds(false),
                                               kInstrument));
         EXPECT_EQ(SlotZero(registry), direct);

@@ -1,5 +1,7 @@
 // Construction, destruction, initialisation and termination of the controller, and host identification.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/ControllerHardwareDutiesHost.h"
+#include "wrapperlib/src/VST3/StateServices.h"
 
 #include "jucevelmoralib/src/Preset/AudioPreviewPlayer.h"
 #include "wrapperlib/src/VST3/ModuleEntry.h"
@@ -232,6 +234,7 @@ BaseController::BaseController()
     // Polled from the end of the start on (StartAfterBuses): a host's look at the buses starts no poller.
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>(false);
     mPerformance = mOwnedPerformance.get();
+    ShareManagers();
 
     // The first controller of the process reads "log.conf"; the count is the process's one.
     const bool firstController = Velmora::AcquireLogInstance() == 1;
@@ -250,6 +253,55 @@ BaseController::BaseController()
 
     const std::string programData = platform::ProgramDataFolder();
     mAccessibility.SetStateFile(JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt"));
+}
+
+void BaseController::ShareManagers()
+{
+    ControllerManagers managers;
+    managers.mPresets = mPresetManager;
+    managers.mOwnedPresets = mOwnedPresetManager.get();
+    managers.mStateServices = mStateServices;
+    managers.mMidiConfig = mMidiConfig;
+    managers.mGui = mGui;
+    managers.mListener = mMessageListener.get();
+    managers.mPlugIns = mPlugInsManager.get();
+    managers.mProcessData = mProcessDataManager.get();
+    managers.mPerformance = mPerformance;
+    managers.mNotifier = mParams.GetNotifier();
+    mRegistry.SetNotifier(managers.mNotifier);
+    mParamManagerHost.SetManagers(managers);
+    mPeripheralsHost.SetManagers(managers);
+    mOutputMidiPartHost.SetManagers(managers);
+    mHardwarePartHost.SetManagers(managers);
+    mEditorPartHost.SetManagers(managers);
+    mEngines.SetManagers(managers);
+    mMidiMappingFace.SetManagers(managers);
+    mLearn.SetManagers(managers);
+    mNks.SetManagers(managers);
+    mPresetHost.SetManagers(managers);
+    mPlugInsHost.SetManagers(managers);
+    mMappingHost.SetManagers(managers);
+    mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
+    if (mDutiesHost)
+        mDutiesHost->SetManagers(managers);
+}
+
+void BaseController::RestoreStateModifiedMark()
+{
+    if (mStateServices != nullptr)
+        mStateServices->RestoreModifiedMark();
+}
+
+void BaseController::ReleaseOwnedPresetManager()
+{
+    auto owned = std::move(mOwnedPresetManager);
+    ShareManagers();
+}
+
+void BaseController::ReleaseMessageListener()
+{
+    auto listener = std::move(mMessageListener);
+    ShareManagers();
 }
 
 BaseController::~BaseController()
@@ -282,7 +334,7 @@ BaseController::~BaseController()
     if (mStateServices == mOwnedPresetManager.get())
         SetStateServices(nullptr);
     mActionPresets.Detach();
-    mOwnedPresetManager.reset();
+    ReleaseOwnedPresetManager();
     if (mEditor.GetView() != nullptr)
         CLOG("internal", LogLevel::Error, "Condition failed  => mPlugView == 0\nin file : BaseController:", __LINE__,
              "\nPlugView should have been reset in terminate\n");
@@ -297,7 +349,7 @@ BaseController::~BaseController()
         mNks.StopColorTimer();
         if (mMessageListener)
             mMessageListener->Detach();
-        mMessageListener.reset();
+        ReleaseMessageListener();
         // Without terminate the toolkit's registry of running GUIs still holds this controller.
         ShutdownJuceGui();
         JuceVelmoraLib::SystemTypefaces::Wait();
@@ -312,7 +364,9 @@ BaseController::~BaseController()
     mRegistry.HostParameters().Clear();
     // Without terminate the program lists still name this controller their dependent.
     ClearUnitsAndProgramLists();
+    mRegistry.SetNotifier(nullptr);
     mParams.ReleaseNotifier();
+    ShareManagers();
     Velmora::ReleaseLogInstance([] { CLOG("exit", LogLevel::Debug, "Last Destructor BaseController"); });
 }
 
@@ -480,7 +534,9 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         InitJuceGui();
         if (mMessageListener)
             mMessageListener->Detach();
-        mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
+        auto previous = std::exchange(mMessageListener, std::make_unique<BaseControllerMessageListener>(this));
+        ShareManagers();
+        previous.reset();
         mParams.GetNotifier()->Open();
         mProductInstrumentId = kProductInstrumentId;
 
@@ -613,6 +669,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     if (!mOwnedPresetManager)
     {
         mOwnedPresetManager = MakePresetManager(mPresetHost);
+        ShareManagers();
         // Links wired in from outside beforehand stay.
         if (mOwnedPresetManager && mPresetManager == nullptr)
             SetPresetManagerLink(mOwnedPresetManager.get());
@@ -674,6 +731,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     {
         mOwnedMidiConfig = CreateMidiConfigManager();
         mMidiConfig = mOwnedMidiConfig.get();
+        ShareManagers();
     }
     if (mMidiConfig != nullptr)
         LoadMidiConfigurations(instrumentId);
@@ -827,7 +885,10 @@ tresult PLUGIN_API BaseController::terminate()
     }
     if (mMidiConfig == mOwnedMidiConfig.get())
         mMidiConfig = nullptr;
-    mOwnedMidiConfig.reset();
+    {
+        auto owned = std::move(mOwnedMidiConfig);
+        ShareManagers();
+    }
     // The preset manager goes last; its loader was stopped first.
     AttachUndoPresets(false);
     if (mPresetManager == mOwnedPresetManager.get())
@@ -835,7 +896,7 @@ tresult PLUGIN_API BaseController::terminate()
     if (mStateServices == mOwnedPresetManager.get())
         SetStateServices(nullptr);
     mActionPresets.Detach();
-    mOwnedPresetManager.reset();
+    ReleaseOwnedPresetManager();
     ShutdownJuceGui();
     if (result == kResultFalse)
     {
@@ -851,7 +912,7 @@ tresult PLUGIN_API BaseController::terminate()
         mNks.StopColorTimer();
         if (mMessageListener)
             mMessageListener->Detach();
-        mMessageListener.reset();
+        ReleaseMessageListener();
         mMessageThreadPartsReleased = true;
     }
     mTerminatedPending = false;

@@ -18,14 +18,14 @@
 #include "wrapperlib/src/VST3/AudioNoticeText.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
-#include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerEditorPartHost.h"
+#include "wrapperlib/src/VST3/ControllerFaces.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
 #include "wrapperlib/src/VST3/ControllerHardwarePartHost.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
-#include "wrapperlib/src/VST3/ControllerMidiLearnHost.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerMidiMappingFace.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
@@ -42,7 +42,6 @@
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLinkHost.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
-#include "wrapperlib/src/VST3/ControllerUndoPresetsHost.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
 #include "platform/NksPluginInterfaces.h"
@@ -390,7 +389,11 @@ public:
     // Writes the text under the name in the slot's preferences; with store the slot is then stored and saved.
     void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override;
     // The preset manager, browser and MIDI configuration as the state sees them (not owned).
-    void SetStateServices(IStateServices* services) { mStateServices = services; }
+    void SetStateServices(IStateServices* services)
+    {
+        mStateServices = services;
+        ShareManagers();
+    }
 
     // ---- engine ----
     virtual bool InitProcessing();
@@ -586,8 +589,6 @@ public:
     void OnPresetMadeCurrent(const std::filesystem::path& path);
     virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
-    // Learns the controller for the selected parameter (posted to the GUI thread from other threads).
-    void LearnController(int32_t controller, int32_t channel);
     // Audio thread: keeps the controller-proxy values of the block's parameter changes for the GUI thread.
     void QueueControllerProxies(Steinberg::Vst::IParameterChanges* changes) noexcept;
     // GUI thread: maps the kept controller-proxy values.
@@ -689,13 +690,21 @@ public:
     const JuceVelmoraLib::PresetData& GetStateData() const { return mStateData; }
     bool WasStateReceived() const { return mStateReceived; }
     // The seams to subsystems that are wired in later; all null by default.
-    void SetPresetManagerLink(IPresetManagerLink* link) { mPresetManager = link; }
+    void SetPresetManagerLink(IPresetManagerLink* link)
+    {
+        mPresetManager = link;
+        ShareManagers();
+    }
     IPresetManagerLink* GetPresetManagerLink() const { return mPresetManager; }
     void SetParamMappingMgr(IParamMappingMgr* manager) { mParams.SetMappingManager(manager); }
-    void SetControllerGui(IControllerGui* gui) { mGui = gui; }
+    void SetControllerGui(IControllerGui* gui)
+    {
+        mGui = gui;
+        ShareManagers();
+    }
     IControllerGui* GetControllerGui() const { return mGui; }
     // The editor GUIs and the editor's answers of the GUI side: a part of their own.
-    ControllerEditorHost& GetEditorHost() { return mEditor; }
+    ControllerEditor& GetEditor() { return mEditor; }
     // The editor's root view, kept across views; null before the first view.
     JucedViewComp* GetEditorRoot() const { return mEditor.GetEditorRoot(); }
     // Slot 0's editor GUI builder, or a part slot's while its GUI exists; null otherwise.
@@ -719,7 +728,11 @@ public:
     void OnSlotPresetLoaded(uint32_t slot);
     // Raised when a preset was loaded into slot 0 of the initialised controller outside a state restore.
     bool IsPresetLoadedMarked() const { return mPresetLoadedMark; }
-    void SetMidiConfigManager(JuceVelmoraLib::IMidiConfigManager* manager) { mMidiConfig = manager; }
+    void SetMidiConfigManager(JuceVelmoraLib::IMidiConfigManager* manager)
+    {
+        mMidiConfig = manager;
+        ShareManagers();
+    }
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const { return mMidiConfig; }
     // The preset manager the controller creates in initialize; null before and after.
     IPluginPresetManager* GetPluginPresetManager() const { return mOwnedPresetManager.get(); }
@@ -746,6 +759,13 @@ public:
     static const char* const kUnsupportedSampleRateTitle;
 
 protected:
+    // Hands the managers of the moment to every part that uses one; called whenever one comes or goes, before
+    // one that goes is destroyed.
+    void ShareManagers();
+    void ReleaseOwnedPresetManager();
+    void ReleaseMessageListener();
+    // The state's modified mark set again (nothing without the state's services).
+    void RestoreStateModifiedMark();
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
     bool IsOnMessageThread() const override;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
@@ -762,18 +782,18 @@ protected:
     void InitJuceGui();
     void ShutdownJuceGui();
 
+    // The controller's faces, taken once; the parts are given theirs from here. Declared before every part.
+    ControllerFaces mFaces {*this};
     // Every edit and the lookups of the parameter manager, and what it reaches of the controller.
     ControllerParamManagerHost mParamManagerHost {
-        *this,
-        mMessageListener,
+        mFaces.mCore,
+        mParams,
         mRegistry,
-        mGui,
         mLearn,
-        mPresetManager,
         [this](uint32_t slot, ParamId id) { StoreSlotPreferences(slot, id); },
         [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); },
         [this](int hook, int source, ParamId id, void* data) { mEditor.ForwardViewHook(hook, source, id, data); }};
-    ControllerParamManager mParams {mParamManagerHost, mRegistry, mUndo};
+    ControllerParamManager mParams {mFaces.mCore, mParamManagerHost, mRegistry, mUndo};
 
     // Lifecycle.
     bool mIsInitialized = false;
@@ -835,7 +855,7 @@ protected:
     // The preset face of the actions; declared before the slot records, whose actions it outlives.
     ControllerActionPresets mActionPresets;
     // The normal and the shadow parameter sets and their lookups.
-    ControllerParamRegistry mRegistry {mParams.GetNotifierHolder()};
+    ControllerParamRegistry mRegistry;
 
     // Subsystems wired in from outside (not owned); null until they exist.
     IPresetManagerLink* mPresetManager = nullptr;
@@ -850,19 +870,16 @@ protected:
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition, and what they reach of the controller.
     // Declared before the managers and the editor whose calls reach it.
-    ControllerPeripheralsHost mPeripheralsHost {
-        *this,     mRegistry, mParams, mPresetManager, mOwnedPresetManager, mOutputMidi,
-        mHardware, mGui,      mEditor, mMinSampleRate, mMaxSampleRate,      mPlugInsManager};
+    ControllerPeripheralsHost mPeripheralsHost {mFaces.mCore, mRegistry, mParams,        mOutputMidi,
+                                                mHardware,    mEditor,   mMinSampleRate, mMaxSampleRate};
     ControllerPeripherals mPeripherals {mPeripheralsHost};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
     ControllerOutputMidiPartHost mOutputMidiPartHost {
-        *this,
+        mFaces.mCore,
         mRegistry,
         mParams,
-        mMidiConfig,
         mHardware,
-        mPresetManager,
         mPeripherals,
         [this](IOutputMidiAudioSide* manager) { SetAudioOutputMidi(manager); },
         [this](const std::string& key, std::string& out) { return FindSlotValue(key, out, 0); }};
@@ -870,13 +887,11 @@ protected:
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens, and what they reach of the controller.
     ControllerHardwarePartHost mHardwarePartHost {
-        *this,
+        mFaces.mCore,
         mRegistry,
         mParams,
         mOutputMidi,
         mControllersXML,
-        mOwnedPresetManager,
-        mPresetManager,
         mUndo,
         mPeripherals,
         [this](ParamId id, int steps, float fraction) {
@@ -888,14 +903,13 @@ protected:
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
     // is open, unless another was set), and what they reach of the controller. Declared
     // after the parameter sets: the GUIs' widgets listen to them and go first.
-    ControllerEditorPartHost mEditorPartHost {static_cast<Steinberg::Vst::EditController&>(*this),
-                                              *this,
-                                              *this,
-                                              *this,
+    ControllerEditorPartHost mEditorPartHost {mFaces.mEditController,
+                                              mFaces.mCore,
+                                              mFaces.mViews,
+                                              mFaces.mSlots,
                                               mRegistry,
                                               mParams,
                                               mSlotGuiVisible,
-                                              mPresetManager,
                                               mPeripherals,
                                               mLearn,
                                               mNks,
@@ -903,11 +917,10 @@ protected:
                                               mUndo,
                                               mMinSampleRate,
                                               mMaxSampleRate,
-                                              mPerformance,
                                               {mGUIXML, mGuiFileName},
                                               mLockedEditThread,
-                                              mGui};
-    ControllerEditorHost mEditor {mEditorPartHost};
+                                              [this](IControllerGui* gui) { SetControllerGui(gui); }};
+    ControllerEditor mEditor {mEditorPartHost};
     // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
     virtual void OnMainPresetLoaded() {}
     virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}
@@ -957,7 +970,7 @@ protected:
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
     std::unique_ptr<PlugInsMixer> mPlugInsMixer;
     // Swap and fade states, the mix context and the work on them.
-    ControllerEngineSlots mEngines {mPlugInsManager, mProcessDataManager, mMessageListener, mApplyingPresetData};
+    ControllerEngineSlots mEngines {mApplyingPresetData};
     std::atomic<bool> mMultiCore {false};
     std::array<std::atomic<bool>, 3> mSlotGuiVisible {};
     float mMinSampleRate = 44100.0f;
@@ -990,59 +1003,42 @@ protected:
 
     // The host's MIDI mapping: a host controller as the instrument's channel parameter or as a controller proxy.
     // Its queries and references are the controller's own.
-    ControllerMidiMappingFace mMidiMappingFace {static_cast<Steinberg::Vst::IEditController&>(*this),
-                                                mMidi,
-                                                mMidiChannelIndex,
-                                                mRegistry,
-                                                mPresetManager,
-                                                mMidiConfig,
-                                                mLearn};
+    ControllerMidiMappingFace mMidiMappingFace {mFaces.mIdentity, mMidi, mMidiChannelIndex, mRegistry, mLearn};
 
-    // What MIDI learn reads of the controller's parts.
-    ControllerMidiLearnHost mLearnHost {*this, mRegistry, mParams, mMidiConfig, mOutputMidi, mMessageListener};
     // The assign mode, the selected parameter and learning.
-    ControllerMidiLearn mLearn {mLearnHost, mMidi};
-    ControllerNks mNks {
-        static_cast<Steinberg::Vst::IEditController&>(*this),        mRegistry, mParamManagerHost, mParams, mMidiConfig,
-        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
+    ControllerMidiLearn mLearn {mFaces.mCore, mRegistry, mParams, mOutputMidi, mMidi};
+    ControllerNks mNks {mFaces.mIdentity, mRegistry, mParamManagerHost, mParams,
+                        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
     // What the parameter actions read of the controller.
     ControllerActionHost mActionHost {mRegistry, mParamManagerHost, mActionPresets};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     ControllerPlugInsHost mPlugInsHost {
-        *this,
+        mFaces.mCore,
         mRegistry,
         mParams,
         mEngines,
         mSlotGuiVisible,
         mLearn,
-        mMidiConfig,
         [this](int32_t channel, int32_t program) { ApplyMidiProgramChange(channel, program); },
         [this]() { ApplyEngineOutputValues(); },
         [this]() { DrainAudioNotices(); }};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    ControllerPresetHost mPresetHost {
-        *this,   *this,     mRegistry,    mParams, mEngines,    mPlugInsManager, mProcessDataManager,
-        mEditor, mHardware, mPeripherals, mUndo,   mMidiConfig, mPerformance};
+    ControllerPresetHost mPresetHost {mFaces.mCore, mFaces.mSlots, mRegistry,    mParams, mEngines,
+                                      mEditor,      mHardware,     mPeripherals, mUndo};
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
 
     // The mapping manager's view of the undo history and the preset manager.
     ControllerMappingHost mMappingHost {
-        mUndo,
-        mRegistry,
-        mParamManagerHost,
-        mOwnedPresetManager,
-        mPresetManager,
-        mMidiConfig,
+        mUndo, mRegistry, mParamManagerHost,
         [this](int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue) {
             AddParameterUndoableChange(source, id, oldValue, newValue, true);
         }};
-    // The presets as the undo history reloads them, and what they reach of the controller.
-    ControllerUndoPresetsHost mUndoPresetsHost {mOwnedPresetManager, mPresetManager, mStateServices};
-    ControllerUndoPresets mUndoPresets {mUndoPresetsHost};
+    // The presets as the undo history reloads them.
+    ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); }};
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.

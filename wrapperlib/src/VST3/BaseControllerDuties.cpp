@@ -11,10 +11,10 @@ ControllerHardwareDuties& BaseController::GetHardwareDuties()
 {
     if (!mDuties)
     {
-        mDutiesHost = std::make_shared<ControllerHardwareDutiesHost>(
-            *this, *this, mRegistry, mParams,
-            ControllerHardwareDutiesHost::Presets {mPresetManager, mOwnedPresetManager}, mHardware, mOutputMidi,
-            mPeripherals, mMidiConfig, mGui, mUndo, mMessageListener, mAccessibility, mEditor, mMultiCore, mNks);
+        mDutiesHost = std::make_shared<ControllerHardwareDutiesHost>(mFaces.mCore, mFaces.mHardware, mRegistry, mParams,
+                                                                     mHardware, mOutputMidi, mPeripherals, mUndo,
+                                                                     mAccessibility, mEditor, mMultiCore, mNks);
+        ShareManagers();
         mDuties = std::make_unique<ControllerHardwareDuties>(*mDutiesHost);
     }
     return *mDuties;

@@ -1,4 +1,4 @@
-// The controller's side of the editor part (ControllerEditorHost): the builders of the GUIs, their root view and
+// The controller's side of the editor part (ControllerEditor): the builders of the GUIs, their root view and
 // the versions they show, the virtual keyboard's notes.
 
 #include "wrapperlib/src/VST3/BaseController.h"

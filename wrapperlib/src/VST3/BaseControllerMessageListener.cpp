@@ -29,15 +29,27 @@ void BaseControllerMessageListener::Post(int32_t kind, int32_t first, int32_t se
     postMessage(new PostMessageToMessageQueue(kind, first, second, std::move(value)));
 }
 
+void BaseControllerMessageListener::PostJob(std::function<void()> job)
+{
+    postMessage(new PostedJob(std::move(job)));
+}
+
 void BaseControllerMessageListener::handleMessage(const juce::Message& message)
 {
     const auto* controllerMessage = dynamic_cast<const PostMessageToMessageQueue*>(&message);
-    if (controllerMessage == nullptr || mController == nullptr)
+    const auto* job = dynamic_cast<const PostedJob*>(&message);
+    if ((controllerMessage == nullptr && job == nullptr) || mController == nullptr)
         return;
     // A failing job ends here: nothing may reach the host's event loop.
     try
     {
-        Dispatch(*controllerMessage);
+        if (job != nullptr)
+        {
+            if (job->mJob)
+                job->mJob();
+        }
+        else
+            Dispatch(*controllerMessage);
     }
     catch (const std::exception& error)
     {
@@ -74,7 +86,6 @@ void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& me
         }
         break;
     case eLoadMonoStereoDefaultPreset: mController->LoadMonoStereoDefaultPreset(message.mValue); break;
-    case kLearnController: mController->LearnController(message.mFirst, message.mSecond); break;
     case kApplyHostEdits: mController->DrainHostEdits(); break;
     case kApplyProgramChange: mController->ApplyPendingProgramChange(); break;
     default: break;

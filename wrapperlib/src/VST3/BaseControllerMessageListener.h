@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace WrapperLib
 {
@@ -23,8 +24,7 @@ public:
         kNotifyMarkedSlots = 3,
         kCheckSampleRate = 4,
         eLoadMonoStereoDefaultPreset = 5,
-        // MIDI learn of (controller, channel) arriving off the message thread.
-        kLearnController = 6,
+        // (6 was MIDI learn's, which posts its own job now.)
         // The host's edits made off the message thread, latest value per parameter.
         kApplyHostEdits = 7,
         // A program change that arrived off the message thread, the latest one.
@@ -65,11 +65,21 @@ public:
         ParamValue mValue;
     };
 
+    // Work a part posts for itself.
+    class PostedJob : public juce::Message
+    {
+    public:
+        explicit PostedJob(std::function<void()> job) : mJob(std::move(job)) {}
+        std::function<void()> mJob;
+    };
+
     explicit BaseControllerMessageListener(BaseController* controller);
     ~BaseControllerMessageListener() override;
 
     // Queued for the message thread; a message of another class is ignored there.
     void Post(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
+    // Queued for the message thread, where it runs unless the listener was detached first.
+    void PostJob(std::function<void()> job);
     void handleMessage(const juce::Message& message) override;
     void timerCallback(int timerId) override;
 

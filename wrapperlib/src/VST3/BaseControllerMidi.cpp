@@ -251,7 +251,7 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     }
 
     // Generic controller.
-    LearnController(k, c);
+    mLearn.LearnController(k, c);
     if (mLearn.IsAssignModeOn())
         return kResultOk;
     const JuceVelmoraLib::MidiAssignment assignment = mMidiConfig != nullptr ? mMidiConfig->GetPublishedAssignment(k, c)
@@ -548,11 +548,6 @@ void BaseController::DrainControllerProxies()
 
 // ---------------------------------------------------------------------------------------------------------
 // MIDI learn
-void BaseController::LearnController(int32_t controller, int32_t channel)
-{
-    mLearn.LearnController(controller, channel);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Hardware encoders
 BaseController::EncoderStep BaseController::RelativeStep(int32_t step)

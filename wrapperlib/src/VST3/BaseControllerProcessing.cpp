@@ -149,8 +149,12 @@ void BaseController::ReleaseEngines()
     if (mPlugInsMixer)
         mPlugInsMixer->SetActive(false);
     mPlugInsMixer.reset();
-    mProcessDataManager.reset();
-    mPlugInsManager.reset();
+    auto processData = std::move(mProcessDataManager);
+    ShareManagers();
+    processData.reset();
+    auto plugIns = std::move(mPlugInsManager);
+    ShareManagers();
+    plugIns.reset();
 }
 
 void BaseController::SetAudioOutputMidi(IOutputMidiAudioSide* manager)
@@ -277,6 +281,7 @@ bool BaseController::InitProcessing()
     mPlugInsManager->SetLibraryResolver(
         [this](const std::string& type, std::string& outPath) { return ResolveLibrary(type, outPath); });
     mProcessDataManager = CreateProcessDataManager();
+    ShareManagers();
     mPlugInsMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
     if (UsesAudioPreview() && mPreviewStreamer == nullptr)
         mPreviewStreamer = std::make_unique<JuceVelmoraLib::AudioPreviewPlayer>();

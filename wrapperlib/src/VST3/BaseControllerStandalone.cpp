@@ -11,7 +11,7 @@ ControllerStandaloneLink& BaseController::GetStandaloneLink()
     if (!mStandaloneLink)
     {
         mStandaloneLinkHost = std::make_shared<ControllerStandaloneLinkHost>(
-            *this, mRegistry, mParams, mOutputMidi, mPeripherals, mEditor, mMinSampleRate, mMaxSampleRate);
+            mFaces.mCore, mRegistry, mParams, mOutputMidi, mPeripherals, mEditor, mMinSampleRate, mMaxSampleRate);
         mStandaloneLink = std::make_shared<ControllerStandaloneLink>(*mStandaloneLinkHost);
     }
     return *mStandaloneLink;

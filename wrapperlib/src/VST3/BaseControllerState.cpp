@@ -41,7 +41,7 @@ using JuceVelmoraLib::PresetData;
 class SlotPreferenceAccess : public ISlotPreferenceHost
 {
 public:
-    SlotPreferenceAccess(ControllerParamRegistry& registry, IParamManagerHost& host, IParamManager& params,
+    SlotPreferenceAccess(ControllerParamRegistry& registry, IControllerCore& host, IParamManager& params,
                          bool enginesExist, int32_t& inputMidiChannel)
         : mRegistry(registry), mHost(host), mParams(params), mEnginesExist(enginesExist),
           mMidiChannelIndex(inputMidiChannel)
@@ -100,7 +100,7 @@ private:
     SlotView SlotViewOf(ParamId id) { return mRegistry.GetSlotView(id, mHost.UseShadowSet()); }
 
     ControllerParamRegistry& mRegistry;
-    IParamManagerHost& mHost;
+    IControllerCore& mHost;
     IParamManager& mParams;
     bool mEnginesExist;
     int32_t& mMidiChannelIndex;
@@ -499,10 +499,10 @@ void BaseController::LoadMonoStereoDefaultPreset(const ParamValue& value)
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
         received = mStateReceived;
     }
-    DefaultPresetAccess access(
-        mDefaultPresetData, [this](const std::string& bank) { return InitDefaultPreset(bank); },
-        [this](float variation) { ApplyVariation(variation); },
-        [this](PresetData& record) { return ApplyRecord(record, false, true); });
+    DefaultPresetAccess access([this] { return mDefaultPresetData; },
+                               [this](const std::string& bank) { return InitDefaultPreset(bank); },
+                               [this](float variation) { ApplyVariation(variation); },
+                               [this](PresetData& record) { return ApplyRecord(record, false, true); });
     HandleLoadMonoStereoDefaultPreset(access, value, mHostFamily, received);
 }
 
@@ -535,13 +535,13 @@ bool BaseController::InitDefaultPreset(const std::string& bank)
 
 bool BaseController::ApplySlotPreferences(uint32_t slot)
 {
-    SlotPreferenceAccess access(mRegistry, mParamManagerHost, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
+    SlotPreferenceAccess access(mRegistry, mFaces.mCore, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
     return WrapperLib::ApplySlotPreferences(access, slot);
 }
 
 bool BaseController::StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id)
 {
-    SlotPreferenceAccess access(mRegistry, mParamManagerHost, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
+    SlotPreferenceAccess access(mRegistry, mFaces.mCore, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
     return WrapperLib::StoreParamsInPreferences(access, slot, id);
 }
 

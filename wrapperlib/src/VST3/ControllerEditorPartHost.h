@@ -1,12 +1,14 @@
 #pragma once
-// What the editor part (ControllerEditorHost) reaches of the controller's parts: the object the host holds,
+// What the editor part (ControllerEditor) reaches of the controller's parts: the object the host holds,
 // the controller's own face, its editor and slot operations, the parameter sets and manager, the slots' GUI
 // visibility, the preset manager's link, the peripherals, MIDI learn, NKS, the hardware output, the undo
 // recorder, the sample-rate range, the GUI's description file, the thread standing for the message thread
 // and the GUI answers.
-#include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/ControllerEditor.h"
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <thread>
 
@@ -33,19 +35,26 @@ public:
         const std::string& mGuiFileName;
     };
 
+    // The controller takes the GUI half it is given and hands it on to every part.
+    using GuiSetter = std::function<void(IControllerGui* gui)>;
+
     ControllerEditorPartHost(Steinberg::Vst::EditController& controller, IControllerCore& core, IControllerViews& views,
                              IControllerSlots& slots, ControllerParamRegistry& registry, ControllerParamManager& params,
-                             std::array<std::atomic<bool>, 3>& slotGuiVisible, IPresetManagerLink* const& presets,
-                             ControllerPeripherals& peripherals, ControllerMidiLearn& learn, ControllerNks& nks,
-                             ControllerHardwareOutput& hardware, UndoRecorder& undo, const float& minSampleRate,
-                             const float& maxSampleRate,
-                             JuceVelmoraLib::Performance::IPerformanceManager* const& performance, Files files,
-                             std::atomic<std::thread::id>& lockedEditThread, IControllerGui*& gui)
+                             std::array<std::atomic<bool>, 3>& slotGuiVisible, ControllerPeripherals& peripherals,
+                             ControllerMidiLearn& learn, ControllerNks& nks, ControllerHardwareOutput& hardware,
+                             UndoRecorder& undo, const float& minSampleRate, const float& maxSampleRate, Files files,
+                             std::atomic<std::thread::id>& lockedEditThread, GuiSetter setGui)
         : mController(controller), mCore(core), mViews(views), mSlots(slots), mRegistry(registry), mParams(params),
-          mSlotGuiVisible(slotGuiVisible), mPresets(presets), mPeripherals(peripherals), mLearn(learn), mNks(nks),
-          mHardware(hardware), mUndo(undo), mMinSampleRate(minSampleRate), mMaxSampleRate(maxSampleRate),
-          mPerformance(performance), mFiles(files), mLockedEditThread(lockedEditThread), mGui(gui)
+          mSlotGuiVisible(slotGuiVisible), mPeripherals(peripherals), mLearn(learn), mNks(nks), mHardware(hardware),
+          mUndo(undo), mMinSampleRate(minSampleRate), mMaxSampleRate(maxSampleRate), mFiles(files),
+          mLockedEditThread(lockedEditThread), mSetGui(std::move(setGui))
     {
+    }
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mPresets = managers.mPresets;
+        mPerformance = managers.mPerformance;
+        mGui = managers.mGui;
     }
 
     Steinberg::FUnknown& Identity() override;
@@ -92,7 +101,7 @@ public:
         mLockedEditThread.store(thread, std::memory_order_relaxed);
     }
     IControllerGui* GetControllerGui() const override { return mGui; }
-    void SetControllerGui(IControllerGui* gui) override { mGui = gui; }
+    void SetControllerGui(IControllerGui* gui) override { mSetGui(gui); }
 
 private:
     Steinberg::Vst::EditController& mController;
@@ -102,7 +111,7 @@ private:
     ControllerParamRegistry& mRegistry;
     ControllerParamManager& mParams;
     std::array<std::atomic<bool>, 3>& mSlotGuiVisible;
-    IPresetManagerLink* const& mPresets;
+    IPresetManagerLink* mPresets = nullptr;
     ControllerPeripherals& mPeripherals;
     ControllerMidiLearn& mLearn;
     ControllerNks& mNks;
@@ -110,9 +119,10 @@ private:
     UndoRecorder& mUndo;
     const float& mMinSampleRate;
     const float& mMaxSampleRate;
-    JuceVelmoraLib::Performance::IPerformanceManager* const& mPerformance;
+    JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     Files mFiles;
     std::atomic<std::thread::id>& mLockedEditThread;
-    IControllerGui*& mGui;
+    IControllerGui* mGui = nullptr;
+    GuiSetter mSetGui;
 };
 } // namespace WrapperLib

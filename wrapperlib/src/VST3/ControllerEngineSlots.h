@@ -2,6 +2,7 @@
 // The controller's engine slots: the per-slot swap and fade states shared with the audio thread, the block's
 // mix context, and the work on both sides of a swap or a fade (requests and waits on the GUI thread,
 // transitions at block boundaries on the audio thread).
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/EngineSlotState.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
@@ -22,17 +23,18 @@ class ControllerEngineSlots
 public:
     using States = std::array<EngineSlotState, 3>;
 
-    // The managers exist from initialize on; the listener runs the swap timer; while a state is applied no
-    // fade is asked.
-    ControllerEngineSlots(const std::unique_ptr<PlugInsManager>& engines,
-                          const std::unique_ptr<ProcessDataManager>& processData,
-                          const std::unique_ptr<BaseControllerMessageListener>& listener,
-                          const std::atomic<bool>& applyingState)
-        : mEngines(engines), mProcessData(processData), mListener(listener), mApplyingState(applyingState)
-    {
-    }
+    // The managers exist from initialize on (SetManagers); the listener runs the swap timer; while a state is
+    // applied no fade is asked.
+    explicit ControllerEngineSlots(const std::atomic<bool>& applyingState) : mApplyingState(applyingState) {}
     ControllerEngineSlots(const ControllerEngineSlots&) = delete;
     ControllerEngineSlots& operator=(const ControllerEngineSlots&) = delete;
+
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mEngines = managers.mPlugIns;
+        mProcessData = managers.mProcessData;
+        mListener = managers.mListener;
+    }
 
     States& GetStates() { return mStates; }
     SlotTransitionState& GetMixContext() { return mMixContext; }
@@ -73,9 +75,9 @@ private:
     // later block while the control side holds slot 0.
     void FinishSlotZeroFade();
 
-    const std::unique_ptr<PlugInsManager>& mEngines;
-    const std::unique_ptr<ProcessDataManager>& mProcessData;
-    const std::unique_ptr<BaseControllerMessageListener>& mListener;
+    PlugInsManager* mEngines = nullptr;
+    ProcessDataManager* mProcessData = nullptr;
+    BaseControllerMessageListener* mListener = nullptr;
     const std::atomic<bool>& mApplyingState;
     bool mFadeOnPresetChange = true;
     std::atomic<bool> mAudioStarted {false};

@@ -17,7 +17,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
-#include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
@@ -122,16 +122,22 @@ private:
 
 ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(
     IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry, ControllerParamManager& params,
-    Presets presets, ControllerHardwareOutput& hardware, ControllerOutputMidi& outputMidi,
-    ControllerPeripherals& peripherals, JuceVelmoraLib::IMidiConfigManager* const& midiConfig,
-    IControllerGui* const& gui, UndoRecorder& undo,
-    const std::unique_ptr<BaseControllerMessageListener>& messageListener, const ControllerAccessibility& accessibility,
-    ControllerEditorHost& editor, std::atomic<bool>& multiCore, ControllerNks& nks)
-    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mPresets(presets.mLink),
-      mOwnedPresets(presets.mOwned), mHardware(hardware), mOutputMidi(outputMidi), mPeripherals(peripherals),
-      mMidiConfig(midiConfig), mGui(gui), mUndo(undo), mMessageListener(messageListener), mAccessibility(accessibility),
-      mEditor(editor), mMultiCore(multiCore), mNks(nks)
+    ControllerHardwareOutput& hardware, ControllerOutputMidi& outputMidi, ControllerPeripherals& peripherals,
+    UndoRecorder& undo, const ControllerAccessibility& accessibility, ControllerEditor& editor,
+    std::atomic<bool>& multiCore, ControllerNks& nks)
+    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mHardware(hardware), mOutputMidi(outputMidi),
+      mPeripherals(peripherals), mUndo(undo), mAccessibility(accessibility), mEditor(editor), mMultiCore(multiCore),
+      mNks(nks)
 {
+}
+
+void ControllerHardwareDutiesHost::SetManagers(const ControllerManagers& managers)
+{
+    mPresets = managers.mPresets;
+    mOwnedPresets = managers.mOwnedPresets;
+    mMidiConfig = managers.mMidiConfig;
+    mGui = managers.mGui;
+    mMessageListener = managers.mListener;
 }
 
 ControllerHardwareDutiesHost::~ControllerHardwareDutiesHost() = default;
@@ -257,13 +263,13 @@ IHardwareNavigationBrowser* ControllerHardwareDutiesHost::GetBrowser()
 
 bool ControllerHardwareDutiesHost::IsCurrentPresetSavable() const
 {
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
     return manager != nullptr && manager->CanSaveCurrentPreset();
 }
 
 bool ControllerHardwareDutiesHost::IsTwoPartPreset() const
 {
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
     if (manager == nullptr)
         return false;
     const JuceVelmoraLib::PresetData& preset = manager->GetCurrentPreset();
@@ -274,7 +280,7 @@ bool ControllerHardwareDutiesHost::IsTwoPartPreset() const
 
 bool ControllerHardwareDutiesHost::HasAnyPartEntry() const
 {
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
     if (manager == nullptr)
         return false;
     for (const auto& child : manager->GetCurrentPreset().mChildren)
@@ -586,7 +592,7 @@ bool ControllerHardwareDutiesHost::IsTimerRunning(int timer) const
 
 std::optional<std::pair<bool, std::string>> ControllerHardwareDutiesHost::GetCurrentPresetLike() const
 {
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
     if (manager == nullptr)
         return std::nullopt;
     const JuceVelmoraLib::PresetData& preset = manager->GetCurrentPreset();
@@ -595,7 +601,7 @@ std::optional<std::pair<bool, std::string>> ControllerHardwareDutiesHost::GetCur
 
 std::optional<IHardwareNavigationBrowser*> ControllerHardwareDutiesHost::GetLikeBrowser()
 {
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
     if (manager == nullptr)
         return std::nullopt;
     return Wrap(dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController()));

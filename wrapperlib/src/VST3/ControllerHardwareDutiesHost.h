@@ -3,6 +3,7 @@
 // and its hardware operations, the parameter sets and manager, the preset managers and their browser, the
 // hardware output, the MIDI output, the peripherals, the MIDI configuration, the GUI answers, the undo recorder,
 // the message listener's timers, the screen-reader switch, the editor, the multi-core switch and NKS.
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 
 #include <atomic>
@@ -18,7 +19,7 @@ namespace WrapperLib
 {
 class BaseControllerMessageListener;
 class ControllerAccessibility;
-class ControllerEditorHost;
+class ControllerEditor;
 class ControllerHardwareOutput;
 class ControllerNks;
 class ControllerOutputMidi;
@@ -36,20 +37,12 @@ class UndoRecorder;
 class ControllerHardwareDutiesHost : public IHardwareDutiesHost
 {
 public:
-    struct Presets
-    {
-        IPresetManagerLink* const& mLink;
-        const std::unique_ptr<IPluginPresetManager>& mOwned;
-    };
-
     ControllerHardwareDutiesHost(IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry,
-                                 ControllerParamManager& params, Presets presets, ControllerHardwareOutput& hardware,
+                                 ControllerParamManager& params, ControllerHardwareOutput& hardware,
                                  ControllerOutputMidi& outputMidi, ControllerPeripherals& peripherals,
-                                 JuceVelmoraLib::IMidiConfigManager* const& midiConfig, IControllerGui* const& gui,
-                                 UndoRecorder& undo,
-                                 const std::unique_ptr<BaseControllerMessageListener>& messageListener,
-                                 const ControllerAccessibility& accessibility, ControllerEditorHost& editor,
-                                 std::atomic<bool>& multiCore, ControllerNks& nks);
+                                 UndoRecorder& undo, const ControllerAccessibility& accessibility,
+                                 ControllerEditor& editor, std::atomic<bool>& multiCore, ControllerNks& nks);
+    void SetManagers(const ControllerManagers& managers);
     ~ControllerHardwareDutiesHost() override;
     ControllerHardwareDutiesHost(const ControllerHardwareDutiesHost&) = delete;
     ControllerHardwareDutiesHost& operator=(const ControllerHardwareDutiesHost&) = delete;
@@ -157,17 +150,17 @@ private:
     IControllerHardware& mOps;
     ControllerParamRegistry& mRegistry;
     ControllerParamManager& mParams;
-    IPresetManagerLink* const& mPresets;
-    const std::unique_ptr<IPluginPresetManager>& mOwnedPresets;
+    IPresetManagerLink* mPresets = nullptr;
+    IPluginPresetManager* mOwnedPresets = nullptr;
     ControllerHardwareOutput& mHardware;
     ControllerOutputMidi& mOutputMidi;
     ControllerPeripherals& mPeripherals;
-    JuceVelmoraLib::IMidiConfigManager* const& mMidiConfig;
-    IControllerGui* const& mGui;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
+    IControllerGui* mGui = nullptr;
     UndoRecorder& mUndo;
-    const std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
+    BaseControllerMessageListener* mMessageListener = nullptr;
     const ControllerAccessibility& mAccessibility;
-    ControllerEditorHost& mEditor;
+    ControllerEditor& mEditor;
     std::atomic<bool>& mMultiCore;
     ControllerNks& mNks;
     std::unique_ptr<NavigationBrowser> mBrowser;

@@ -65,7 +65,7 @@ bool ControllerHardwarePartHost::IsStandaloneHost() const
 
 JuceVelmoraLib::IPresetManager* ControllerHardwarePartHost::GetPresetManager() const
 {
-    return dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    return dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
 }
 
 IParamMappingMgr* ControllerHardwarePartHost::GetMappingMgr() const

@@ -2,6 +2,7 @@
 // What the hardware output part (ControllerHardwareOutput) reaches of the controller's parts: the controller's
 // own face, the parameters, the MIDI output, the preset managers, the undo recorder and the peripherals; an
 // encoder's nudge and the hardware duties come by callback.
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
 
 #include <functional>
@@ -24,13 +25,15 @@ public:
 
     ControllerHardwarePartHost(IControllerCore& core, ControllerParamRegistry& registry, ControllerParamManager& params,
                                const ControllerOutputMidi& outputMidi, const std::string& controllersFile,
-                               const std::unique_ptr<IPluginPresetManager>& ownedPresets,
-                               IPresetManagerLink* const& presets, UndoRecorder& undo,
-                               ControllerPeripherals& peripherals, Nudge nudge, Duties duties)
+                               UndoRecorder& undo, ControllerPeripherals& peripherals, Nudge nudge, Duties duties)
         : mCore(core), mRegistry(registry), mParams(params), mOutputMidi(outputMidi), mControllersFile(controllersFile),
-          mOwnedPresets(ownedPresets), mPresets(presets), mUndo(undo), mPeripherals(peripherals),
-          mNudge(std::move(nudge)), mDuties(std::move(duties))
+          mUndo(undo), mPeripherals(peripherals), mNudge(std::move(nudge)), mDuties(std::move(duties))
     {
+    }
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mOwnedPresets = managers.mOwnedPresets;
+        mPresets = managers.mPresets;
     }
 
     std::optional<ParamId> GetReservedInternalId(int index) const override;
@@ -58,8 +61,8 @@ private:
     ControllerParamManager& mParams;
     const ControllerOutputMidi& mOutputMidi;
     const std::string& mControllersFile;
-    const std::unique_ptr<IPluginPresetManager>& mOwnedPresets;
-    IPresetManagerLink* const& mPresets;
+    IPluginPresetManager* mOwnedPresets = nullptr;
+    IPresetManagerLink* mPresets = nullptr;
     UndoRecorder& mUndo;
     ControllerPeripherals& mPeripherals;
     Nudge mNudge;

@@ -12,13 +12,8 @@
 namespace WrapperLib
 {
 ControllerMappingHost::ControllerMappingHost(UndoRecorder& undo, ControllerParamRegistry& registry,
-                                             const IParamManagerHost& params,
-                                             const std::unique_ptr<IPluginPresetManager>& ownedPresets,
-                                             IPresetManagerLink* const& presets,
-                                             JuceVelmoraLib::IMidiConfigManager* const& midiConfig,
-                                             ForcedUndo forcedUndo)
-    : mUndo(undo), mRegistry(registry), mParams(params), mOwnedPresets(ownedPresets), mPresets(presets),
-      mMidiConfig(midiConfig), mForcedUndo(std::move(forcedUndo))
+                                             const IParamManagerHost& params, ForcedUndo forcedUndo)
+    : mUndo(undo), mRegistry(registry), mParams(params), mForcedUndo(std::move(forcedUndo))
 {
 }
 
@@ -29,7 +24,7 @@ JuceVelmoraLib::IUndoSystem* ControllerMappingHost::GetUndoSystem()
 
 const JuceVelmoraLib::PresetData* ControllerMappingHost::GetCurrentPreset()
 {
-    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
     return manager != nullptr ? &manager->GetCurrentPreset() : nullptr;
 }
 
@@ -57,13 +52,13 @@ void ControllerMappingHost::StorePresetValue(ParamId id, float value)
 
 void ControllerMappingHost::SetEditedPart(uint32_t part)
 {
-    if (auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get()))
+    if (auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets))
         manager->SelectPart(static_cast<int>(part));
 }
 
 int ControllerMappingHost::GetSelectedPart()
 {
-    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
     return manager != nullptr ? manager->GetSelectedPart() : 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The mapping manager's view of the undo history, the preset manager and the MIDI configuration. The preset
 // managers and the configuration are null while they do not exist.
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/Macros/IMappingHost.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
@@ -28,8 +29,13 @@ public:
         std::function<void(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue)>;
 
     ControllerMappingHost(UndoRecorder& undo, ControllerParamRegistry& registry, const IParamManagerHost& params,
-                          const std::unique_ptr<IPluginPresetManager>& ownedPresets, IPresetManagerLink* const& presets,
-                          JuceVelmoraLib::IMidiConfigManager* const& midiConfig, ForcedUndo forcedUndo);
+                          ForcedUndo forcedUndo);
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mOwnedPresets = managers.mOwnedPresets;
+        mPresets = managers.mPresets;
+        mMidiConfig = managers.mMidiConfig;
+    }
 
     JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
     const JuceVelmoraLib::PresetData* GetCurrentPreset() override;
@@ -48,9 +54,9 @@ private:
     UndoRecorder& mUndo;
     ControllerParamRegistry& mRegistry;
     const IParamManagerHost& mParams;
-    const std::unique_ptr<IPluginPresetManager>& mOwnedPresets;
-    IPresetManagerLink* const& mPresets;
-    JuceVelmoraLib::IMidiConfigManager* const& mMidiConfig;
+    IPluginPresetManager* mOwnedPresets = nullptr;
+    IPresetManagerLink* mPresets = nullptr;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     ForcedUndo mForcedUndo;
 };
 } // namespace WrapperLib

@@ -8,8 +8,16 @@
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
+#include "wrapperlib/src/VST3/ControllerOutputMidi.h"
+#include "wrapperlib/src/VST3/ControllerParamManager.h"
+#include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
+
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +30,35 @@ namespace WrapperLib
 {
 static_assert(MidiProxyLayout::kControllersPerChannel == InstrumentParamDesc::kMidiCcHelpersPerChannel);
 
-std::string IMidiLearnHost::GetAssignableName(ParamId id)
+std::string ControllerMidiLearn::AssignableName(ParamId id) const
 {
-    return GetDescriptor(id).mName;
+    return mRegistry.GetDescriptor(id, false).mName;
+}
+
+const ParamValue* ControllerMidiLearn::FindValue(ParamId id) const
+{
+    const BaseParameter* parameter = ControllerParamRegistry::FindParameter(
+        id, mRegistry.GetSlotView(id, mCore.UseShadowSet()));
+    return parameter != nullptr ? &parameter->GetValue() : nullptr;
+}
+
+IOutputMidiManager* ControllerMidiLearn::OutputMidi() const
+{
+    return mOutputMidi.GetManager();
+}
+
+bool ControllerMidiLearn::PostLearnToGuiThread(int32_t controller, int32_t channel)
+{
+    if (mCore.IsOnMessageThread() || mListener == nullptr)
+        return false;
+    mListener->PostJob([this, controller, channel] { LearnController(controller, channel); });
+    return true;
+}
+
+void ControllerMidiLearn::NotifyHostAssignmentsChanged()
+{
+    if (!(mCore.IsPlainVst3Host() && mCore.GetHostFamily() == HostFamily::Live))
+        mCore.HostRestart(Steinberg::Vst::kMidiCCAssignmentChanged);
 }
 
 void ControllerMidiLearn::OnReservedParamChanged(ParamId id, const ParamValue& value)
@@ -32,33 +66,35 @@ void ControllerMidiLearn::OnReservedParamChanged(ParamId id, const ParamValue& v
     if (!value.IsFloat())
         return;
     const float x = value.GetFloat();
-    if (const auto assign = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssign); assign && *assign == id)
+    if (const auto assign = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
+        assign && *assign == id)
         mAssignModeOn = x >= 0.5f;
-    else if (const auto mpe = mHost.GetReservedId(ReservedIndex::MpeEnabled); mpe && *mpe == id)
+    else if (const auto mpe = mParams.GetReservedParamId(ReservedIndex::MpeEnabled, 0); mpe && *mpe == id)
         mMapping.GetMpe().mEnabled = x >= 0.5f;
-    else if (const auto global = mHost.GetReservedId(ReservedIndex::MpeGlobalChannel); global && *global == id)
+    else if (const auto global = mParams.GetReservedParamId(ReservedIndex::MpeGlobalChannel, 0);
+             global && *global == id)
         mMapping.GetMpe().mGlobalChannel = x >= 0.5f ? 15 : 0;
-    else if (const auto notes = mHost.GetReservedId(ReservedIndex::MpeNoteChannels); notes && *notes == id)
+    else if (const auto notes = mParams.GetReservedParamId(ReservedIndex::MpeNoteChannels, 0); notes && *notes == id)
         mMapping.GetMpe().mNoteChannels = std::clamp(static_cast<int32_t>(std::lround(x * 15.0)), 0, 15);
-    else if (const auto slide = mHost.GetReservedId(ReservedIndex::MpeSlideCc); slide && *slide == id)
+    else if (const auto slide = mParams.GetReservedParamId(ReservedIndex::MpeSlideCc, 0); slide && *slide == id)
         mMapping.GetMpe().mSlideController = std::clamp(static_cast<int32_t>(std::lround(x * 127.0)), 0, 127);
-    else if (const auto takeOver = mHost.GetReservedInternalId(ReservedInternalIndex::MidiTakeOverMode);
+    else if (const auto takeOver = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiTakeOverMode, 0);
              takeOver && *takeOver == id)
     {
         // The item index of the value; "None", "Hook" and "Scale" are the codes 0 to 2.
-        const size_t items = mHost.GetDescriptor(id).GetItemList().Size();
+        const size_t items = mParams.GetParamDescriptor(id).GetItemList().Size();
         const int32_t last = items > 1 ? static_cast<int32_t>(items) - 1 : 2;
         const int32_t index = static_cast<int32_t>(std::lround(std::clamp(x, 0.0f, 1.0f) * static_cast<float>(last)));
         if (index >= 0 && index <= 2)
-            if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+            if (JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig)
                 config->SetGlobalTakeOverMode(index);
     }
 }
 
 void ControllerMidiLearn::SyncTakeOverMode()
 {
-    if (const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiTakeOverMode))
-        if (const ParamValue* value = mHost.FindValue(*id))
+    if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiTakeOverMode, 0))
+        if (const ParamValue* value = FindValue(*id))
             OnReservedParamChanged(*id, *value);
 }
 
@@ -67,20 +103,20 @@ void ControllerMidiLearn::SetLastSelectedParameterId(ParamId id, bool clear, boo
     if (static_cast<int32_t>(id) == GetAssignParamId() && id != kNoParamId && mAssignModeOn)
     {
         ClearSelection();
-        if (IOutputMidiManager* output = mHost.GetOutputMidi())
+        if (IOutputMidiManager* output = OutputMidi())
             output->SendCurrentValues();
         return;
     }
-    if (IParamMappingMgr* mapping = mHost.GetMappingMgr(); mapping != nullptr && mapping->IsAssignMode())
+    if (IParamMappingMgr* mapping = mParams.GetMappingManager(); mapping != nullptr && mapping->IsAssignMode())
     {
-        const auto assignMode = mHost.GetReservedId(ReservedIndex::MapAssignModeOn);
+        const auto assignMode = mParams.GetReservedParamId(ReservedIndex::MapAssignModeOn, 0);
         if (assignMode && *assignMode == id)
             return;
-        const ParamDescriptor& descriptor = mHost.GetDescriptor(id);
+        const ParamDescriptor& descriptor = mParams.GetParamDescriptor(id);
         if (!IsInternalParam(id) && (descriptor.mVstFlags & VstFlags::CanAutomate) && descriptor.mMappingCount <= 1)
         {
             const ParamId target = mapping->GetCurrentTarget();
-            if (target == kNoParamId || mHost.GetDescriptor(target).mMappingCount > 1 ||
+            if (target == kNoParamId || mParams.GetParamDescriptor(target).mMappingCount > 1 ||
                 mapping->HasMultipleMappings(target))
             {
                 mapping->AssignToCurrentMacro(id);
@@ -93,7 +129,7 @@ void ControllerMidiLearn::SetLastSelectedParameterId(ParamId id, bool clear, boo
                 if (before.size() == 1)
                 {
                     mapping->RemoveMapping(before.front(), target);
-                    mapping->ApplyMappedValue(11, id, mHost.GetFloatValue(id));
+                    mapping->ApplyMappedValue(11, id, mRegistry.GetHostFloat(id, mCore.UseShadowSet()));
                 }
                 mapping->SetMappingMode(0);
             }
@@ -102,7 +138,7 @@ void ControllerMidiLearn::SetLastSelectedParameterId(ParamId id, bool clear, boo
 
     if (id == kNoParamId)
         return;
-    const ParamDescriptor& descriptor = mHost.GetDescriptor(id);
+    const ParamDescriptor& descriptor = mParams.GetParamDescriptor(id);
     if (!(descriptor.mFlags & ParamFlags::MidiAssignable))
         return;
     if (IsInternalParam(id))
@@ -135,10 +171,10 @@ void ControllerMidiLearn::ClearSelection()
 
 int32_t ControllerMidiLearn::GetCurrentParamIdSelectedForMidiCCAssignment()
 {
-    const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::SelectedForMidiAssignment);
+    const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::SelectedForMidiAssignment, 0);
     if (!id)
         return -1;
-    const ParamValue* found = mHost.FindValue(*id);
+    const ParamValue* found = FindValue(*id);
     if (found == nullptr)
         return -1;
     const ParamValue& value = *found;
@@ -159,16 +195,16 @@ int32_t ControllerMidiLearn::GetCurrentParamIdSelectedForMidiCCAssignment()
 void ControllerMidiLearn::LearnController(int32_t controller, int32_t channel)
 {
     // The configuration is the GUI thread's: a host thread hands the learning over.
-    if (mHost.PostLearnToGuiThread(controller, channel))
+    if (PostLearnToGuiThread(controller, channel))
         return;
-    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
     const int32_t selected = GetCurrentParamIdSelectedForMidiCCAssignment();
     if (selected == -1 || !mAssignModeOn || config == nullptr)
         return;
     const auto pairs = config->GetControllersForParam(static_cast<uint32_t>(selected));
     if (pairs.size() == 1 && pairs.front() == std::make_pair(static_cast<int>(controller), static_cast<int>(channel)))
         return;
-    const int32_t previous = mHost.GetAssignedToController(controller, channel, 0);
+    const int32_t previous = (mMidiConfig != nullptr ? mMidiConfig->GetAssignedParamId(controller, channel, 0) : -1);
     if (previous != -1 && previous != selected)
         AssignController(previous, -1, -1, 0, false);
     AssignController(selected, controller, channel, 0, true);
@@ -177,7 +213,7 @@ void ControllerMidiLearn::LearnController(int32_t controller, int32_t channel)
 bool ControllerMidiLearn::AssignController(int32_t paramId, int32_t controller, int32_t channel, int32_t part,
                                            bool notifyHost)
 {
-    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
     if (config == nullptr)
         return false;
     config->OnCurrentConfigModified(part);
@@ -208,7 +244,7 @@ void ControllerMidiLearn::OnMidiCCAssigned(int32_t paramId, int32_t controller, 
 void ControllerMidiLearn::PublishAssignment(int32_t paramId, int32_t controller, int32_t channel, int32_t part,
                                             bool notifyHost)
 {
-    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
     if (config == nullptr)
         return;
 
@@ -240,23 +276,23 @@ void ControllerMidiLearn::PublishAssignment(int32_t paramId, int32_t controller,
     }
     uint8_t bytes[sizeof(Record)];
     std::memcpy(bytes, &record, sizeof(Record));
-    if (const auto changed = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssignmentChanged))
-        mHost.SetValue(ParamChangeSource::Internal, *changed, ParamValue(bytes, sizeof(bytes)));
+    if (const auto changed = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssignmentChanged, 0))
+        mParams.SetParamValue(ParamChangeSource::Internal, *changed, ParamValue(bytes, sizeof(bytes)));
 
     if (notifyHost)
-        mHost.NotifyHostAssignmentsChanged();
+        NotifyHostAssignmentsChanged();
 }
 
 void ControllerMidiLearn::DeleteConfig(const std::string& name)
 {
     ClearSelection();
-    if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+    if (JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig)
         config->DeleteConfig(name);
 }
 
 void ControllerMidiLearn::SetAssignmentType(uint8_t type, int32_t controller, int32_t channel, int32_t part)
 {
-    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
     if (config == nullptr)
         return;
     config->OnCurrentConfigModified(part);
@@ -267,7 +303,7 @@ void ControllerMidiLearn::SetAssignmentType(uint8_t type, int32_t controller, in
 
 void ControllerMidiLearn::SetAssignmentRange(float min, float max, int32_t controller, int32_t channel, int32_t part)
 {
-    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
     if (config == nullptr)
         return;
     const float stepMin = static_cast<float>(std::lround(min * 127.0)) / 127.0f;
@@ -280,7 +316,7 @@ void ControllerMidiLearn::SetAssignmentRange(float min, float max, int32_t contr
 
 bool ControllerMidiLearn::SetAssignmentOption(uint8_t value, int32_t controller, int32_t channel, int32_t part)
 {
-    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
     if (config == nullptr)
         return false;
     config->OnCurrentConfigModified(part);
@@ -289,30 +325,30 @@ bool ControllerMidiLearn::SetAssignmentOption(uint8_t value, int32_t controller,
 
 void ControllerMidiLearn::SetAssignMode(bool on)
 {
-    if (const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssign))
-        mHost.SetValue(ParamChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
+    if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0))
+        mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
 }
 
 void ControllerMidiLearn::SetCurrentParamIdSelectedForMidiCCAssignment(int32_t paramId, bool flag)
 {
-    if (const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::SelectedForMidiAssignment))
+    if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::SelectedForMidiAssignment, 0))
     {
-        mHost.SetValue(ParamChangeSource::Internal, *id,
-                       ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
-        if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+        mParams.SetParamValue(ParamChangeSource::Internal, *id,
+                              ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
+        if (JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig)
             config->NotifySelectionChanged(paramId, flag);
     }
 }
 
 int32_t ControllerMidiLearn::GetAssignParamId()
 {
-    const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssign);
+    const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
     return id ? static_cast<int32_t>(*id) : -1;
 }
 
 int32_t ControllerMidiLearn::GetMidiAssignmentChangedParamId()
 {
-    const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssignmentChanged);
+    const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssignmentChanged, 0);
     if (!id)
         throw std::out_of_range("ParamInterface for reserved internal ParamIdMidiAssignmentChanged not found");
     return static_cast<int32_t>(*id);
@@ -320,17 +356,17 @@ int32_t ControllerMidiLearn::GetMidiAssignmentChangedParamId()
 
 void ControllerMidiLearn::OnAssignmentsReloaded()
 {
-    if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+    if (JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig)
         config->NotifyReloaded();
-    if (IOutputMidiManager* output = mHost.GetOutputMidi())
+    if (IOutputMidiManager* output = OutputMidi())
         output->RefreshAssignments(kNoParamId);
 }
 
 void ControllerMidiLearn::OnParamAssignmentChanged(const std::array<int32_t, 6>& values)
 {
-    if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+    if (JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig)
         config->NotifyAssignmentChanged(values);
-    if (IOutputMidiManager* output = mHost.GetOutputMidi())
+    if (IOutputMidiManager* output = OutputMidi())
         output->RefreshAssignments(static_cast<ParamId>(values[1]));
 }
 } // namespace WrapperLib

@@ -1,8 +1,11 @@
 #pragma once
 // The controller's MIDI learn: the assign mode, the parameter selected for learning, learning a controller for
 // it, the assignments' type, range and options, and the MPE settings read from the reserved parameters. It is
-// the MIDI configuration manager's assignment host and reaches the controller only through IMidiLearnHost.
+// the MIDI configuration manager's assignment host. It is given the controller's own face, the parameters'
+// lookups and edits, the MIDI output and the MIDI mapping; the MIDI configuration and the message listener
+// come and go (SetManagers).
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
@@ -14,7 +17,12 @@
 
 namespace WrapperLib
 {
+class BaseControllerMessageListener;
 class ControllerMidiMapping;
+class ControllerOutputMidi;
+class ControllerParamManager;
+class ControllerParamRegistry;
+class IControllerCore;
 class IOutputMidiManager;
 class IParamMappingMgr;
 struct ParamDescriptor;
@@ -29,35 +37,19 @@ inline constexpr int32_t kAfterTouch = 128;
 inline constexpr int32_t kPitchBend = 129;
 } // namespace MidiProxyLayout
 
-// What MIDI learn needs of the controller.
-class IMidiLearnHost
-{
-public:
-    virtual ~IMidiLearnHost() = default;
-    virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const = 0;
-    virtual IOutputMidiManager* GetOutputMidi() const = 0;
-    virtual IParamMappingMgr* GetMappingMgr() = 0;
-    // Slot 0's reserved parameters by their index among the reserved and the reserved internal names.
-    virtual std::optional<ParamId> GetReservedId(int index) const = 0;
-    virtual std::optional<ParamId> GetReservedInternalId(int index) const = 0;
-    virtual const ParamDescriptor& GetDescriptor(ParamId id) = 0;
-    // The name a MIDI assignment shows for the parameter.
-    virtual std::string GetAssignableName(ParamId id);
-    // The parameter's current value; nullptr when it does not exist.
-    virtual const ParamValue* FindValue(ParamId id) const = 0;
-    virtual float GetFloatValue(ParamId id) const = 0;
-    virtual void SetValue(int source, ParamId id, const ParamValue& value) = 0;
-    virtual int32_t GetAssignedToController(int32_t controller, int32_t channel, int32_t part) = 0;
-    // Off the GUI thread: hands the learning of the controller to the GUI thread and answers true.
-    virtual bool PostLearnToGuiThread(int32_t controller, int32_t channel) = 0;
-    // Tells the host that the MIDI controller assignments changed, where the host wants to hear it.
-    virtual void NotifyHostAssignmentsChanged() = 0;
-};
-
 class ControllerMidiLearn : public JuceVelmoraLib::IMidiAssignmentManager
 {
 public:
-    ControllerMidiLearn(IMidiLearnHost& host, ControllerMidiMapping& mapping) : mHost(host), mMapping(mapping) {}
+    ControllerMidiLearn(IControllerCore& core, ControllerParamRegistry& registry, ControllerParamManager& params,
+                        const ControllerOutputMidi& outputMidi, ControllerMidiMapping& mapping)
+        : mCore(core), mRegistry(registry), mParams(params), mOutputMidi(outputMidi), mMapping(mapping)
+    {
+    }
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mMidiConfig = managers.mMidiConfig;
+        mListener = managers.mListener;
+    }
     ControllerMidiLearn(const ControllerMidiLearn&) = delete;
     ControllerMidiLearn& operator=(const ControllerMidiLearn&) = delete;
 
@@ -99,7 +91,7 @@ public:
     int32_t GetMidiAssignParamId() override { return GetAssignParamId(); }
     std::string GetAssignableParamName(int32_t paramId) override
     {
-        return mHost.GetAssignableName(static_cast<ParamId>(paramId));
+        return AssignableName(static_cast<ParamId>(paramId));
     }
     void OnMidiAssignmentsReloaded() override { OnAssignmentsReloaded(); }
     void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values) override
@@ -112,8 +104,23 @@ private:
     // The assignment record and the host's notice of an assignment made or cleared.
     void PublishAssignment(int32_t paramId, int32_t controller, int32_t channel, int32_t part, bool notifyHost);
 
-    IMidiLearnHost& mHost;
+    // The name a MIDI assignment shows for the parameter.
+    std::string AssignableName(ParamId id) const;
+    // The parameter's current value; nullptr when it does not exist.
+    const ParamValue* FindValue(ParamId id) const;
+    IOutputMidiManager* OutputMidi() const;
+    // Off the GUI thread: hands the learning of the controller to the GUI thread and answers true.
+    bool PostLearnToGuiThread(int32_t controller, int32_t channel);
+    // Tells the host that the MIDI controller assignments changed, where the host wants to hear it.
+    void NotifyHostAssignmentsChanged();
+
+    IControllerCore& mCore;
+    ControllerParamRegistry& mRegistry;
+    ControllerParamManager& mParams;
+    const ControllerOutputMidi& mOutputMidi;
     ControllerMidiMapping& mMapping;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
+    BaseControllerMessageListener* mListener = nullptr;
     std::atomic<bool> mAssignModeOn {false};
     // Inside AssignController, which publishes the assignment itself.
     bool mAssigning = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The host's IMidiMapping: which parameter a MIDI controller of a channel drives, read from the controller's
 // parts it is given. Its queryInterface, addRef and release are the controller's (its object).
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <cstdint>
@@ -21,11 +22,14 @@ class ControllerMidiMappingFace final : public Steinberg::Vst::IMidiMapping
 {
 public:
     ControllerMidiMappingFace(Steinberg::FUnknown& object, ControllerMidiMapping& midi, const int32_t& inputMidiChannel,
-                              const ControllerParamRegistry& registry, IPresetManagerLink* const& presets,
-                              JuceVelmoraLib::IMidiConfigManager* const& midiConfig, const ControllerMidiLearn& learn)
-        : mObject(object), mMidi(midi), mMidiChannelIndex(inputMidiChannel), mRegistry(registry), mPresets(presets),
-          mMidiConfig(midiConfig), mLearn(learn)
+                              const ControllerParamRegistry& registry, const ControllerMidiLearn& learn)
+        : mObject(object), mMidi(midi), mMidiChannelIndex(inputMidiChannel), mRegistry(registry), mLearn(learn)
     {
+    }
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mPresets = managers.mPresets;
+        mMidiConfig = managers.mMidiConfig;
     }
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
@@ -43,8 +47,8 @@ private:
     ControllerMidiMapping& mMidi;
     const int32_t& mMidiChannelIndex;
     const ControllerParamRegistry& mRegistry;
-    IPresetManagerLink* const& mPresets;
-    JuceVelmoraLib::IMidiConfigManager* const& mMidiConfig;
+    IPresetManagerLink* mPresets = nullptr;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     const ControllerMidiLearn& mLearn;
 };
 } // namespace WrapperLib

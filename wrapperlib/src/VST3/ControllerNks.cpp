@@ -62,7 +62,7 @@ std::vector<nks::PerformanceEntry> ControllerNks::BuildPerformancePage() const
         const auto found = assignments.find(NksPages::AssignmentKey(controller, 0));
         if (found == assignments.end() || found->second < 0)
             continue;
-        const ParamDescriptor& descriptor = mHost.LiveDescriptor(static_cast<ParamId>(found->second));
+        const ParamDescriptor& descriptor = mRegistry.GetDescriptor(static_cast<ParamId>(found->second), false);
         page.push_back({found->second,
                         descriptor.mShortDisplayName.empty() ? descriptor.mDisplayName : descriptor.mShortDisplayName});
     }
@@ -71,8 +71,9 @@ std::vector<nks::PerformanceEntry> ControllerNks::BuildPerformancePage() const
 
 std::vector<nks::Section> ControllerNks::BuildParameterPages() const
 {
-    return NksPages::BuildGroupTree(static_cast<size_t>(mRegistry.HostParameters().Count()),
-                                    [this](uint32_t i) { return &mHost.LiveDescriptor(MakeParamId(0, i, false)); });
+    return NksPages::BuildGroupTree(static_cast<size_t>(mRegistry.HostParameters().Count()), [this](uint32_t i) {
+        return &mRegistry.GetDescriptor(MakeParamId(0, i, false), false);
+    });
 }
 
 int32 ControllerNks::WriteMetadata(IBStream* stream)
@@ -81,7 +82,7 @@ int32 ControllerNks::WriteMetadata(IBStream* stream)
         return 1;
     const size_t count = static_cast<size_t>(mRegistry.HostParameters().Count());
     const NksPages::DescriptorLookup lookup = [this](uint32_t i) {
-        return &mHost.LiveDescriptor(MakeParamId(0, i, false));
+        return &mRegistry.GetDescriptor(MakeParamId(0, i, false), false);
     };
     const nks::Metadata metadata = NksPages::BuildMetadata(BuildPerformancePage(),
                                                            NksPages::BuildGroupTree(count, lookup), count, lookup);
@@ -141,7 +142,7 @@ void ControllerNks::UpdateKeyLightGuide(ParamId id)
         if (!param || *param == kNoParamId)
             return std::nullopt;
         return NksPages::KeyLayoutParam {*param, HostValueOf(*param),
-                                         mHost.LiveDescriptor(*param).GetItemList().Size()};
+                                         mRegistry.GetDescriptor(*param, false).GetItemList().Size()};
     };
     NksPages::KeyLayout layout;
     layout.mFirstPlayableNote = read("FirstPlayableNote");
@@ -220,10 +221,9 @@ private:
 };
 
 ControllerNks::ControllerNks(FUnknown& identity, ControllerParamRegistry& registry, const IParamManagerHost& host,
-                             const IParamManager& params, JuceVelmoraLib::IMidiConfigManager* const& midiConfig,
-                             std::function<bool(Vst::Unit*)> addUnit)
-    : mRegistry(registry), mHost(host), mParams(params), mMidiConfig(midiConfig), mAddUnit(std::move(addUnit)),
-      mOwnerFace(*this, identity), mQueryFace(*this, identity), mMetadataFace(*this, identity)
+                             const IParamManager& params, std::function<bool(Vst::Unit*)> addUnit)
+    : mRegistry(registry), mHost(host), mParams(params), mAddUnit(std::move(addUnit)), mOwnerFace(*this, identity),
+      mQueryFace(*this, identity), mMetadataFace(*this, identity)
 {
 }
 

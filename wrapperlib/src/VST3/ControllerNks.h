@@ -1,6 +1,7 @@
 #pragma once
 // The controller's NKS faces: vendor queries, the parameter metadata with its performance page, groups and
 // attributes, the units of the groups, and the key colours of the light guide with their one-shot timer.
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "platform/NksMetadata.h"
 #include "platform/NksPluginInterfaces.h"
 #include "wrapperlib/src/Params/ParamId.h"
@@ -34,8 +35,8 @@ public:
     // identity is the controller as a host holds it: the faces this part hands out count their references there
     // and answer its other faces. The configuration manager may come and go; addUnit takes the unit it is given.
     ControllerNks(Steinberg::FUnknown& identity, ControllerParamRegistry& registry, const IParamManagerHost& host,
-                  const IParamManager& params, JuceVelmoraLib::IMidiConfigManager* const& midiConfig,
-                  std::function<bool(Steinberg::Vst::Unit*)> addUnit);
+                  const IParamManager& params, std::function<bool(Steinberg::Vst::Unit*)> addUnit);
+    void SetManagers(const ControllerManagers& managers) { mMidiConfig = managers.mMidiConfig; }
     ~ControllerNks();
     ControllerNks(const ControllerNks&) = delete;
     ControllerNks& operator=(const ControllerNks&) = delete;
@@ -134,7 +135,7 @@ private:
     ControllerParamRegistry& mRegistry;
     const IParamManagerHost& mHost;
     const IParamManager& mParams;
-    JuceVelmoraLib::IMidiConfigManager* const& mMidiConfig;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     std::function<bool(Steinberg::Vst::Unit*)> mAddUnit;
     NKSHostNotifier mNotifier;
     OwnerFaceImpl mOwnerFace;

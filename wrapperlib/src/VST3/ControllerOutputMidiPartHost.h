@@ -2,6 +2,7 @@
 // What the MIDI output part (ControllerOutputMidi) reaches of the controller's parts: the controller's own
 // face, the parameters, the MIDI configuration, the hardware output, the preset manager's link and the
 // peripherals; handing the manager to the audio side and slot 0's stored texts come by callback.
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 
 #include <functional>
@@ -22,14 +23,17 @@ public:
     using SlotValueFinder = std::function<bool(const std::string& key, std::string& out)>;
 
     ControllerOutputMidiPartHost(IControllerCore& core, ControllerParamRegistry& registry,
-                                 ControllerParamManager& params, JuceVelmoraLib::IMidiConfigManager* const& midiConfig,
-                                 const ControllerHardwareOutput& hardware, IPresetManagerLink* const& presets,
+                                 ControllerParamManager& params, const ControllerHardwareOutput& hardware,
                                  ControllerPeripherals& peripherals, AudioSideSetter setAudioSide,
                                  SlotValueFinder findSlotValue)
-        : mCore(core), mRegistry(registry), mParams(params), mMidiConfig(midiConfig), mHardware(hardware),
-          mPresets(presets), mPeripherals(peripherals), mSetAudioSide(std::move(setAudioSide)),
-          mFindSlotValue(std::move(findSlotValue))
+        : mCore(core), mRegistry(registry), mParams(params), mHardware(hardware), mPeripherals(peripherals),
+          mSetAudioSide(std::move(setAudioSide)), mFindSlotValue(std::move(findSlotValue))
     {
+    }
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mMidiConfig = managers.mMidiConfig;
+        mPresets = managers.mPresets;
     }
 
     std::unique_ptr<IMidiOutputPortFactory> CreatePortFactory() override;
@@ -54,9 +58,9 @@ private:
     IControllerCore& mCore;
     ControllerParamRegistry& mRegistry;
     ControllerParamManager& mParams;
-    JuceVelmoraLib::IMidiConfigManager* const& mMidiConfig;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     const ControllerHardwareOutput& mHardware;
-    IPresetManagerLink* const& mPresets;
+    IPresetManagerLink* mPresets = nullptr;
     ControllerPeripherals& mPeripherals;
     AudioSideSetter mSetAudioSide;
     SlotValueFinder mFindSlotValue;

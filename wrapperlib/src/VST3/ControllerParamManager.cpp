@@ -9,8 +9,11 @@
 #include "wrapperlib/src/Params/VstParam.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 #include "wrapperlib/src/actions/PolyLimiter.h"
+
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -25,9 +28,9 @@ bool IsUnderPresetLoad(const IPresetManagerLink* manager)
 }
 } // namespace
 
-ControllerParamManager::ControllerParamManager(IParamManagerHost& host, ControllerParamRegistry& registry,
-                                               UndoRecorder& undo)
-    : mHost(host), mRegistry(registry), mUndo(undo)
+ControllerParamManager::ControllerParamManager(IControllerCore& core, IParamManagerHost& host,
+                                               ControllerParamRegistry& registry, UndoRecorder& undo)
+    : mCore(core), mHost(host), mRegistry(registry), mUndo(undo)
 {
 }
 
@@ -45,15 +48,15 @@ void ControllerParamManager::ReleaseNotifier()
 
 SlotView ControllerParamManager::ViewOf(ParamId id)
 {
-    return mRegistry.GetSlotView(id, mHost.UseShadowSet());
+    return mRegistry.GetSlotView(id, mCore.UseShadowSet());
 }
 
 UndoControllerFlags ControllerParamManager::UndoFlags() const
 {
     UndoControllerFlags flags;
-    flags.mInitialized = mHost.IsInitialized();
-    flags.mTerminating = mHost.IsTerminating();
-    flags.mRestoringState = mHost.IsApplyingPresetData();
+    flags.mInitialized = mCore.IsInitialized();
+    flags.mTerminating = mCore.IsTerminating();
+    flags.mRestoringState = mCore.IsApplyingPresetData();
     return flags;
 }
 
@@ -108,7 +111,7 @@ const ParamInterface& ControllerParamManager::GetParamInterface(ParamId id) cons
 ParamInterface& ControllerParamManager::RegisterController(ParamId id, IParamListener* listener)
 {
     const SlotView view = ViewOf(id);
-    const int mode = mHost.GetShadowLoadMode();
+    const int mode = mCore.GetShadowLoadMode();
     if (id != kNoParamId)
         if (ParamInterface* parameter = ControllerParamRegistry::FindParamInterface(id, view))
         {
@@ -159,17 +162,17 @@ void ControllerParamManager::ChangeRegisteredController(IParamListener* listener
 
 OptionalParamId ControllerParamManager::GetReservedParamId(int index, int slot) const
 {
-    return mRegistry.GetReservedParamId(index, slot, mHost.UseShadowSet());
+    return mRegistry.GetReservedParamId(index, slot, mCore.UseShadowSet());
 }
 
 OptionalParamId ControllerParamManager::GetReservedInternalParamId(int internalIndex, int slot) const
 {
-    return mRegistry.GetReservedInternalParamId(internalIndex, slot, mHost.UseShadowSet());
+    return mRegistry.GetReservedInternalParamId(internalIndex, slot, mCore.UseShadowSet());
 }
 
 OptionalParamId ControllerParamManager::GetReservedVstParamId(int vstIndex, int slot) const
 {
-    return mRegistry.GetReservedVstParamId(vstIndex, slot, mHost.UseShadowSet());
+    return mRegistry.GetReservedVstParamId(vstIndex, slot, mCore.UseShadowSet());
 }
 
 bool ControllerParamManager::HasReservedVstParam(int vstIndex, int slot) const
@@ -268,7 +271,7 @@ const ParamInterface& ControllerParamManager::GetReservedInternalParamInterface(
 
 const ParamDescriptor& ControllerParamManager::GetParamDescriptor(ParamId id)
 {
-    return mRegistry.GetDescriptor(id, mHost.UseShadowSet());
+    return mRegistry.GetDescriptor(id, mCore.UseShadowSet());
 }
 
 bool ControllerParamManager::IsLoadingInProgress() const
@@ -276,7 +279,7 @@ bool ControllerParamManager::IsLoadingInProgress() const
     for (const SlotRecord& slot : mRegistry.Slots())
         if (slot.mGuiBuilding)
             return true;
-    return mHost.IsPresetApplying() || mHost.IsApplyingPresetData();
+    return mCore.IsPresetApplying() || mCore.IsApplyingPresetData();
 }
 
 void ControllerParamManager::SetParamDisplayName(ParamId id, const std::string& text)
@@ -286,10 +289,10 @@ void ControllerParamManager::SetParamDisplayName(ParamId id, const std::string& 
     BaseParameter* parameter = ControllerParamRegistry::FindParameter(id, ViewOf(id));
     if (parameter == nullptr || parameter->GetName() == text)
         return;
-    parameter->SetName(text.empty() ? mHost.LiveDescriptor(id).mDisplayName : text);
-    if (mHost.IsInitialized() && !IsInternalParam(id) && !IsUnderPresetLoad(mHost.GetPresetManager()) &&
-        !mHost.IsApplyingPresetData())
-        mHost.HostTitlesChanged();
+    parameter->SetName(text.empty() ? mRegistry.GetDescriptor(id, false).mDisplayName : text);
+    if (mCore.IsInitialized() && !IsInternalParam(id) && !IsUnderPresetLoad(mHost.GetPresetManager()) &&
+        !mCore.IsApplyingPresetData())
+        mCore.HostRestart(Steinberg::Vst::kParamTitlesChanged);
 }
 
 void ControllerParamManager::SetParamFloat(ParamId id, double value)
@@ -375,19 +378,19 @@ bool ControllerParamManager::performEdit(EditSource source, ParamId id, const Pa
     const EditPath& path = EditPathOf(source);
     const bool ownGesture = path.mOwnGesture && !IsInternalParam(id) && id < kParamSlotStride;
     if (ownGesture)
-        mHost.HostBeginEdit(id);
+        mCore.HostBeginEdit(id);
 
     // Validation comes before the undo hand-off: a refused value leaves no undo step.
-    const ParamDescriptor& descriptor = mHost.LiveDescriptor(id);
+    const ParamDescriptor& descriptor = mRegistry.GetDescriptor(id, false);
     if (!ValidateEdit(path, source, value, descriptor))
     {
         if (ownGesture)
-            mHost.HostEndEdit(id);
+            mCore.HostEndEdit(id);
         return false;
     }
     RecordEditUndo(path, source, id, parameter->GetValue(), value);
 
-    if (path.mStopsAtProToolsProgramChange && mHost.GetHostFamily() == HostFamily::ProTools &&
+    if (path.mStopsAtProToolsProgramChange && mCore.GetHostFamily() == HostFamily::ProTools &&
         (descriptor.mVstFlags & VstFlags::ProgramChange))
         return true;
 
@@ -420,7 +423,7 @@ bool ControllerParamManager::performEdit(EditSource source, ParamId id, const Pa
     PropagateEditMappings(path, source, id, value, descriptor, roles);
     ForwardEdit(path, source, id, *parameter, slot, descriptor, roles);
     if (ownGesture)
-        mHost.HostEndEdit(id);
+        mCore.HostEndEdit(id);
     return true;
 }
 
@@ -453,7 +456,7 @@ void ControllerParamManager::RecordEditUndo(const EditPath& path, EditSource sou
                                             const ParamValue& oldValue, const ParamValue& value)
 {
     if (path.mRecordsUndo)
-        mHost.AddParameterUndoableChange(source.Number(), id, oldValue, value);
+        mCore.AddParameterUndoableChange(source.Number(), id, oldValue, value, false);
 }
 
 void ControllerParamManager::RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue,
@@ -569,7 +572,7 @@ void ControllerParamManager::ForwardEdit(const EditPath& path, EditSource source
                                          uint32_t slot, const ParamDescriptor& descriptor, uint32_t roles)
 {
     bool forwardWanted = path.mForwards;
-    if (mHost.GetHostFamily() == HostFamily::FlStudio)
+    if (mCore.GetHostFamily() == HostFamily::FlStudio)
     {
         forwardWanted = path.mForwardsUnderFlStudio;
         if (path.mIsHostAutomation && !(descriptor.mVstFlags & VstFlags::CanAutomate))
@@ -582,11 +585,11 @@ void ControllerParamManager::ForwardEdit(const EditPath& path, EditSource source
                     forwardWanted = true;
             }
     }
-    const bool forward = (mHost.IsInitialized() && !mHost.IsTerminating() && forwardWanted) ||
+    const bool forward = (mCore.IsInitialized() && !mCore.IsTerminating() && forwardWanted) ||
                          (descriptor.mFlags & ParamFlags::AudioSamplePath);
 
     if ((forward || path.mStoresPreferences) && (descriptor.mFlags & ParamFlags::SavedInPrefFile) &&
-        mHost.IsInitialized())
+        mCore.IsInitialized())
         mHost.StoreSlotPreferences(slot, id);
     if (!forward)
         return;
@@ -600,14 +603,14 @@ void ControllerParamManager::ForwardEdit(const EditPath& path, EditSource source
         const PolyLimiter* limiter = slot < mRegistry.Slots().size() ? mRegistry.Slots()[slot].mPolyLimiter.get()
                                                                      : nullptr;
         const std::optional<float> forced = limiter != nullptr ? limiter->FindEngineOverride(id) : std::nullopt;
-        mHost.SendParamToProcessor(id, forced ? ParamValue(*forced) : parameter.GetValue());
+        mCore.SendParamToProcessor(id, forced ? ParamValue(*forced) : parameter.GetValue());
     }
-    else if (mHost.GetHostFamily() == HostFamily::ProTools && mParamIdAutomation != kNoParamId &&
+    else if (mCore.GetHostFamily() == HostFamily::ProTools && mParamIdAutomation != kNoParamId &&
              mParamIdAutomation != id)
     {
         CLOG("parameters", LogLevel::Warning, "dont performEdit ", id, " (", descriptor.mName, ") during parameter ",
              mParamIdAutomation, " automation. Send directly to the processor.");
-        mHost.SendParamToProcessor(id, parameter.GetValue());
+        mCore.SendParamToProcessor(id, parameter.GetValue());
     }
     else if (!((roles & MappingRole::Mappable) && descriptor.mMappedSlot == -1 && descriptor.mMappingCount == 1))
     {
@@ -619,12 +622,12 @@ void ControllerParamManager::ForwardEdit(const EditPath& path, EditSource source
                                    std::find(mOpenHostGestures.begin(), mOpenHostGestures.end(), id) ==
                                        mOpenHostGestures.end();
         if (nestedGesture)
-            mHost.HostBeginEdit(id);
+            mCore.HostBeginEdit(id);
         CLOG("parameters", LogLevel::Notice, "[performEdit] ", id, " ", descriptor.mName);
         const float stored = parameter.GetValue().IsFloat() ? parameter.GetValue().GetFloat() : 0.0f;
         const bool answered = PerformHostEdit(id, stored);
         if (nestedGesture)
-            mHost.HostEndEdit(id);
+            mCore.HostEndEdit(id);
         if (!answered)
             CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " name ",
                  descriptor.mName, " value ", stored);
@@ -664,7 +667,7 @@ void ControllerParamManager::BeginEdit(ParamId hostId)
         held != mControllerGestures.end())
     {
         mControllerGestures.erase(held);
-        mHost.HostEndEdit(hostId);
+        mCore.HostEndEdit(hostId);
     }
     if (mEditedParamId != kNoParamId)
         CLOG("parameters", LogLevel::Error, "[BeginEdit] Currently editing param ", mEditedParamId,
@@ -675,7 +678,7 @@ void ControllerParamManager::BeginEdit(ParamId hostId)
         return;
     CLOG("parameters", LogLevel::Notice, "[BeginEdit] ", hostId);
     mOpenHostGestures.push_back(hostId);
-    mHost.HostBeginEdit(hostId);
+    mCore.HostBeginEdit(hostId);
 }
 
 void ControllerParamManager::EndEdit(ParamId hostId)
@@ -694,21 +697,21 @@ void ControllerParamManager::EndEdit(ParamId hostId)
     if (open != mOpenHostGestures.end())
     {
         mOpenHostGestures.erase(open);
-        mHost.HostEndEdit(hostId);
+        mCore.HostEndEdit(hostId);
     }
     mEditedParamId = kNoParamId;
 }
 
 void ControllerParamManager::BeginParamEdit(int source, ParamId id)
 {
-    const ParamDescriptor& descriptor = mHost.LiveDescriptor(id);
+    const ParamDescriptor& descriptor = mRegistry.GetDescriptor(id, false);
     BeginEdit(ResolveHostEditId(descriptor, id));
     mUndo.BeginParamEdit(source, id, UndoFlags());
 }
 
 void ControllerParamManager::EndParamEdit(int source, ParamId id)
 {
-    const ParamDescriptor& descriptor = mHost.LiveDescriptor(id);
+    const ParamDescriptor& descriptor = mRegistry.GetDescriptor(id, false);
     EndEdit(ResolveHostEditId(descriptor, id));
     mUndo.EndParamEdit(source, id, UndoFlags());
 }
@@ -746,7 +749,7 @@ bool ControllerParamManager::SendControllerValueToHost(ParamId id, float value)
     if (!HoldsControllerGesture(id))
     {
         mControllerGestures.push_back(id);
-        mHost.HostBeginEdit(id);
+        mCore.HostBeginEdit(id);
     }
     const bool answered = PerformHostEdit(id, value);
     // Each value starts the quiet over; without a timer to end it later the gesture ends now.
@@ -761,7 +764,7 @@ void ControllerParamManager::EndControllerGestures()
     const std::vector<ParamId> held = std::move(mControllerGestures);
     mControllerGestures.clear();
     for (const ParamId id : held)
-        mHost.HostEndEdit(id);
+        mCore.HostEndEdit(id);
 }
 
 bool ControllerParamManager::HoldsControllerGesture(ParamId id) const
@@ -773,17 +776,17 @@ bool ControllerParamManager::SendValueToHost(ParamId id, float value)
 {
     const bool ownGesture = mEditedParamId != id;
     if (ownGesture)
-        mHost.HostBeginEdit(id);
+        mCore.HostBeginEdit(id);
     const bool answered = PerformHostEdit(id, value);
     if (ownGesture)
-        mHost.HostEndEdit(id);
+        mCore.HostEndEdit(id);
     return answered;
 }
 
 bool ControllerParamManager::PerformHostEdit(ParamId id, float value)
 {
     mParamIdSentToHost = id;
-    const bool answered = mHost.HostPerformEdit(id, value);
+    const bool answered = mCore.HostPerformEdit(id, value);
     mParamIdSentToHost = kNoParamId;
     return answered;
 }

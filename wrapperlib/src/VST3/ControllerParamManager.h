@@ -17,6 +17,7 @@ namespace WrapperLib
 {
 class BaseParameter;
 class ControllerParamRegistry;
+class IControllerCore;
 class IParamMappingMgr;
 class ParameterNotifier;
 class UndoRecorder;
@@ -25,8 +26,10 @@ struct UndoControllerFlags;
 class ControllerParamManager : public IParamManager
 {
 public:
-    // The registry holds the parameters the edits reach; the recorder takes the gestures' undo steps.
-    ControllerParamManager(IParamManagerHost& host, ControllerParamRegistry& registry, UndoRecorder& undo);
+    // The core takes the edits the host hears of and answers the controller's state; the registry holds the
+    // parameters the edits reach; the recorder takes the gestures' undo steps.
+    ControllerParamManager(IControllerCore& core, IParamManagerHost& host, ControllerParamRegistry& registry,
+                           UndoRecorder& undo);
     ~ControllerParamManager() override;
     ControllerParamManager(const ControllerParamManager&) = delete;
     ControllerParamManager& operator=(const ControllerParamManager&) = delete;
@@ -115,7 +118,6 @@ public:
     void CreateNotifier();
     void ReleaseNotifier();
     ParameterNotifier* GetNotifier() const { return mNotifier.get(); }
-    const std::unique_ptr<ParameterNotifier>& GetNotifierHolder() const { return mNotifier; }
     void SetMappingManager(IParamMappingMgr* manager) { mMappingMgr = manager; }
     IParamMappingMgr* GetMappingManager() const { return mMappingMgr; }
 
@@ -150,6 +152,7 @@ private:
     // The host's edit of a value under the sent-to-host mark.
     bool PerformHostEdit(ParamId id, float value);
 
+    IControllerCore& mCore;
     IParamManagerHost& mHost;
     ControllerParamRegistry& mRegistry;
     UndoRecorder& mUndo;

@@ -2,6 +2,7 @@
 #include "wrapperlib/src/VST3/ControllerParamManagerHost.h"
 
 #include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
@@ -16,9 +17,12 @@ bool ControllerParamManagerHost::PostEdit(bool fromAnyThread, int source, ParamI
 {
     if (mCore.IsOnMessageThread() || !mListener)
         return false;
-    mListener->Post(fromAnyThread ? BaseControllerMessageListener::kSetParamValueFromAnyThread
-                                  : BaseControllerMessageListener::kSetParamValue,
-                    source, static_cast<int32_t>(id), ParamValue(value));
+    mListener->PostJob([&params = mParams, fromAnyThread, source, id, edit = ParamValue(value)] {
+        if (fromAnyThread)
+            params.SetParamValueFromAnyThread(source, id, edit);
+        else
+            params.SetParamValue(source, id, edit);
+    });
     return true;
 }
 
@@ -30,55 +34,9 @@ bool ControllerParamManagerHost::StartControllerGestureTimer(int milliseconds)
     return true;
 }
 
-const ParamDescriptor& ControllerParamManagerHost::LiveDescriptor(ParamId id) const
-{
-    return mRegistry.GetDescriptor(id, false);
-}
-
 bool ControllerParamManagerHost::UseShadowSet() const
 {
     return mCore.UseShadowSet();
-}
-
-int ControllerParamManagerHost::GetShadowLoadMode() const
-{
-    return mCore.GetShadowLoadMode();
-}
-
-bool ControllerParamManagerHost::HostPerformEdit(ParamId id, double normalized)
-{
-    return mCore.HostPerformEdit(id, normalized);
-}
-
-void ControllerParamManagerHost::HostBeginEdit(ParamId id)
-{
-    mCore.HostBeginEdit(id);
-}
-
-void ControllerParamManagerHost::HostEndEdit(ParamId id)
-{
-    mCore.HostEndEdit(id);
-}
-
-void ControllerParamManagerHost::HostTitlesChanged()
-{
-    mCore.HostRestart(Steinberg::Vst::kParamTitlesChanged);
-}
-
-HostFamily ControllerParamManagerHost::GetHostFamily() const
-{
-    return mCore.GetHostFamily();
-}
-
-void ControllerParamManagerHost::SendParamToProcessor(ParamId id, const ParamValue& value)
-{
-    mCore.SendParamToProcessor(id, value);
-}
-
-void ControllerParamManagerHost::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
-                                                            const ParamValue& newValue)
-{
-    mCore.AddParameterUndoableChange(source, id, oldValue, newValue, false);
 }
 
 void ControllerParamManagerHost::ShowParameterEditOnDisplay(ParamId id, float value)
@@ -106,11 +64,6 @@ void ControllerParamManagerHost::SelectForMidiLearn(ParamId id, bool clear, bool
 bool ControllerParamManagerHost::IsInitialized() const
 {
     return mCore.IsInitialized();
-}
-
-bool ControllerParamManagerHost::IsTerminating() const
-{
-    return mCore.IsTerminating();
 }
 
 bool ControllerParamManagerHost::IsPresetApplying() const

@@ -2,6 +2,7 @@
 // What the parameter manager reaches of the controller: the controller's own face, the message listener, the
 // live parameter set, the GUI half, MIDI learn and the preset manager's link, each null while it does not
 // exist, and the slot preferences' store and the hardware duties by callback.
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IParamManagerHost.h"
 
 #include <functional>
@@ -15,6 +16,7 @@ class ControllerMidiLearn;
 class ControllerParamRegistry;
 class IControllerCore;
 class IControllerGui;
+class IParamManager;
 
 class ControllerParamManagerHost : public IParamManagerHost
 {
@@ -23,28 +25,24 @@ public:
     using Duties = std::function<ControllerHardwareDuties&()>;
     using ViewHook = std::function<void(int hook, int source, ParamId id, void* data)>;
 
-    ControllerParamManagerHost(IControllerCore& core, const std::unique_ptr<BaseControllerMessageListener>& listener,
-                               const ControllerParamRegistry& registry, IControllerGui* const& gui,
-                               ControllerMidiLearn& learn, IPresetManagerLink* const& presets,
-                               StorePreferences storePreferences, Duties duties, ViewHook viewHook)
-        : mCore(core), mListener(listener), mRegistry(registry), mGui(gui), mLearn(learn), mPresets(presets),
+    // params is the part this face serves: an edit posted to the message thread is posted to it.
+    ControllerParamManagerHost(IControllerCore& core, IParamManager& params, const ControllerParamRegistry& registry,
+                               ControllerMidiLearn& learn, StorePreferences storePreferences, Duties duties,
+                               ViewHook viewHook)
+        : mCore(core), mParams(params), mRegistry(registry), mLearn(learn),
           mStorePreferences(std::move(storePreferences)), mDuties(std::move(duties)), mViewHook(std::move(viewHook))
     {
+    }
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mListener = managers.mListener;
+        mGui = managers.mGui;
+        mPresets = managers.mPresets;
     }
 
     bool PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value) override;
     bool StartControllerGestureTimer(int milliseconds) override;
-    const ParamDescriptor& LiveDescriptor(ParamId id) const override;
     bool UseShadowSet() const override;
-    int GetShadowLoadMode() const override;
-    bool HostPerformEdit(ParamId id, double normalized) override;
-    void HostBeginEdit(ParamId id) override;
-    void HostEndEdit(ParamId id) override;
-    void HostTitlesChanged() override;
-    HostFamily GetHostFamily() const override;
-    void SendParamToProcessor(ParamId id, const ParamValue& value) override;
-    void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
-                                    const ParamValue& newValue) override;
     void StoreSlotPreferences(uint32_t slot, ParamId id) override { mStorePreferences(slot, id); }
     void ShowParameterEditOnDisplay(ParamId id, float value) override;
     void ReleaseOnScreenKeys() override;
@@ -53,17 +51,17 @@ public:
     IPresetManagerLink* GetPresetManager() const override { return mPresets; }
     void ForwardViewHook(int hook, int source, ParamId id, void* data) override { mViewHook(hook, source, id, data); }
     bool IsInitialized() const override;
-    bool IsTerminating() const override;
     bool IsPresetApplying() const override;
     bool IsApplyingPresetData() const override;
 
 private:
     IControllerCore& mCore;
-    const std::unique_ptr<BaseControllerMessageListener>& mListener;
+    IParamManager& mParams;
+    BaseControllerMessageListener* mListener = nullptr;
     const ControllerParamRegistry& mRegistry;
-    IControllerGui* const& mGui;
+    IControllerGui* mGui = nullptr;
     ControllerMidiLearn& mLearn;
-    IPresetManagerLink* const& mPresets;
+    IPresetManagerLink* mPresets = nullptr;
     StorePreferences mStorePreferences;
     Duties mDuties;
     ViewHook mViewHook;

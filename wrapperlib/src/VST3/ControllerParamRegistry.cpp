@@ -87,8 +87,7 @@ void HostParamList::Swap(HostParamList& other) noexcept
     mPositions.swap(other.mPositions);
 }
 
-ControllerParamRegistry::ControllerParamRegistry(const std::unique_ptr<ParameterNotifier>& notifier)
-    : mNotifier(notifier)
+ControllerParamRegistry::ControllerParamRegistry(ParameterNotifier* notifier) : mNotifier(notifier)
 {
     mDescProxy.mSlotNb = kControllerSlotCount;
 }
@@ -121,8 +120,7 @@ SlotView ControllerParamRegistry::GetTableSlotView(uint32_t slot, bool shadow)
 {
     if (slot >= kControllerSlotCount)
         return {};
-    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &mHostParameters, mNotifier.get(), slot,
-            shadow};
+    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &mHostParameters, mNotifier, slot, shadow};
 }
 
 VstParam* ControllerParamRegistry::FindVstParam(ParamId id, const SlotView& view)
@@ -198,10 +196,10 @@ bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedPar
             if (const ParamFacts* facts = d.mSharedFacts.get();
                 facts != nullptr && facts->Matches(d.mDisplayName, d.mUnit, defaultFloat, 0, d.GetItemList().Size()))
                 record.mInternalParameters.emplace_back(id, facts->mName, d.mIsDiscrete, &d.GetItemList(), facts->mUnit,
-                                                        defaultFloat, mNotifier.get());
+                                                        defaultFloat, mNotifier);
             else
                 record.mInternalParameters.emplace_back(id, d.mDisplayName, d.mIsDiscrete, &d.GetItemList(), d.mUnit,
-                                                        defaultFloat, mNotifier.get());
+                                                        defaultFloat, mNotifier);
             record.mInternalParameters.back().SetValue(ParamValue(d.mDefaultValue), ParamChangeSource::Silent,
                                                        NotifyMode::Never);
         }
@@ -230,9 +228,9 @@ bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedPar
                                      facts->Matches(d.mDisplayName, d.mUnit, defaultFloat, flags,
                                                     d.GetItemList().Size())
                                  ? std::make_unique<VstParam>(id, d.mIsDiscrete, *facts, &d.GetItemList(), 0,
-                                                              d.mMapping, mNotifier.get())
+                                                              d.mMapping, mNotifier)
                                  : std::make_unique<VstParam>(id, d.mIsDiscrete, d.mDisplayName, d.mUnit, defaultFloat,
-                                                              flags, &d.GetItemList(), 0, d.mMapping, mNotifier.get());
+                                                              flags, &d.GetItemList(), 0, d.mMapping, mNotifier);
             if (slot == 0)
                 view.mVstParameters->Add(std::move(parameter));
             else

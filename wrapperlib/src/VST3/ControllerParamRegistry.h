@@ -24,7 +24,9 @@ public:
     using SlotRecords = std::array<SlotRecord, kControllerSlotCount>;
 
     // The host-visible list is the normal set's slot-0 list; the notifier is the controller's.
-    explicit ControllerParamRegistry(const std::unique_ptr<ParameterNotifier>& notifier);
+    explicit ControllerParamRegistry(ParameterNotifier* notifier = nullptr);
+    // The listeners' notifier the parameters are made with (null: none yet).
+    void SetNotifier(ParameterNotifier* notifier) { mNotifier = notifier; }
 
     SlotRecords& Slots(bool shadow = false) { return shadow ? mShadowSlots : mSlots; }
     const SlotRecords& Slots(bool shadow = false) const { return shadow ? mShadowSlots : mSlots; }
@@ -68,7 +70,7 @@ public:
     OptionalParamId GetReservedVstParamId(int vstIndex, int slot, bool shadow) const;
 
 private:
-    const std::unique_ptr<ParameterNotifier>& mNotifier;
+    ParameterNotifier* mNotifier = nullptr;
     SlotRecords mSlots;
     SlotRecords mShadowSlots;
     ReservedParamIds mReservedIds;

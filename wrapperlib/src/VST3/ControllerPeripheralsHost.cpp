@@ -4,7 +4,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
-#include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
@@ -48,7 +48,7 @@ JuceVelmoraLib::IPresetBrowserController& ControllerPeripheralsHost::RequireBrow
 
 JuceVelmoraLib::IPresetParamWrapper* ControllerPeripheralsHost::GetPresetParamWrapper() const
 {
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
     return manager != nullptr ? manager->GetPresetParamWrapper() : nullptr;
 }
 

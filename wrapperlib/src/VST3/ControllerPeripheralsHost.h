@@ -2,11 +2,12 @@
 // What the peripherals part (ControllerPeripherals) reaches of the controller's parts: the controller's own
 // face (its console maker among its hooks), the parameters, the preset managers, the MIDI and hardware
 // outputs, the GUI half and the editor's queued tasks, the sample-rate range and the engines' manager.
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 
 namespace WrapperLib
 {
-class ControllerEditorHost;
+class ControllerEditor;
 class ControllerHardwareOutput;
 class ControllerOutputMidi;
 class ControllerParamManager;
@@ -19,15 +20,18 @@ class ControllerPeripheralsHost : public IPeripheralsHost
 {
 public:
     ControllerPeripheralsHost(IControllerCore& core, ControllerParamRegistry& registry, ControllerParamManager& params,
-                              IPresetManagerLink* const& presets,
-                              const std::unique_ptr<IPluginPresetManager>& ownedPresets,
                               const ControllerOutputMidi& outputMidi, const ControllerHardwareOutput& hardware,
-                              IControllerGui* const& gui, ControllerEditorHost& editor, const float& minSampleRate,
-                              const float& maxSampleRate, const std::unique_ptr<PlugInsManager>& plugIns)
-        : mCore(core), mRegistry(registry), mParams(params), mPresets(presets), mOwnedPresets(ownedPresets),
-          mOutputMidi(outputMidi), mHardware(hardware), mGui(gui), mEditor(editor), mMinSampleRate(minSampleRate),
-          mMaxSampleRate(maxSampleRate), mPlugIns(plugIns)
+                              ControllerEditor& editor, const float& minSampleRate, const float& maxSampleRate)
+        : mCore(core), mRegistry(registry), mParams(params), mOutputMidi(outputMidi), mHardware(hardware),
+          mEditor(editor), mMinSampleRate(minSampleRate), mMaxSampleRate(maxSampleRate)
     {
+    }
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mPresets = managers.mPresets;
+        mOwnedPresets = managers.mOwnedPresets;
+        mGui = managers.mGui;
+        mPlugIns = managers.mPlugIns;
     }
 
     std::optional<ParamId> GetReservedInternalId(int index) const override;
@@ -55,14 +59,14 @@ private:
     IControllerCore& mCore;
     ControllerParamRegistry& mRegistry;
     ControllerParamManager& mParams;
-    IPresetManagerLink* const& mPresets;
-    const std::unique_ptr<IPluginPresetManager>& mOwnedPresets;
+    IPresetManagerLink* mPresets = nullptr;
+    IPluginPresetManager* mOwnedPresets = nullptr;
     const ControllerOutputMidi& mOutputMidi;
     const ControllerHardwareOutput& mHardware;
-    IControllerGui* const& mGui;
-    ControllerEditorHost& mEditor;
+    IControllerGui* mGui = nullptr;
+    ControllerEditor& mEditor;
     const float& mMinSampleRate;
     const float& mMaxSampleRate;
-    const std::unique_ptr<PlugInsManager>& mPlugIns;
+    PlugInsManager* mPlugIns = nullptr;
 };
 } // namespace WrapperLib

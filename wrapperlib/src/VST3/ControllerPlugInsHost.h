@@ -2,6 +2,7 @@
 // What the engine hosting reads of the controller's parts (SetParamValue there answers nothing): the
 // controller's own face, the parameters, the engine slots, the slots' GUI visibility, MIDI learn and the MIDI
 // configuration; a program change, the engines' output values and the audio notices come by callback.
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
 
 #include <array>
@@ -30,13 +31,15 @@ public:
 
     ControllerPlugInsHost(IControllerCore& core, ControllerParamRegistry& registry, ControllerParamManager& params,
                           const ControllerEngineSlots& engines, const std::array<std::atomic<bool>, 3>& slotGuiVisible,
-                          const ControllerMidiLearn& learn, JuceVelmoraLib::IMidiConfigManager* const& midiConfig,
-                          ProgramChange applyProgramChange, Step applyEngineOutputValues, Step drainAudioNotices)
+                          const ControllerMidiLearn& learn, ProgramChange applyProgramChange,
+                          Step applyEngineOutputValues, Step drainAudioNotices)
         : mCore(core), mRegistry(registry), mParams(params), mEngines(engines), mSlotGuiVisible(slotGuiVisible),
-          mLearn(learn), mMidiConfig(midiConfig), mApplyProgramChange(std::move(applyProgramChange)),
+          mLearn(learn), mApplyProgramChange(std::move(applyProgramChange)),
           mApplyEngineOutputValues(std::move(applyEngineOutputValues)), mDrainAudioNotices(std::move(drainAudioNotices))
     {
     }
+
+    void SetManagers(const ControllerManagers& managers) { mMidiConfig = managers.mMidiConfig; }
 
     int32_t GetSlotInstrumentId(uint32_t slot) const override;
     const ParamDescriptor& GetParamDescriptor(ParamId id) const override;
@@ -69,7 +72,7 @@ private:
     const ControllerEngineSlots& mEngines;
     const std::array<std::atomic<bool>, 3>& mSlotGuiVisible;
     const ControllerMidiLearn& mLearn;
-    JuceVelmoraLib::IMidiConfigManager* const& mMidiConfig;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     ProgramChange mApplyProgramChange;
     Step mApplyEngineOutputValues;
     Step mDrainAudioNotices;

@@ -3,7 +3,7 @@
 
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
-#include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
@@ -124,7 +124,7 @@ int32_t ControllerPresetHost::GetSlotInstrumentId(uint32_t slot) const
 
 ProcessDataManager* ControllerPresetHost::GetEngineProcessData()
 {
-    ProcessDataManager* data = mProcessData.get();
+    ProcessDataManager* data = mProcessData;
     return data != nullptr && data->IsSetUp() ? data : nullptr;
 }
 

@@ -2,6 +2,7 @@
 // What the preset manager, its loader and its parameter wrapper read and drive of the controller's parts: the
 // controller's own face and its slot operations, the parameter sets and manager, the engine slots, the editor's
 // GUIs, the undo recorder, the MIDI configuration, the peripherals and the hardware output.
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 
 #include <filesystem>
@@ -10,7 +11,7 @@
 
 namespace WrapperLib
 {
-class ControllerEditorHost;
+class ControllerEditor;
 class ControllerEngineSlots;
 class ControllerHardwareOutput;
 class ControllerParamManager;
@@ -23,16 +24,18 @@ class ControllerPresetHost : public IPresetHost
 {
 public:
     ControllerPresetHost(IControllerCore& core, IControllerSlots& slots, ControllerParamRegistry& registry,
-                         ControllerParamManager& params, const ControllerEngineSlots& engines,
-                         const std::unique_ptr<PlugInsManager>& plugIns,
-                         const std::unique_ptr<ProcessDataManager>& processData, ControllerEditorHost& editor,
-                         ControllerHardwareOutput& hardware, ControllerPeripherals& peripherals, UndoRecorder& undo,
-                         JuceVelmoraLib::IMidiConfigManager* const& midiConfig,
-                         JuceVelmoraLib::Performance::IPerformanceManager* const& performance)
-        : mCore(core), mSlots(slots), mRegistry(registry), mParams(params), mEngines(engines), mPlugIns(plugIns),
-          mProcessData(processData), mEditor(editor), mHardware(hardware), mPeripherals(peripherals), mUndo(undo),
-          mMidiConfig(midiConfig), mPerformance(performance)
+                         ControllerParamManager& params, const ControllerEngineSlots& engines, ControllerEditor& editor,
+                         ControllerHardwareOutput& hardware, ControllerPeripherals& peripherals, UndoRecorder& undo)
+        : mCore(core), mSlots(slots), mRegistry(registry), mParams(params), mEngines(engines), mEditor(editor),
+          mHardware(hardware), mPeripherals(peripherals), mUndo(undo)
     {
+    }
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mPlugIns = managers.mPlugIns;
+        mProcessData = managers.mProcessData;
+        mMidiConfig = managers.mMidiConfig;
+        mPerformance = managers.mPerformance;
     }
 
     bool IsInitialized() const override;
@@ -58,7 +61,7 @@ public:
     void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) override;
 
     int32_t GetSlotInstrumentId(uint32_t slot) const override;
-    PlugInsManager* GetPlugInsManager() override { return mPlugIns.get(); }
+    PlugInsManager* GetPlugInsManager() override { return mPlugIns; }
     ProcessDataManager* GetEngineProcessData() override;
     bool HasAudioStarted() const override;
     void FadeOutSlot(uint32_t slot) override;
@@ -104,14 +107,14 @@ private:
     ControllerParamRegistry& mRegistry;
     ControllerParamManager& mParams;
     const ControllerEngineSlots& mEngines;
-    const std::unique_ptr<PlugInsManager>& mPlugIns;
-    const std::unique_ptr<ProcessDataManager>& mProcessData;
-    ControllerEditorHost& mEditor;
+    PlugInsManager* mPlugIns = nullptr;
+    ProcessDataManager* mProcessData = nullptr;
+    ControllerEditor& mEditor;
     ControllerHardwareOutput& mHardware;
     ControllerPeripherals& mPeripherals;
     UndoRecorder& mUndo;
-    JuceVelmoraLib::IMidiConfigManager* const& mMidiConfig;
-    JuceVelmoraLib::Performance::IPerformanceManager* const& mPerformance;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
+    JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     VersionnedPresetConverter* mConverter = nullptr;
     std::function<void(const std::filesystem::path&)> mPresetMadeCurrent;
 };

@@ -7,7 +7,7 @@
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/IParamManager.h"
-#include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"

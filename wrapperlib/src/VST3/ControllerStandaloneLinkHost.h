@@ -5,7 +5,7 @@
 
 namespace WrapperLib
 {
-class ControllerEditorHost;
+class ControllerEditor;
 class ControllerOutputMidi;
 class ControllerParamRegistry;
 class ControllerPeripherals;
@@ -17,8 +17,7 @@ class ControllerStandaloneLinkHost : public IStandaloneLinkHost
 public:
     ControllerStandaloneLinkHost(IControllerCore& core, ControllerParamRegistry& registry, IParamManager& params,
                                  ControllerOutputMidi& outputMidi, ControllerPeripherals& peripherals,
-                                 const ControllerEditorHost& editor, const float& minSampleRate,
-                                 const float& maxSampleRate)
+                                 const ControllerEditor& editor, const float& minSampleRate, const float& maxSampleRate)
         : mCore(core), mRegistry(registry), mParams(params), mOutputMidi(outputMidi), mPeripherals(peripherals),
           mEditor(editor), mMinSampleRate(minSampleRate), mMaxSampleRate(maxSampleRate)
     {
@@ -41,7 +40,7 @@ private:
     IParamManager& mParams;
     ControllerOutputMidi& mOutputMidi;
     ControllerPeripherals& mPeripherals;
-    const ControllerEditorHost& mEditor;
+    const ControllerEditor& mEditor;
     const float& mMinSampleRate;
     const float& mMaxSampleRate;
 };

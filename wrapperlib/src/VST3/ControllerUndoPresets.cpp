@@ -13,7 +13,7 @@ namespace WrapperLib
 JuceVelmoraLib::PresetData ControllerUndoPresets::SnapshotCurrentPreset()
 {
     JuceVelmoraLib::PresetData record;
-    JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
+    JuceVelmoraLib::IPresetManager* manager = mManager;
     if (manager == nullptr)
         return record;
     manager->BuildCurrentPresetData(record);
@@ -26,19 +26,19 @@ JuceVelmoraLib::PresetData ControllerUndoPresets::SnapshotCurrentPreset()
 
 JuceVelmoraLib::PresetData ControllerUndoPresets::GetCurrentPreset() const
 {
-    JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
+    JuceVelmoraLib::IPresetManager* manager = mManager;
     return manager != nullptr ? manager->GetCurrentPreset() : JuceVelmoraLib::PresetData();
 }
 
 bool ControllerUndoPresets::IsPresetModified() const
 {
-    IPresetManagerLink* link = mHost.GetPresetManagerLink();
+    IPresetManagerLink* link = mLink;
     return link != nullptr && link->IsPresetModified();
 }
 
 std::string ControllerUndoPresets::WriteTempPresetFile(const JuceVelmoraLib::PresetData& record)
 {
-    JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
+    JuceVelmoraLib::IPresetManager* manager = mManager;
     std::string path;
     if (manager == nullptr || !manager->SavePresetToTempFile(path, record))
         return {};
@@ -55,7 +55,7 @@ void ControllerUndoPresets::LoadPresetFromPath(const std::string& path, int flag
 
 void ControllerUndoPresets::RemoveTempPresetFile(const std::string& path)
 {
-    JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
+    JuceVelmoraLib::IPresetManager* manager = mManager;
     if (manager == nullptr || path.empty())
         return;
     std::error_code error;
@@ -69,13 +69,13 @@ void ControllerUndoPresets::RemoveTempPresetFile(const std::string& path)
 
 std::string ControllerUndoPresets::GetSelectedPlaylistEntryName() const
 {
-    IPresetManagerLink* link = mHost.GetPresetManagerLink();
+    IPresetManagerLink* link = mLink;
     return link != nullptr ? link->GetSelectedPlaylistEntryName() : std::string();
 }
 
 JuceVelmoraLib::PresetBrowserController* ControllerUndoPresets::Browser() const
 {
-    IPresetManagerLink* link = mHost.GetPresetManagerLink();
+    IPresetManagerLink* link = mLink;
     if (link == nullptr)
         return nullptr;
     return dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(link->GetBrowserController());

@@ -353,16 +353,17 @@ bool HandleLoadMonoStereoDefaultPreset(IDefaultPresetHost& host, const ParamValu
     return host.ApplyDefaultPreset();
 }
 
-DefaultPresetAccess::DefaultPresetAccess(std::shared_ptr<const PresetData>& record, Read read,
-                                         SetVariation setVariation, Apply apply)
-    : mRecord(record), mRead(std::move(read)), mSetVariation(std::move(setVariation)), mApply(std::move(apply))
+DefaultPresetAccess::DefaultPresetAccess(Record record, Read read, SetVariation setVariation, Apply apply)
+    : mRecord(std::move(record)), mRead(std::move(read)), mSetVariation(std::move(setVariation)),
+      mApply(std::move(apply))
 {
 }
 
 const PresetData& DefaultPresetAccess::GetDefaultPresetData() const
 {
     static const PresetData kNone;
-    return mRecord != nullptr ? *mRecord : kNone;
+    mHeld = mRecord();
+    return mHeld != nullptr ? *mHeld : kNone;
 }
 
 bool DefaultPresetAccess::ApplyDefaultPreset()

@@ -80,11 +80,12 @@ class DefaultPresetAccess : public IDefaultPresetHost
 {
 public:
     using Read = std::function<bool(const std::string& bank)>;
+    // The default record read last (null: none).
+    using Record = std::function<std::shared_ptr<const JuceVelmoraLib::PresetData>()>;
     using SetVariation = std::function<void(float value)>;
     using Apply = std::function<bool(JuceVelmoraLib::PresetData& record)>;
 
-    DefaultPresetAccess(std::shared_ptr<const JuceVelmoraLib::PresetData>& record, Read read, SetVariation setVariation,
-                        Apply apply);
+    DefaultPresetAccess(Record record, Read read, SetVariation setVariation, Apply apply);
 
     bool InitDefaultPreset(const std::string& bank) override { return mRead(bank); }
     const JuceVelmoraLib::PresetData& GetDefaultPresetData() const override;
@@ -92,7 +93,9 @@ public:
     bool ApplyDefaultPreset() override;
 
 private:
-    std::shared_ptr<const JuceVelmoraLib::PresetData>& mRecord;
+    Record mRecord;
+    // The record GetDefaultPresetData answered last, held while this object lives.
+    mutable std::shared_ptr<const JuceVelmoraLib::PresetData> mHeld;
     Read mRead;
     SetVariation mSetVariation;
     Apply mApply;

@@ -1,6 +1,7 @@
 #pragma once
-// What the parameter manager reaches of the controller that holds it: the message thread, the live
-// descriptors, the host's edit calls, the processor, the host family and the controller's lifecycle.
+// What the parameter manager reaches of the controller's other parts beside the controller's own face
+// (IControllerCore): the message thread's posts, the slot preferences, the hardware display, MIDI learn, the
+// preset manager and the open view; and the state the parameter actions read.
 #include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/Params/ParamId.h"
@@ -33,25 +34,10 @@ public:
     virtual bool StartControllerGestureTimer(int milliseconds) = 0;
 
     // ---- parameters ----
-    // The descriptor of the id in the live (normal) set.
-    virtual const ParamDescriptor& LiveDescriptor(ParamId id) const = 0;
-    // Whether lookups go to the shadow set (the preset loader's thread), and the loader's mode there.
+    // Whether lookups go to the shadow set (the preset loader's thread).
     virtual bool UseShadowSet() const = 0;
-    virtual int GetShadowLoadMode() const = 0;
-
-    // ---- the host ----
-    virtual bool HostPerformEdit(ParamId id, double normalized) = 0;
-    virtual void HostBeginEdit(ParamId id) = 0;
-    virtual void HostEndEdit(ParamId id) = 0;
-    // The host learns that the parameters' titles changed.
-    virtual void HostTitlesChanged() = 0;
-    virtual HostFamily GetHostFamily() const = 0;
 
     // ---- the processor and the controller's other parts ----
-    virtual void SendParamToProcessor(ParamId id, const ParamValue& value) = 0;
-    // The undo recording entry of an applied edit whose path records undo.
-    virtual void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
-                                            const ParamValue& newValue) = 0;
     virtual void StoreSlotPreferences(uint32_t slot, ParamId id) = 0;
     virtual void ShowParameterEditOnDisplay(ParamId id, float value) = 0;
     // The values that follow a float edit of the id (id, value each); this controller links none.
@@ -70,7 +56,6 @@ public:
 
     // ---- lifecycle ----
     virtual bool IsInitialized() const = 0;
-    virtual bool IsTerminating() const = 0;
     // A preset being applied, and a state or preset record being applied to the parameters.
     virtual bool IsPresetApplying() const = 0;
     virtual bool IsApplyingPresetData() const = 0;

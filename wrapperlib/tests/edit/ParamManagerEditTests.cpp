@@ -7,11 +7,15 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/Midi/MidiOutputPort.h"
+#include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 #include "wrapperlib/src/actions/PolyLimiter.h"
 #include "wrapperlib/tests/RecordingMappings.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <string>
 #include <vector>
@@ -22,7 +26,7 @@ namespace
 {
 constexpr int32_t kInstrument = 0x5EED01;
 
-struct FakeHost : IParamManagerHost
+struct FakeHost : IParamManagerHost, IControllerCore
 {
     bool PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value) override
     {
@@ -32,7 +36,6 @@ struct FakeHost : IParamManagerHost
         return true;
     }
     bool StartControllerGestureTimer(int) override { return hasTimer; }
-    const ParamDescriptor& LiveDescriptor(ParamId id) const override { return registry->GetDescriptor(id, false); }
     bool UseShadowSet() const override { return false; }
     int GetShadowLoadMode() const override { return 0; }
     bool HostPerformEdit(ParamId id, double normalized) override
@@ -42,14 +45,18 @@ struct FakeHost : IParamManagerHost
     }
     void HostBeginEdit(ParamId id) override { calls.push_back("begin " + std::to_string(id)); }
     void HostEndEdit(ParamId id) override { calls.push_back("end " + std::to_string(id)); }
-    void HostTitlesChanged() override { calls.push_back("titles"); }
+    void HostRestart(int32_t flags) override
+    {
+        if (flags == Steinberg::Vst::kParamTitlesChanged)
+            calls.push_back("titles");
+    }
     HostFamily GetHostFamily() const override { return family; }
     void SendParamToProcessor(ParamId id, const ParamValue& value) override
     {
         toProcessor.push_back(id);
         toProcessorValues.push_back(value.GetFloat());
     }
-    void AddParameterUndoableChange(int source, ParamId, const ParamValue&, const ParamValue&) override
+    void AddParameterUndoableChange(int source, ParamId, const ParamValue&, const ParamValue&, bool) override
     {
         undoSources.push_back(source);
     }
@@ -72,6 +79,15 @@ struct FakeHost : IParamManagerHost
     bool IsTerminating() const override { return terminating; }
     bool IsPresetApplying() const override { return false; }
     bool IsApplyingPresetData() const override { return false; }
+    bool IsOnMessageThread() const override { return onMessageThread; }
+    Steinberg::Vst::IComponentHandler* GetComponentHandler() const override { return nullptr; }
+    bool IsStandaloneHost() const override { return false; }
+    bool IsPlainVst3Host() const override { return true; }
+    bool IsFennickHost() const override { return false; }
+    bool IsVst2WrapperHost() const override { return false; }
+    int GetHostCode() const override { return 0; }
+    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override { return nullptr; }
+    std::unique_ptr<IRemoteController> CreateRemoteController() override { return nullptr; }
 
     struct Posted
     {
@@ -145,6 +161,7 @@ protected:
         DescribeInstrument();
         host.registry = &registry;
         part.CreateNotifier();
+        registry.SetNotifier(part.GetNotifier());
         ASSERT_TRUE(registry.CreateParameters(registry.GetTableSlotView(0, false), registry.GetReservedIds(false),
                                               kInstrument));
     }
@@ -157,8 +174,8 @@ protected:
     const ParamId kAccent = MakeParamId(0, 0, true);
     FakeHost host;
     UndoRecorder undo;
-    ControllerParamManager part {host, registry, undo};
-    ControllerParamRegistry registry {part.GetNotifierHolder()};
+    ControllerParamManager part {host, host, registry, undo};
+    ControllerParamRegistry registry;
 };
 } // namespace
 

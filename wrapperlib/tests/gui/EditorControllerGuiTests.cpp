@@ -149,7 +149,7 @@ TEST_F(EditorAnswers, ADelayedCallRunsOnceAndOnlyWhileItsAnswersExist)
     // Answers that go before the delay ends drop the call.
     int dropped = 0;
     {
-        WrapperLib::EditorControllerGui own(mController->GetEditorHost());
+        WrapperLib::EditorControllerGui own(mController->GetEditor());
         own.CallAfterDelay(10, [&dropped] { ++dropped; });
     }
     testkit::gui::PumpMessagesFor(100);

@@ -306,7 +306,7 @@ protected:
     {
         if (mController != nullptr)
         {
-            mController->GetEditorHost().mNestedLoopRunner = nullptr;
+            mController->GetEditor().mNestedLoopRunner = nullptr;
             mController->SetPresetManagerLink(nullptr);
         }
         PartGui::TearDown();
@@ -372,7 +372,7 @@ TEST_F(PartRebuild, ARebuildAskedForDuringTheSplashRunsAfterTheFirst)
     OpenWithParts();
     mParts.mParts = {kPartWithGui, kPartWithGui};
     int waits = 0;
-    mController->GetEditorHost().mNestedLoopRunner = [&](int milliseconds) {
+    mController->GetEditor().mNestedLoopRunner = [&](int milliseconds) {
         EXPECT_EQ(milliseconds, 100);
         if (waits++ == 0)
             mController->RebuildSlotGui(2);
@@ -392,7 +392,7 @@ TEST_F(PartRebuild, AWholeGuiRebuildDuringTheSplashStopsThePartBuild)
     mParts.mParts = {kPartWithGui, 0};
     // Marked: the new root may take the old one's place in memory.
     mController->GetEditorRoot()->getProperties().set("before the rebuild", true);
-    mController->GetEditorHost().mNestedLoopRunner = [&](int) { EXPECT_TRUE(mController->RebuildGui()); };
+    mController->GetEditor().mNestedLoopRunner = [&](int) { EXPECT_TRUE(mController->RebuildGui()); };
     mController->RebuildSlotGui(1);
     WrapperLib::JucedViewComp* second = mController->GetEditorRoot();
     ASSERT_NE(second, nullptr);

@@ -1,4 +1,4 @@
-#include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 
 #include "basictools/CException.h"
@@ -210,7 +210,7 @@ void DisconnectPartReceivers(SmartComponent& root, UIBuilder& part)
 } // namespace
 
 // The page each tab group of several pages shows, by group name; groups bound to a parameter follow it anyway.
-std::map<std::string, int> ControllerEditorHost::ShownTabPages(UIBuilder* builder)
+std::map<std::string, int> ControllerEditor::ShownTabPages(UIBuilder* builder)
 {
     std::map<std::string, int> pages;
     if (builder == nullptr)
@@ -227,7 +227,7 @@ std::map<std::string, int> ControllerEditorHost::ShownTabPages(UIBuilder* builde
     return pages;
 }
 
-void ControllerEditorHost::ShowTabPages(UIBuilder* builder, const std::map<std::string, int>& pages)
+void ControllerEditor::ShowTabPages(UIBuilder* builder, const std::map<std::string, int>& pages)
 {
     if (builder == nullptr)
         return;
@@ -250,23 +250,23 @@ void ControllerEditorHost::ShowTabPages(UIBuilder* builder, const std::map<std::
     }
 }
 
-ControllerEditorHost::ControllerEditorHost(IEditorPartHost& host) : mHost(host) {}
+ControllerEditor::ControllerEditor(IEditorPartHost& host) : mHost(host) {}
 
-ControllerEditorHost::~ControllerEditorHost() = default;
+ControllerEditor::~ControllerEditor() = default;
 
-JucedViewComp* ControllerEditorHost::GetEditorRoot() const
+JucedViewComp* ControllerEditor::GetEditorRoot() const
 {
     return mGui != nullptr ? mGui->GetRoot() : nullptr;
 }
 
-UIBuilder* ControllerEditorHost::GetSlotGuiBuilder(uint32_t slot) const
+UIBuilder* ControllerEditor::GetSlotGuiBuilder(uint32_t slot) const
 {
     if (slot == 0)
         return mGui != nullptr ? mGui->GetBuilder() : nullptr;
     return slot < kControllerSlotCount ? mSlotGuis[slot].mBuilder.get() : nullptr;
 }
 
-void ControllerEditorHost::ReleaseGui()
+void ControllerEditor::ReleaseGui()
 {
     if (mGui == nullptr)
         return;
@@ -289,7 +289,7 @@ void ControllerEditorHost::ReleaseGui()
     platform::ReturnFreedMemoryToSystem();
 }
 
-void ControllerEditorHost::ApplyResolution(const std::string& name, bool viewOpen)
+void ControllerEditor::ApplyResolution(const std::string& name, bool viewOpen)
 {
     if (mGui == nullptr || mGui->GetBuilder() == nullptr)
         return;
@@ -298,7 +298,7 @@ void ControllerEditorHost::ApplyResolution(const std::string& name, bool viewOpe
         mGui->GetRoot()->LayoutHost();
 }
 
-bool ControllerEditorHost::ShowUnsupportedSampleRatePopup(const std::string& title, const std::string& text)
+bool ControllerEditor::ShowUnsupportedSampleRatePopup(const std::string& title, const std::string& text)
 {
     UIBuilder* builder = GetSlotGuiBuilder(0);
     if (builder == nullptr)
@@ -329,13 +329,13 @@ bool ControllerEditorHost::ShowUnsupportedSampleRatePopup(const std::string& tit
     return true;
 }
 
-const std::string& ControllerEditorHost::GetSlotGuiName(uint32_t slot) const
+const std::string& ControllerEditor::GetSlotGuiName(uint32_t slot) const
 {
     static const std::string kNone;
     return slot > 0 && slot < kControllerSlotCount ? mSlotGuis[slot].mGuiName : kNone;
 }
 
-bool ControllerEditorHost::BuildSlotGui(uint32_t slot, const std::string& guiName)
+bool ControllerEditor::BuildSlotGui(uint32_t slot, const std::string& guiName)
 {
     if (slot == 0 || slot >= kControllerSlotCount)
         return false;
@@ -466,7 +466,7 @@ bool ControllerEditorHost::BuildSlotGui(uint32_t slot, const std::string& guiNam
     return result;
 }
 
-void ControllerEditorHost::UnloadSlotGui(uint32_t slot, bool lowerVisibility)
+void ControllerEditor::UnloadSlotGui(uint32_t slot, bool lowerVisibility)
 {
     if (slot == 0 || slot >= kControllerSlotCount)
         return;
@@ -506,7 +506,7 @@ void ControllerEditorHost::UnloadSlotGui(uint32_t slot, bool lowerVisibility)
     mHost.SetSlotGuiShown(slot, false, lowerVisibility && !mHost.IsTerminating());
 }
 
-void ControllerEditorHost::ClearSlotEditors()
+void ControllerEditor::ClearSlotEditors()
 {
     for (uint32_t slot = 1; slot < kControllerSlotCount; ++slot)
         if (mSlotGuis[slot].mBuilder != nullptr)
@@ -531,7 +531,7 @@ private:
 };
 } // namespace
 
-void ControllerEditorHost::RunMessagesFor(int milliseconds)
+void ControllerEditor::RunMessagesFor(int milliseconds)
 {
     if (mNestedLoopRunner)
     {
@@ -544,7 +544,7 @@ void ControllerEditorHost::RunMessagesFor(int milliseconds)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void ControllerEditorHost::RebuildSlotGui(uint32_t slot)
+void ControllerEditor::RebuildSlotGui(uint32_t slot)
 {
     if (slot == 0 || slot >= kControllerSlotCount)
         return;
@@ -613,7 +613,7 @@ void ControllerEditorHost::RebuildSlotGui(uint32_t slot)
     RunQueuedSlotRebuilds();
 }
 
-void ControllerEditorHost::RunQueuedSlotRebuilds()
+void ControllerEditor::RunQueuedSlotRebuilds()
 {
     while (!mQueuedSlotRebuilds.empty() && !mSlotGuiRebuilding)
     {
@@ -639,14 +639,14 @@ private:
 };
 } // namespace
 
-std::string ControllerEditorHost::BuildFile()
+std::string ControllerEditor::BuildFile()
 {
     // A file not found still builds: the build fails on the missing name and the view shows its error screen.
     const std::string file = mHost.FindGuiFile();
     return file.empty() ? std::string("missing_gui.xml") : file;
 }
 
-void ControllerEditorHost::BuildMainGui()
+void ControllerEditor::BuildMainGui()
 {
     if (mGui->IsBuilt())
         return;
@@ -657,14 +657,14 @@ void ControllerEditorHost::BuildMainGui()
         mHost.SetGuiRebuildMark(false);
 }
 
-std::string ControllerEditorHost::GuiFile() const
+std::string ControllerEditor::GuiFile() const
 {
     // Without a description file the build fails on the missing name and the view shows its error screen.
     const std::string& file = mHost.GetGuiFile();
     return file.empty() ? std::string("missing_gui.xml") : file;
 }
 
-void ControllerEditorHost::InstallControllerGui(bool install)
+void ControllerEditor::InstallControllerGui(bool install)
 {
     if (install)
     {
@@ -679,12 +679,12 @@ void ControllerEditorHost::InstallControllerGui(bool install)
     }
 }
 
-void ControllerEditorHost::QueueGuiTask(std::function<void()> task)
+void ControllerEditor::QueueGuiTask(std::function<void()> task)
 {
     mGuiTasks.push_back(std::move(task));
 }
 
-Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
+Steinberg::IPlugView* ControllerEditor::CreateView(const char* name)
 {
     if (name == nullptr || std::strcmp(name, Steinberg::Vst::ViewType::kEditor) != 0)
         return nullptr;
@@ -767,7 +767,7 @@ Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
     return view;
 }
 
-void ControllerEditorHost::OnViewDestroyed(Steinberg::IPlugView* view, bool terminating)
+void ControllerEditor::OnViewDestroyed(Steinberg::IPlugView* view, bool terminating)
 {
     if (view == nullptr)
         CLOG_AT("gui", LogLevel::Error, "inView is null");
@@ -794,7 +794,7 @@ void ControllerEditorHost::OnViewDestroyed(Steinberg::IPlugView* view, bool term
     }
 }
 
-void ControllerEditorHost::Close()
+void ControllerEditor::Close()
 {
     while (mView != nullptr && mView->release() > 0)
     {
@@ -805,7 +805,7 @@ void ControllerEditorHost::Close()
     InstallControllerGui(false);
 }
 
-bool ControllerEditorHost::RebuildGui()
+bool ControllerEditor::RebuildGui()
 {
     auto* view = dynamic_cast<JucedBaseView*>(mView);
     if (view == nullptr)
@@ -815,7 +815,7 @@ bool ControllerEditorHost::RebuildGui()
     return view->Rebuild();
 }
 
-bool ControllerEditorHost::OpenAboutBox()
+bool ControllerEditor::OpenAboutBox()
 {
     auto* view = dynamic_cast<JucedBaseView*>(mView);
     if (view == nullptr || mGui == nullptr)
@@ -824,7 +824,7 @@ bool ControllerEditorHost::OpenAboutBox()
     return true;
 }
 
-bool ControllerEditorHost::ForwardViewHook(int hook, int source, ParamId id, void* data)
+bool ControllerEditor::ForwardViewHook(int hook, int source, ParamId id, void* data)
 {
     auto* view = dynamic_cast<JucedBaseView*>(mView);
     if (view == nullptr)
@@ -840,7 +840,7 @@ bool ControllerEditorHost::ForwardViewHook(int hook, int source, ParamId id, voi
     return true;
 }
 
-bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
+bool ControllerEditor::ReloadGuiInto(JucedBaseView& view)
 {
     if (!mHost.HasPresetManager() || mGui == nullptr)
         return false;
@@ -887,7 +887,7 @@ bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
     return mGui->IsLoaded();
 }
 
-void ControllerEditorHost::AttachSamplesManagers()
+void ControllerEditor::AttachSamplesManagers()
 {
     UIBuilder* builder = mGui != nullptr ? mGui->GetBuilder() : nullptr;
     if (builder == nullptr)
@@ -896,7 +896,7 @@ void ControllerEditorHost::AttachSamplesManagers()
         mHost.AddSamplesManagers(*popup);
 }
 
-void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
+void ControllerEditor::BuildGuiInto(JucedBaseView& view)
 {
     // The build's reads of the preset library wait for another program's lock no longer than a start does.
     const JuceVelmoraLib::ScopedWaitBudget libraryWaits(JuceVelmoraLib::PresetBrowserController::StartWaitBudget());

@@ -144,13 +144,13 @@ public:
     virtual void SetControllerGui(IControllerGui* gui) = 0;
 };
 
-class ControllerEditorHost : public IEditorGuiHost
+class ControllerEditor : public IEditorGuiHost
 {
 public:
-    explicit ControllerEditorHost(IEditorPartHost& host);
-    ~ControllerEditorHost() override;
-    ControllerEditorHost(const ControllerEditorHost&) = delete;
-    ControllerEditorHost& operator=(const ControllerEditorHost&) = delete;
+    explicit ControllerEditor(IEditorPartHost& host);
+    ~ControllerEditor() override;
+    ControllerEditor(const ControllerEditor&) = delete;
+    ControllerEditor& operator=(const ControllerEditor&) = delete;
 
     // ---- the editor views ----
     // A view over the main GUI for the editor name (null for another name or when it cannot be made). A GUI

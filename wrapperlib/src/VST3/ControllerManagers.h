@@ -1,0 +1,42 @@
+#pragma once
+// The managers the controller's parts share, each null while it does not exist. The controller hands the
+// whole set to every part that uses one of them whenever one comes or goes (ShareManagers), before a manager
+// that goes is destroyed; the parts keep plain pointers.
+
+namespace JuceVelmoraLib
+{
+class IMidiConfigManager;
+namespace Performance
+{
+class IPerformanceManager;
+}
+} // namespace JuceVelmoraLib
+
+namespace WrapperLib
+{
+class BaseControllerMessageListener;
+class IControllerGui;
+class IPluginPresetManager;
+class IPresetManagerLink;
+class IStateServices;
+class ParameterNotifier;
+class PlugInsManager;
+class ProcessDataManager;
+
+struct ControllerManagers
+{
+    // The preset link (wired in from outside or the preset manager made at initialize), that preset manager,
+    // and the state's services.
+    IPresetManagerLink* mPresets = nullptr;
+    IPluginPresetManager* mOwnedPresets = nullptr;
+    IStateServices* mStateServices = nullptr;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
+    // The GUI half: the open editor's, or one set from outside.
+    IControllerGui* mGui = nullptr;
+    BaseControllerMessageListener* mListener = nullptr;
+    PlugInsManager* mPlugIns = nullptr;
+    ProcessDataManager* mProcessData = nullptr;
+    JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
+    ParameterNotifier* mNotifier = nullptr;
+};
+} // namespace WrapperLib

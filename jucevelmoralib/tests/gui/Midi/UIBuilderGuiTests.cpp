@@ -352,3 +352,14 @@ TEST(UIBuilderGuiTests, APlugInSideOnAnotherGridRefusesTheBuilder)
         << message;
     config.SetAssignmentHost(nullptr);
 }
+
+// A caller holding only the generator's face reaches the builder's preset manager.
+TEST(UIBuilderGuiTests, TheGeneratorFaceAnswersTheBuildersPresetManager)
+{
+    testkit::gui::FakePresetManager presets;
+    JuceVelmoraLib::DeclarativeUI::SmartComponent root("slot");
+    testkit::gui::TestUIBuilder builder(&presets, &root, 1);
+    JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator& face = builder;
+    EXPECT_EQ(face.GetPresetManager(), &presets);
+    EXPECT_NO_THROW(face.DumpParameterInfo(true)) << "nothing to write in the library";
+}

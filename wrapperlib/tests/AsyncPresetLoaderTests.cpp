@@ -117,6 +117,17 @@ private:
     std::vector<Call> mCalls;
 };
 
+// A controller that records the instruments step 1 loads into its slots, and loads none.
+class SlotLoadRecorder : public ctltest::TestController
+{
+public:
+    void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool) override
+    {
+        mLoads.emplace_back(slot, instrumentId);
+    }
+    std::vector<std::pair<uint32_t, int32_t>> mLoads;
+};
+
 class AsyncPresetLoaderTest : public PresetControllerTest
 {
 protected:
@@ -193,6 +204,27 @@ TEST_F(AsyncPresetLoaderTest, ARequestReadsAppliesAndReportsOnTheWorker)
     EXPECT_FLOAT_EQ(Float(Vst(kCutoff)), 0.75f);
     EXPECT_EQ(mManager->mBrowser->mResults, std::vector<int>({0}));
     EXPECT_FALSE(mManager->Loader().IsLoadInProgress());
+}
+
+TEST_F(AsyncPresetLoaderTest, AWholeMultiPresetLoadsItsPartsAndLeavesSlotZeroWhereNoEnginePlays)
+{
+    mManager.reset();
+    mController->release();
+    auto* recorder = new SlotLoadRecorder();
+    mController = recorder;
+    for (const bool shadow : {false, true})
+        AddInstrument(0, shadow);
+    mManager = std::make_unique<LoaderManager>(&mController->GetPresetHost());
+
+    PresetData preset;
+    preset.mId.mName = "Duo";
+    preset.mId.mInstrumentId = 60;
+    preset.mChildren.resize(2);
+    preset.mChildren[0].mInstrumentId = 11;
+    preset.mChildren[1].mInstrumentId = 12;
+    // The controller has no engines: slot 0 keeps what it holds.
+    mManager->Loader().PrepareLoad(preset, Request({}, 0, 0), mManager->GetPresetParamWrapper());
+    EXPECT_EQ(recorder->mLoads, (std::vector<std::pair<uint32_t, int32_t>> {{1, 11}, {2, 12}}));
 }
 
 TEST_F(AsyncPresetLoaderTest, InteractiveRequestsFillTheShadowTableOthersTheNormalOne)

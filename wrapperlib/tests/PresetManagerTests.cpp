@@ -542,13 +542,23 @@ TEST_F(PresetManagerTest, MacroResetsRegenerateOrReloadThroughTheControllersMapp
     EXPECT_TRUE(mManager->GenerateSlotMacro(2, std::nullopt));
     EXPECT_TRUE(mManager->ReloadSlotMacros(0, 3u));
     EXPECT_TRUE(mManager->ReloadSlotMacros(2, std::nullopt));
+    // The forms of the part being edited.
     mController->SetParamMappingMgr(own);
+    mManager->SelectPart(1);
+    mController->SetParamMappingMgr(&recorder);
+    EXPECT_TRUE(mManager->GenerateMacro(3, {}));
+    EXPECT_TRUE(mManager->LoadSlotMappings(2, {}));
+    mController->SetParamMappingMgr(own);
+    mManager->SelectPart(0);
     EXPECT_EQ(calls, (wrappertest::Calls {"GenerateMacro 1 2", "GenerateMacro 2 none", "LoadCurrentSlot 2 000 0 3",
+                                          "LoadCurrentSlot 2 000 2 none", "GenerateMacro 1 3",
                                           "LoadCurrentSlot 2 000 2 none"}));
 
     PresetManager unattached(nullptr);
     EXPECT_FALSE(unattached.GenerateSlotMacro(0, std::nullopt));
     EXPECT_FALSE(unattached.ReloadSlotMacros(0, 0u));
+    EXPECT_FALSE(unattached.GenerateMacro(0, {}));
+    EXPECT_FALSE(unattached.LoadSlotMappings(0, {}));
 }
 
 TEST_F(PresetManagerTest, MacroRepairAsksEveryMacroOfSlotZeroAndOfBothPartsOfAMulti)

@@ -314,3 +314,38 @@ TEST(ProcessDataWithBuffers, StartsEmptyAt44100And120Bpm)
     EXPECT_FALSE(data.GetSlotMidiOutputList(2).has_value());
     EXPECT_EQ(log.Starting("Trying to access a midi output buffer for an unknown slot").size(), 1u);
 }
+
+// Steps at host block starts, with host blocks of every kind of length against the engine block: the engine ends at
+// the host's last value, and from host blocks of an engine block or longer a value already sent is never sent
+// again. (Shorter blocks restate a step in the engine block after the one it began in, and a point later in a host
+// block is a ramp from the engine's current value, which the ramp's first engine block restates.)
+TEST(Rebufferizer, StepChangesOfAnyHostBlockLengthAreSentOnceAndEndAtTheLastValue)
+{
+    for (const uint32_t hostBlock : {1u, 5u, 17u, 43u, 44u, 45u, 64u, 100u, 128u, 300u})
+    {
+        SCOPED_TRACE(hostBlock);
+        HostRig rig;
+        const uint32_t runs = std::min<uint32_t>(200, 400 * kBlock / hostBlock);
+        float last = 0.0f;
+        for (uint32_t k = 0; k < runs; ++k)
+        {
+            const bool changes = k % 3 == 0 && k + 8 + kBlock < runs;
+            if (changes)
+            {
+                last = 0.01f + static_cast<float>((k * 37) % 97) / 100.0f;
+                rig.host.ParameterChangeStorage()[0] = {5, 0, last};
+                rig.host.mParameterChangeCount = 1;
+            }
+            ASSERT_TRUE(rig.Run(hostBlock));
+        }
+        ASSERT_LE(rig.processor.mBlockCount, TestProcessor::kMaxBlocks);
+        std::vector<float> sent;
+        for (uint32_t b = 0; b < rig.processor.mBlockCount; ++b)
+            for (uint32_t i = 0; i < rig.processor.mBlocks[b].mParamCount; ++i)
+                if (rig.processor.mBlocks[b].mParams[i].mIndex == 5)
+                    sent.push_back(rig.processor.mBlocks[b].mParams[i].mValue);
+        for (size_t i = 1; hostBlock >= kBlock && i < sent.size(); ++i)
+            EXPECT_NE(sent[i], sent[i - 1]) << "sent again at send " << i;
+        EXPECT_EQ(rig.processor.mValues[5], last);
+    }
+}

@@ -352,6 +352,11 @@ bool VelmoraImageManager::GetImageSize(const std::string& path, int& width, int&
 
 juce::Image VelmoraImageManager::LoadImage(const std::string& name)
 {
+    return LoadImage(name, true);
+}
+
+juce::Image VelmoraImageManager::LoadImage(const std::string& name, bool reportMissing)
+{
     CLOG("gui", LogLevel::Info, "[VelmoraImageManager] Load image from file ", name);
     FinishDecoding();
     const std::string path = GetImagePath(name);
@@ -362,7 +367,7 @@ juce::Image VelmoraImageManager::LoadImage(const std::string& name)
         const ElapsedMicroseconds elapsed;
         juce::Image image = LoadThroughImageCache(FileOf(path));
         AddLoadTime(elapsed.Get());
-        if (image.isNull())
+        if (image.isNull() && reportMissing)
             CLOG_AT("gui", LogLevel::Error, "image was not found : ", path, "(", name, ")");
         return image;
     }
@@ -469,7 +474,7 @@ const juce::Image& VelmoraImageManager::GetImageFromStrip(const std::string& nam
     else
     {
         tried = NumberedFile(strip.path, frame);
-        image = LoadImage(tried);
+        image = LoadImage(tried, false);
     }
     if (image.isNull())
     {

@@ -114,6 +114,10 @@ private:
     friend class CSingleton<VelmoraImageManager>;
     VelmoraImageManager();
 
+    // LoadImage; a plain file that gives no image is logged only when reportMissing is set (a strip's
+    // numbered frame is logged once, by the strip).
+    juce::Image LoadImage(const std::string& name, bool reportMissing);
+
     struct ImageEntry
     {
         juce::Image image;

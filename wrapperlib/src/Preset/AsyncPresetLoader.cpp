@@ -237,7 +237,9 @@ void AsyncPresetLoader::PrepareInstruments(const PresetData& preset, uint32_t pa
         load(part, preset.GetSlotInstrumentId(part));
         return;
     }
-    load(0, kProductInstrumentId);
+    // Slot 0 takes the product's own instrument only where its engine plays.
+    if (mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
+        load(0, kProductInstrumentId);
     for (uint32_t n = 1; n <= 2 && n <= preset.mChildren.size(); ++n)
         load(n, preset.mChildren[n - 1].mInstrumentId);
 }

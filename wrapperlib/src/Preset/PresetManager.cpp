@@ -615,6 +615,17 @@ bool PresetManager::ReloadSlotMacros(unsigned slot, std::optional<unsigned> macr
     return true;
 }
 
+bool PresetManager::GenerateMacro(int macro, JuceVelmoraLib::MacroMappingInfo)
+{
+    const int part = GetSelectedPart();
+    return macro >= 0 && part >= 0 && GenerateSlotMacro(static_cast<unsigned>(part), static_cast<unsigned>(macro));
+}
+
+bool PresetManager::LoadSlotMappings(int part, JuceVelmoraLib::MacroMappingInfo)
+{
+    return part >= 0 && ReloadSlotMacros(static_cast<unsigned>(part), std::nullopt);
+}
+
 bool PresetManager::CheckMacroMappings()
 {
     IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;

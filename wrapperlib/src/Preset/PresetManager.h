@@ -83,6 +83,9 @@ public:
     // Through the controller's mapping manager; false without a controller.
     bool GenerateSlotMacro(unsigned slot, std::optional<unsigned> macro) override;
     bool ReloadSlotMacros(unsigned slot, std::optional<unsigned> macro) override;
+    // The same for macro n of the part being edited, and for every macro of a part.
+    bool GenerateMacro(int macro, JuceVelmoraLib::MacroMappingInfo info) override;
+    bool LoadSlotMappings(int part, JuceVelmoraLib::MacroMappingInfo info) override;
     // Repairs the four macros of slot 0, and of both parts for a multi-instrument preset; true when one changed.
     bool CheckMacroMappings() override;
     void MergeStatistics(const nlohmann::json& value) override { mStatistics.MergeStatistics(value); }

@@ -3,6 +3,7 @@
 
 #include "basictools/CLog.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
@@ -191,9 +192,33 @@ void ControllerEngineSlots::RequestFades()
     }
 }
 
+void ControllerEngineSlots::FinishSlotZeroFade()
+{
+    if (mEngines)
+    {
+        PlugInsManager& manager = *mEngines;
+        AudioSlotLocks lock(manager, {true, false, false});
+        if (!lock.Taken())
+            return;
+        if (!manager.GetEngineList().empty())
+            if (PlugInHandler* live = manager.GetEngineList()[0].mHandler.get())
+                live->SetPreProcessorActive(true);
+        if (!manager.GetSecondEngineList().empty())
+            if (PlugInHandler* replaced = manager.GetSecondEngineList()[0].mHandler.get())
+                replaced->SetPreProcessorActive(false);
+    }
+    mSlotZeroFadeUnfinished = false;
+    if (mStates[0].mSwapState.load() == SwapState::Requested)
+        return;
+    for (EngineSlotState& state : mStates)
+        state.mSwapState.exchange(SwapState::ToCollect);
+}
+
 void ControllerEngineSlots::AdvanceFades(uint32_t numSamples)
 {
     mMixMarkers.enginesReset = false;
+    if (mSlotZeroFadeUnfinished)
+        FinishSlotZeroFade();
     for (uint32_t s = 0; s < 3; ++s)
         if (mStates[s].mFadeState.load() != FadeState::Fading && mMixContext.fadeKind[s] != 0)
             mStates[s].mFadeState.exchange(FadeState::Fading);
@@ -217,9 +242,9 @@ void ControllerEngineSlots::AdvanceFades(uint32_t numSamples)
                 mMixMarkers.crossfade[j] = 0;
                 mMixContext.state[j] = 0;
                 mMixContext.fadeKind[j] = 0;
-                if (!slotZeroWaits)
-                    mStates[j].mSwapState.exchange(SwapState::ToCollect);
             }
+            mSlotZeroFadeUnfinished = true;
+            FinishSlotZeroFade();
         }
         else
         {

@@ -68,6 +68,10 @@ public:
 
 private:
     void RotateSlot(uint32_t slot);
+    // After slot 0's fade-out in a transition: the live engine takes the shared pre-processor (the values it
+    // held back go out), the replaced one gives it up; then the replaced engines may be collected. Waits for a
+    // later block while the control side holds slot 0.
+    void FinishSlotZeroFade();
 
     const std::unique_ptr<PlugInsManager>& mEngines;
     const std::unique_ptr<ProcessDataManager>& mProcessData;
@@ -76,6 +80,7 @@ private:
     bool mFadeOnPresetChange = true;
     std::atomic<bool> mAudioStarted {false};
     std::atomic<bool> mEnginesRan {false};
+    bool mSlotZeroFadeUnfinished = false; // audio thread only
     States mStates;
     SlotTransitionState mMixContext;
     MixMarkers mMixMarkers;

@@ -116,6 +116,7 @@ TEST_F(ImageManagerTest, AMissingFrameIsLoggedAndTriedAgainNextTime)
     mLog.Clear();
     EXPECT_TRUE(Images().GetImageFromStrip(name, 2).isNull());
     EXPECT_TRUE(mLog.Contains("image was not found : " + Absolute("led2.png") + "(" + name + ")"));
+    EXPECT_EQ(mLog.Containing("image was not found : ").size(), 1u) << "the missing frame is reported once";
     WritePng(Absolute("led2.png"), juce::Colours::green);
     EXPECT_EQ(Centre(Images().GetImageFromStrip(name, 2)), juce::Colours::green);
 

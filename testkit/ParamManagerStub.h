@@ -29,7 +29,6 @@ public:
     void ForwardViewHookValueChanged(int, ParamId, void*) override {}
     void ForwardViewHookGestureBegin(int, ParamId, void*) override {}
     void ForwardViewHookGestureEnd(int, ParamId, void*) override {}
-    void RestartUndoMergeWindow() override {}
     void SetParamDisplayName(ParamId, const std::string&) override {}
     void SetParamFloat(ParamId, double) override {}
     void SetParamMapping(ParamId, const MappingTools::PotardMapper&) override {}

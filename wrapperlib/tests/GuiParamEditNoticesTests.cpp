@@ -1,5 +1,5 @@
 // A widget's binding tells the open view's hooks about its gestures and notified edits, with the widget's own
-// pointer, and a notified edit restarts the undo history's merge window; an edit without notice does neither.
+// pointer; an edit without notice tells nothing.
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
 
 #include "testkit/ParamManagerStub.h"
@@ -27,7 +27,6 @@ public:
     void ForwardViewHookValueChanged(int source, ParamId id, void* data) override { Add("hook3", source, id, data); }
     void ForwardViewHookGestureBegin(int source, ParamId id, void* data) override { Add("hook2", source, id, data); }
     void ForwardViewHookGestureEnd(int source, ParamId id, void* data) override { Add("hook1", source, id, data); }
-    void RestartUndoMergeWindow() override { mLines.push_back("merge window"); }
 
     void Add(const char* what, int source, ParamId id, void* data)
     {
@@ -57,9 +56,9 @@ TEST(GuiParamEditNotices, GesturesAndNotifiedEditsReachTheViewHooksWithTheWidget
     controller.EndEdit();
     EXPECT_EQ(manager.mLines, (std::vector<std::string> {
                                   "begin" + tail, "hook2" + tail + " data",
-                                  "set" + tail, "hook3" + tail + " data", "merge window",
+                                  "set" + tail, "hook3" + tail + " data",
                                   "set" + tail,
-                                  "set" + tail, "hook3" + tail + " data", "merge window",
+                                  "set" + tail, "hook3" + tail + " data",
                                   "end" + tail, "hook1" + tail + " data",
                               }));
 
@@ -67,6 +66,6 @@ TEST(GuiParamEditNotices, GesturesAndNotifiedEditsReachTheViewHooksWithTheWidget
     NoticeLog plain;
     JucedGuiParamController action(&plain, kId, nullptr, &descriptor, nullptr);
     action.SetValue(0.1f, true);
-    ASSERT_EQ(plain.mLines.size(), 3u);
+    ASSERT_EQ(plain.mLines.size(), 2u);
     EXPECT_EQ(plain.mLines[1], "hook3 " + std::to_string(plain.mRegistrations - 1) + " 7");
 }

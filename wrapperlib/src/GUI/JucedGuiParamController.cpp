@@ -614,10 +614,7 @@ void JucedGuiParamController::SetData(const void* data, std::size_t length, bool
 void JucedGuiParamController::NotifyEdited()
 {
     if (mManager != nullptr)
-    {
         mManager->ForwardViewHookValueChanged(mIgnoredSource, mParamId, mHookData);
-        mManager->RestartUndoMergeWindow();
-    }
     if (mOwner != nullptr)
         mOwner->UpdateViewFromModel(static_cast<std::int32_t>(mParamId));
 }

@@ -103,7 +103,7 @@ private:
     bool LearnModeOn() const;
     void Register(bool on);
     void UpdateRecord(ParamId id, const ParamValue& value);
-    // After a notified edit: the view hook's value notice, the undo merge window, then the owner's refresh.
+    // After a notified edit: the view hook's value notice, then the owner's refresh.
     void NotifyEdited();
 
     JuceVelmoraLib::DeclarativeUI::IViewControlled* mOwner = nullptr;

@@ -49,9 +49,6 @@ public:
     virtual void ForwardViewHookValueChanged(int source, ParamId id, void* data) = 0;
     virtual void ForwardViewHookGestureBegin(int source, ParamId id, void* data) = 0;
     virtual void ForwardViewHookGestureEnd(int source, ParamId id, void* data) = 0;
-    // A widget's notified edit restarts the undo history's merge window (its last change time becomes now);
-    // nothing without a history.
-    virtual void RestartUndoMergeWindow() = 0;
 
     virtual void SetParamDisplayName(ParamId id, const std::string& text) = 0;
     virtual void SetParamFloat(ParamId id, double value) = 0;

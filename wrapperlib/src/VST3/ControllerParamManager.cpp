@@ -88,11 +88,6 @@ bool ControllerParamManager::IsReplayingUndo() const
     return mUndo.GetHistory().IsPerforming();
 }
 
-void ControllerParamManager::RestartUndoMergeWindow()
-{
-    mUndo.GetHistory().RestartMergeWindow();
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Lookups and listeners
 ParamInterface& ControllerParamManager::GetParamInterface(ParamId id)

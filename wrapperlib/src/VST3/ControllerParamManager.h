@@ -55,7 +55,6 @@ public:
     {
         mHost.ForwardViewHook(1, source, id, data);
     }
-    void RestartUndoMergeWindow() override;
     void SetParamDisplayName(ParamId id, const std::string& text) override;
     void SetParamFloat(ParamId id, double value) override;
     void SetParamMapping(ParamId id, const MappingTools::PotardMapper& mapper) override;

@@ -375,26 +375,6 @@ TEST_F(ParamManagerEdit, AUnitTextReachesTheParameterAndItsDescriptor)
     }
 }
 
-// A widget's notified edit restarts the undo merge window: a change soon after it joins the last step, where
-// it would have opened a new one.
-TEST_F(ParamManagerEdit, RestartingTheMergeWindowMakesTheNextChangeJoinTheLastStep)
-{
-    int64_t now = 10'000'000'000;
-    UndoRecorder timed([&now] { return now; });
-    ControllerParamManager manager {host, registry, timed};
-    UndoSystem& history = timed.GetHistory();
-    history.AddLambdaChange([] { return true; }, [] { return true; }, "first");
-    ASSERT_EQ(history.GetSize(), 1u);
-    now += 500'000'000;
-    EXPECT_TRUE(history.WouldOpenNewTransaction());
-    IParamManager& face = manager;
-    face.RestartUndoMergeWindow();
-    now += 50'000'000;
-    EXPECT_FALSE(history.WouldOpenNewTransaction()) << "50 ms after the restart";
-    now += 200'000'000;
-    EXPECT_TRUE(history.WouldOpenNewTransaction());
-}
-
 // The face's pass-through operations: the MIDI assignments are the host's, the three view hooks reach the view's
 // hooks 3, 2 and 1 with their arguments, and a reserved VST parameter the instrument lacks is absent and its
 // interface throws with the table's name.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ struct FakeParameter
     // A float parameter's GetData and GetMaxDataSize answer the value's four bytes, as the plug-in's controller
     // does; off, they answer none.
     bool floatBytes = true;
+    // The value a reset sets; none: the default.
+    std::optional<float> resetValue {};
 };
 
 class FakeParameterController : public JuceVelmoraLib::IParameterController
@@ -89,6 +92,7 @@ public:
     }
     bool IsResetable() const override { return mParameter->resettable; }
     float GetDefaultValue() const override { return mParameter->defaultValue; }
+    float GetResetValue() const override { return mParameter->resetValue.value_or(mParameter->defaultValue); }
     int GetEngineParamId() const override { return mId; }
     std::string GetName() const override { return mParameter->name; }
     std::string GetDisplayName() const override { return mParameter->name + " display"; }

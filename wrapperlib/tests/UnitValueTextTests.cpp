@@ -57,3 +57,16 @@ TEST(GuiParamControllerDescriptor, AnswersTheMidiPrefixAndTheSampleObjectFlag)
     EXPECT_EQ(plainController.GetMidiPrefixName(), "");
     EXPECT_FALSE(plainController.IsAudioSampleObject());
 }
+
+// A reset sets the description's reset value ("resetvalnorm"), which may differ from the default.
+TEST(GuiParamControllerDescriptor, AnswersTheResetValueApartFromTheDefault)
+{
+    WrapperLib::ParamDescriptor level;
+    level.mName = "Level";
+    level.mDefaultValue = WrapperLib::ParamValue(0.75f);
+    level.mResetable = true;
+    level.mResetValue = 0.25f;
+    const WrapperLib::JucedGuiParamController controller(nullptr, 1, nullptr, &level, nullptr);
+    EXPECT_TRUE(controller.IsResetable());
+    EXPECT_FLOAT_EQ(controller.GetResetValue(), 0.25f);
+}

@@ -115,6 +115,8 @@ public:
     float GetPlainValue() const override;
     bool IsResetable() const override;
     float GetDefaultValue() const override;
+    // The basic table has no reset value of its own: a reset sets the default.
+    float GetResetValue() const override { return GetDefaultValue(); }
     int GetEngineParamId() const override { return -1; }
     std::string GetName() const override;
     std::string GetDisplayName() const override;

@@ -46,6 +46,9 @@ public:
     virtual float GetPlainValue() const = 0;
     virtual bool IsResetable() const = 0;
     virtual float GetDefaultValue() const = 0;
+    // The normalised value a reset sets (a double click, the glide after a release), in the parameter's own
+    // orientation; it may differ from the default.
+    virtual float GetResetValue() const = 0;
     // The engine parameter the parameter drives, -1 when none.
     virtual int GetEngineParamId() const = 0;
 

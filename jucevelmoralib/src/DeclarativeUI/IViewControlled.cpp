@@ -406,6 +406,10 @@ float IViewControlled::GetParamDefaultValue(std::int32_t paramId)
 {
     return GetParamController(paramId).GetDefaultValue();
 }
+float IViewControlled::GetParamResetValue(std::int32_t paramId)
+{
+    return GetParamController(paramId).GetResetValue();
+}
 bool IViewControlled::IsParamDiscrete(std::int32_t paramId)
 {
     return GetParamController(paramId).IsDiscrete();

@@ -77,6 +77,8 @@ public:
     // The normalised value printed with "%f".
     virtual std::string GetParamValueString(std::int32_t paramId);
     virtual float GetParamDefaultValue(std::int32_t paramId);
+    // The controller's reset value, not inverted for a reversed view.
+    virtual float GetParamResetValue(std::int32_t paramId);
     virtual bool IsParamDiscrete(std::int32_t paramId);
     virtual int GetParamItemCount(std::int32_t paramId);
     virtual std::vector<std::string> GetActiveParamNames();

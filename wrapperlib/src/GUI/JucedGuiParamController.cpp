@@ -407,6 +407,12 @@ float JucedGuiParamController::GetDefaultValue() const
     return mManager != nullptr ? mManager->GetParamInterface(mParamId).GetDefaultValue() : 0.0f;
 }
 
+// The description's "resetvalnorm", which is the default unless the description gives it.
+float JucedGuiParamController::GetResetValue() const
+{
+    return Descriptor().mResetValue;
+}
+
 int JucedGuiParamController::GetEngineParamId() const
 {
     return Descriptor().mEngineParamIndex;

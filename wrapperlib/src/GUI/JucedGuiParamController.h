@@ -64,6 +64,7 @@ public:
     float GetPlainValue() const override;
     bool IsResetable() const override;
     float GetDefaultValue() const override;
+    float GetResetValue() const override;
     int GetEngineParamId() const override;
     std::string GetName() const override;
     std::string GetDisplayName() const override;

@@ -264,7 +264,10 @@ void ISlider::mouseDoubleClick(const juce::MouseEvent& e)
         else if (mCustomResetValue)
             target = *mCustomResetValue;
         else
-            target = mReverse ? 1.0f - controller.GetDefaultValue() : controller.GetDefaultValue();
+        {
+            const float reset = GetParamResetValue(current);
+            target = mReverse ? 1.0f - reset : reset;
+        }
         // The toolkit reports the double click after the second release: the reset is a gesture of its own.
         EditInGesture(current,
                       [&] { mGuiOldValueNormalized = SetValue(target, current, GetMapperFor(current, true), false); });
@@ -454,8 +457,8 @@ void ISliderTimerReset::timerCallback()
     ISlider* owner = mOwner;
     owner->Guard("reset timer", [&] {
         const float steps = std::ceil(static_cast<float>(mDurationMs) * 0.1f);
-        IParameterController& controller = owner->GetParamController(owner->GetCurrentId());
-        const float target = owner->mReverse ? 1.0f - controller.GetDefaultValue() : controller.GetDefaultValue();
+        const float reset = owner->GetParamResetValue(owner->GetCurrentId());
+        const float target = owner->mReverse ? 1.0f - reset : reset;
         const float value = steps > 0.0f ? target + (mStartValue - target) * static_cast<float>(mRemaining - 1) / steps
                                          : target;
         owner->SetDisplayedValue(value);

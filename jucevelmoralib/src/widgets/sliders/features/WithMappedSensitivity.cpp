@@ -36,7 +36,7 @@ float WithMappedSensitivity::GetDragSensitivity(const juce::MouseEvent& e, std::
     IParameterController& controller = slider.GetParamController(paramId);
     if (mBipolarSensitivity && controller.IsResetable())
     {
-        const float reset = slider.GetParamDefaultValue(paramId);
+        const float reset = slider.GetParamResetValue(paramId);
         const float d = slider.mReverse ? 1.0f - reset : reset;
         if (x >= d)
             x = 1.0f - d != 0.0f ? (x - d) / (1.0f - d) : 0.0f;

@@ -30,7 +30,7 @@ bool WithNotifyOnMouseUp::HandleMouseEvent(int kind, const juce::MouseEvent&, st
     }
     if (kind == SliderMouseDoubleClick)
     {
-        const float reset = slider.GetParamDefaultValue(paramId);
+        const float reset = slider.GetParamResetValue(paramId);
         slider.SetValue(slider.mReverse ? 1.0f - reset : reset, secondary, slider.GetMapperFor(secondary, true), false);
     }
     return false;

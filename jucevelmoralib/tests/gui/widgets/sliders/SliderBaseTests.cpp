@@ -428,6 +428,36 @@ TEST(SliderReset, DoubleClickAndTheGlide)
     }
 }
 
+// A parameter whose reset value (0.25) is not its default (0.75): a double click and the glide after a release
+// both end on the reset value, stored as it is whether or not the slider is reversed.
+TEST(SliderReset, TheResetValueNotTheDefault)
+{
+    for (const bool reversed : {false, true})
+    {
+        const std::string reverse = reversed ? "reverse=\"1\" " : "";
+        {
+            SliderRig rig(reverse, 0.6f);
+            rig.gui.Parameter(5).defaultValue = 0.75f;
+            rig.gui.Parameter(5).resetValue = 0.25f;
+            testkit::gui::DoubleClick(*rig.slider, {5.0f, 5.0f});
+            EXPECT_FLOAT_EQ(rig.Value(), 0.25f) << "reversed " << reversed;
+            EXPECT_FLOAT_EQ(rig.slider->GetGuiValue(5), reversed ? 0.75f : 0.25f);
+        }
+        {
+            SliderRig rig(reverse + "automatic-reset-ms=\"100\" unbounded-drag=\"0\"", 0.6f);
+            rig.gui.Parameter(5).defaultValue = 0.75f;
+            rig.gui.Parameter(5).resetValue = 0.25f;
+            testkit::gui::Drag(*rig.slider, {20.0f, 150.0f}, {20.0f, 100.0f}, 2);
+            auto& timer = rig.slider->mResetTimer;
+            ASSERT_TRUE(timer.isTimerRunning());
+            for (int i = 0; i < 10; ++i)
+                timer.timerCallback();
+            EXPECT_FLOAT_EQ(rig.Value(), 0.25f) << "reversed " << reversed;
+            EXPECT_FALSE(timer.isTimerRunning());
+        }
+    }
+}
+
 TEST(SliderViewUpdate, OnlyThePaintedParameterAndNewValues)
 {
     SliderRig rig("");

@@ -110,6 +110,32 @@ TEST(MappedSensitivity, DragStepFromTheCurve)
     EXPECT_FLOAT_EQ(dynamic_cast<WithMappedSensitivity*>(fine.slider)
                         ->GetDragSensitivity(testkit::gui::MakeMouseEvent(*fine.slider, {1.0f, 1.0f}, ctrl), 5),
                     0.00025f);
+    // The bipolar centre is the reset value (0.25), not the default (0.75); reversed, it is 0.75 as a GUI value.
+    const struct
+    {
+        const char* reverse;
+        float value;
+        float expected;
+    } centred[] = {
+        {"", 0.25f, 0.001f},
+        {"", 0.625f, 0.0055f},
+        {"", 0.0f, 0.01f},
+        {R"(reverse="1")", 0.25f, 0.001f},
+        {R"(reverse="1")", 0.625f, 0.0055f},
+    };
+    for (const auto& c : centred)
+    {
+        Rig rig("mapped_sensitivity",
+                std::string(R"(min-sensitivity="0.001" max-sensitivity="0.01" bipolar-sensitivity="1" )") + c.reverse,
+                "", c.value);
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        rig.gui.Parameter(5).defaultValue = 0.75f;
+        rig.gui.Parameter(5).resetValue = 0.25f;
+        EXPECT_NEAR(dynamic_cast<WithMappedSensitivity*>(rig.slider)
+                        ->GetDragSensitivity(testkit::gui::MakeMouseEvent(*rig.slider, {1.0f, 1.0f}), 5),
+                    c.expected, 1e-6f)
+            << c.reverse << " at " << c.value;
+    }
     Rig bad("mapped_sensitivity", R"(max-sensitivity="-1")", "");
     EXPECT_FALSE(bad.built);
     EXPECT_NE(bad.gui.Error().find("(c) WithMappedSensitivity: Invalid max sensitivity"), std::string::npos);

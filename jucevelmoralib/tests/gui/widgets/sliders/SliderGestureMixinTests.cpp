@@ -65,6 +65,22 @@ TEST(Ghost, BandBetweenValueAndGhostAtScaleOneAndTwo)
     }
 }
 
+// On a double click the secondary parameter gets the main one's reset value (0.25), not its default (0.75): the
+// same stored value the slider's own reset then gives the main parameter, reversed or not.
+TEST(MouseUpNotifier, ADoubleClickGivesTheSecondaryTheResetValue)
+{
+    for (const bool reversed : {false, true})
+    {
+        MixinRig rig("mouseupnotifier", reversed ? R"(reverse="1")" : "", "secondary", 0.6f);
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        rig.gui.Parameter(5).defaultValue = 0.75f;
+        rig.gui.Parameter(5).resetValue = 0.25f;
+        testkit::gui::DoubleClick(*rig.slider, {10.0f, 40.0f});
+        EXPECT_NEAR(rig.gui.Parameter(6).value, 0.25f, 1e-4f) << "reversed " << reversed;
+        EXPECT_NEAR(rig.gui.Parameter(5).value, 0.25f, 1e-4f) << "reversed " << reversed;
+    }
+}
+
 TEST(MouseUpNotifier, CopiesTheValueOncePerGesture)
 {
     MixinRig missing("mouseupnotifier", "", "");

@@ -55,11 +55,15 @@ TEST(GuiParamEditNotices, GesturesAndNotifiedEditsReachTheViewHooksWithTheWidget
     controller.SetData(bytes, sizeof bytes, true);
     controller.EndEdit();
     EXPECT_EQ(manager.mLines, (std::vector<std::string> {
-                                  "begin" + tail, "hook2" + tail + " data",
-                                  "set" + tail, "hook3" + tail + " data",
+                                  "begin" + tail,
+                                  "hook2" + tail + " data",
                                   "set" + tail,
-                                  "set" + tail, "hook3" + tail + " data",
-                                  "end" + tail, "hook1" + tail + " data",
+                                  "hook3" + tail + " data",
+                                  "set" + tail,
+                                  "set" + tail,
+                                  "hook3" + tail + " data",
+                                  "end" + tail,
+                                  "hook1" + tail + " data",
                               }));
 
     // A controller made without a pointer hands none on.

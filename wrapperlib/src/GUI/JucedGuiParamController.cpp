@@ -121,8 +121,7 @@ JucedGuiParamController::JucedGuiParamController(IParamManager* manager, ParamId
                                                  JuceVelmoraLib::DeclarativeUI::IViewControlled* owner,
                                                  const ParamDescriptor* descriptor, IParamMappingMgr* mappings,
                                                  void* data)
-    : GuiParamController(manager, id, -1), mOwner(owner), mDescriptor(descriptor), mMappings(mappings),
-      mHookData(data)
+    : GuiParamController(manager, id, -1), mOwner(owner), mDescriptor(descriptor), mMappings(mappings), mHookData(data)
 {
     if (mManager != nullptr)
         mIgnoredSource = mManager->AddParamListener(id, this);

@@ -97,13 +97,14 @@ TEST(Combobox, ADisabledItemIsGreyedWhereverItIsDisplayed)
         {R"(display-order="2_0_1_3" disable-elements="C")", "", {"-C", "A*", "B", "D"}},
         {R"(exclude-elements="B" disable-elements="C")", "", {"A*", "-C", "D"}},
         {R"(disable-elements="C")", "", {"A*", "B", "-C", "D"}},
-        {R"(display-order="0-3" disable-elements="E")", R"(<submenu title="More" display-order="4_5"/>)",
+        {R"(display-order="0-3" disable-elements="E")",
+         R"(<submenu title="More" display-order="4_5"/>)",
          {"A*", "B", "C", "D", "More", ">-E", ">F"}},
     };
     for (const auto& c : cases)
     {
-        ComboRig rig(std::string(R"(param="Wave" header="0" )") + c.attributes,
-                     c.menu.size() > 4 ? kSix : kFour, 0.0f, c.children);
+        ComboRig rig(std::string(R"(param="Wave" header="0" )") + c.attributes, c.menu.size() > 4 ? kSix : kFour, 0.0f,
+                     c.children);
         ASSERT_TRUE(rig.built) << rig.gui.Error();
         rig.box->ShowPopupMenu();
         EXPECT_EQ(rig.MenuTexts(), c.menu) << c.attributes;

@@ -167,7 +167,7 @@ TEST(SCList, TheUpdateSlotKeepsTheLastActiveRowOnARowThatExists)
         seen.mSeen.clear();
         (*update)(index);
         EXPECT_EQ(list.GetLastActive(), expected) << index;
-        EXPECT_EQ(list.GetSelection(), std::vector<int>{expected}) << index;
+        EXPECT_EQ(list.GetSelection(), std::vector<int> {expected}) << index;
         ASSERT_EQ(seen.mSeen.size(), 1u) << index;
         EXPECT_EQ(seen.mSeen[0], std::make_pair(std::string("L"), expected)) << index;
     }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <emmintrin.h>
 
 namespace dsp
 {
@@ -140,5 +141,85 @@ inline float FastTanh(float x) noexcept
         r = (a - 1.5091578f) / (a - 1.4908422f);
     return negative ? -r : r;
 }
+// The same functions operation for operation, their fields taken in vector registers rather than through
+// integer registers (on a serial chain each trip between the two costs cycles). Bit for bit the values above.
+namespace inregisters
+{
+// FastPow2: the floor by a truncating conversion and a compare, or (kRounding, only where the wider instruction
+// set is compiled in) by std::floor as one rounding instruction; the integer part added to the exponent field.
+template <bool kRounding = false>
+[[gnu::always_inline]] inline float FastPow2(float value) noexcept
+{
+    // From 127 on (and not a number) the range checks of the scalar form decide.
+    if (!(value < 127.0f))
+        return voicemath::FastPow2(value);
+    // Broadcast: the compiler zero-extends a single lane through an integer register.
+    const __m128 x = _mm_set1_ps(value);
+    __m128i i;
+    __m128 f;
+    if constexpr (kRounding)
+    {
+        const __m128 floor = _mm_set1_ps(std::floor(value));
+        i = _mm_cvttps_epi32(floor);
+        f = _mm_sub_ss(x, floor);
+    }
+    else
+    {
+        const __m128i truncated = _mm_cvttps_epi32(x);
+        const __m128 t = _mm_cvtepi32_ps(truncated);
+        const __m128 above = _mm_cmpgt_ss(t, x);
+        i = _mm_add_epi32(truncated, _mm_castps_si128(above));
+        f = _mm_sub_ss(x, _mm_sub_ss(t, _mm_and_ps(above, _mm_set_ss(1.0f))));
+    }
+    __m128 poly = _mm_mul_ss(_mm_set_ss(0.07944154f), f);
+    poly = _mm_add_ss(_mm_set_ss(0.22741129f), poly);
+    poly = _mm_mul_ss(f, poly);
+    poly = _mm_add_ss(_mm_set_ss(0.6931472f), poly);
+    poly = _mm_mul_ss(f, poly);
+    poly = _mm_add_ss(_mm_set_ss(1.0f), poly);
+    const __m128 bits = _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(poly), _mm_slli_epi32(i, 23)));
+    // 0 below -126
+    return _mm_cvtss_f32(_mm_and_ps(_mm_cmpge_ss(x, _mm_set_ss(-126.0f)), bits));
+}
+
+inline float FastLog2Poly(float value) noexcept
+{
+    const __m128i bits = _mm_castps_si128(_mm_set1_ps(value));
+    const __m128 e = _mm_cvtepi32_ps(
+        _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF)), _mm_set1_epi32(127)));
+    const __m128 m = _mm_castsi128_ps(
+        _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F800000)));
+    __m128 poly = _mm_mul_ss(_mm_set_ss(0.16404256f), m);
+    poly = _mm_sub_ss(poly, _mm_set_ss(1.0988653f));
+    poly = _mm_mul_ss(poly, m);
+    poly = _mm_add_ss(poly, _mm_set_ss(3.148298f));
+    poly = _mm_mul_ss(poly, m);
+    return _mm_cvtss_f32(_mm_sub_ss(_mm_add_ss(e, poly), _mm_set_ss(2.2134752f)));
+}
+
+inline float FastLog2(float value) noexcept
+{
+    // A set sign bit converts otherwise as a signed integer: the scalar form.
+    if (std::bit_cast<int32_t>(value) < 0)
+        return voicemath::FastLog2(value);
+    const __m128i bits = _mm_castps_si128(_mm_set1_ps(value));
+    const __m128 m = _mm_castsi128_ps(
+        _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F000000)));
+    const __m128 y = _mm_mul_ss(_mm_cvtepi32_ps(bits), _mm_set_ss(0x1p-23f));
+    const __m128 log2 = _mm_sub_ss(
+        _mm_sub_ss(_mm_sub_ss(y, _mm_set_ss(124.22552f)), _mm_mul_ss(_mm_set_ss(1.4980303f), m)),
+        _mm_div_ss(_mm_set_ss(1.72588f), _mm_add_ss(_mm_set_ss(0.35208872f), m)));
+    return _mm_cvtss_f32(log2);
+}
+
+inline float WrightOmega(float x) noexcept
+{
+    if (x < -3.3414595f)
+        return 0.0f;
+    if (x >= 8.0f)
+        return x - 0.6931472f * inregisters::FastLog2(x);
+    return detail::WrightOmegaCubic(x);
+}
+} // namespace inregisters
 } // namespace voicemath
 } // namespace dsp

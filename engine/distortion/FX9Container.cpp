@@ -120,6 +120,12 @@ void FX9Container::SetLineMemoryWorker(dsp::EngineResourceManager* worker)
         Slot(slot).SetLineMemoryWorker(worker);
 }
 
+void FX9Container::SettlePendingTypes()
+{
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+        Slot(slot).SettlePendingType();
+}
+
 void FX9Container::InitImpl(float sampleRate, int32_t maximumBlockSize)
 {
     mBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
@@ -146,7 +152,7 @@ void FX9Container::ResetImpl(bool resetParameters)
     Base::ResetImpl(resetParameters);
 }
 
-bool FX9Container::UpdateParameters(const dsp::ProcessContext&)
+bool FX9Container::UpdateParameters(const dsp::ProcessContext& context)
 {
     if (OwnDirty(kRouting))
     {
@@ -158,7 +164,7 @@ bool FX9Container::UpdateParameters(const dsp::ProcessContext&)
     // Slots that do not run this block still take their line memory and type changes.
     if (!IsEnabled())
         for (uint32_t slot = 0; slot < kSlotCount; ++slot)
-            Slot(slot).ExchangeLineMemory();
+            Slot(slot).ExchangeLineMemory(context.mOffline == 1);
     if (OwnDirty(kInGainCompensated))
     {
         const float gain = std::pow(10.0f, Own(kInGainCompensated).GetPlain() * 0.05f);

@@ -49,6 +49,8 @@ public:
     FXVariant& Slot(uint32_t index);
     // The worker that builds and frees the slots' line memory (FXVariant::SetLineMemoryWorker).
     void SetLineMemoryWorker(dsp::EngineResourceManager* worker);
+    // Off the rendering thread while the chain does not render: every slot's waiting type change goes ahead.
+    void SettlePendingTypes();
     float GetInputGain() const { return mGain[0]; }
 
 private:

@@ -4,8 +4,10 @@
 
 #include "basictools/PotardMapping.h"
 
+#include <chrono>
 #include <cmath>
 #include <new>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -234,6 +236,27 @@ bool FXVariant::SetType(float value, bool plain)
     return true;
 }
 
+void FXVariant::SettlePendingType()
+{
+    if (!mTypePending)
+        return;
+    const uint32_t type = PendingType();
+    if (!HasLineMemory(type))
+    {
+        try
+        {
+            LendLineBlock(BuildLineBlock(type, LineFloatsOf(type)));
+        }
+        catch (...)
+        {
+            // Without memory the change waits for the worker, as in a block.
+            return;
+        }
+    }
+    mTypePending = false;
+    ApplyType(mPendingTypeValue, mPendingTypePlain);
+}
+
 void FXVariant::RetireLineBlock(LineBlock* block)
 {
     block->mNext = mLineRetired.load(std::memory_order_relaxed);
@@ -276,7 +299,39 @@ void FXVariant::PrepareLineMemory(bool linesResized)
             LendLineBlock(BuildLineBlock(type, LineFloatsOf(type)));
 }
 
-void FXVariant::ExchangeLineMemory()
+void FXVariant::AwaitPendingTypeMemory()
+{
+    // Without a running worker nothing would come.
+    if (!mWorker->IsWorkerRunning())
+        return;
+    const uint32_t type = PendingType();
+    const auto deadline = std::chrono::steady_clock::now() + kOfflineMemoryWait;
+    while (!HasLineMemory(type))
+    {
+        if (LineBlock* ready = mLineReady.exchange(nullptr, std::memory_order_acq_rel))
+        {
+            if (ready->mType == mAskedType)
+                mAskedType = kNoType;
+            if (ready->mType == type && mLent[type] == nullptr && ready->mFloats == LineFloatsOf(type))
+                LendLineBlock(ready);
+            else
+                RetireLineBlock(ready);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return;
+        if (type != mAskedType)
+        {
+            mLineRequest.store((static_cast<uint64_t>(type + 1) << 48) | (LineFloatsOf(type) & kFloatMask),
+                               std::memory_order_release);
+            mAskedType = type;
+        }
+        AskWorker();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+void FXVariant::ExchangeLineMemory(bool offline)
 {
     mRendering = true;
     if (mWorker == nullptr)
@@ -298,6 +353,8 @@ void FXVariant::ExchangeLineMemory()
         else
             RetireLineBlock(ready);
     }
+    if (mTypePending && offline)
+        AwaitPendingTypeMemory();
     if (mTypePending)
     {
         const uint32_t type = PendingType();
@@ -588,7 +645,7 @@ void FXVariant::SetGainTarget(float target)
 
 bool FXVariant::UpdateParameters(const dsp::ProcessContext& context)
 {
-    ExchangeLineMemory();
+    ExchangeLineMemory(context.mOffline == 1);
     const uint64_t type = UpdateActiveType();
     const bool sendType = IsSendType(type);
 

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -178,10 +179,16 @@ public:
     std::size_t GetLineMemoryFloats() const;
     // A type change waits for its memory.
     bool IsTypeChangePending() const { return mTypePending; }
+    // Off the rendering thread while the slot does not render (the end of a preset load): a type change
+    // that waits for its memory goes ahead now, with memory built here, so that the type changes at the
+    // block after the load whenever the worker is done. Allocates.
+    void SettlePendingType();
     // Rendering thread, first thing in each block the slot runs, and in each block the chain passes it by:
     // takes the memory the worker built, goes ahead with a waiting type change and gives back memory no
-    // type wants. Allocates, frees and locks nothing.
-    void ExchangeLineMemory();
+    // type wants. Allocates, frees and locks nothing. Offline (a render the host does not pace) a waiting
+    // type change waits here for the worker, at most 2 s, so that it lands in this block whatever the
+    // worker's pace and a seeded render repeats.
+    void ExchangeLineMemory(bool offline = false);
 
 private:
     dsp::ModuleParameter& Own(uint32_t index) { return OwnParameter(index - kChildParameterCount); }
@@ -221,6 +228,9 @@ private:
     // after Init lends the kept memory to the lines again.
     void PrepareLineMemory(bool linesResized);
     void AskWorker();
+    // Offline rendering thread: asks the worker for the waiting type's memory and sleeps until it is lent.
+    void AwaitPendingTypeMemory();
+    static constexpr std::chrono::seconds kOfflineMemoryWait {2};
     // Rendering thread: hands the block to the worker to be freed. Allocates and frees nothing.
     void RetireLineBlock(LineBlock* block);
     // Frees every block the slot holds or that waits in its hand-over slots (worker stopped).

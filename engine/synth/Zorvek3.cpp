@@ -171,6 +171,10 @@ bool Zorvek3::SetParameter(uint32_t index, float normalizedValue)
         }
         return true;
     }
+    // The end of a preset load comes from the loader, which holds the engine while no block runs: the effect
+    // types the preset set go ahead now rather than at whatever block the worker has their memory ready.
+    if (index == kOwnParameterBase + SynthOwn::kPresetLoading && normalizedValue < 0.5f)
+        Child<kEffects>().SettlePendingTypes();
     if (index == Index(kSequenceLoading))
     {
         if (normalizedValue > 0.5f)

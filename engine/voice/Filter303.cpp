@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <utility>
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -59,6 +60,56 @@ inline V WrightOmega(V x)
     const V notBelow = _mm_cmpnlt_ps(x, Splat(-3.3414595f)); // 0 below the lower end
     const V piece = _mm_or_ps(_mm_and_ps(useUpper, upper), _mm_andnot_ps(useUpper, cubic));
     return _mm_and_ps(notBelow, piece);
+}
+
+// One ladder state held as a pair of values in the filter's paired storage.
+struct LadderState
+{
+    double& mFirst;
+    double& mSecond;
+    double& operator[](int k) const { return k == 0 ? mFirst : mSecond; }
+};
+
+using VD = __m128d;
+
+inline VD SplatD(double x)
+{
+    return _mm_set1_pd(x);
+}
+
+inline VD SplatD(const float* lane, uint32_t i)
+{
+    return _mm_cvtps_pd(_mm_load1_ps(lane + i));
+}
+
+inline VD Swap(VD v)
+{
+    return _mm_shuffle_pd(v, v, 1);
+}
+
+// (first, second) -> (first, -second): x - y is x + (-y) exactly.
+inline VD NegateSecond(VD v)
+{
+    return _mm_xor_pd(v, _mm_set_pd(-0.0, 0.0));
+}
+
+// Both sides of one ladder sum: (m x + n y + c) + t on the first side and (m y + n x - t) + c on the second, with
+// t taken from lane kLane of tv: each side in its own order.
+template <int kLane>
+inline VD SideSums(VD m, VD n, VD xy, VD c, VD tv)
+{
+    const VD base = m * xy + n * Swap(xy);
+    const VD t = kLane == 0 ? _mm_unpacklo_pd(tv, tv) : _mm_unpackhi_pd(tv, tv);
+    // (c, -t) then (t, c)
+    const VD first = _mm_move_sd(NegateSecond(t), c);
+    const VD second = _mm_move_sd(c, t);
+    return base + first + second;
+}
+
+// (x, y) -> (x - y, x + y)
+inline VD DifferenceSum(VD v)
+{
+    return _mm_unpacklo_pd(v, v) + _mm_xor_pd(_mm_unpackhi_pd(v, v), _mm_set_pd(0.0, -0.0));
 }
 
 inline float Clamp(float x, float lo, float hi)
@@ -385,15 +436,11 @@ void Filter303::ComputeCutoffGroup(uint32_t i)
     }
 }
 
-template <bool kFast>
-float Filter303::SolveSample(float x, uint32_t i)
+inline float Filter303::CoupledPairExponent(float x, float& y1)
 {
-    const float vE = mLanes[kLaneVE][i];
-    const double gD = mLanes[kLaneGD][i];
-
     // coupling networks
     x *= 0.24f;
-    const float y1 = mInC * x + mH1;
+    y1 = mInC * x + mH1;
     mH1 = mInA * y1 - mInC * x;
     const float y2 = mFbG * mFeedback + mH2;
     mH2 = mFbP * y2 - mFbG * mFeedback;
@@ -402,6 +449,47 @@ float Filter303::SolveSample(float x, uint32_t i)
     float k = 59.664803f * ((y2 + 5.333f) - (y1 + 5.333f));
     if (!(k < kMaxPairExponent))
         k = kMaxPairExponent;
+    return k;
+}
+
+inline float Filter303::OutputNetwork(float vout, uint32_t i)
+{
+    // single precision
+    const float Ff = mF;
+    const float ho = Ff * mOut[0][0] + kAlpha * mOut[0][1];
+    const float hp = Ff * mOut[1][0] + kAlpha * mOut[1][1];
+    const float hr = Ff * mOut[2][0] + kAlpha * mOut[2][1];
+    const float hq = Ff * mOut[3][0] + kAlpha * mOut[3][1];
+    const float vs = hq * mLanes[kLaneR8][i] + hr * mLanes[kLaneR7][i] + vout * mLanes[kLaneR6][i] +
+                     hp * mLanes[kLaneR5][i] + ho * mLanes[kLaneR4][i];
+    const float vt = vs * mLanes[kLaneR2][i] + ho * mLanes[kLaneR1][i] + hp * mLanes[kLaneR3][i];
+    const float vw = vt * mG1 + ho * mG2;
+    const float vv = vt * mB[1] + hp * mB[2];
+    const float vu = vs * mB[4] + hq * mB[6];
+    mFeedback = 0.9891197f * vw;
+    mOut[0][0] = vt - vw;
+    mOut[0][1] = Ff * mOut[0][0] - ho;
+    mOut[1][0] = vv - vt;
+    mOut[1][1] = Ff * mOut[1][0] - hp;
+    mOut[2][0] = vs - vout;
+    mOut[2][1] = Ff * mOut[2][0] - hr;
+    mOut[3][0] = vu - vs;
+    mOut[3][1] = Ff * mOut[3][0] - hq;
+
+    return 515625.0f * (1e-5f * vv + 4.5454544e-6f * vu);
+}
+
+template <bool kFast>
+float Filter303::SolveSample(float x, uint32_t i)
+{
+    if constexpr (kFast)
+        return mWide ? SolvePairedSampleWide(x, i) : SolvePairedSample(x, i);
+    const float vE = mLanes[kLaneVE][i];
+    const double gD = mLanes[kLaneGD][i];
+
+    // coupling networks, differential input pair
+    float y1;
+    const float k = CoupledPairExponent(x, y1);
     const float rho = dsp::FastPow2(k);
     const float onePlusRho = 1.0f + rho;
     const float lambda = kLn2 * dsp::FastLog2Poly(onePlusRho) + 41.35649f * ((y1 + 5.333f) - vE) - 20.126493f;
@@ -411,12 +499,13 @@ float Filter303::SolveSample(float x, uint32_t i)
     // ladder, double precision
     const double F = mF;
     const double alpha = kAlpha;
-    double(&A)[2] = mLadder[0];
-    double(&B)[2] = mLadder[1];
-    double(&C)[2] = mLadder[2];
-    double(&D)[2] = mLadder[3];
-    double(&E)[2] = mLadder[4];
-    double(&Fs)[2] = mLadder[5];
+    // The states in pairs of the two sides: (A, B), (C, D), (E, F); each first value, then each second.
+    LadderState A {mLadder[0][0], mLadder[1][0]};
+    LadderState B {mLadder[0][1], mLadder[1][1]};
+    LadderState C {mLadder[2][0], mLadder[3][0]};
+    LadderState D {mLadder[2][1], mLadder[3][1]};
+    LadderState E {mLadder[4][0], mLadder[5][0]};
+    LadderState Fs {mLadder[4][1], mLadder[5][1]};
 
     const double s = mLanes[kLaneS][i];
     const double p2 = mLanes[kLaneP2][i];
@@ -467,37 +556,7 @@ float Filter303::SolveSample(float x, uint32_t i)
     const double Sp = M1 * Yp + I1 * Vp + S;
 
     // differential output stage
-    float t;
-    if constexpr (kFast)
-    {
-        // The ladder is symmetric: the difference and the sum of its two sides each depend on one input
-        // combination, so each output of the pair is one product of ih and a term formed before ih is known
-        // (rho and the halves folded into both), while the full ladder above, which only the next state
-        // needs, runs beside it.
-        const double rhod = rho;
-        const double gd = (M1 - I1) * (p3 - p4) * (a1 - b1) * (d2 - e2) * (h3 - l3);
-        const double gs = (M1 + I1) * (p3 + p4) * (a1 + b1) * (d2 + e2) * (h3 + l3);
-        const double hd = (M1 - I1) * ((p3 - p4) * ((a1 - b1) * ((d2 - e2) * (2.0 * m3 * al) + (ag - aj)) + (aa - ad)) +
-                                       (Vn - Yn)) +
-                          (R - S);
-        const double hs = (M1 + I1) *
-                              ((p3 + p4) * ((a1 + b1) * ((d2 + e2) * (2.0 * o3) + (ag + aj)) + (aa + ad)) + (Vn + Yn)) +
-                          (R + S);
-        const double gsIh = gs * (1.0 + rhod);
-        const double gdIh = gd * (1.0 - rhod);
-        const double restS = gs * (2.0 * leak - gD * (ag + aj)) + hs;
-        const double restD = gd * -(gD * (ag - aj)) + hd;
-        const double rIh = 0.5 * (gsIh + gdIh);
-        const double sIh = 0.5 * (gsIh - gdIh);
-        const double rRest = 0.5 * (restS + restD);
-        const double sRest = 0.5 * (restS - restD);
-        const double ihd = static_cast<double>(ih);
-        t = dsp::FastTanh(20.678246f * (static_cast<float>(rIh * ihd + rRest) - static_cast<float>(sIh * ihd + sRest)));
-    }
-    else
-    {
-        t = dsp::FastTanh(20.678246f * (static_cast<float>(Rp) - static_cast<float>(Sp)));
-    }
+    const float t = dsp::FastTanh(20.678246f * (static_cast<float>(Rp) - static_cast<float>(Sp)));
     const float vout = 7.325f - 4.675f * t;
 
     A[0] = am - akp;
@@ -513,29 +572,113 @@ float Filter303::SolveSample(float x, uint32_t i)
     Fs[0] = Yp - Sp;
     Fs[1] = F * Fs[0] - Q;
 
-    // output network, single precision
-    const float Ff = mF;
-    const float ho = Ff * mOut[0][0] + kAlpha * mOut[0][1];
-    const float hp = Ff * mOut[1][0] + kAlpha * mOut[1][1];
-    const float hr = Ff * mOut[2][0] + kAlpha * mOut[2][1];
-    const float hq = Ff * mOut[3][0] + kAlpha * mOut[3][1];
-    const float vs = hq * mLanes[kLaneR8][i] + hr * mLanes[kLaneR7][i] + vout * mLanes[kLaneR6][i] +
-                     hp * mLanes[kLaneR5][i] + ho * mLanes[kLaneR4][i];
-    const float vt = vs * mLanes[kLaneR2][i] + ho * mLanes[kLaneR1][i] + hp * mLanes[kLaneR3][i];
-    const float vw = vt * mG1 + ho * mG2;
-    const float vv = vt * mB[1] + hp * mB[2];
-    const float vu = vs * mB[4] + hq * mB[6];
-    mFeedback = 0.9891197f * vw;
-    mOut[0][0] = vt - vw;
-    mOut[0][1] = Ff * mOut[0][0] - ho;
-    mOut[1][0] = vv - vt;
-    mOut[1][1] = Ff * mOut[1][0] - hp;
-    mOut[2][0] = vs - vout;
-    mOut[2][1] = Ff * mOut[2][0] - hr;
-    mOut[3][0] = vu - vs;
-    mOut[3][1] = Ff * mOut[3][0] - hq;
+    return OutputNetwork(vout, i);
+}
 
-    return 515625.0f * (1e-5f * vv + 4.5454544e-6f * vu);
+float Filter303::SolvePairedSample(float x, uint32_t i)
+{
+    return SolvePaired<false>(x, i);
+}
+
+ZORVEK_WIDE_KERNEL float Filter303::SolvePairedSampleWide(float x, uint32_t i)
+{
+    return SolvePaired<true>(x, i);
+}
+
+template <bool kWide>
+inline float Filter303::SolvePaired(float x, uint32_t i)
+{
+    const float vE = mLanes[kLaneVE][i];
+
+    // coupling networks, differential input pair
+    float y1;
+    const float k = CoupledPairExponent(x, y1);
+    const float rho = dsp::inregisters::FastPow2<kWide>(k);
+    const float onePlusRho = 1.0f + rho;
+    const float lambda = kLn2 * dsp::inregisters::FastLog2Poly(onePlusRho) + 41.35649f * ((y1 + 5.333f) - vE) -
+                         20.126493f;
+    const float w = dsp::WrightOmegaPoly(lambda);
+    const float ih = 1.099091e-5f * w / onePlusRho;
+
+    // ladder, double precision, both sides at once: the same operations in the same order per side
+    const VD F = SplatD(static_cast<double>(mF));
+    const VD alpha = SplatD(static_cast<double>(kAlpha));
+    const VD AB0 = _mm_load_pd(mLadder[0]);
+    const VD AB1 = _mm_load_pd(mLadder[1]);
+    const VD CD0 = _mm_load_pd(mLadder[2]);
+    const VD CD1 = _mm_load_pd(mLadder[3]);
+    const VD EF0 = _mm_load_pd(mLadder[4]);
+    const VD EF1 = _mm_load_pd(mLadder[5]);
+
+    const VD alae = F * AB0 + alpha * AB1; // (al, ae)
+    const VD ZU = F * CD0 + alpha * CD1;   // (Z, U)
+    const VD PQ = F * EF0 + alpha * EF1;   // (P, Q)
+    const VD RS = SplatD(static_cast<double>(mR1)) - SplatD(static_cast<double>(mO1)) * PQ -
+                  SplatD(static_cast<double>(mU1)) * Swap(PQ);
+    const VD G = F * RS + PQ;
+    const VD k1U = SplatD(mLanes[kLaneK1], i) * ZU;
+    const VD VY = SplatD(mLanes[kLaneK0], i) - SplatD(mLanes[kLaneS], i) * G - SplatD(mLanes[kLaneP2], i) * Swap(G) +
+                  NegateSecond(_mm_unpackhi_pd(k1U, k1U));
+    const VD a1 = SplatD(mLanes[kLaneA1], i);
+    const VD b1 = SplatD(mLanes[kLaneB1], i);
+    const VD aaad = SideSums<0>(a1, b1, VY, SplatD(mLanes[kLaneC1], i), SplatD(mLanes[kLaneK2], i) * ZU);
+    const VD d2 = SplatD(mLanes[kLaneD2], i);
+    const VD e2 = SplatD(mLanes[kLaneE2], i);
+    const VD agaj = SideSums<1>(d2, e2, aaad, SplatD(mLanes[kLaneG2], i), SplatD(mLanes[kLaneF2], i) * alae);
+    const VD ihd = SplatD(static_cast<double>(ih));
+    const VD aiak = _mm_move_sd(SplatD(static_cast<double>(rho)), SplatD(1.0)) * ihd +
+                    SplatD(static_cast<double>(kLeak)) - SplatD(mLanes[kLaneGD], i) * agaj;
+    const VD amakp = SideSums<0>(SplatD(mLanes[kLaneH3], i), SplatD(mLanes[kLaneL3], i), aiak,
+                                 SplatD(mLanes[kLaneO3], i), SplatD(mLanes[kLaneM3], i) * alae);
+    const VD agpajp = d2 * amakp + e2 * Swap(amakp) + agaj;
+    const VD aapadp = a1 * agpajp + b1 * Swap(agpajp) + aaad;
+
+    // differential output stage: the ladder is symmetric, so the difference and the sum of its two sides each
+    // depend on one input combination; each output of the pair is one product of ih and a term formed before ih
+    // is known (it differs from the full ladder's output by roundings of double precision), while the full
+    // ladder, which only the next state needs, runs beside it. Pairs in (difference, sum) order.
+    const VD p3 = SplatD(mLanes[kLaneP3], i);
+    const VD p4 = SplatD(mLanes[kLaneP4], i);
+    const VD gD = SplatD(mLanes[kLaneGD], i);
+    const VD dsM = DifferenceSum(_mm_set_pd(static_cast<double>(mI1), static_cast<double>(mM1)));
+    const VD dsP = DifferenceSum(_mm_unpacklo_pd(p3, p4));
+    const VD dsA = DifferenceSum(_mm_unpacklo_pd(a1, b1));
+    const VD dsD = DifferenceSum(_mm_unpacklo_pd(d2, e2));
+    const VD dsH = DifferenceSum(_mm_unpacklo_pd(SplatD(mLanes[kLaneH3], i), SplatD(mLanes[kLaneL3], i)));
+    const VD gdgs = dsM * dsP * dsA * dsD * dsH;
+    const VD mo = SplatD(2.0) * _mm_unpacklo_pd(SplatD(mLanes[kLaneM3], i), SplatD(mLanes[kLaneO3], i));
+    const VD dsAgaj = DifferenceSum(agaj);
+    const VD hdhs = dsM * (dsP * (dsA * (dsD * (mo * _mm_move_sd(SplatD(1.0), alae)) + dsAgaj) + DifferenceSum(aaad)) +
+                           DifferenceSum(VY)) +
+                    DifferenceSum(RS);
+    const VD rhoPair = SplatD(static_cast<double>(rho));
+    const VD gIh = gdgs * (SplatD(1.0) + _mm_xor_pd(rhoPair, _mm_set_pd(0.0, -0.0)));
+    const VD rest = gdgs *
+                        (_mm_set_pd(2.0 * static_cast<double>(kLeak), -0.0) + _mm_xor_pd(gD, SplatD(-0.0)) * dsAgaj) +
+                    hdhs;
+    // (gs + gd, gs - gd) / 2 of each
+    const VD half = SplatD(0.5);
+    const VD rsIh = half * (_mm_unpackhi_pd(gIh, gIh) + _mm_xor_pd(_mm_unpacklo_pd(gIh, gIh), _mm_set_pd(-0.0, 0.0)));
+    const VD rsRest = half *
+                      (_mm_unpackhi_pd(rest, rest) + _mm_xor_pd(_mm_unpacklo_pd(rest, rest), _mm_set_pd(-0.0, 0.0)));
+    const V rs = _mm_cvtpd_ps(rsIh * ihd + rsRest);
+    const float t = dsp::FastTanh(20.678246f * (_mm_cvtss_f32(rs) - _mm_cvtss_f32(_mm_shuffle_ps(rs, rs, 1))));
+    const VD VpYp = p3 * aapadp + p4 * Swap(aapadp) + VY;
+    const VD RpSp = SplatD(static_cast<double>(mM1)) * VpYp + SplatD(static_cast<double>(mI1)) * Swap(VpYp) + RS;
+
+    const float vout = 7.325f - 4.675f * t;
+
+    const VD nextAB0 = _mm_unpacklo_pd(amakp, agpajp) - _mm_unpackhi_pd(amakp, agpajp);
+    const VD nextCD0 = _mm_unpacklo_pd(aapadp, VpYp) - _mm_unpackhi_pd(aapadp, VpYp);
+    const VD nextEF0 = VpYp - RpSp;
+    _mm_store_pd(mLadder[0], nextAB0);
+    _mm_store_pd(mLadder[1], F * nextAB0 - alae);
+    _mm_store_pd(mLadder[2], nextCD0);
+    _mm_store_pd(mLadder[3], F * nextCD0 - ZU);
+    _mm_store_pd(mLadder[4], nextEF0);
+    _mm_store_pd(mLadder[5], F * nextEF0 - PQ);
+
+    return OutputNetwork(vout, i);
 }
 
 template <bool kFast>
@@ -657,6 +800,7 @@ bool Filter303::Process(const dsp::ProcessContext& context)
     if (context.mInputs != nullptr && context.mInputCount > kInAudio)
         in = context.mInputs[kInAudio];
 
+    mWide = dsp::cpu::UseWideKernels();
     const bool justPrepared = NeedsUpdate();
     if (justPrepared || mResonanceMoving || mResonanceValidCount < count)
     {
@@ -685,8 +829,8 @@ bool Filter303::Process(const dsp::ProcessContext& context)
     if (justPrepared)
     {
         const double start = static_cast<double>(mLanes[kLaneQ][0] - 3.4685f);
-        mLadder[4][0] = start;
-        mLadder[5][0] = start;
+        mLadder[4][0] = start; // E and F
+        mLadder[4][1] = start;
     }
 
     const uint32_t stageFactor = mOutputStage != nullptr ? mOutputStage->GetFactor() : 0u;

@@ -12,6 +12,7 @@
 #include "engine/core/Oversampler.h"
 #include "engine/core/Smoother.h"
 #include "engine/core/UnitModule.h"
+#include "engine/core/WideKernels.h"
 
 #include <cstdint>
 #include <string>
@@ -110,8 +111,19 @@ private:
     bool UpdateCutoffCoefficients(uint32_t count);
     // One sample of the ladder at the internal rate with the coefficients of sample i.
     // kFast false: the reference evaluation order.
+    // The input and feedback coupling networks of one sample and the differential pair's exponent (clamped);
+    // y1 is the input side.
+    [[gnu::always_inline]] inline float CoupledPairExponent(float x, float& y1);
+    // The output network of one sample for the pair's output vout; returns the filter's output.
+    [[gnu::always_inline]] inline float OutputNetwork(float vout, uint32_t i);
     template <bool kFast>
     float SolveSample(float x, uint32_t i);
+    // SolveSample's fast form: the two sides of the ladder side by side in vector registers; one body, compiled
+    // for the baseline and for the wider instruction set (engine/core/WideKernels.h).
+    template <bool kWide>
+    [[gnu::always_inline]] inline float SolvePaired(float x, uint32_t i);
+    float SolvePairedSample(float x, uint32_t i);
+    ZORVEK_WIDE_KERNEL float SolvePairedSampleWide(float x, uint32_t i);
     template <bool kFast>
     void SolveBlock(const float* in, float* out, uint32_t blockSize, uint32_t count, bool interleaved);
     // Output sample i of SolveBlock, with the same steps; 0 from blockSize on.
@@ -156,8 +168,10 @@ private:
     // state
     float mH1 = -0.0189171f;
     float mH2 = 0.0f;
-    double mLadder[6][2] = {}; // (A1, A2) .. (F1, F2)
-    float mOut[4][2] = {};     // (O1a, O1b) .. (O4a, O4b)
+    // The ladder's six states (A .. F, two values each) in pairs of the two sides: (A1, B1), (A2, B2), (C1, D1),
+    // (C2, D2), (E1, F1), (E2, F2).
+    alignas(16) double mLadder[6][2] = {};
+    float mOut[4][2] = {}; // (O1a, O1b) .. (O4a, O4b)
     float mFeedback = 0.0f;
 
     dsp::SmootherLPF mResonanceSmoother {0.005, 1};
@@ -178,5 +192,7 @@ private:
     dsp::Oversampler* mOutputStage = nullptr;
     float* mDownsampledOutput = nullptr;
     bool mDownsampled = false;
+    // The fast solve runs its wide form (set at each block).
+    bool mWide = false;
 };
 } // namespace Processor

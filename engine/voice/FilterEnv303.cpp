@@ -339,11 +339,11 @@ bool FilterEnv303::Process(const dsp::ProcessContext& context)
             const float e = dsp::FastExp(-11.162109f * t);
             const float ep = 2.4955153f * mY1 * e;
             const float l = (mV1 * mK1 - 0.0076999483f * mG1 * ep) * mM1;
-            const float w = dsp::WrightOmega(mZ1 + 19.230768f * l);
+            const float w = dsp::inregisters::WrightOmega(mZ1 + 19.230768f * l);
             mV1 = ((0.052f * w - l) * 0.0076999483f + 1.0983692e-6f * fs * mV1 + ep) * mG1;
             const float u = mY2 * ((mC2a - kC2b) * dsp::FastExp(-t / mTau2) + kC2b);
             const float Ap = (mV2 * mK2 - 0.0014518023f * mG2 * u) * mM2;
-            const float w2 = dsp::WrightOmega(mZ2 + 19.230768f * Ap);
+            const float w2 = dsp::inregisters::WrightOmega(mZ2 + 19.230768f * Ap);
             mTD += dt;
             mV2 = ((0.052f * w2 - Ap) * 0.0014518023f + 1.0274157e-6f * fs * mV2 + u) * mG2;
             mSX.Next();
@@ -372,8 +372,8 @@ bool FilterEnv303::Process(const dsp::ProcessContext& context)
         {
             const float v = 1e8f * mVr * mKo;
             const float w = 19.230768f * (mRp + 46994.0f) * mKo * mVr + 19.230768f * accentInput - mKt * v * mKu + mKz;
-            const float A = dsp::WrightOmega(w);
-            const float B = dsp::FastPow2(1.442695f * (w - A));
+            const float A = dsp::inregisters::WrightOmega(w);
+            const float B = dsp::inregisters::FastPow2(1.442695f * (w - A));
             tp = ((A - B) / (A + 1.0f) - A) / mKt - mKu * v;
             const float next = tp / networkDenominator + mRq * mKo * mVr;
             settled = std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(mVr);

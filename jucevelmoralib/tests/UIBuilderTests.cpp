@@ -3,6 +3,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/actions/Layout.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "basictools/xml_tools.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -449,6 +451,41 @@ TEST(UIBuilderTests, IncludedFilesCheckTheirSyntaxVersionAndReportAgainstTheirOw
             </sharedcomponents><components/></gui>)");
         EXPECT_EQ(built, *c.error == '\0') << c.included;
         EXPECT_EQ(ErrorText(builder).substr(0, std::string(c.error).size()), c.error) << c.included;
+    }
+}
+
+TEST(UIBuilderTests, IncludedFilesPassTheImageManagersCaseCheckWhenItIsOn)
+{
+    // "link/../styles.xml" opens through the link, while its written path names a file that is not there:
+    // only the case check, which walks the path as written, refuses it.
+    Resources resources;
+    resources.Write("deep/dir/keep.txt", "");
+    resources.Write("deep/styles.xml", "<f/>");
+    std::filesystem::create_directory_symlink(resources.Path() / "deep" / "dir", resources.Path() / "link");
+    const std::string main = R"(<gui><sharedcomponents><predef-xml-file filename="link/../styles.xml"/>
+        </sharedcomponents><components/></gui>)";
+    auto* images = JuceVelmoraLib::VelmoraImageManager::GetInstance();
+    struct CheckOff
+    {
+        JuceVelmoraLib::VelmoraImageManager* images;
+        ~CheckOff()
+        {
+            images->SetCaseCheckEnabled(false);
+            images->CaseChecker::Clear();
+        }
+    } restore {images};
+
+    for (const bool check : {false, true})
+    {
+        images->SetCaseCheckEnabled(check);
+        FakePresetManager presets;
+        TestBuilder builder(&presets);
+        EXPECT_EQ(resources.Build(builder, main), !check) << builder.GetLastError();
+        if (check)
+        {
+            EXPECT_NE(ErrorText(builder).find("Internal error: path doesn't exist: "), std::string::npos)
+                << builder.GetLastError();
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 # plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch,
 # the reverb's tail and a restored state; the reload logs no warning of the plug-in's; the factory presets are
 # listed once each and one loads; in a fresh session the programs carry the factory presets' names and a MIDI
-# program change loads one; what adding and removing the plug-in and reloading its session leave in Ardour's
+# program change loads one, and an effect type set alone brings its mix as Ardour shows; a preset that echoes its
+# notes sends each note once on its channel to Ardour's MIDI out; what adding and removing the plug-in and reloading its session leave in Ardour's
 # process is measured beside a baseline module with the same parameters and Ardour's own synth. Exits 77 (skipped)
 # when Debian's ardour package is not installed.
 # Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME BASELINE_MODULE HEAP_PROBE
@@ -42,6 +43,10 @@ for scanned in "$bundle" "$installed_baseline"; do
     || { echo "Ardour's VST3 scanner failed on $scanned"; exit 1; }
 done
 
+# The Lua processor that counts the plug-in's MIDI output, in Ardour's script folder of this home.
+mkdir -p "$HOME/.config/ardour7/scripts"
+cp "$here/midi-count.lua" "$HOME/.config/ardour7/scripts/zorvek_check_midi_count.lua"
+
 # Runs one stage of Ardour's Lua session: run_lua NAME SCRIPT ARGS... (output in WORK/NAME.log). Under gdb, when
 # gdb is installed: a crash there in Ardour's own teardown of the session's export, after the stage wrote all its
 # results, is reported and passes (teardown-crash.sh tells); the same heap fault of Ardour's export striking while
@@ -49,7 +54,8 @@ done
 # STAGE_FOLDER, when it makes one); every other crash or failure fails the stage.
 gdb_program="$(command -v gdb || true)"
 [[ -n "$gdb_program" ]] || echo "gdb is not installed: any crash of Ardour's session fails the check"
-declare -A STAGE_FOLDER=([create]="$work/session" [presets]="$work/presets" [programs]="$work/programs")
+declare -A STAGE_FOLDER=([create]="$work/session" [presets]="$work/presets" [programs]="$work/programs"
+  [midi-out]="$work/midi-out")
 run_lua() {
   local name="$1" attempt
   shift
@@ -135,10 +141,15 @@ run_lua presets "$here/presets.lua" "$work/presets" "$plugin" "Dub Echo"
 grep '^ardour-check:' "$work/presets.log" || true
 
 # The programs in a fresh session: named after the factory presets, a MIDI program change loads the preset at its
-# number, and the take after it plays.
+# number, and the take after it plays; an effect type set alone brings its mix.
 run_lua programs "$here/programs.lua" "$work/programs" "$work/export" "$plugin"
 grep '^ardour-check:' "$work/programs.log" || true
 timeout --kill-after=10 60 "$wavcheck" --tail 0.2 1.8 -50 "$work/export/programs.wav"
+
+# The plug-in's MIDI output as Ardour receives it: a preset that echoes its notes, each note-on with one note-off on
+# the key's channel.
+run_lua midi-out "$here/midi-out.lua" "$work/midi-out" "$work/export" "$plugin"
+grep '^ardour-check:' "$work/midi-out.log" || true
 
 # What the plug-in leaves in Ardour's process: CYCLES adds and removes on a track and RELOADS reloads of its saved
 # session, each figure the growth per cycle or reload of the process's resident size and of its heap in use (the

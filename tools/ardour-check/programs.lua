@@ -2,7 +2,8 @@
 -- ardour7-lua programs.lua SESSION_DIR EXPORT_DIR PLUGIN_NAME: Ardour's factory presets are the plug-in's
 --   programs, named after the factory presets; a MIDI program change loads the preset at its number (Ardour
 --   7 sends every program change as program 0), Ardour's own program 1 loads another one, and a take exported
---   after the program change plays its note (EXPORT_DIR/programs.wav).
+--   after the program change plays its note (EXPORT_DIR/programs.wav). Then an effect type set alone brings its
+--   mix and turns the effect chain on, as Ardour shows.
 local session_dir, export_dir, plugin_name = arg[1], arg[2], arg[3]
 if not session_dir or not export_dir or not plugin_name then
 	print("usage: ardour7-lua programs.lua SESSION_DIR EXPORT_DIR PLUGIN_NAME")
@@ -143,6 +144,31 @@ end
 if not ex:run_export() then
 	fail("the export failed")
 end
+
+local function parameter_index(label)
+	for i = 0, plugin:parameter_count() - 1 do
+		if plugin:parameter_label(i) == label then
+			return i
+		end
+	end
+	fail("the plug-in has no parameter \"" .. label .. "\"")
+end
+-- An effect type set alone: its mix and the chain's switch reach Ardour as the plug-in's own edits.
+-- From an empty slot with the chain off and the slot dry, FX2 becomes a delay (item 2).
+ARDOUR.LuaAPI.set_processor_param(proc, parameter_index("FX2 Effect Type"), 0)
+ARDOUR.LuaAPI.usleep(300000)
+ARDOUR.LuaAPI.set_processor_param(proc, parameter_index("Effects On"), 0)
+ARDOUR.LuaAPI.set_processor_param(proc, parameter_index("FX2 Mix"), 0)
+ARDOUR.LuaAPI.usleep(300000)
+ARDOUR.LuaAPI.set_processor_param(proc, parameter_index("FX2 Effect Type"), 2)
+local brought = wait_for(function(now)
+	return math.abs(now[parameter_index("FX2 Mix")] - 30) < 1e-3 and now[parameter_index("Effects On")] == 1
+end)
+if not brought then
+	fail("the effect type set alone did not bring its mix (30 %) and the effect chain on in Ardour")
+end
+print("ardour-check: FX2's effect type set alone brings its mix and the effect chain on")
+
 results_written("programs")
 close_session()
 print("ardour-check: programs done")

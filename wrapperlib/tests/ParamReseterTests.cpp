@@ -61,6 +61,69 @@ TEST_F(ReseterTest, ResetsPerItemThenCommonWithTheSource)
     EXPECT_FLOAT_EQ(manager.Get(t2), 0.5f);
 }
 
+// What the reset writes in answer to the host or a MIDI controller is the plug-in's own edit, which goes on to
+// the host and the engine; the plug-in's other sources travel on.
+TEST_F(ReseterTest, ResetsInAnswerToAnOutsideChangeAreThePluginsOwnEdits)
+{
+    struct Case
+    {
+        int mChange;
+        int mReset;
+    };
+    const Case cases[] = {{0, 2}, {5, 2}, {3, 3}, {2, 2}, {7, 7}, {9, 9}, {11, 11}, {12, 12}, {13, 13}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mChange);
+        auto action = Make();
+        manager.ClearLog();
+        manager.Edit(source, 0.0f, c.mChange);
+        ASSERT_EQ(manager.mWrites.size(), 3u);
+        EXPECT_EQ(manager.mWrites[1].mSource, c.mReset);
+        EXPECT_EQ(manager.mWrites[2].mSource, c.mReset);
+    }
+}
+
+// Handed to the engine side, the action describes each item's writes, and its own writes keep the change's source
+// (the engine side tells the host). An action that writes data is not handed over.
+TEST_F(ReseterTest, HandedToTheEngineItDescribesItsItemsAndKeepsTheSource)
+{
+    Xml xml(R"(<param_reseter src="Src" bypass-param="Bypass">
+        <child name="A"><param name="T1" defaultvalnorm="0.1"/></child>
+        <child name="B"/><child name="C"><param name="T2" default_item="2"/></child>
+        <all><param name="R0" defaultvalnorm="0.3"/></all></param_reseter>)");
+    auto action = ParamReseter::Create(xml.Root(), "param_reseter", resolve, &manager, &host, context);
+    HostEditFollowUps table;
+    ASSERT_TRUE(action->HandHostEditsTo(table));
+    const HostEditFollowUps::Source* described = table.Find(source);
+    ASSERT_NE(described, nullptr);
+    EXPECT_EQ(described->mBypass, bypass);
+    using W = std::vector<std::pair<ParamId, float>>;
+    std::vector<W> items;
+    for (const auto& item : described->mItems)
+    {
+        items.emplace_back();
+        for (const HostEditFollowUps::Write& write : item)
+            items.back().emplace_back(write.mId, write.mValue);
+    }
+    EXPECT_EQ(items, (std::vector<W> {{{t1, 0.1f}, {run0, 0.3f}}, {{run0, 0.3f}}, {{t2, 1.0f}, {run0, 0.3f}}}));
+
+    float value = 0.0f;
+    for (const int change : {0, 5, 11})
+    {
+        SCOPED_TRACE(change);
+        manager.ClearLog();
+        value = value == 0.0f ? 0.9f : 0.0f;
+        manager.Edit(source, value, change);
+        ASSERT_EQ(manager.mWrites.size(), 3u);
+        EXPECT_EQ(manager.mWrites[1].mSource, change);
+        EXPECT_EQ(manager.mWrites[2].mSource, change);
+    }
+
+    HostEditFollowUps other;
+    EXPECT_FALSE(Make()->HandHostEditsTo(other));
+    EXPECT_TRUE(other.Empty());
+}
+
 TEST_F(ReseterTest, BypassAndSkippedChangesMoveTheLastValue)
 {
     auto action = Make();

@@ -218,3 +218,60 @@ TEST_F(HostEditTest, EditsMadeAfterAnEffectTypeOutlastWhatTheTypeSets)
     Settle();
     ExpectValues(targets, expected, "restored");
 }
+
+// A host's edit of any parameter, made as the toolkit's host makes it, while it plays: what the plug-in changes of
+// other parameters in answer (an effect type's mix and switches, whatever the actions file ties together) reaches
+// the host as edits of the plug-in's own, so that the host shows, plays and saves the values the plug-in holds.
+TEST_F(HostEditTest, WhatAHostEditChangesOfOtherParametersReachesTheHost)
+{
+    std::map<Vst::ParamID, juce::AudioProcessorParameter*> hosted;
+    for (juce::AudioProcessorParameter* parameter : mPlugin->getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+            hosted[Vst::ParamID(withId->getParameterID().getLargeIntValue())] = parameter;
+    const std::vector<Vst::ParamID> ids = Ids();
+    auto disagreeing = [&](const std::set<Vst::ParamID>& which, const juce::String& edited) {
+        std::vector<juce::String> titles;
+        for (const Vst::ParamID id : which)
+            if (hosted.count(id) != 0 && std::abs(hosted[id]->getValue() - mController->getParamNormalized(id)) > 1e-6)
+                titles.push_back(hosted[id]->getName(64) + " after " + edited);
+        return titles;
+    };
+
+    juce::AudioBuffer<float> block(std::max(2, mPlugin->getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    // The parameters that moved with another one's edit, by the edited one.
+    std::map<juce::String, std::set<Vst::ParamID>> movedBy;
+    for (const Target& target : Automatable())
+    {
+        Vst::ParameterInfo info {};
+        for (int32 i = 0; i < mController->getParameterCount(); ++i)
+            if (mController->getParameterInfo(i, info) == kResultTrue && info.id == target.mId)
+                break;
+        if ((info.flags & Vst::ParameterInfo::kIsProgramChange) || hosted.count(target.mId) == 0)
+            continue;
+        // Another item of a list, another value of a knob.
+        const double now = mController->getParamNormalized(target.mId);
+        const double value = target.mSteps > 0
+                                 ? std::fmod(std::round(now * target.mSteps) + 1.0, target.mSteps + 1.0) / target.mSteps
+                                 : (now < 0.5 ? now + 0.37 : now - 0.37);
+        const std::vector<double> before = Values();
+        hosted[target.mId]->setValueNotifyingHost(float(value));
+        // The engine takes the edit with the block and sets what answers it there; a state read then applies the
+        // host's edit and hands on what the engine set before it returns.
+        mPlugin->processBlock(block, midi);
+        (void)State();
+        const std::vector<double> after = Values();
+        std::set<Vst::ParamID>& moved = movedBy[target.mTitle];
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] != target.mId && before[i] != after[i])
+                moved.insert(ids[i]);
+        // The host holds what the actions of the actions file moved: they watch the effect types. (Other edits
+        // move values the engine gives back in its own time, such as a sequencer's steps.)
+        if (target.mTitle.endsWith("Effect Type"))
+            for (const juce::String& title : disagreeing(moved, target.mTitle))
+                ADD_FAILURE() << "the host holds another value of " << title;
+    }
+    // The effect types of the four slots set their slot's mix and switches.
+    for (int slot = 1; slot <= 4; ++slot)
+        EXPECT_FALSE(movedBy["FX" + juce::String(slot) + " Effect Type"].empty()) << slot;
+}

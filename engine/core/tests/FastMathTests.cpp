@@ -166,3 +166,42 @@ TEST(FastMath, ExtremeArgumentsStayDefined)
     EXPECT_TRUE(std::isfinite(dsp::FastLog2(0.0f)));
     EXPECT_TRUE(std::isfinite(dsp::FastLog2Poly(0.0f)));
 }
+
+// The forms held in vector registers give the scalar forms' values bit for bit: over a sweep of every float's bit
+// pattern in steps (both signs, subnormals, the edges of each piece, infinities and not-a-numbers).
+TEST(FastMath, InRegisterFormsAreTheScalarFormsBitForBit)
+{
+    // The first pattern that differs, if any.
+    const auto differs = [](float x) {
+        const auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+        return !same(dsp::inregisters::FastPow2(x), dsp::FastPow2(x)) ||
+               !same(dsp::inregisters::FastLog2Poly(x), dsp::FastLog2Poly(x)) ||
+               !same(dsp::inregisters::FastLog2(x), dsp::FastLog2(x)) ||
+               !same(dsp::inregisters::WrightOmega(x), dsp::WrightOmega(x));
+    };
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 2053)
+        ASSERT_FALSE(differs(std::bit_cast<float>(static_cast<uint32_t>(bits)))) << std::hex << bits;
+    for (const float x : {0.0f,
+                          -0.0f,
+                          127.0f,
+                          126.99999f,
+                          127.5f,
+                          128.0f,
+                          -126.0f,
+                          -126.00001f,
+                          -125.99999f,
+                          8.0f,
+                          7.9999995f,
+                          -3.3414595f,
+                          -3.3414598f,
+                          1.0f,
+                          -1.0f,
+                          0.5f,
+                          FLT_MIN,
+                          FLT_TRUE_MIN,
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(),
+                          -std::numeric_limits<float>::quiet_NaN()})
+        ASSERT_FALSE(differs(x)) << x;
+}

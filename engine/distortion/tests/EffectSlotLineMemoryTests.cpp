@@ -62,6 +62,24 @@ struct Slot
     std::vector<float> out;
 };
 
+// Both slots play the delay half wet for 10 blocks; answers the next block.
+size_t PlayDelayInBoth(Slot& live, Slot& reference)
+{
+    for (Slot* slot : {&live, &reference})
+    {
+        (*slot)->SetParameter(kModuleType, TypeValue(FXVariant::kDelay));
+        (*slot)->SetParameter(kDryWet, 0.5f);
+        slot->Init();
+    }
+    size_t b = 0;
+    for (; b < 10; ++b)
+    {
+        live.Block(b);
+        reference.Block(b);
+    }
+    return b;
+}
+
 bool HasLines(uint32_t type)
 {
     return type == FXVariant::kReverb || type == FXVariant::kDelay || type == FXVariant::kTapeEcho ||
@@ -185,18 +203,7 @@ TEST(EffectSlotLineMemory, AChangeTakenBackBeforeItsMemoryArrivesLeavesTheSlotAs
     drivetest::ScopedFlushDenormals ftz;
     Slot live(true);
     Slot reference(false);
-    for (Slot* slot : {&live, &reference})
-    {
-        (*slot)->SetParameter(kModuleType, TypeValue(FXVariant::kDelay));
-        (*slot)->SetParameter(kDryWet, 0.5f);
-        slot->Init();
-    }
-    size_t b = 0;
-    for (; b < 10; ++b)
-    {
-        live.Block(b);
-        reference.Block(b);
-    }
+    size_t b = PlayDelayInBoth(live, reference);
     live->SetParameter(kModuleType, TypeValue(FXVariant::kTapeEcho));
     live.Block(b);
     reference.Block(b++);
@@ -228,6 +235,31 @@ TEST(EffectSlotLineMemory, APlainTypeChangeWaitsTheSameWay)
     EXPECT_FALSE(live->IsTypeChangePending());
     EXPECT_EQ(live->GetParameterPlain(kModuleType), static_cast<float>(FXVariant::kDelay));
     EXPECT_TRUE(live->HasLineMemory(FXVariant::kDelay));
+}
+
+// The end of a preset load, between blocks, settles a waiting change where it is called: the next block
+// plays the new type, as a slot that builds its memory at once does, whenever the worker runs. Before, the
+// change waited for the worker's pass.
+TEST(EffectSlotLineMemory, ASettledChangePlaysFromTheNextBlock)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    Slot live(true);
+    Slot reference(false);
+    size_t b = PlayDelayInBoth(live, reference);
+    for (Slot* slot : {&live, &reference})
+        (*slot)->SetParameter(kModuleType, TypeValue(FXVariant::kChorus));
+    ASSERT_TRUE(live->IsTypeChangePending());
+    live->SettlePendingType();
+    EXPECT_FALSE(live->IsTypeChangePending());
+    EXPECT_TRUE(live->HasLineMemory(FXVariant::kChorus));
+    for (; b < 100; ++b)
+    {
+        live.Block(b);
+        reference.Block(b);
+        live.worker.RunWorkerPass();
+    }
+    EXPECT_EQ(FirstDifference(live.out, reference.out), -1);
+    EXPECT_EQ(live->GetLineMemoryFloats(), reference->GetLineMemoryFloats());
 }
 
 TEST(EffectSlotLineMemory, InitAtAnotherRateResizesTheMemoryAndTakesAWaitingChange)

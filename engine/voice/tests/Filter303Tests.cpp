@@ -1,11 +1,15 @@
 #include "engine/voice/Filter303.h"
 
+#include "engine/core/WideKernels.h"
+
 #include "testkit/ModuleBlockRig.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <complex>
 #include <memory>
 #include <vector>
@@ -82,6 +86,14 @@ std::vector<float> ImpulseResponse(Filter303& filter, float control, uint32_t bl
     }
     return out;
 }
+// Selects the wide or the baseline kernels while it lives.
+struct ScopedWideKernels
+{
+    explicit ScopedWideKernels(bool wide) { dsp::cpu::AllowWideKernels(wide); }
+    ~ScopedWideKernels() { dsp::cpu::AllowWideKernels(true); }
+    ScopedWideKernels(const ScopedWideKernels&) = delete;
+    ScopedWideKernels& operator=(const ScopedWideKernels&) = delete;
+};
 } // namespace
 
 TEST(Filter303, IsALowPassWhoseCutoffRisesWithTheControl)
@@ -374,4 +386,58 @@ TEST(Filter303, DownsamplesItsOutputInItsLoopAsTheStageWould)
         EXPECT_FALSE(fused.FinishDownsampledOutput());
         EXPECT_EQ(unused, std::vector<float>(kBlock / 2, -1.0f));
     }
+}
+
+// The fast solve (the ladder's two sides side by side), in its wide and its baseline form, renders what the
+// reference evaluation renders, bit for bit: at each internal rate, with a moving and a held cutoff, a moving
+// resonance, the largest bass capacitor, inputs from silence to far beyond the pair's range, infinities and a
+// reset between.
+TEST(Filter303, FastSolveRendersTheReferenceBitForBit)
+{
+    for (const bool wide : {true, false})
+        for (const float rate : {176400.0f, 88200.0f, 44100.0f})
+        {
+            SCOPED_TRACE(rate);
+            SCOPED_TRACE(wide ? "wide" : "baseline");
+            const ScopedWideKernels kernels(wide);
+            Filter303 filters[2];
+            for (Filter303& filter : filters)
+            {
+                filter.SetParameter(Filter303::kResonance, 0.9f);
+                filter.SetParameter(Filter303::kBassBoost, 1.0f);
+                filter.Init(rate, kBlock);
+            }
+            BlockRig rigs[2] = {BlockRig(3, 1, kBlock), BlockRig(3, 1, kBlock)};
+            uint32_t seed = 11;
+            for (uint32_t b = 0; b < 120; ++b)
+            {
+                SCOPED_TRACE(b);
+                const float amplitude = b < 20 ? 0.5f : (b < 40 ? 0.0f : (b < 60 ? 40.0f : (b < 80 ? 1e30f : 1.0f)));
+                float block[kBlock];
+                for (uint32_t i = 0; i < kBlock; ++i)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    block[i] = amplitude * (static_cast<float>(seed >> 8) * 0x1p-24f - 0.5f);
+                }
+                if (b == 90)
+                    block[5] = std::numeric_limits<float>::infinity();
+                if (b == 91)
+                    block[7] = -std::numeric_limits<float>::infinity();
+                const float control = (b / 10) % 2 == 0 ? 0.35f : 0.02f * static_cast<float>(b % 37);
+                const float resonance = b < 100 ? 0.9f : 0.3f + 0.06f * static_cast<float>(b % 11);
+                for (int r = 0; r < 2; ++r)
+                {
+                    if (b == 95)
+                        filters[r].Reset(false);
+                    filters[r].SetParameter(Filter303::kResonance, resonance);
+                    std::copy(block, block + kBlock, rigs[r].In(0));
+                    rigs[r].In(1)[0] = control;
+                    rigs[r].SetActive(Filter303::kInResonance, false);
+                    dsp::cpu::AllowFastArithmetic(r == 0);
+                    rigs[r].Run(filters[r]);
+                    dsp::cpu::AllowFastArithmetic(true);
+                }
+                ASSERT_EQ(std::memcmp(rigs[0].Out(0), rigs[1].Out(0), kBlock * sizeof(float)), 0);
+            }
+        }
 }

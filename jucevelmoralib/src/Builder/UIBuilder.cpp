@@ -562,8 +562,8 @@ void UIBuilder::BuildDeferredChildren(const Node* element, SmartComponent* compo
             for (const std::int32_t id : ids)
                 view->UpdateViewFromModel(id);
         }
-    if (mDebugListener != nullptr)
-        SetDebugToolListener(mDebugListener);
+    for (SmartComponent* made : built)
+        AttachDebugTool(*made);
     CLOG("timing", LogLevel::Info, "[", component->GetNameUtf8(), "] built when shown: ", (Ticks() - start) / 10000,
          " ms.");
     component->repaint();

@@ -259,8 +259,11 @@ public:
     // debug tool's part of the builder is debug/UIBuilderDebugTool.cpp, beside the tool.
     std::optional<juce::Rectangle<int>> GetDebugToolBounds() const;
     void SetDebugToolBounds(juce::Rectangle<int> bounds);
-    // Moves the debug listener (or none) onto every built component and hands it the root's host view.
+    // Moves the debug listener (or none) onto every built component and hands it the root's host view; the
+    // listener already in place changes nothing.
     void SetDebugToolListener(Debug::DebugController* listener);
+    // Adds the debug listener in place, if any, to a component built after it was installed.
+    void AttachDebugTool(SmartComponent& component);
 
 protected:
     // The look-and-feel section (builder index 0 only); the look and feel is told even without one.

@@ -3,6 +3,7 @@
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -71,6 +72,8 @@ void ReadComponentTemplates(const rapidxml::xml_node<char>* templates, UIBuilder
 
 std::unique_ptr<UIBuilder::Document> UIBuilder::ReadGUIFile(const std::string& fullPath, std::int32_t& syntaxVersion)
 {
+    // With the case check on, a path written in another letter case than on disk fails here.
+    VelmoraImageManager::GetInstance()->CheckPath(fullPath);
     std::unique_ptr<Document> reader;
     std::string text = xml_tools::ReadWholeFile(std::filesystem::path(fullPath));
     if (!text.empty())

@@ -45,6 +45,8 @@ void UIBuilder::CloseDebugToolWindow()
 
 void UIBuilder::SetDebugToolListener(Debug::DebugController* listener)
 {
+    if (listener == mDebugListener)
+        return;
     if (mDebugListener != nullptr)
         for (const auto& [name, component] : mContext.mComponents)
             // Only components it still watches are touched: the others are gone.
@@ -64,9 +66,14 @@ void UIBuilder::SetDebugToolListener(Debug::DebugController* listener)
     listener->SetPluginContext(&mContext);
     for (const auto& [name, component] : mContext.mComponents)
         if (component != nullptr)
-        {
-            component->AddListener(listener);
-            component->mDebugToolAttached = true;
-        }
+            AttachDebugTool(*component);
+}
+
+void UIBuilder::AttachDebugTool(SmartComponent& component)
+{
+    if (mDebugListener == nullptr)
+        return;
+    component.AddListener(mDebugListener);
+    component.mDebugToolAttached = true;
 }
 } // namespace JuceVelmoraLib::DeclarativeUI

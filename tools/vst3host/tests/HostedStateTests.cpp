@@ -1,12 +1,16 @@
 // A project's state given back to the built bundle through the headless host: damaged states are refused
 // and the plug-in keeps the state it had.
+#include "testkit/ScopedEnv.h"
 #include "tools/vst3host/HeadlessHost.h"
 #include "tools/vst3host/tests/JuceEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -137,5 +141,75 @@ TEST(HostedState, AValueUnderAnUnknownNameIsNotSavedAgain)
     {
         EXPECT_EQ(part->find(damaged), std::string::npos);
         EXPECT_EQ(part->find(real), std::string::npos);
+    }
+}
+
+// The host sets FX1's effect type (id 1551) to "Delay", before the take and while it plays; the type turns the
+// effect chain on and gives the slot its mix. What plays, what the host shows and the saved state agree: the state,
+// reloaded, renders the note that follows as the take did, and a state saved after the type came during the take
+// renders as one saved after it came first. (A slot that takes another effect while it plays glides into it for
+// a time that depends on the machine's load: that take's own note is not compared.)
+TEST(HostedState, AnEffectTypeTheHostSetsPlaysAndReloadsWithWhatItBrings)
+{
+    const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
+    const auto load = [] {
+        std::string error;
+        auto host = vst3host::HeadlessHost::Load(ZORVEK3_BUNDLE, 44100.0, 512, error);
+        EXPECT_NE(host, nullptr) << error;
+        return host;
+    };
+    const auto shown = [](vst3host::HeadlessHost& host, const juce::String& name) {
+        for (juce::AudioProcessorParameter* parameter : host.Plugin().getParameters())
+            if (parameter->getName(64) == name)
+                return parameter->getValue();
+        return -1.0f;
+    };
+    // The note from 2 s, once the slot has taken its effect.
+    const auto note = [](const juce::AudioBuffer<float>& audio) {
+        const int from = 2 * 44100;
+        return std::vector<float>(audio.getReadPointer(0) + from, audio.getReadPointer(0) + audio.getNumSamples());
+    };
+    const auto largestDifference = [](const std::vector<float>& a, const std::vector<float>& b) {
+        float largest = a.size() == b.size() ? 0.0f : 1.0f;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            largest = std::max(largest, std::abs(a[i] - b[i]));
+        return largest;
+    };
+    vst3host::RenderSettings settings;
+    settings.seconds = 4.0;
+    settings.notes = {{4.0, 1.0, 45, 100}};
+    auto dryHost = load();
+    ASSERT_NE(dryHost, nullptr);
+    const std::vector<float> dry = note(dryHost->Render(settings));
+
+    std::vector<float> firstReopened;
+    for (const double at : {0.0, 0.5})
+    {
+        SCOPED_TRACE(testing::Message() << "set at " << at << " s");
+        auto host = load();
+        ASSERT_NE(host, nullptr);
+        settings.automation = {{"#1551", at, 0.1176471f}};
+        const std::vector<float> played = note(host->Render(settings));
+        const juce::MemoryBlock state = host->GetState();
+        EXPECT_GT(largestDifference(played, dry), 1e-3f) << "the echo is heard";
+        EXPECT_FLOAT_EQ(shown(*host, "FX1 Mix"), 0.3f);
+        EXPECT_FLOAT_EQ(shown(*host, "Effects On"), 1.0f);
+
+        auto reopened = load();
+        ASSERT_NE(reopened, nullptr);
+        std::string error;
+        ASSERT_TRUE(reopened->SetState(state, error)) << error;
+        EXPECT_FLOAT_EQ(shown(*reopened, "FX1 Mix"), 0.3f);
+        settings.automation.clear();
+        const std::vector<float> again = note(reopened->Render(settings));
+        if (firstReopened.empty())
+        {
+            EXPECT_LT(largestDifference(again, played), 1e-4f);
+            firstReopened = again;
+        }
+        else
+        {
+            EXPECT_LT(largestDifference(again, firstReopened), 1e-4f);
+        }
     }
 }

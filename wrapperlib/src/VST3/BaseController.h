@@ -361,6 +361,9 @@ public:
     size_t ApplyHostEdits(size_t max);
     // The message thread's share: one batch, and a new post while edits still wait.
     void DrainHostEdits();
+    // The values the engine set after host edits, as the plug-in's own edits (the message thread, or a host
+    // call holding the toolkit's lock).
+    void ApplyHostEditFollowUps();
     const HostEditQueue& GetHostEdits() const { return mHostEdits; }
 
     // ---- state ----

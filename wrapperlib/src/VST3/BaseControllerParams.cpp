@@ -215,6 +215,10 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             return value == -1.0 ? kResultOk : kResultFalse;
         if (value > 1.0)
             return kResultFalse;
+        // A host that answers the plug-in's own edit by setting that value back (the toolkit's host does when
+        // its last setting of the parameter still waits) changes nothing: the plug-in holds the value already.
+        if (id == mParams.GetParamIdSentToHost() && IsOnMessageThread())
+            return kResultOk;
 
         const int32_t first = FirstControllerProxy();
         if (first >= 0 && id >= static_cast<Vst::ParamID>(first) &&
@@ -438,6 +442,20 @@ bool BaseController::PostToMessageThread(int32_t kind, int32_t first, int32_t se
         return false;
     mMessageListener->Post(kind, first, second, std::move(value));
     return true;
+}
+
+void BaseController::ApplyHostEditFollowUps()
+{
+    if (!mProcessDataManager)
+        return;
+    const bool locked = !IsOnMessageThread();
+    if (locked)
+        mLockedEditThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    const Velmora::ScopeExit finish([this, locked] {
+        if (locked)
+            mLockedEditThread.store(std::thread::id(), std::memory_order_relaxed);
+    });
+    mProcessDataManager->DrainHostEditFollowUps(true);
 }
 
 size_t BaseController::ApplyHostEdits(size_t max)

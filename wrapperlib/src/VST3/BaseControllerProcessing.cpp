@@ -20,6 +20,7 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessorLibraryLoader.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
+#include "wrapperlib/src/actions/ParamReseter.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
@@ -329,6 +330,14 @@ bool BaseController::InitProcessing()
     mProcessDataManager->SetUp(&mPlugInsHost, mPlugInsManager.get());
     if (mOwnedMappingMgr)
         mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
+    // What slot 0's actions set in answer to a host edit the engine side sets, in the host's own block: the
+    // controller hears of a host's edit late (a host tells it when it shows the value, and the edit waits for the
+    // message thread), after later edits have reached the engine.
+    auto followUps = std::make_unique<HostEditFollowUps>();
+    for (const auto& action : mRegistry.Slots()[0].mActions)
+        if (auto* reseter = dynamic_cast<ParamReseter*>(action.get()))
+            reseter->HandHostEditsTo(*followUps);
+    mProcessDataManager->SetHostEditFollowUps(std::move(followUps));
     mPlugInsMixer->mLoadReportId =
         mParams.GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
     mPlugInsMixer->mPerformance = mPerformance;

@@ -209,6 +209,8 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
         const ScopedMessageThreadLock toolkitLock;
         // The state holds every edit the host made before asking for it.
         ApplyHostEdits(std::numeric_limits<size_t>::max());
+        // And what the engine set after them.
+        ApplyHostEditFollowUps();
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
         std::string text;
         {

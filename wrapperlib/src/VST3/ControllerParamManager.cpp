@@ -611,9 +611,11 @@ void ControllerParamManager::ForwardEdit(const EditPath& path, EditSource source
     }
     else if (!((roles & MappingRole::Mappable) && descriptor.mMappedSlot == -1 && descriptor.mMappingCount == 1))
     {
-        // An edit that follows the one the user's gesture holds (an effect type setting its slot's mix and
-        // switches) is a gesture of its own for the host, inside the held one.
-        const bool nestedGesture = path.mIsGuiEdit && mEditedParamId != kNoParamId && mEditedParamId != id &&
+        // An edit that follows the one the user's gesture holds, or the host's edit being applied (an effect
+        // type setting its slot's mix and switches), is a gesture of its own for the host, inside that one.
+        const bool followsGesture = path.mIsGuiEdit && mEditedParamId != kNoParamId && mEditedParamId != id;
+        const bool followsHostEdit = mParamIdAutomation != kNoParamId && mParamIdAutomation != id;
+        const bool nestedGesture = (followsGesture || followsHostEdit) &&
                                    std::find(mOpenHostGestures.begin(), mOpenHostGestures.end(), id) ==
                                        mOpenHostGestures.end();
         if (nestedGesture)

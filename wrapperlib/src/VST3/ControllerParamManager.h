@@ -94,6 +94,8 @@ public:
     bool SetParamValueHere(int source, ParamId id, const ParamValue& value);
     // The parameter a host gesture holds (kNoParamId for none), and whether host automation runs.
     ParamId GetEditedParamId() const { return mEditedParamId; }
+    // The id whose edit is being handed to the host right now (kNoParamId: none).
+    ParamId GetParamIdSentToHost() const { return mParamIdSentToHost; }
     bool IsApplyingAutomation() const { return mParamIdAutomation != kNoParamId; }
     // The undo recorder's hand-off of an applied edit (the controller's AddParameterUndoableChange): a host
     // change of a hardware-mapped parameter marks the mapped change it causes, which makes no step of its own.

@@ -29,6 +29,8 @@ public:
 
     // Change source of values that come back from the engine.
     static constexpr int kChangeSourceEngine = 3;
+    // Change source of the plug-in's own edits, which the host hears of.
+    static constexpr int kChangeSourceOwnEdit = 2;
 
     virtual ~IPlugInsHost() = default;
 

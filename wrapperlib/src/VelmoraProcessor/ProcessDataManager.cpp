@@ -505,6 +505,7 @@ void ProcessDataManager::timerCallback()
 
 void ProcessDataManager::NoteAudioBlock()
 {
+    mFollowUpBlocks.fetch_add(1, std::memory_order_release);
     if (!mBlockSinceTick.load(std::memory_order_relaxed))
         mBlockSinceTick.store(true, std::memory_order_relaxed);
     if (mDrainTicker != nullptr)
@@ -547,6 +548,7 @@ bool ProcessDataManager::Drain()
     }
     if (const uint64_t dropped = mDroppedOutputMessages.exchange(0))
         CLOG("message", LogLevel::Error, dropped, " output data messages from the engine were dropped");
+    moved += DrainHostEditFollowUps();
     MidiProgramChange change {};
     while (mMidiProgramChanges.Pop(change))
     {
@@ -797,6 +799,8 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     const HeldView held {publisher, publisher != nullptr ? publisher->Acquire() : nullptr};
     const bool learning = mController != nullptr && mController->IsMidiLearnActive();
     const bool offline = engine.mOffline == 1;
+    const HostEditFollowUps* followUps = mFollowUps.load(std::memory_order_acquire);
+
     const int32_t queueCount = changes->getParameterCount();
     for (int32_t q = 0; q < queueCount; ++q)
     {
@@ -890,8 +894,16 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
                 if (descriptor->mIsMidiChannelParam)
                     if (const std::optional<float> held = GetMirroredValue(target))
                         AddParameterPacketOnAudioEngineQueue(engine, target, *held, offset, slot, handler);
+                const std::optional<float> previous = GetMirroredValue(target);
                 AddParameterPacketOnAudioEngineQueue(engine, target, v, offset, slot, handler);
                 UpdateValueMirror(target, v);
+                if (followUps != nullptr && slot == 0)
+                {
+                    if (const HostEditFollowUps::Source* source = followUps->Find(target))
+                        AddHostEditFollowUps(*followUps, *source, *changes, previous, v, offset, engine, handler);
+                    else
+                        NoteHostValueOfFollowUp(*followUps, target, v);
+                }
             }
             // A source the user cannot assign to a mapping moves its destinations only from a MIDI controller.
             const uint32_t roles = descriptor->mMappingRoles.Load();
@@ -901,6 +913,109 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         }
     }
     return result;
+}
+
+void ProcessDataManager::AddHostEditFollowUps(const HostEditFollowUps& followUps,
+                                              const HostEditFollowUps::Source& source,
+                                              Steinberg::Vst::IParameterChanges& changes, std::optional<float> previous,
+                                              float value, int32_t sampleOffset, ProcessDataWithBuffers& engine,
+                                              PlugInHandler* handler)
+{
+    const std::vector<HostEditFollowUps::Write>* writes = followUps.WritesFor(source, value);
+    // Another value of the item the engine plays (a host sending back what it holds) writes nothing.
+    if (writes == nullptr || (previous && followUps.WritesFor(source, *previous) == writes))
+        return;
+    // A preset's values reach the engine before the host hears of them: the item they hold is the one the engine
+    // plays, which the test above leaves alone.
+    const auto isOn = [this](ParamId id) {
+        const std::optional<float> on = id != kNoParamId ? GetMirroredValue(id) : std::nullopt;
+        return on && *on >= 0.5f;
+    };
+    if (isOn(source.mBypass))
+        return;
+    // The host's own value of a written parameter at or after the point holds.
+    const auto hostSetsLater = [&](ParamId id) {
+        const int32_t count = changes.getParameterCount();
+        for (int32_t q = 0; q < count; ++q)
+        {
+            Steinberg::Vst::IParamValueQueue* queue = changes.getParameterData(q);
+            Steinberg::int32 offset = 0;
+            Steinberg::Vst::ParamValue x = 0.0;
+            if (queue != nullptr && queue->getParameterId() == id && queue->getPointCount() > 0 &&
+                queue->getPoint(queue->getPointCount() - 1, offset, x) == Steinberg::kResultOk &&
+                offset >= sampleOffset)
+                return true;
+        }
+        return false;
+    };
+    for (const HostEditFollowUps::Write& write : *writes)
+    {
+        if (hostSetsLater(write.mId) ||
+            !AddParameterPacketOnAudioEngineQueue(engine, write.mId, write.mValue, sampleOffset, 0, handler))
+            continue;
+        UpdateValueMirror(write.mId, write.mValue);
+        if (!mFollowUpQueue.Push({write.mId, write.mValue, false, mFollowUpBlocks.load(std::memory_order_relaxed)}))
+        {
+            mDroppedFollowUps.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        const int index = followUps.TargetIndex(write.mId);
+        if (index >= 0 && static_cast<size_t>(index) < mFollowUpWaiting.size())
+            mFollowUpWaiting[static_cast<size_t>(index)] = 1;
+    }
+}
+
+void ProcessDataManager::NoteHostValueOfFollowUp(const HostEditFollowUps& followUps, ParamId id, float value)
+{
+    const int index = followUps.TargetIndex(id);
+    if (index < 0 || static_cast<size_t>(index) >= mFollowUpWaiting.size() ||
+        mFollowUpWaiting[static_cast<size_t>(index)] == 0)
+        return;
+    if (mFollowUpQueue.Push({id, value, true, mFollowUpBlocks.load(std::memory_order_relaxed)}))
+        mFollowUpWaiting[static_cast<size_t>(index)] = 0;
+    else
+        mDroppedFollowUps.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ProcessDataManager::SetHostEditFollowUps(std::unique_ptr<const HostEditFollowUps> followUps)
+{
+    mFollowUps.store(nullptr, std::memory_order_release);
+    mFollowUpTable = std::move(followUps);
+    mFollowUpWaiting.assign(mFollowUpTable != nullptr ? mFollowUpTable->TargetCount() : 0, 0);
+    if (mFollowUpTable != nullptr && !mFollowUpTable->Empty())
+        mFollowUps.store(mFollowUpTable.get(), std::memory_order_release);
+}
+
+int ProcessDataManager::DrainHostEditFollowUps(bool all)
+{
+    // The block count first: every packet of the blocks it counts is in the queue.
+    const uint64_t blocks = mFollowUpBlocks.load(std::memory_order_acquire);
+    std::vector<FollowUpPacket> packets;
+    packets.swap(mFollowUpsHeld);
+    FollowUpPacket packet;
+    while (mFollowUpQueue.Pop(packet))
+        packets.push_back(packet);
+    if (const uint64_t dropped = mDroppedFollowUps.exchange(0))
+        CLOG("parameters", LogLevel::Error, dropped,
+             " values the engine set after host edits did not reach the controller");
+    int handed = 0;
+    for (auto it = packets.begin(); it != packets.end(); ++it)
+    {
+        // The last word on a parameter holds: a later follow-up value, or the host's own value.
+        const ParamId id = it->mId;
+        if (it->mFromHost ||
+            std::any_of(it + 1, packets.end(), [id](const FollowUpPacket& later) { return later.mId == id; }))
+            continue;
+        if (!all && blocks < it->mBlock + 3)
+        {
+            mFollowUpsHeld.push_back(*it);
+            continue;
+        }
+        if (mController != nullptr)
+            mController->SetParamValue(IPlugInsHost::kChangeSourceOwnEdit, id, ParamValue(it->mValue));
+        ++handed;
+    }
+    return handed;
 }
 
 bool ProcessDataManager::LearnedControllerValue(int32_t cc, int32_t channel, const JuceVelmoraLib::MidiAssignment& slot,

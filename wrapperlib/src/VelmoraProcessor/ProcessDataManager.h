@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Macros/MappingAudioView.h"
 #include "wrapperlib/src/Midi/IOutputMidiAudioSide.h"
+#include "wrapperlib/src/Params/HostEditFollowUps.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VelmoraProcessor/AudioHistoryBuffer.h"
 #include "wrapperlib/src/VelmoraProcessor/EngineMidiInput.h"
@@ -108,13 +109,23 @@ public:
     void SetMappingView(MappingViewPublisher* view) { mMappingView.store(view); }
     // GUI thread, whenever the slot's instrument is (re)established: value mirrors and note block.
     void SetUpSlot(uint32_t slot);
+    // GUI thread, before processing starts: what slot 0 sets itself when the host moves one of its list
+    // parameters to another item than the engine plays (applied at the host's point unless the same block holds
+    // the host's own value at or after it, and not while the source's bypass parameter is on).
+    void SetHostEditFollowUps(std::unique_ptr<const HostEditFollowUps> followUps);
+    // GUI thread: hands the follow-up values the engine applied to the controller as the plug-in's own edits
+    // (also at every drain tick); a value the host set afterwards is left alone. A value waits until the engine
+    // has played two host blocks after it, so that host edits made with the one that caused it (a host sets a type
+    // and then its mix) reach the engine first; with all, nothing waits (a state being saved). The number handed.
+    int DrainHostEditFollowUps(bool all = false);
 
     // GUI thread (and the preset loader): hands a value to the slot's engine, directly while audio is not
     // processed, else through the slot's queues for the next block.
     bool PushParamDataToProcessorFromUIThread(ParamId id, const void* bytes, uint32_t size);
     // GUI thread, every 20 ms: applies the engines' output and frees consumed input.
     void timerCallback();
-    // Audio side, once per host block (no lock, no allocation): a resting drain ticks every 20 ms again.
+    // Audio side, once per host block before the engines run (no lock, no allocation): counts the block, and a
+    // resting drain ticks every 20 ms again.
     void NoteAudioBlock();
     // The drain ticks at its rest period.
     bool IsDrainResting() const { return mDrainTicker != nullptr && mDrainTicker->IsSlowed(); }
@@ -219,6 +230,12 @@ private:
     // take-over of the audio path. False skips the point.
     bool LearnedControllerValue(int32_t cc, int32_t channel, const JuceVelmoraLib::MidiAssignment& slot, ParamId target,
                                 float& value);
+    // Audio side: the follow-up values of a host point of a list parameter of slot 0 (previous: the engine's value
+    // before the point), and a host point of a parameter that such values write.
+    void AddHostEditFollowUps(const HostEditFollowUps& followUps, const HostEditFollowUps::Source& source,
+                              Steinberg::Vst::IParameterChanges& changes, std::optional<float> previous, float value,
+                              int32_t sampleOffset, ProcessDataWithBuffers& engine, PlugInHandler* handler);
+    void NoteHostValueOfFollowUp(const HostEditFollowUps& followUps, ParamId id, float value);
     void AddMappedDestinations(const MappingAudioView& view, const ParamDescriptor& source, ParamId id, float value,
                                int32_t sampleOffset, ProcessDataWithBuffers& engine, uint32_t slot,
                                PlugInHandler* handler);
@@ -280,6 +297,26 @@ private:
     std::mutex mProducerMutex;
     EngineMidiInput mMidiInput;
     std::atomic<MappingViewPublisher*> mMappingView {nullptr};
+    // Follow-up values of host edits: the table (kept until destruction), whether the controller has still to
+    // hear of a written parameter (audio side only, by target index), and what the audio side hands over.
+    struct FollowUpPacket
+    {
+        ParamId mId = kNoParamId;
+        float mValue = 0.0f;
+        // The host's own value of a parameter whose follow-up value waits: that one is not handed on.
+        bool mFromHost = false;
+        // The host block that applied it.
+        uint64_t mBlock = 0;
+    };
+    std::unique_ptr<const HostEditFollowUps> mFollowUpTable;
+    std::atomic<const HostEditFollowUps*> mFollowUps {nullptr};
+    std::vector<uint8_t> mFollowUpWaiting;
+    SpscRing<FollowUpPacket, 1024> mFollowUpQueue;
+    std::atomic<uint64_t> mDroppedFollowUps {0};
+    // The host's blocks so far (NoteAudioBlock counts them): a block counted has queued all it follows up.
+    std::atomic<uint64_t> mFollowUpBlocks {0};
+    // Drain side: the latest value of each parameter still waiting.
+    std::vector<FollowUpPacket> mFollowUpsHeld;
     // Per slot: the destinations of one automated source, written by that slot's processing thread only.
     std::array<std::array<BaseValue, kMaxSourceTargets>, kSlotCount> mMappedScratch {};
 };

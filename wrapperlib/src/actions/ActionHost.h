@@ -71,4 +71,12 @@ inline bool IsBulkChange(const IActionHost& host, int source)
 {
     return host.IsPresetLoading() || host.IsRestoringState() || EditPathOf(source).mIsBulkStore || host.IsAnySlotBusy();
 }
+
+// The source an action writes what it changes in answer to a change with. The host and a MIDI controller each
+// tell the plug-in of their own change only; what an action changes in answer is the plug-in's own edit, which
+// the host and the engine hear of. Any other source is kept.
+inline int FollowUpSource(int source)
+{
+    return EditPathOf(source).mIsOutsideEdit ? static_cast<int>(ParamChangeSource::Internal) : source;
+}
 } // namespace WrapperLib

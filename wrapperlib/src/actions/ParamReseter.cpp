@@ -208,7 +208,40 @@ void ParamReseter::ParamChangedNotification(ParamId id, const ParamValue& value,
     if (value.IsFloat() && v == mLastValue)
         return;
     mLastValue = v;
-    Reset(v, source);
+    // Handed over, the engine side applies what answers a host edit in the host's own block, where later host
+    // edits come after it, and hands it on to the host; otherwise what answers an outside edit is the plug-in's
+    // own edit.
+    Reset(v, mHostEditsHandedOver ? source : FollowUpSource(source));
+}
+
+bool ParamReseter::HandHostEditsTo(HostEditFollowUps& followUps)
+{
+    const auto writesData = [](const ItemResets& item) { return !item.mData.empty(); };
+    if (!mCommonData.empty() || std::any_of(mItems.begin(), mItems.end(), writesData))
+        return false;
+    HostEditFollowUps::Source source;
+    source.mId = mSource;
+    source.mBypass = mBypass;
+    const ItemList& names = mManager->GetParamDescriptor(mSource).GetItemList();
+    const size_t count = std::max<size_t>(names.Size(), 1);
+    for (size_t k = 0; k < count; ++k)
+    {
+        std::vector<HostEditFollowUps::Write> writes;
+        if (names.Size() > 0)
+            for (const ItemResets& item : mItems)
+                if (item.mName == names.mTexts[k])
+                {
+                    for (const FloatReset& reset : item.mFloats)
+                        writes.push_back({reset.mId, reset.mValue});
+                    break;
+                }
+        for (const FloatReset& reset : mCommonFloats)
+            writes.push_back({reset.mId, reset.mValue});
+        source.mItems.push_back(std::move(writes));
+    }
+    followUps.Add(std::move(source));
+    mHostEditsHandedOver = true;
+    return true;
 }
 
 void ParamReseter::Reset(float value, int source)

@@ -3,6 +3,7 @@
 // "param_reseter_onload" (one parameter back to its default after each preset load).
 #include "wrapperlib/src/actions/ActionCommon.h"
 #include "wrapperlib/src/actions/ActionHost.h"
+#include "wrapperlib/src/Params/HostEditFollowUps.h"
 
 #include <memory>
 #include <vector>
@@ -36,6 +37,11 @@ public:
                  IParamManager* manager, IActionHost* host);
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
     void SetBypassOnUndoRedo(bool bypass) { mBypassOnUndoRedo = bypass; }
+    // Hands what the action writes in answer to a host edit to the engine side, which applies it where it applies
+    // the host's edit and tells the host: adds its float resets to the table; the action's own writes then keep the
+    // change's source. False, with nothing added, for an action that writes data: what it writes in answer to an
+    // outside edit stays the plug-in's own edit.
+    bool HandHostEditsTo(HostEditFollowUps& followUps);
 
 private:
     void Reset(float value, int source);
@@ -50,6 +56,7 @@ private:
     IActionHost* mHost;
     ParamId mBypass;
     bool mBypassed = false;
+    bool mHostEditsHandedOver = false;
 };
 
 class ParamReseterOnLoad : public IParamAction, public IActionPresetManager::IListener

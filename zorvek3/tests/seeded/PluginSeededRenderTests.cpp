@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -109,5 +111,94 @@ TEST_F(PluginSeededRenderTest, TheAudioBeforeTheFirstNoteMovesItsPhase)
     // block grid.
     EXPECT_NEAR(Energy(afterSilence) / Energy(atOnce), 1.0, 0.1);
     EXPECT_GT(LargestDifference(atOnce, afterSilence), 0.01);
+}
+
+// A host sets a slot's effect type, before the instance ever played or while it plays, plays, and saves the
+// project; the host shows the mix and the chain's switch that the type set, and the reopened project holds them.
+// Set before the instance played, the reopened project plays what was heard before it was saved. (The first
+// second is left out: a slot that changes its effect glides into it, for a time that depends on the machine's
+// load while it plays, so that such a take is only heard.)
+TEST_F(PluginSeededRenderTest, AProjectReopensSoundingAsItPlayedWhenSaved)
+{
+    ASSERT_TRUE(kSeeded);
+    struct Case
+    {
+        int mSlot;
+        const char* mType;
+        float mMix;
+        int mPlayedBefore;
+    };
+    const Case cases[] = {{1, "Delay", 0.3f, 0}, {2, "Chorus", 0.5f, 0},     {3, "Bit Crusher", 1.0f, 0},
+                          {4, "Delay", 0.3f, 8}, {1, "Distortion", 1.0f, 8}, {2, "Tape Echo", 0.3f, 8}};
+    constexpr int kBlocks = 160;
+    constexpr size_t kSettled = 100 * kBlock;
+    auto tail = [](const std::vector<float>& samples) {
+        return std::vector<float>(samples.begin() + kSettled, samples.end());
+    };
+    auto find = [](juce::AudioPluginInstance& plugin, const juce::String& name) {
+        for (juce::AudioProcessorParameter* parameter : plugin.getParameters())
+            if (parameter->getName(64) == name)
+                return parameter;
+        return static_cast<juce::AudioProcessorParameter*>(nullptr);
+    };
+    // The plug-in applies host edits and states on its own message thread; a state read applies what waits.
+    auto settle = [](juce::AudioPluginInstance& plugin) {
+        juce::MemoryBlock state;
+        plugin.getStateInformation(state);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        plugin.getStateInformation(state);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "FX" << c.mSlot << " " << c.mType << " after " << c.mPlayedBefore);
+        auto dryInstance = Instantiate();
+        ASSERT_NE(dryInstance, nullptr);
+        (void)Render(*dryInstance, c.mPlayedBefore, 0);
+        const std::vector<float> dry = Render(*dryInstance, 0, kBlocks);
+        dryInstance.reset();
+
+        auto played = Instantiate();
+        ASSERT_NE(played, nullptr);
+        (void)Render(*played, c.mPlayedBefore, 0);
+        juce::AudioProcessorParameter* type = find(*played, "FX" + juce::String(c.mSlot) + " Effect Type");
+        ASSERT_NE(type, nullptr);
+        const int items = type->getNumSteps();
+        float value = -1.0f;
+        for (int k = 0; k < items && value < 0.0f; ++k)
+            if (type->getText(float(k) / float(items - 1), 64) == c.mType)
+                value = float(k) / float(items - 1);
+        ASSERT_GE(value, 0.0f);
+        type->setValueNotifyingHost(value);
+        settle(*played);
+        const std::vector<float> before = Render(*played, 0, kBlocks);
+        settle(*played);
+        juce::MemoryBlock state;
+        played->getStateInformation(state);
+        EXPECT_GT(LargestDifference(tail(before), tail(dry)), 1e-3) << "the effect is heard";
+        const std::pair<juce::String, float> shown[] = {{"FX" + juce::String(c.mSlot) + " Mix", c.mMix},
+                                                        {"Effects On", 1.0f}};
+        auto expectShown = [&](juce::AudioPluginInstance& plugin, const char* who) {
+            for (const auto& [name, expected] : shown)
+            {
+                juce::AudioProcessorParameter* parameter = find(plugin, name);
+                ASSERT_NE(parameter, nullptr) << name;
+                EXPECT_NEAR(parameter->getValue(), expected, 1e-6) << name << " as the host shows it, " << who;
+            }
+        };
+        expectShown(*played, "played");
+        played.reset();
+
+        // As a host reopens a project: the state first, then the same blocks.
+        auto reopened = Instantiate();
+        ASSERT_NE(reopened, nullptr);
+        reopened->setStateInformation(state.getData(), int(state.getSize()));
+        settle(*reopened);
+        expectShown(*reopened, "reopened");
+        (void)Render(*reopened, c.mPlayedBefore, 0);
+        if (c.mPlayedBefore == 0)
+        {
+            EXPECT_LT(LargestDifference(tail(Render(*reopened, 0, kBlocks)), tail(before)), 1e-4);
+        }
+    }
 }
 } // namespace

@@ -116,6 +116,36 @@ TEST(DebugTool, TheBuilderOpensOneWindowAndListensToEveryBuiltComponent)
     EXPECT_FALSE(rig.Find("knob")->mDebugToolAttached);
 }
 
+TEST(DebugTool, TheListenerInPlaceIsKeptAndPartsBuiltWhenShownAreWatchedToo)
+{
+    gui::WidgetFromXml rig;
+    ASSERT_TRUE(rig.Build(R"(<smartcomponent title="Panel" hide="1" x="10" y="10" w="200" h="100">
+        <smartcomponent title="Cells" build-when-shown="1" x="0" y="0" w="200" h="100">
+        <label title="Late" x="10" y="10" w="80" h="20" text="A"/></smartcomponent></smartcomponent>)"))
+        << rig.Error();
+    UIBuilder& builder = rig.mGui.mBuilder;
+    ASSERT_EQ(builder.GetContext().mComponents.count("Late"), 0u);
+    builder.OpenDebugToolWindow(false);
+    DebugController& tool = builder.GetDebugWindow()->GetController();
+    {
+        // Handing over the listener already in place neither takes it off nor puts it back.
+        testkit::LogCapture log("gui debug\n");
+        builder.SetDebugToolListener(&tool);
+        EXPECT_FALSE(log.Contains("Remove Listeners for widget "));
+        EXPECT_FALSE(log.Contains("Add Listeners for widget "));
+    }
+    EXPECT_TRUE(rig.Find<SmartComponent>("Panel")->HasListener(&tool));
+
+    rig.Find<SmartComponent>("Panel")->setVisible(true);
+    SmartComponent* late = rig.Find<SmartComponent>("Late");
+    ASSERT_NE(late, nullptr);
+    EXPECT_TRUE(late->HasListener(&tool));
+    EXPECT_TRUE(late->mDebugToolAttached);
+    builder.CloseDebugToolWindow();
+    EXPECT_FALSE(late->HasListener(&tool));
+    EXPECT_FALSE(late->mDebugToolAttached);
+}
+
 TEST(DebugTool, AltClickSelectsAndShowsTheNameAndParameter)
 {
     ToolRig rig;

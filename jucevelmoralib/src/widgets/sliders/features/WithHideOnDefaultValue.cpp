@@ -26,7 +26,7 @@ bool WithHideOnDefaultValue::IsAtResetValue()
     const std::int32_t id = slider.GetParamIdFromIdx(0);
     if (id == -1)
         return false;
-    const float reset = slider.GetParamDefaultValue(id);
+    const float reset = slider.GetParamResetValue(id);
     const float resetGui = slider.mReverse ? 1.0f - reset : reset;
     const float v = slider.GetGuiValue(id);
     // An unordered comparison counts as equal.

@@ -73,6 +73,22 @@ TEST(HideOnDefaultValue, TransparencyModeAndReversedSliders)
     EXPECT_FLOAT_EQ(gui.Find<ISlider>("h")->getAlpha(), 0.0f);
 }
 
+TEST(HideOnDefaultValue, HidesAtTheResetValueNotTheDefault)
+{
+    WidgetFromXml gui;
+    auto& level = gui.AddParameter("Level", 5, 0.25f);
+    level.defaultValue = 0.75f;
+    level.resetValue = 0.25f;
+    ASSERT_TRUE(gui.Build(
+        R"(<softbar title="h" param="Level" type="hiddenandvarying" hide-component-mode="1" x="0" y="0" w="20" h="100"/>)"))
+        << gui.Error();
+    ISlider* slider = gui.Find<ISlider>("h");
+    EXPECT_FLOAT_EQ(slider->getAlpha(), 0.0f);
+    gui.Parameter(5).value = 0.75f;
+    slider->UpdateViewFromModel(5);
+    EXPECT_FLOAT_EQ(slider->getAlpha(), 1.0f);
+}
+
 TEST(VaryingColor, AlphaModeAndColourMode)
 {
     const struct

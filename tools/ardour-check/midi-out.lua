@@ -1,0 +1,111 @@
+-- Drives Ardour's headless Lua session with the Dummy backend: the plug-in's MIDI output as Ardour receives it.
+-- ardour7-lua midi-out.lua SESSION_DIR EXPORT_DIR PLUGIN_NAME: a fresh session with the plug-in on a MIDI track,
+--   program 13 ("Night Drive", which echoes its notes to MIDI out) loaded, a counter after the plug-in (the Lua
+--   processor "Zorvek Check MIDI Count", midi-count.lua in Ardour's script folder) and a key held for three
+--   seconds; exported to EXPORT_DIR/midi-out.wav. Each note the plug-in sends ends once, on the key's channel.
+local session_dir, export_dir, plugin_name = arg[1], arg[2], arg[3]
+if not session_dir or not export_dir or not plugin_name then
+	print("usage: ardour7-lua midi-out.lua SESSION_DIR EXPORT_DIR PLUGIN_NAME")
+	os.exit(2)
+end
+local rate = 44100
+local program_number, program_name = 13, "Night Drive"
+
+local function fail(message)
+	print("ardour-check: " .. message)
+	close_session()
+	os.exit(1)
+end
+
+local function results_written(what)
+	local path = os.getenv("ZORVEK_CHECK_RESULTS")
+	local file = path and io.open(path, "w")
+	if file then
+		file:write(what .. "\n")
+		file:close()
+	end
+end
+
+if AudioEngine:set_backend("None (Dummy)", "", ""):isnil() then
+	print("ardour-check: Ardour's Dummy backend is missing")
+	os.exit(1)
+end
+local session = create_session(session_dir, "midi-out", rate)
+if not session then
+	print("ardour-check: the session could not be created")
+	os.exit(1)
+end
+local info = ARDOUR.LuaAPI.new_plugin_info(plugin_name, ARDOUR.PluginType.VST3)
+if info:isnil() then
+	fail("Ardour does not know the VST3 plug-in " .. plugin_name)
+end
+local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
+	ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1, "Bass",
+	ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+if tracks:size() ~= 1 then
+	fail("no MIDI track was added")
+end
+local track = tracks:front()
+local plugin = track:nth_plugin(0):to_insert():plugin(0)
+
+local record = plugin:preset_by_uri(string.format("VST3-P:%s:%04d", plugin:unique_id(), program_number))
+if not record or record.label ~= program_name then
+	fail(string.format("Ardour's program %d is not \"%s\"", program_number, program_name))
+end
+if not plugin:load_preset(record) then
+	fail("Ardour could not load its program " .. program_number)
+end
+-- The preset loads on the plug-in's message thread.
+ARDOUR.LuaAPI.usleep(2000000)
+
+local counter = ARDOUR.LuaAPI.new_luaproc(session, "Zorvek Check MIDI Count")
+if counter:isnil() then
+	fail("Ardour has no Lua processor \"Zorvek Check MIDI Count\" (midi-count.lua)")
+end
+if track:add_processor_by_index(counter, -1, nil, true) ~= 0 then
+	fail("the MIDI counter could not be added after the plug-in")
+end
+
+-- A key (A2, channel 1) held for six beats at 120 BPM.
+local region = track:bounce_range(0, rate * 4, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(), false, "key",
+	false)
+if region:isnil() or region:to_midiregion():isnil() then
+	fail("no MIDI region could be made")
+end
+local model = region:to_midiregion():midi_source(0):model()
+local command = model:new_note_diff_command("key")
+command:add(ARDOUR.LuaAPI.new_noteptr(0, Temporal.Beats(0, 0), Temporal.Beats(6, 0), 45, 100))
+model:apply_command(session, command)
+track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
+
+local counts = counter:to_insert():plugin(0):to_luaproc():shmem():to_int(0):array()
+for i = 1, 33 do
+	counts[i] = 0
+end
+local ex = session:simple_export()
+ex:set_name("midi-out")
+ex:set_folder(export_dir)
+ex:set_range(0, rate * 4)
+if not ex:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") then
+	fail("Ardour's WAV export preset is missing")
+end
+if not ex:run_export() then
+	fail("the export failed")
+end
+
+local ons, offs, elsewhere = counts[1], counts[17], 0
+for channel = 2, 16 do
+	elsewhere = elsewhere + counts[channel] + counts[channel + 16]
+end
+print(string.format("ardour-check: Ardour's MIDI out: %d note-ons and %d note-offs on channel 1, %d notes on other "
+	.. "channels, %d other events", ons, offs, elsewhere, counts[33]))
+if ons == 0 then
+	fail("the plug-in sent no note to Ardour's MIDI out")
+end
+if offs ~= ons or elsewhere ~= 0 then
+	fail("the plug-in's MIDI out does not end each note once on the key's channel")
+end
+results_written("midi-out")
+close_session()
+print("ardour-check: midi-out done")
+os.exit(0)

@@ -52,6 +52,9 @@
 //                            parameter since the last input step, and fails on more
 //   expect-value TITLE V [T] waits until the host's last perform edit of that parameter since the last input
 //                            step is the normalised value V, within T (0.001 unless given)
+//   remember-value TITLE     keeps the value the controller holds now for that parameter, for the step below
+//   expect-value-remembered TITLE [T]
+//                            as expect-value, for the value remembered of it (an edit done again)
 //   expect-edits-only TITLE, TITLE ...
 //                            after a short settling, fails if the host received any edit, since the last input
 //                            step, of a parameter not in the list
@@ -97,6 +100,14 @@
 //                            (24 unless given)
 //   expect-no-colour #RRGGBB X Y [T]
 //                            waits until the pixel there is not that colour (no channel within T of it)
+//   expect-enabled NAME      waits until the editor's component of that name shows and takes input (asked through
+//                            the view's text interface)
+//   expect-disabled NAME     waits until it does not (a button greyed out, or not showing)
+//   retry-until-enabled NAME N
+//                            the N steps before this one played again, as a user tries again, until the component
+//                            of that name takes input (the undo history records no edit in its first seconds after
+//                            it was cleared, as by the start's preset load): each round waits a short settling for
+//                            it; fails when it does not take input within the patience
 //   expect-text NAME TEXT    waits until the editor's component of that name (a label, the message bar's
 //                            "Toolbar_bottom_Description") shows the text, asked through the view's text
 //                            interface (a component not showing shows ""); in TEXT a '*' stands for any run
@@ -215,7 +226,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 48> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 53> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"user-banks", 1, 0, Word::Nothing},
                                         {"library-locked", 0, 0, Word::Nothing},
                                         {"release-library", 0, 0, Word::Nothing},
@@ -244,6 +255,8 @@ constexpr std::array<Verb, 48> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"expect-edit", 0, 0, Word::Rest},
                                         {"expect-gestures", 1, 0, Word::One},
                                         {"expect-value", 1, 1, Word::One},
+                                        {"remember-value", 0, 0, Word::One},
+                                        {"expect-value-remembered", 0, 1, Word::One},
                                         {"expect-edits-only", 0, 0, Word::Rest},
                                         {"expect-no-edit", 0, 0, Word::Rest},
                                         {"wait", 1, 0, Word::Nothing},
@@ -256,6 +269,9 @@ constexpr std::array<Verb, 48> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"expect-colour", 2, 1, Word::One},
                                         {"expect-no-colour", 2, 1, Word::One},
                                         {"expect-text", 0, 0, Word::OneThenRest},
+                                        {"expect-enabled", 0, 0, Word::One},
+                                        {"expect-disabled", 0, 0, Word::One},
+                                        {"retry-until-enabled", 1, 0, Word::One},
                                         {"expect-popup", 0, 0, Word::Nothing},
                                         {"expect-brightness-swings", 2, 0, Word::Nothing},
                                         {"expect-size", 2, 0, Word::Nothing},
@@ -376,6 +392,14 @@ std::optional<std::vector<Step>> ReadJourney(const std::string& path)
         if (step.verb == "user-banks" && (step.numbers[0] < 1 || step.numbers[0] > 99))
         {
             std::fprintf(stderr, "%s:%d: \"user-banks\" takes 1 to 99 banks\n", path.c_str(), line);
+            return std::nullopt;
+        }
+        if (step.verb == "retry-until-enabled" &&
+            (step.numbers[0] < 1 || step.numbers[0] != std::floor(step.numbers[0]) ||
+             step.numbers[0] > static_cast<double>(steps.size())))
+        {
+            std::fprintf(stderr, "%s:%d: \"retry-until-enabled\" plays again 1 to %zu steps before it\n", path.c_str(),
+                         line, steps.size());
             return std::nullopt;
         }
         if (step.verb == "expect-like")
@@ -1364,6 +1388,19 @@ std::optional<std::string> TextOf(IPlugView& view, const std::string& component)
     return std::string(text.data());
 }
 
+// Whether a component of the editor shows and takes input, through the view's text interface; nothing when the
+// view has no such component or interface.
+std::optional<bool> EnabledOf(IPlugView& view, const std::string& component)
+{
+    FUnknownPtr<WrapperLib::IEditorText> texts(&view);
+    if (!texts)
+        return std::nullopt;
+    const tresult answer = texts->ReadEnabled(component.c_str());
+    if (answer != kResultTrue && answer != kResultFalse)
+        return std::nullopt;
+    return answer == kResultTrue;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // What the host saw, per parameter.
 struct Seen
@@ -1524,8 +1561,12 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
     auto inputTime = std::chrono::steady_clock::now();
     bool hostKeepsFocus = false;
     std::map<std::string, juce::Point<int>> popupSizes;
-    for (const Step& step : steps)
+    // The deadline of each retry step whose rounds began.
+    std::map<size_t, std::chrono::steady_clock::time_point> retryDeadlines;
+    std::map<std::string, double> remembered;
+    for (size_t index = 0; index < steps.size(); ++index)
     {
+        const Step& step = steps[index];
         const auto children = testkit::Children(display, parent);
         if (children.size() != 1)
         {
@@ -1648,23 +1689,40 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                     break;
             }
         }
-        else if (step.verb == "expect-value")
+        else if (step.verb == "remember-value")
         {
+            if (const auto id = IdOf(titles, step.word))
+            {
+                remembered[step.word] = controller.getParamNormalized(*id);
+                char text[48];
+                std::snprintf(text, sizeof text, " (%.4f)", remembered[step.word]);
+                seenText = text;
+            }
+            else
+                failure = "no parameter is titled \"" + step.word + "\"";
+        }
+        else if (step.verb == "expect-value" || step.verb == "expect-value-remembered")
+        {
+            const bool fromMemory = step.verb == "expect-value-remembered";
             const auto id = IdOf(titles, step.word);
-            const double tolerance = n.size() > 1 ? n[1] : 0.001;
+            const auto kept = remembered.find(step.word);
+            const double wanted = fromMemory ? (kept != remembered.end() ? kept->second : -1.0) : n[0];
+            const double tolerance = n.size() > (fromMemory ? 0 : 1) ? n.back() : 0.001;
             std::optional<double> last;
             if (!id)
                 failure = "no parameter is titled \"" + step.word + "\"";
+            else if (fromMemory && kept == remembered.end())
+                failure = "no value of it was remembered";
             else if (!frame.PumpUntil(
                          [&] {
                              last = LastPerform(handler.Edits(), mark, *id);
-                             return last && std::fabs(*last - n[0]) <= tolerance;
+                             return last && std::fabs(*last - wanted) <= tolerance;
                          },
                          kStepPatienceMs))
             {
                 char text[96];
                 if (last)
-                    std::snprintf(text, sizeof text, "the host's last edit of it is %.4f", *last);
+                    std::snprintf(text, sizeof text, "the host's last edit of it is %.4f, not %.4f", *last, wanted);
                 else
                     std::snprintf(text, sizeof text, "the host received no edit of it");
                 failure = text;
@@ -1972,6 +2030,46 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                                        : "the new window lies " + std::to_string(distance) + " pixels from the place";
             else
                 frame.Pump(kMenuDeafMs);
+        }
+        else if (step.verb == "expect-enabled" || step.verb == "expect-disabled")
+        {
+            const bool wanted = step.verb == "expect-enabled";
+            std::optional<bool> enabled;
+            if (!frame.PumpUntil(
+                    [&] {
+                        enabled = EnabledOf(*view, step.word);
+                        return enabled && *enabled == wanted;
+                    },
+                    kStepPatienceMs))
+                failure = enabled ? std::string(*enabled ? "it takes input" : "it takes no input")
+                                  : "the editor has no component \"" + step.word + "\" or no text interface";
+        }
+        else if (step.verb == "retry-until-enabled")
+        {
+            const auto now = std::chrono::steady_clock::now();
+            const auto deadline =
+                retryDeadlines.try_emplace(index, now + std::chrono::milliseconds(kStepPatienceMs)).first->second;
+            std::optional<bool> enabled;
+            frame.PumpUntil(
+                [&] {
+                    enabled = EnabledOf(*view, step.word);
+                    return enabled && *enabled;
+                },
+                kSettleMs);
+            if (!enabled)
+                failure = "the editor has no component \"" + step.word + "\" or no text interface";
+            else if (*enabled)
+                retryDeadlines.erase(index);
+            else if (now >= deadline)
+                failure = "it still takes no input";
+            else
+            {
+                std::printf("note: line %d: %s: it takes no input yet; the steps before are played again\n", step.line,
+                            step.text.c_str());
+                // The loop's increment brings the first of the steps played again.
+                index -= static_cast<size_t>(step.numbers[0]) + 1;
+                continue;
+            }
         }
         else if (step.verb == "expect-text")
         {

@@ -15,6 +15,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -394,11 +395,9 @@ TEST_F(ConsolePresetTest, ABrowserWithoutItsDatabaseAnswersEveryLibraryCommandWi
     rig.host.presetBrowser = opened;
 }
 
-// The same with the bundle's factory bank: it lists and loads from memory, every write answers why it cannot be
-// made, and the data folder is left as it was.
-TEST_F(ConsolePresetTest, WithoutItsDatabaseTheFactoryBankStillListsAndLoads)
+// A bundle's preset folder holding the factory bank "Init" and "Pluck".
+fs::path WriteBundledFactoryBank(const fs::path& bundle)
 {
-    const fs::path bundle = root.Path() / "bundle/preset";
     for (const char* name : {"Init", "Pluck"})
     {
         JuceVelmoraLib::PresetData record;
@@ -409,8 +408,16 @@ TEST_F(ConsolePresetTest, WithoutItsDatabaseTheFactoryBankStillListsAndLoads)
         record.mId.mIsFactory = true;
         const fs::path path = bundle / "Zorvek/Factory/Factory" / name;
         fs::create_directories(path.parent_path());
-        ASSERT_TRUE(JuceVelmoraLib::PresetData::WritePresetFile(path, record));
+        EXPECT_TRUE(JuceVelmoraLib::PresetData::WritePresetFile(path, record));
     }
+    return bundle;
+}
+
+// The same with the bundle's factory bank: it lists and loads from memory, every write answers why it cannot be
+// made, and the data folder is left as it was.
+TEST_F(ConsolePresetTest, WithoutItsDatabaseTheFactoryBankStillListsAndLoads)
+{
+    const fs::path bundle = WriteBundledFactoryBank(root.Path() / "bundle/preset");
     JuceVelmoraLib::PresetBrowserControllerSeams seams = dbtest::BrowserSeams(root.Path());
     seams.factoryPresetRoot = bundle.string();
     std::unique_ptr<JuceVelmoraLib::PresetBrowserController> unopened;
@@ -449,6 +456,67 @@ TEST_F(ConsolePresetTest, WithoutItsDatabaseTheFactoryBankStillListsAndLoads)
     EXPECT_FALSE(fs::exists(root.Path() / "Zorvek/User/Acid/Other"));
     rig.host.presetBrowser = opened;
     rig.gui->RunAndWait([&] { unopened.reset(); });
+}
+
+// A new library lists nothing until its first population has filled it: from the start's first moment the
+// factory bank answers (listed, found by its bank, loaded), and once the library is filled the library does.
+TEST_F(ConsolePresetTest, ANewLibraryAnswersWithTheFactoryBankFromTheFirstMoment)
+{
+    const fs::path bundle = WriteBundledFactoryBank(root.Path() / "bundle/preset");
+    JuceVelmoraLib::PresetBrowserControllerSeams seams = dbtest::BrowserSeams(root.Path());
+    seams.factoryPresetRoot = bundle.string();
+    // The population waits for its delay (here for the call below, as for an opened browser).
+    seams.populationDelayMs = 60000;
+    std::unique_ptr<JuceVelmoraLib::PresetBrowserController> fresh;
+    rig.gui->RunAndWait([&] {
+        fresh = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&manager, seams);
+        EXPECT_TRUE(fresh->Start((root.Path() / "fresh.db3").string(), {"Zorvek"}, true));
+    });
+    JuceVelmoraLib::PresetBrowserController* opened = rig.host.presetBrowser;
+    rig.host.presetBrowser = fresh.get();
+
+    const std::string init = fs::weakly_canonical(bundle / "Zorvek/Factory/Factory/Init").string();
+    EXPECT_EQ(rig.Ask("load Init Factory"), "");
+    ASSERT_FALSE(manager.Requests().empty());
+    EXPECT_EQ(manager.Requests().back(), std::make_pair(0u, init));
+    EXPECT_EQ(rig.Ask("list"), "\"Init\" \"Factory\" \"Zorvek\"\n\"Pluck\" \"Factory\" \"Zorvek\"");
+    EXPECT_EQ(fresh->GetLibraryNotice(), "") << "a library being filled is no fault to tell";
+    EXPECT_EQ(rig.Ask("deletebank Acid"),
+              "Error: The preset library is being filled from the preset folder: try again in a moment");
+
+    rig.gui->RunAndWait([&] { fresh->BeginDelayedPopulation(); });
+    EXPECT_TRUE(fresh->PackExists("Factory")) << "the factory bank serves while the library fills";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool scanned = false;
+    while (!scanned && std::chrono::steady_clock::now() < deadline)
+    {
+        rig.gui->RunAndWait([&] { scanned = fresh->IsPopulationTaskReady(); });
+        if (!scanned)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(scanned) << "the library's first population never ended";
+    // A preset saved after the scan, before the library serves, is in the library it then serves.
+    JuceVelmoraLib::PresetDataId saved;
+    saved.mName = "Saved";
+    saved.mPackName = "Acid";
+    saved.mInstrumentId = 87;
+    saved.mType = "Bass";
+    const std::string savedPath = Write("Acid", "Saved");
+    rig.gui->RunAndWait([&] {
+        EXPECT_NE(fresh->AddOrUpdatePreset(saved, savedPath, 0, true), 0);
+        EXPECT_TRUE(fresh->IsFactoryBankOnly());
+        fresh->timerCallback(0);
+    });
+    ASSERT_FALSE(fresh->IsFactoryBankOnly()) << "the filled library does not serve";
+    EXPECT_EQ(rig.Ask("load Glow Factory"), "");
+    EXPECT_EQ(manager.Requests().back(), std::make_pair(0u, (root.Path() / "Zorvek/Factory/Factory/Glow").string()));
+    EXPECT_EQ(rig.Ask("load Lead Acid"), "");
+    EXPECT_EQ(rig.Ask("load Saved Acid"), "");
+    EXPECT_EQ(fresh->GetModel().GetDatabase().ExecuteInt64("SELECT COUNT(*) FROM Preset_Id"), 5);
+
+    rig.host.presetBrowser = opened;
+    rig.gui->RunAndWait([&] { fresh.reset(); });
+    manager.SetPresetDatabase(&opened->GetModel());
 }
 } // namespace
 

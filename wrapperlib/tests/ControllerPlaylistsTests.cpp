@@ -237,6 +237,10 @@ TEST_F(ControllerPlaylistsTest, AReadOnlyInstallationKeepsItsFilesInTheDataFolde
     mController = new PrivateRootController(mDir.Path() / "res");
     Initialize();
     ASSERT_NE(Presets().GetPresetDatabase(), nullptr) << "no preset database";
+    // A new library: the bundle's factory bank serves until the first population has filled the library.
+    EXPECT_TRUE(Browser().IsLibraryFilling());
+    EXPECT_TRUE(Browser().PackExists("Factory"));
+    EXPECT_TRUE(ctltest::Eventually([&] { return !Browser().IsFactoryBankOnly(); }));
     EXPECT_EQ(Browser().GetModel().GetPresetRoot(), data / "Presets");
     EXPECT_TRUE(ctltest::Eventually([&] { return presetRows() == 1; }));
     EXPECT_TRUE(ctltest::Eventually([&] { return fs::is_regular_file(data / "Presets/Shared/Tags/Red.json"); }));

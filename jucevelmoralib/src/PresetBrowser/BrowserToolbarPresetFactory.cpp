@@ -37,7 +37,8 @@ void SimpleBrowserToolbarPreset::OpenPresetMenu()
     for (const std::string& type : types)
         typeMenu.addItem(id++, juce::String::fromUTF8(type.c_str()), true, mFilterMode == 2 && type == selectedType);
     juce::PopupMenu menu;
-    menu.addItem(1, "ALL", true, mFilterMode == 0 || (selectedBanks.empty() && selectedTypes.empty()));
+    // A library without banks and types has nothing else to tick.
+    menu.addItem(1, "ALL", true, mFilterMode == 0 || (banks.empty() && types.empty()));
     menu.addSeparator();
     menu.addSubMenu("Banks", bankMenu, true);
     menu.addSubMenu("Types", typeMenu, true);

@@ -338,6 +338,8 @@ bool BrowserToolbarPreset::Import(const std::string& path)
             for (const auto& [id, written] : saved)
                 packs.push_back(id.mPackName);
             controller.GetPacksList().SetSelectedItems(packs, true);
+            // The chips name the banks now selected, not those of an earlier import.
+            controller.RefreshFilterViews();
             if (mPresetBrowser != nullptr)
             {
                 const juce::Component::SafePointer<BrowserToolbarPreset> self(this);

@@ -27,7 +27,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <stdexcept>
+#include <string_view>
 
 namespace JuceVelmoraLib
 {
@@ -245,7 +248,7 @@ std::string PresetsResultList::GetText() const
     std::string text;
     for (const int row : GetSelectedRows())
         if (row >= 0 && static_cast<size_t>(row) < mRows.size())
-            text += (text.empty() ? "" : "; ") + mRows[static_cast<size_t>(row)].mName;
+            text += (text.empty() ? "" : "; ") + mRows[static_cast<size_t>(row)].Text(0);
     return text;
 }
 
@@ -941,6 +944,9 @@ bool SmartSearchBarPresetBrowser::ApplyResult(int index)
         return true;
     SetTextBoxText("");
     GetEditor().setText("", false);
+    EmitIsEmpty(true);
+    if (self == nullptr)
+        return true;
     stopTimer(kSearchTimer);
     timerCallback(kSearchTimer);
     if (self == nullptr || mController == nullptr)
@@ -1443,6 +1449,15 @@ void PresetBrowser::BuildResultRows(std::vector<SBrowserRow>& rows)
         row.mFeatured = entry.mFeatured;
         rows.push_back(std::move(row));
     }
+    // Rows of several banks that share a name (an imported bank beside the one it came from) say their bank.
+    if (mThirdColumn == 1 && mResultList != nullptr && mResultList->mColumns.size() > 2)
+        return;
+    std::map<std::string_view, std::set<std::string_view>> banksOfName;
+    for (const PresetListEntry& entry : entries)
+        banksOfName[entry.mId.mName].insert(entry.mId.mPackName);
+    for (size_t i = 0; i < rows.size() && i < entries.size(); ++i)
+        if (banksOfName[entries[i].mId.mName].size() > 1)
+            rows[i].mBankShown = entries[i].mId.mPackName;
 }
 
 void PresetBrowser::ShowResultRows()

@@ -39,6 +39,8 @@ struct SBrowserRow
     std::string mType;
     std::string mThird;
     std::string mFilePath;
+    // The bank, shown after the name when rows of other banks share the name and no column shows the bank.
+    std::string mBankShown;
     int64_t mKey = 0;
     bool mTwoParts = false;
     bool mLiked = false;
@@ -47,7 +49,9 @@ struct SBrowserRow
     bool mSelectable = true;
     std::string Text(std::int32_t column) const
     {
-        return column == 0 ? mName : column == 1 ? mType : column == 2 ? mThird : std::string();
+        if (column == 0)
+            return mBankShown.empty() ? mName : mName + " (" + mBankShown + ")";
+        return column == 1 ? mType : mThird;
     }
 };
 

@@ -46,6 +46,9 @@ public:
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
     void timerCallback(int timerId) override;
 
+protected:
+    void EmitIsEmpty(bool empty) { mIsEmpty(empty ? 1 : 0); }
+
 private:
     void TextChanged();
 

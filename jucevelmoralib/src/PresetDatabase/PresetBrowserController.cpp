@@ -151,7 +151,21 @@ LiveControllers& Live()
 {
     return gLive;
 }
+
+// On the "PresetDbScan" thread of a first population that fills a new library while the factory bank serves: the
+// controller and the library its population works on.
+struct FilledLibrary
+{
+    const PresetBrowserController* controller = nullptr;
+    PresetBrowserModel* model = nullptr;
+};
+thread_local FilledLibrary tFilled;
 } // namespace
+
+PresetBrowserModel& PresetBrowserController::GetModel()
+{
+    return tFilled.controller == this ? *tFilled.model : *mModel;
+}
 
 PresetBrowserController::PresetBrowserController(IPresetManager* presetManager, PresetBrowserControllerSeams seams)
     : mPresetManager(presetManager), mSeams(std::move(seams))
@@ -268,6 +282,8 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
     // A library another program holds is not what the editor is built on: the factory bank serves at once.
     mLockedAtOpen = asynchronous && (mModel->HasPendingInstruments() || mModel->IsMigrationDeferred() ||
                                      IsLockedNow(mModel->GetDatabase()));
+    // A new library lists nothing until its first population has filled it: the factory bank serves meanwhile.
+    mFillingAtOpen = asynchronous && !mLockedAtOpen && mModel->IsNewDatabase();
     Start(asynchronous);
     return true;
 }
@@ -303,6 +319,8 @@ void PresetBrowserController::Start(bool asynchronous)
     mOwnedPlaylists = std::move(playlists);
     mIsPopulating = asynchronous;
     mWaitingForOtherUpdate = true;
+    if (std::exchange(mFillingAtOpen, false) && asynchronous && ServeFactoryBank(true))
+        Log("database", LogLevel::Notice, "The factory bank serves until the new preset library is filled");
     if (asynchronous && mSeams.populationDelayMs > 0 && !std::exchange(mLockedAtOpen, false) &&
         juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
@@ -340,13 +358,16 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
 {
     bool populate = false;
     int claim = 0;
+    // While the factory bank serves a new library's start, the library waits in mLibrary.
+    PresetBrowserModel& library = mLibrary ? *mLibrary : *mModel;
+    const bool filling = mLibrary != nullptr;
     {
         std::optional<ScopedNoWait> noWait;
         if (asynchronous)
             noWait.emplace();
-        claim = ClaimPopulation(*mModel, asynchronous, populate);
+        claim = ClaimPopulation(library, asynchronous, populate);
     }
-    const bool locked = IsLockedResult(claim) || mModel->HasPendingInstruments() || mModel->IsMigrationDeferred();
+    const bool locked = IsLockedResult(claim) || library.HasPendingInstruments() || library.IsMigrationDeferred();
     gLockSeen = locked;
     if (asynchronous && locked)
     {
@@ -358,11 +379,29 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
         }
         const bool claimed = !IsLockedResult(claim);
         // The factory bank serves until the library can be read.
-        const bool served = ServeFactoryBank(true);
+        const bool served = !filling && ServeFactoryBank(true);
         mPopulationTask = std::async(std::launch::async, [this, claimed, populate] { CatchUpJob(claimed, populate); });
         RunTimer(1000);
         if (served)
             ShowModelChange();
+    }
+    else if (filling && asynchronous && populate)
+    {
+        mPopulationTask = std::async(std::launch::async, [this] { FillLibraryJob(); });
+        RunTimer(1000);
+    }
+    else if (filling)
+    {
+        // Another instance fills the library: it serves at once, as it did before the factory bank served.
+        mLibraryFree = false;
+        ServeLibraryAfterCatchUp();
+        if (!populate)
+        {
+            mIsPopulating = false;
+            RunTimer(500);
+        }
+        else if (!asynchronous)
+            populateDatabase();
     }
     else if (!populate)
     {
@@ -460,6 +499,27 @@ void PresetBrowserController::CatchUpJob(bool claimed, bool populate)
         false);
 }
 
+void PresetBrowserController::FillLibraryJob()
+{
+    // The message thread leaves mLibrary alone until this job is collected; the population reaches it through
+    // GetModel on this thread.
+    PresetBrowserModel& library = *mLibrary;
+    RunOnThreadConnection(library.GetDatabase(), [&] {
+        tFilled = {this, &library};
+        try
+        {
+            populateDatabase();
+        }
+        catch (...)
+        {
+            tFilled = {};
+            throw;
+        }
+        tFilled = {};
+        mLibraryFree = true;
+    });
+}
+
 void PresetBrowserController::SignalStop()
 {
     {
@@ -552,11 +612,15 @@ void PresetBrowserController::ServeLibraryAfterCatchUp()
 {
     mServedFactoryBank = std::move(mModel);
     mModel = std::move(mLibrary);
+    // The list keeps its order, search and category across the swap.
+    mModel->mListFilter = mServedFactoryBank->mListFilter;
     mFactoryBankOnly = false;
     if (mPresetManager)
         mPresetManager->SetPresetDatabase(mModel.get());
     PlaylistsFollowModel(true);
     Log("database", LogLevel::Notice, "The preset library serves in place of the factory bank");
+    for (const SavedRow& saved : std::exchange(mSavedWhileServed, {}))
+        AddOrUpdatePreset(saved.id, saved.path, saved.time, true);
     if (mPopulateAfterCatchUp.exchange(false))
     {
         mIsPopulating = true;
@@ -744,19 +808,19 @@ bool PresetBrowserController::StopRequested()
 {
     if (mStopPopulation)
         return true;
-    const int64_t now = mModel->Now();
+    const int64_t now = GetModel().Now();
     if (mLastMarkTime != 0 && now - mLastMarkTime >= kMarkRefreshSeconds)
     {
         // A live run keeps its mark young; only a dead populator's mark ages past the stale limit.
         mLastMarkTime = now;
-        mModel->SetStatus("DBUpdate", "1");
+        GetModel().SetStatus("DBUpdate", "1");
     }
     return false;
 }
 
 void PresetBrowserController::Checkpoint(int mode)
 {
-    Database& db = mModel->GetDatabase();
+    Database& db = GetModel().GetDatabase();
     if (db.IsLoaded())
         db.wal_checkpoint_v2(db.GetConnection(), nullptr, mode, nullptr, nullptr);
 }
@@ -777,20 +841,20 @@ void PresetBrowserController::populateDatabase()
                 mCompanions->RemoveMissingPlaylists();
             if (!mStopPopulation)
                 RemoveMissingPresetFiles();
-            const fs::path root = mModel->GetPresetRoot();
+            const fs::path root = GetModel().GetPresetRoot();
             if (root.empty())
                 return;
             if (!mStopPopulation)
             {
-                ScopedTransaction transaction(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
+                ScopedTransaction transaction(GetModel().GetDatabase(), ScopedTransaction::Mode::Immediate);
                 for (uint32_t id = 0; id < InstrumentCatalog::Size; ++id)
                 {
                     const auto it = InstrumentVariations().find(static_cast<int32_t>(id));
                     if (it == InstrumentVariations().end())
-                        mModel->GetOrAddVariation(0, id, true);
+                        GetModel().GetOrAddVariation(0, id, true);
                     else
                         for (size_t i = 0; i < it->second.values.size(); ++i)
-                            mModel->GetOrAddVariation(static_cast<int>(i), id, true);
+                            GetModel().GetOrAddVariation(static_cast<int>(i), id, true);
                 }
                 transaction.Commit();
             }
@@ -841,12 +905,12 @@ void PresetBrowserController::populateDatabase()
             FixPresetRows();
             // A stopped run may not have seen the listed presets: the next complete run reads the list.
             if (!mStopPopulation)
-                mModel->LoadFeaturedPresets(kInstrumentId);
+                GetModel().LoadFeaturedPresets(kInstrumentId);
             RefreshVariationKeys();
             LoadDescriptions();
             if (mCompanions)
                 mCompanions->InitDefaultTags();
-            mModel->GetDatabase().Execute("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
+            GetModel().GetDatabase().Execute("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
         }
         catch (const std::exception& e)
         {
@@ -862,10 +926,10 @@ void PresetBrowserController::populateDatabase()
     // A stopped run may have left files unscanned: its finish mark carries no time, so the next instance
     // populates at once instead of taking the mark for a complete run of a moment ago.
     if (mStopPopulation)
-        mModel->SetStatus("DBUpdate", "0", 0);
+        GetModel().SetStatus("DBUpdate", "0", 0);
     else
-        mModel->SetStatus("DBUpdate", "0");
-    mModel->SetStatus("UpdateCounter", "0");
+        GetModel().SetStatus("DBUpdate", "0");
+    GetModel().SetStatus("UpdateCounter", "0");
     Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
     mWaitingForOtherUpdate = false;
 }
@@ -874,13 +938,13 @@ void PresetBrowserController::IncrementUpdateCounter()
 {
     std::string value;
     uint64_t stamp = 0;
-    if (mModel->GetStatus("UpdateCounter", value, stamp) != 0)
+    if (GetModel().GetStatus("UpdateCounter", value, stamp) != 0)
         return;
     uint64_t counter = 0;
     const char* end = value.data() + value.size();
     const auto [ptr, ec] = std::from_chars(value.data(), end, counter);
     const bool number = !value.empty() && ec == std::errc() && ptr == end;
-    mModel->SetStatus("UpdateCounter", number ? std::to_string(counter + 1) : "0");
+    GetModel().SetStatus("UpdateCounter", number ? std::to_string(counter + 1) : "0");
     Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
 }
 
@@ -904,13 +968,14 @@ int64_t PresetBrowserController::FileSeconds(const std::string& path)
 
 void PresetBrowserController::RemoveMissingPresetFiles()
 {
-    const auto [prefix, condition] = PresetBrowserModel::BuildInstrumentCondition(mModel->GetInstrumentKeys(), false);
+    const auto [prefix, condition] = PresetBrowserModel::BuildInstrumentCondition(GetModel().GetInstrumentKeys(),
+                                                                                  false);
     std::vector<std::pair<std::string, std::string>> rows;
-    mModel->GetDatabase().Execute(prefix +
-                                      "SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON "
-                                      "p.key_id = pi.pack WHERE " +
-                                      condition + " ORDER BY pi.file_path",
-                                  AppendTextPairRow, &rows);
+    GetModel().GetDatabase().Execute(prefix +
+                                         "SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON "
+                                         "p.key_id = pi.pack WHERE " +
+                                         condition + " ORDER BY pi.file_path",
+                                     AppendTextPairRow, &rows);
     std::vector<int64_t> gone;
     bool warned = false;
     for (const auto& [key, path] : rows)
@@ -931,9 +996,9 @@ void PresetBrowserController::RemoveMissingPresetFiles()
     }
     if (!gone.empty())
     {
-        ScopedTransaction transaction(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
+        ScopedTransaction transaction(GetModel().GetDatabase(), ScopedTransaction::Mode::Immediate);
         for (const int64_t key : gone)
-            mModel->GetDatabase().Execute(SqlText("DELETE FROM Preset_Id WHERE key_id = ?", {key}));
+            GetModel().GetDatabase().Execute(SqlText("DELETE FROM Preset_Id WHERE key_id = ?", {key}));
         transaction.Commit();
     }
     RemoveOrphanRows(true);
@@ -969,9 +1034,10 @@ void PresetBrowserController::RemoveOrphanRows(bool ownTransaction)
     // during a background population each rule commits by itself.
     std::optional<ScopedTransaction> transaction;
     if (ownTransaction && !mIsPopulating)
-        transaction.emplace(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
+        transaction.emplace(GetModel().GetDatabase(), ScopedTransaction::Mode::Immediate);
     for (const Rule& rule : rules)
-        mModel->DeleteUnreferencedRows(rule.table, rule.refColumn, rule.refTable, SqlText(rule.condition), rule.column);
+        GetModel().DeleteUnreferencedRows(rule.table, rule.refColumn, rule.refTable, SqlText(rule.condition),
+                                          rule.column);
     if (transaction)
         transaction->Commit();
 }
@@ -981,7 +1047,7 @@ void PresetBrowserController::FillPathsAndStamps(KnownPresetFiles& knownFiles, u
     SqlText sql("SELECT file_path, COALESCE(time_last_save, ''), key_id FROM Preset_Id");
     if (instrumentKey != InstrumentCatalog::Size)
         sql += SqlText(" WHERE instrument_key = ?", {int64_t(instrumentKey)});
-    mModel->GetDatabase().Execute(sql, [&](int columns, char** values, char**) {
+    GetModel().GetDatabase().Execute(sql, [&](int columns, char** values, char**) {
         if (columns == 3 && values[0] && values[0][0] != '\0')
             knownFiles.emplace(values[0], std::make_pair(std::string(values[1] ? values[1] : ""),
                                                          std::string(values[2] ? values[2] : "")));
@@ -1010,15 +1076,15 @@ bool PresetBrowserController::ReadIdentity(const fs::path& path, PresetDataId& i
 
 void PresetBrowserController::WriteNames(const ScannedNames& names)
 {
-    ScopedTransaction transaction(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
-    mModel->RegisterInstruments(names.instruments);
-    mModel->AddTypes(names.types);
-    mModel->AddLegacyTypes(names.legacyTypes);
-    mModel->AddSubtypes(names.subtypes);
-    mModel->AddSoundDesigners(names.designers);
-    mModel->AddArtists(names.artists);
-    mModel->AddPacks(names.packs);
-    mModel->AddCharacteristics(names.characteristics);
+    ScopedTransaction transaction(GetModel().GetDatabase(), ScopedTransaction::Mode::Immediate);
+    GetModel().RegisterInstruments(names.instruments);
+    GetModel().AddTypes(names.types);
+    GetModel().AddLegacyTypes(names.legacyTypes);
+    GetModel().AddSubtypes(names.subtypes);
+    GetModel().AddSoundDesigners(names.designers);
+    GetModel().AddArtists(names.artists);
+    GetModel().AddPacks(names.packs);
+    GetModel().AddCharacteristics(names.characteristics);
     transaction.Commit();
 }
 
@@ -1143,9 +1209,9 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
         }
     }
 
-    Database& db = mModel->GetDatabase();
+    Database& db = GetModel().GetDatabase();
     WriteNames(names);
-    const TaxonomyCache cache = mModel->LoadTaxonomyCache();
+    const TaxonomyCache cache = GetModel().LoadTaxonomyCache();
     std::optional<ScopedTransaction> transaction;
     transaction.emplace(db, ScopedTransaction::Mode::Immediate);
     size_t inBatch = 0;
@@ -1235,7 +1301,7 @@ void PresetBrowserController::updatePresetFromFile(const PresetDataId& id, const
     {
         const ResolvedKeys keys = Resolve(id, cache);
         const auto variation = [this](int32_t index, int32_t instrument) {
-            return instrument < 0 ? 0 : mModel->GetOrAddVariation(index, static_cast<uint32_t>(instrument), false);
+            return instrument < 0 ? 0 : GetModel().GetOrAddVariation(index, static_cast<uint32_t>(instrument), false);
         };
         PresetBrowserModel::PresetUpdate update;
         update.designerKey = std::to_string(keys.designer);
@@ -1254,9 +1320,9 @@ void PresetBrowserController::updatePresetFromFile(const PresetDataId& id, const
         // The row's name and path stay as they are.
         PresetDataId kept = id;
         kept.mName.clear();
-        mModel->UpdatePreset(key, kept, "", stamp, update);
-        mModel->LinkPresetToCharacteristics(id.mCharacteristics, key, cache.characteristics);
-        mModel->ReplacePresetProductIds(key, id.mProductIds);
+        GetModel().UpdatePreset(key, kept, "", stamp, update);
+        GetModel().LinkPresetToCharacteristics(id.mCharacteristics, key, cache.characteristics);
+        GetModel().ReplacePresetProductIds(key, id.mProductIds);
     }
     catch (const std::exception&)
     {
@@ -1270,13 +1336,13 @@ int PresetBrowserController::AddPresetToDatabase(const PresetDataId& id, const s
 {
     std::optional<ScopedTransaction> transaction;
     if (useTransaction && !mIsPopulating)
-        transaction.emplace(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
+        transaction.emplace(GetModel().GetDatabase(), ScopedTransaction::Mode::Immediate);
     try
     {
         if (time == 0)
         {
             const int64_t seconds = FileSeconds(path);
-            time = static_cast<uint64_t>(seconds >= 0 ? seconds : mModel->Now());
+            time = static_cast<uint64_t>(seconds >= 0 ? seconds : GetModel().Now());
         }
         const ResolvedKeys resolved = Resolve(id, cache);
         PresetBrowserModel::PresetKeys keys;
@@ -1290,14 +1356,14 @@ int PresetBrowserController::AddPresetToDatabase(const PresetDataId& id, const s
         keys.part1Instrument = id.mInstrumentPart1;
         keys.part2Instrument = id.mInstrumentPart2;
         const auto variation = [this](int32_t index, int32_t instrument) {
-            return instrument < 0 ? 0 : mModel->GetOrAddVariation(index, static_cast<uint32_t>(instrument), false);
+            return instrument < 0 ? 0 : GetModel().GetOrAddVariation(index, static_cast<uint32_t>(instrument), false);
         };
         keys.variation = variation(id.mVariationIndex, id.mInstrumentId);
         keys.part1Variation = variation(id.mVariationIndexPart1, id.mInstrumentPart1);
         keys.part2Variation = variation(id.mVariationIndexPart2, id.mInstrumentPart2);
-        const int key = mModel->InsertPreset(id, keys, path, time, hidden);
+        const int key = GetModel().InsertPreset(id, keys, path, time, hidden);
         if (key != 0)
-            mModel->LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key), cache.characteristics);
+            GetModel().LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key), cache.characteristics);
         if (transaction)
             transaction->Commit();
         return key;
@@ -1316,17 +1382,21 @@ int PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std
         return 0;
     std::optional<ScopedTransaction> transaction;
     if (useTransaction && !mIsPopulating)
-        transaction.emplace(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
+        transaction.emplace(GetModel().GetDatabase(), ScopedTransaction::Mode::Immediate);
     if (time == 0)
     {
         const int64_t seconds = FileSeconds(path);
-        time = static_cast<uint64_t>(seconds >= 0 ? seconds : mModel->Now());
+        time = static_cast<uint64_t>(seconds >= 0 ? seconds : GetModel().Now());
     }
-    const int key = mModel->AddOrUpdatePreset(id, path, time);
+    const int key = GetModel().AddOrUpdatePreset(id, path, time);
     if (key != 0)
-        mModel->LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key), mModel->GetCharacteristics());
+        GetModel().LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key),
+                                               GetModel().GetCharacteristics());
     if (transaction)
         transaction->Commit();
+    // A save while the factory bank serves in the library's place: the library's own scan may have passed it.
+    if (key != 0 && mLibrary && tFilled.controller != this)
+        mSavedWhileServed.push_back({id, path, time});
     return key;
 }
 
@@ -1336,13 +1406,13 @@ int PresetBrowserController::UpdatePresetRows(const PresetDataId& id, const std:
         return 0;
     std::optional<ScopedTransaction> transaction;
     if (!mIsPopulating)
-        transaction.emplace(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
+        transaction.emplace(GetModel().GetDatabase(), ScopedTransaction::Mode::Immediate);
     // The variation rows first, so that the preset's row finds them.
     for (const auto& [index, instrument] :
          {std::pair {id.mVariationIndex, id.mInstrumentId}, std::pair {id.mVariationIndexPart1, id.mInstrumentPart1},
           std::pair {id.mVariationIndexPart2, id.mInstrumentPart2}})
         if (instrument > 0)
-            mModel->GetOrAddVariation(index, static_cast<uint32_t>(instrument), true);
+            GetModel().GetOrAddVariation(index, static_cast<uint32_t>(instrument), true);
     const int key = AddOrUpdatePreset(id, path, time, false);
     if (transaction)
         transaction->Commit();
@@ -1351,8 +1421,8 @@ int PresetBrowserController::UpdatePresetRows(const PresetDataId& id, const std:
 
 void PresetBrowserController::UpdateLastOpenTime(const std::string& path)
 {
-    const int64_t now = mModel->Now();
-    Database& db = mModel->GetDatabase();
+    const int64_t now = GetModel().Now();
+    Database& db = GetModel().GetDatabase();
     const int key = db.ExecuteInt(
         SqlText("SELECT key_id FROM Preset_Id WHERE file_path=?", {MakeComparablePath(path, true)}));
     if (key > 0)
@@ -1396,7 +1466,7 @@ bool PresetBrowserController::LoadDescriptions()
         Log("database", LogLevel::Error, "Descriptions not read from ", file.string(), ": ", e.what());
         return false;
     }
-    Database& db = mModel->GetDatabase();
+    Database& db = GetModel().GetDatabase();
     ScopedTransaction transaction(db, ScopedTransaction::Mode::Immediate);
     for (auto* item = document->mRoot->first_node("item"); item; item = item->next_sibling("item"))
     {
@@ -1414,10 +1484,10 @@ void PresetBrowserController::RefreshVariationKeys()
     for (const auto& [instrument, set] : InstrumentVariations())
     {
         std::vector<std::string> paths;
-        mModel->GetDatabase().Execute(SqlText("SELECT file_path FROM Preset_Id WHERE instrument_key = ? AND "
-                                              "instrument_variation_key_id = ?",
-                                              {int64_t(instrument), int64_t(1)}),
-                                      Database::NameListCallback, &paths);
+        GetModel().GetDatabase().Execute(SqlText("SELECT file_path FROM Preset_Id WHERE instrument_key = ? AND "
+                                                 "instrument_variation_key_id = ?",
+                                                 {int64_t(instrument), int64_t(1)}),
+                                         Database::NameListCallback, &paths);
         for (const auto& path : paths)
             RefreshVariationKeyOfFile(path);
     }
@@ -1432,9 +1502,9 @@ bool PresetBrowserController::RefreshVariationKeyOfFile(const std::string& path)
     record.UpdateVariationIndex();
     const int32_t instrument = record.mId.mInstrumentId;
     const int key = instrument < 0 ? 0
-                                   : mModel->GetOrAddVariation(record.mId.mVariationIndex,
-                                                               static_cast<uint32_t>(instrument), false);
-    Database& db = mModel->GetDatabase();
+                                   : GetModel().GetOrAddVariation(record.mId.mVariationIndex,
+                                                                  static_cast<uint32_t>(instrument), false);
+    Database& db = GetModel().GetDatabase();
     const std::string comparable = MakeComparablePath(path, true);
     db.Execute(SqlText("UPDATE Preset_Id SET instrument_variation_key_id = ? WHERE file_path = ?",
                        {int64_t(key), comparable}));
@@ -1483,14 +1553,14 @@ void PresetBrowserController::FlagRenamedInstrumentRows(const std::map<std::stri
         conditions += SqlText(")) AND file_path LIKE ? ESCAPE '\\') ",
                               {"%preset/" + EscapeLikeOperand(oldFolder) + "/Factory/%"});
     }
-    mModel->GetDatabase().Execute(SqlText("UPDATE Preset_Id SET instrument_renamed = 1 WHERE ") + conditions);
+    GetModel().GetDatabase().Execute(SqlText("UPDATE Preset_Id SET instrument_renamed = 1 WHERE ") + conditions);
 }
 
 void PresetBrowserController::FixPresetRows()
 {
     FlagRenamedInstrumentRows(RenamedInstruments());
     std::vector<PresetFlagRow> rows;
-    Database& db = mModel->GetDatabase();
+    Database& db = GetModel().GetDatabase();
     db.Execute("SELECT pi.key_id, pi.file_path, pi.hide_in_browser FROM Preset_Id pi  WHERE (pi.type_v2 = 0 OR "
                "pi.subtype_v2 = 0)",
                AppendPresetFlagRow, &rows);
@@ -1506,7 +1576,7 @@ void PresetBrowserController::FixPresetRows()
             names.Add(row.id, false);
     }
     WriteNames(names);
-    const TaxonomyCache cache = mModel->LoadTaxonomyCache();
+    const TaxonomyCache cache = GetModel().LoadTaxonomyCache();
     ScopedTransaction transaction(db, ScopedTransaction::Mode::Immediate);
     size_t written = 0;
     for (const auto& row : rows)

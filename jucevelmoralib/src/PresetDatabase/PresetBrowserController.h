@@ -316,13 +316,17 @@ public:
     // The period timer 0 was last asked to run at (0: never); it ticks only where a message loop runs.
     int GetTimerPeriodMs() const { return mTimerPeriodMs; }
 
-    PresetBrowserModel& GetModel() { return *mModel; }
+    // The model that serves; on the thread of a first population that fills a new library while the factory
+    // bank serves, that library.
+    PresetBrowserModel& GetModel();
     // False until Open succeeded: a database that could not be opened leaves the controller without a model,
     // unless the factory bank serves in its place.
     bool HasModel() const { return mModel != nullptr; }
     // The model is the factory bank read from the bundle into memory: the library's database could not be
     // opened, or another program holds its lock. Nothing may be written to the library meanwhile.
     bool IsFactoryBankOnly() const { return mFactoryBankOnly; }
+    // The factory bank serves while the first population fills a new library (no fault of the library's).
+    bool IsLibraryFilling() const { return mFactoryBankOnly && mLibrary != nullptr && GetLibraryNotice().empty(); }
     // Why the library is unavailable or not yet shown (its database could not be opened, or another program
     // holds its lock), for the editor's message bar; empty while the library serves.
     std::string GetLibraryNotice() const;
@@ -848,6 +852,8 @@ private:
     // The start's work a lock kept out: the pending instrument rows and, unless claimed, the swap, tried
     // without waiting until the lock is released or the controller closes; then the population if decided.
     void CatchUpJob(bool claimed, bool populate);
+    // A new library's first population while the factory bank serves; the library then serves in its place.
+    void FillLibraryJob();
     // Sets the stop flag and wakes a catch-up that waits for a lock.
     void SignalStop();
     // Waits the pause or until a stop is signalled; true when stopped.
@@ -952,6 +958,16 @@ private:
     bool mPopulationDelayed = false;
     // The opening met another program's lock: the start serves the factory bank without its delay.
     bool mLockedAtOpen = false;
+    // The opening made a new library: the start serves the factory bank until the first population filled it.
+    bool mFillingAtOpen = false;
+    // Presets saved while the library waited behind the factory bank: the library takes their rows when it serves.
+    struct SavedRow
+    {
+        PresetDataId id;
+        std::string path;
+        uint64_t time = 0;
+    };
+    std::vector<SavedRow> mSavedWhileServed;
     int64_t mLastMarkTime = 0;
     bool mReady = false;
 

@@ -194,8 +194,8 @@ void ParamCopier::CopyAtIndex(int slot, bool defaults)
 void ParamCopier::PasteAt(int start, bool emitVoid)
 {
     const int buffered = mParamsPerSlot > 0 ? mCount / mParamsPerSlot : 0;
-    // A negative start names no slot, and an empty buffer holds nothing to write.
-    if (start < 0 || buffered == 0)
+    // An empty buffer holds nothing to write; a negative start names no slot where slots are pasted in order.
+    if (buffered == 0 || (!mPasteInSelected && start < 0))
     {
         if (emitVoid)
             mPasteSignalVoid();

@@ -1,8 +1,8 @@
 #pragma once
 
 // The editor view's picture for tools: the whole GUI, or one named component of it, written as a PNG file
-// without a window or a display; and the text a named component shows (a label, the message bar). Reached
-// through the view's queryInterface.
+// without a window or a display; and the text a named component shows (a label, the message bar) and whether
+// it takes input. Reached through the view's queryInterface.
 
 #include <pluginterfaces/base/funknown.h>
 
@@ -28,9 +28,13 @@ public:
     // that is not showing (hidden, or on a page not shown) shows an empty text.
     // kResultOk: copied; kInvalidArgument: no such component, or no room; kResultFalse: no GUI is built.
     virtual Steinberg::tresult PLUGIN_API ReadText(const char* component, char* text, Steinberg::int32 size) = 0;
+    // Whether the named component is showing and takes input (a button the undo history greys out does not).
+    // kResultTrue: it does; kResultFalse: it is disabled or not showing; kInvalidArgument: no such component;
+    // kNotInitialized: no GUI is built.
+    virtual Steinberg::tresult PLUGIN_API ReadEnabled(const char* component) = 0;
 
     static const Steinberg::FUID iid;
 };
 
-DECLARE_CLASS_IID(IEditorText, 0x5A6F7276, 0x656B4544, 0x49544F52, 0x54585401)
+DECLARE_CLASS_IID(IEditorText, 0x5A6F7276, 0x656B4544, 0x49544F52, 0x54585402)
 } // namespace WrapperLib

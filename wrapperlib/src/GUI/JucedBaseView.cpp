@@ -897,6 +897,20 @@ tresult PLUGIN_API JucedBaseView::ReadText(const char* component, char* text, in
     return kResultOk;
 }
 
+tresult PLUGIN_API JucedBaseView::ReadEnabled(const char* component)
+{
+    if (component == nullptr)
+        return kInvalidArgument;
+    const MessageThreadScope scope;
+    auto* builder = GetBuilder();
+    if (builder == nullptr || !IsGuiLoaded() || GetRootView() == nullptr)
+        return kNotInitialized;
+    const JuceVelmoraLib::DeclarativeUI::SmartComponent* found = builder->FindComponent(component);
+    if (found == nullptr)
+        return kInvalidArgument;
+    return found->isShowing() && found->isEnabled() ? kResultTrue : kResultFalse;
+}
+
 void JucedBaseView::ApplyContentScaleToRoot()
 {
     ViewComp* root = GetRootView();

@@ -111,6 +111,7 @@ public:
     Steinberg::tresult PLUGIN_API WritePng(const char* path, float scale, const char* page) override;
     // IEditorText
     Steinberg::tresult PLUGIN_API ReadText(const char* component, char* text, Steinberg::int32 size) override;
+    Steinberg::tresult PLUGIN_API ReadEnabled(const char* component) override;
 
     // IViewActionTarget::IPluginView
     IViewActionTarget::IUIBuilder* GetUIBuilder() override;

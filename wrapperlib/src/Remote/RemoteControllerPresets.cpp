@@ -52,7 +52,8 @@ JuceVelmoraLib::PresetBrowserController& RequireBrowser(IConsoleHost& host)
 }
 
 // The browser, for a command that writes the library: while the factory bank serves from memory in its place
-// (the database could not be opened, or another program holds its lock) the write is refused with the reason.
+// (the database could not be opened, another program holds its lock, or a new library is being filled) the write
+// is refused with the reason.
 JuceVelmoraLib::PresetBrowserController& RequireWritableLibrary(IConsoleHost& host)
 {
     JuceVelmoraLib::PresetBrowserController& browser = RequireBrowser(host);
@@ -60,6 +61,9 @@ JuceVelmoraLib::PresetBrowserController& RequireWritableLibrary(IConsoleHost& ho
     {
         if (browser.GetLibraryNotice() == JuceVelmoraLib::PresetBrowserController::kLockedNotice)
             throw std::runtime_error(JuceVelmoraLib::PresetBrowserController::kLockedNotice);
+        if (browser.IsLibraryFilling())
+            throw std::runtime_error(
+                "The preset library is being filled from the preset folder: try again in a moment");
         throw std::runtime_error("The preset library is unavailable: its database could not be opened");
     }
     return browser;

@@ -377,7 +377,7 @@ TEST_F(ProductEditorLive, TheIdleDrivePageDrawsNoFramesWhileTheSoundIsSilent)
 }
 
 // Tools read the text a component shows through the view: what a shown label says, nothing for a hidden one,
-// cut to the room given, and a refusal for a name no component has.
+// cut to the room given, and a refusal for a name no component has; and whether it takes input.
 TEST_F(ProductEditorLive, TheViewTellsToolsTheTextAComponentShows)
 {
     Steinberg::FUnknownPtr<WrapperLib::IEditorText> texts(mView);
@@ -395,6 +395,11 @@ TEST_F(ProductEditorLive, TheViewTellsToolsTheTextAComponentShows)
     EXPECT_EQ(texts->ReadText("No Such Component", text, sizeof text), Steinberg::kInvalidArgument);
     EXPECT_EQ(texts->ReadText("AboutPanel_Name", text, 0), Steinberg::kInvalidArgument);
     EXPECT_EQ(texts->ReadText(nullptr, text, sizeof text), Steinberg::kInvalidArgument);
+    // Whether it takes input: the undo button greyed out by an empty history does not, the history list's does.
+    EXPECT_EQ(texts->ReadEnabled("Undo"), Steinberg::kResultFalse);
+    EXPECT_EQ(texts->ReadEnabled("ShowHistory"), Steinberg::kResultTrue);
+    EXPECT_EQ(texts->ReadEnabled("No Such Component"), Steinberg::kInvalidArgument);
+    EXPECT_EQ(texts->ReadEnabled(nullptr), Steinberg::kInvalidArgument);
 }
 
 TEST_F(ProductEditorLive, TheClickAfterTheAboutBoxOpensOrClosesIsNotLost)

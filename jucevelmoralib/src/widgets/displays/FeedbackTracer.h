@@ -137,7 +137,6 @@ private:
     unsigned mHorizontalGrid = 1;
     unsigned mVerticalGrid = 1;
     DataType mDataType = DataType::Float;
-    bool mHistorySizeGiven = false;
     FeedbackHistory mHistory;
     std::vector<float> mSamples;
     std::vector<float> mVertices;

@@ -4,7 +4,9 @@
 // the like button and the Ctrl shortcuts, help links, load results, import and export through the file
 // chooser, the simple toolbar's filter menu, and answers that arrive after the toolbar is gone.
 #include "jucevelmoralib/src/Preset/PresetBank.h"
+#include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
+#include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/SoundDesign/SoundDesignerWindow.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
@@ -556,6 +558,13 @@ TEST(SimpleBrowserToolbarPreset, FilterMenuSetsOneBankOrTypeAndRefusesToDeleteAF
     items = ToolbarGui::Items(runner);
     EXPECT_TRUE(ToolbarGui::Item(items, "Mine")->mTicked);
     EXPECT_FALSE(ToolbarGui::Item(items, "ALL")->mTicked);
+    runner.AnswerMenu(0);
+    // The bank filter emptied elsewhere: "ALL" still follows the menu's own last choice.
+    f.Controller().GetPacksList().SetSelectedItems({}, false);
+    simple.OpenPresetMenu();
+    items = ToolbarGui::Items(runner);
+    EXPECT_FALSE(ToolbarGui::Item(items, "Mine")->mTicked);
+    EXPECT_FALSE(ToolbarGui::Item(items, "ALL")->mTicked);
     runner.AnswerMenu(ToolbarGui::Item(items, "ALL")->mId);
     EXPECT_EQ(simple.mFilterMode, 0);
     EXPECT_TRUE(f.Controller().GetPacksList().GetSelectedItems().empty());
@@ -829,6 +838,52 @@ TEST(BrowserToolbarPreset, AnImportTellsTheBrowserTheBankAndItsImage)
     EXPECT_TRUE(f.Toolbar().Import(bank.string()));
     EXPECT_EQ(told, (std::vector<std::string> {"SetBankName Imported",
                                                "SetBankImage " + (images.Path() / "Imported.png").string()}));
+}
+
+// A bank imported twice beside the bank it came from lands in banks of new names: the chip names the bank each
+// import selects, and the rows of the shared name say their banks (unless the third column shows the bank).
+TEST(BrowserToolbarPreset, ImportedBanksOfATakenNameShowTheirBankInTheChipAndTheRows)
+{
+    ToolbarGui f(testfixtures::BrowserElement(
+                     R"(<activefilterscomponent title="Active Filters" x="0" y="290" w="600" h="10" item-h="10"/>)") +
+                 ToolbarElement());
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    JuceVelmoraLib::PresetBrowser& browser = f.Browser();
+    auto* chips = f.gui.Find<JuceVelmoraLib::ActiveFiltersComponent>("Active Filters");
+    ASSERT_NE(chips, nullptr);
+    f.MakeCurrent(testfixtures::LibraryIdentity(false, "Mine", "My Bass"));
+    testkit::TempDir out;
+    std::vector<PresetData> presets(1);
+    presets[0].mId = testfixtures::LibraryIdentity(true, "Factory", "Init");
+    const fs::path bank = out.Path() / "factory.zvb";
+    ASSERT_TRUE(JuceVelmoraLib::Export(bank, presets, {}).mSuccess);
+    const auto chipNames = [&] {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < chips->GetItemCount(); ++i)
+            names.push_back(chips->GetItemButton(static_cast<int>(i))->GetText());
+        return names;
+    };
+    for (const std::string expected : {"Factory_1", "Factory_2"})
+    {
+        SCOPED_TRACE(expected);
+        EXPECT_TRUE(f.Toolbar().Import(bank.string()));
+        EXPECT_EQ(f.Controller().GetPacksList().GetSelectedItems(), std::vector<std::string> {expected});
+        EXPECT_EQ(chipNames(), std::vector<std::string> {expected});
+    }
+
+    f.Controller().ClearFilters(true);
+    const auto shownNames = [&] {
+        std::multiset<std::string> names;
+        for (int row = 0; row < browser.GetResultList()->GetRowCount(); ++row)
+            names.insert(browser.GetResultList()->GetText(row, 0));
+        return names;
+    };
+    EXPECT_EQ(shownNames(), (std::multiset<std::string> {"Acid Line", "My Bass", "Init (Factory)", "Init (Factory_1)",
+                                                         "Init (Factory_2)"}));
+    browser.OnColumnChoiceChanged(2, 1, true);
+    f.Controller().RefreshPresetList(true, true);
+    EXPECT_EQ(shownNames(), (std::multiset<std::string> {"Acid Line", "My Bass", "Init", "Init", "Init"}))
+        << "the bank column names the banks";
 }
 
 TEST(BrowserToolbarPreset, AFileChoiceOrAPopupAnswerAfterTheToolbarIsGoneDoesNothing)

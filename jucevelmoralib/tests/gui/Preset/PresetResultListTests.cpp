@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using JuceVelmoraLib::PresetBrowser;
@@ -248,6 +249,20 @@ TEST(PresetsResultListHeader, StartsWithFeaturedOrderAndSortingSwitchesItOff)
     EXPECT_TRUE(f.header->GetFavoritesButton()->GetToggleState());
     EXPECT_FALSE(f.header->GetFeaturedButton()->GetToggleState());
     EXPECT_TRUE(sort.favouritesFirst);
+}
+
+TEST(PresetBrowserResultList, CellTextsByColumnAndRow)
+{
+    JuceVelmoraLib::PresetsResultList list("L", nullptr, {}, 2);
+    JuceVelmoraLib::SBrowserRow row;
+    row.mName = "Acid";
+    row.mType = "Bass";
+    row.mThird = "Core";
+    list.SetRows({row});
+    // Every column past the second shows the third text; a row outside the list has none.
+    for (const auto& [r, column, text] : std::vector<std::tuple<int, int, std::string>> {
+             {0, 0, "Acid"}, {0, 1, "Bass"}, {0, 2, "Core"}, {0, 3, "Core"}, {0, -1, "Core"}, {1, 0, ""}, {-1, 0, ""}})
+        EXPECT_EQ(list.GetText(r, column), text) << r << "," << column;
 }
 
 TEST(PresetBrowserResultList, CountsItsRowsAndTogglesHeartsByClickAndKey)

@@ -158,6 +158,10 @@ TEST(SearchResultDialog, ArrowsMoveTheHighlightAndReturnAppliesIt)
     ASSERT_TRUE(f.bar->GetSignal("FilterValidated", entry));
     JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(int32_t)>(entry)->connect(
         [&](int32_t v) { validated.push_back(v); });
+    std::vector<int> empty;
+    ASSERT_TRUE(f.bar->GetSignal("IsEmpty", entry));
+    JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(int32_t)>(entry)->connect(
+        [&](int32_t v) { empty.push_back(v); });
 
     f.Type("bass");
     EXPECT_EQ(f.dialogPtr->GetHighlight(), -1);
@@ -177,6 +181,8 @@ TEST(SearchResultDialog, ArrowsMoveTheHighlightAndReturnAppliesIt)
     EXPECT_EQ(f.Controller().GetSubtypesList().GetSelectedItems(), (std::vector<std::string> {"Sub Bass"}));
     EXPECT_EQ(validated, (std::vector<int> {1, 0}));
     EXPECT_TRUE(f.bar->GetEditor().getText().isEmpty());
+    ASSERT_FALSE(empty.empty());
+    EXPECT_EQ(empty.back(), 1) << "the emptied bar says so";
     EXPECT_FALSE(f.dialogPtr->IsOpen());
 
     // Without a highlight, Return confirms the text search.

@@ -169,6 +169,25 @@ TEST_F(Copier, PastesThatNameNoSlotOrHaveNothingWriteNothingAndAFailedSlotKeepsT
     }
 }
 
+TEST_F(Copier, PasteInSelectedWritesTheSelectedSlotsWhateverTheIndex)
+{
+    auto copier = Make(R"( paste-in-selected="1")");
+    Select(1, 1.0f);
+    Call<void()>(*copier, "Copy");
+    Select(1, 0.0f);
+    Select(2, 1.0f);
+    Select(3, 0.5f);
+    Target(0); // "none": the index plays no part when pasting into the selected slots
+    Writes();
+    TakeJournal();
+    Call<void()>(*copier, "Paste");
+    EXPECT_FLOAT_EQ(Value(2, 0), 0.10f);
+    EXPECT_FLOAT_EQ(Value(3, 2), 0.12f);
+    EXPECT_FLOAT_EQ(Value(1, 0), 0.10f);
+    EXPECT_EQ(Writes().size(), 6u);
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"marks.Int 2", "marks.Int 3", "marks.Void"}));
+}
+
 TEST_F(Copier, BlobsCopyUpToTheirLimit)
 {
     for (int i = 0; i < kSlots; ++i)

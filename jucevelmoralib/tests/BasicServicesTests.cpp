@@ -317,11 +317,15 @@ TEST(BasicServices, ManagersAreSharedByUsesAndMadeAnewAfterTheLastOneEnds)
         EXPECT_EQ(first->GetPresetManager(), second.GetPresetManager());
         EXPECT_EQ(first->GetMidiAssignmentManager(), second.GetMidiAssignmentManager());
         EXPECT_EQ(BasicServicesUse::GetUseCount(), 2);
-        // The manager's wrapper is the basic one, pointing back at it; the grid check passes for any size.
+        // The manager's wrapper is the basic one, pointing back at it; its own plug-in side passes the grid check
+        // for any size, and the configuration's rule stays the usual one.
         auto* wrapper = dynamic_cast<BasicPresetParamWrapper*>(second.GetPresetManager()->GetPresetParamWrapper());
         ASSERT_NE(wrapper, nullptr);
         EXPECT_EQ(wrapper->GetPresetManager(), second.GetPresetManager());
-        EXPECT_TRUE(second.GetMidiAssignmentManager()->IsConfigLinked(3, 7));
+        ASSERT_NE(second.GetMidiAssignmentManager()->GetAssignmentHost(), nullptr);
+        EXPECT_TRUE(second.GetMidiAssignmentManager()->GetAssignmentHost()->CheckMidiAssignmentSizes(3, 7));
+        EXPECT_FALSE(second.GetMidiAssignmentManager()->IsConfigLinked(3, 7));
+        EXPECT_TRUE(second.GetMidiAssignmentManager()->IsConfigLinked(16, 130));
         EXPECT_FALSE(second.GetPresetManager()->IsSoundDesignModeActive());
         second.GetPresetManager()->SetModified(true);
 

@@ -579,25 +579,25 @@ TEST_F(HardwareDutiesTest, AMissingBrowserIsLoggedOnceAndNeverLeavesTheHandler)
         EXPECT_TRUE(mDuties.IsHardwareNavigationBlocked(source)) << source;
 }
 
-TEST_F(HardwareDutiesTest, ATransferTogglesOncePerHoldAndShowsItsState)
+TEST_F(HardwareDutiesTest, ATransferTogglesOncePerHoldAndShowsAndAnnouncesItsPartAndState)
 {
     mHost.mHeld[1] = true;
     mHost.mHardware = true;
     mDuties.ShowParameterEditOnDisplay(FakeDutiesHost::kCutoff, 0.3f);
-    EXPECT_EQ(Take(), (Log {"set 5001=1 @2", "display Filter Cutoff:\nPart 1 On", "say Filter CutoffOn"}));
+    EXPECT_EQ(Take(), (Log {"set 5001=1 @2", "display Filter Cutoff:\nPart 1 On", "say Filter CutoffPart 1 On"}));
     EXPECT_TRUE(mHost.mHoldUsed);
     mDuties.ShowParameterEditOnDisplay(FakeDutiesHost::kCutoff, 0.4f);
     EXPECT_EQ(Take(), Log {});
     // A new hold toggles it back.
     mHost.mHeldList.clear();
     mDuties.ShowParameterEditOnDisplay(FakeDutiesHost::kCutoff, 0.4f);
-    EXPECT_EQ(Take(), (Log {"set 5001=0 @2", "display Filter Cutoff:\nPart 1 Off", "say Filter CutoffOff"}));
+    EXPECT_EQ(Take(), (Log {"set 5001=0 @2", "display Filter Cutoff:\nPart 1 Off", "say Filter CutoffPart 1 Off"}));
     // Both held: part 2 takes part 1's new value.
     mHost.mHeldList.clear();
     mHost.mHeld[2] = true;
     mDuties.ShowParameterEditOnDisplay(FakeDutiesHost::kCutoff, 0.4f);
     EXPECT_EQ(Take(), (Log {"set 5001=1 @2", "set 5002=1 @2", "display Filter Cutoff:\nPart 1 & 2 : On",
-                            "say Filter CutoffOn"}));
+                            "say Filter CutoffPart 1 & 2 : On"}));
     // Without a transfer parameter nothing shows and the hold stays unused.
     mHost.mHeldList.clear();
     mHost.mHoldUsed = false;

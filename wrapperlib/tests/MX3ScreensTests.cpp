@@ -418,6 +418,36 @@ TEST_F(MX3TreeTest, ListScreensMoveMenusAndFilters)
     EXPECT_EQ(Browser().GetState(), MX3Browser::kBrowsingPresets);
 }
 
+// After a mode change the filter list browses to the entry it remembered for the category: by its place in
+// the current source, -1 when the source does not hold it, 0 when the mode has no source.
+TEST_F(MX3TreeTest, ARememberedFilterEntryIsBrowsedToByItsPlaceInTheSource)
+{
+    host.browser.filterNames[3] = {"Dark", "Bright"};
+    Build(R"(<mx3_browse_filters title="filters"/>)");
+    auto* filters = Get<MX3BrowseFiltersScreen>("filters");
+    ASSERT_NE(filters, nullptr);
+    filters->SetFilteringModeFromString("Genres");
+    const struct
+    {
+        int mode;
+        const char* remembered;
+        int steps;
+    } cases[] = {{MX3BrowseFiltersScreen::kGenres, "Bright", 1},
+                 {MX3BrowseFiltersScreen::kGenres, "Nowhere", -1},
+                 {7, "Bright", 0}};
+    for (const auto& c : cases)
+    {
+        filters->mMode = static_cast<MX3BrowseFiltersScreen::FilteringMode>(c.mode);
+        manager->mFilterModeChanged = true;
+        manager->mFilterCategory = 3;
+        manager->mRememberedFilterEntries[3].label = c.remembered;
+        host.browsedFilters.clear();
+        filters->OnFilterEntryHighlighted({"Dark", "", "", false});
+        EXPECT_EQ(host.browsedFilters, std::vector<int>({c.steps})) << c.mode << " " << c.remembered;
+        EXPECT_FALSE(manager->mFilterModeChanged);
+    }
+}
+
 TEST_F(MX3TreeTest, NamesThatBreakTextsStillGiveValidMessages)
 {
     const std::string nul("Bass\0Line", 9);

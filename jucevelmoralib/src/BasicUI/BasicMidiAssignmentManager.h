@@ -18,8 +18,6 @@ class BasicMidiAssignmentManager : public MidiConfigManager,
 public:
     ~BasicMidiAssignmentManager() override;
 
-    bool IsConfigLinked(int32_t, int32_t) const override { return true; }
-
     // ---- IMidiAssignmentManager ----
     bool IsAfterTouchController(int32_t) override { return false; }
     bool IsPitchBendController(int32_t) override { return false; }

@@ -143,8 +143,10 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssi
     };
     mContext.mStandaloneHost = juce::JUCEApplicationBase::isStandaloneApp();
     SetOptions(mOptions);
-    // The plug-in's MIDI mapping: 16 channels of 130 controllers.
-    if (mMidiAssignmentManager != nullptr && !mMidiAssignmentManager->IsConfigLinked(16, 130))
+    // The plug-in side of the MIDI mapping must lay it out as 16 channels of 130 controllers.
+    if (IMidiAssignmentManager* host = mMidiAssignmentManager != nullptr ? mMidiAssignmentManager->GetAssignmentHost()
+                                                                         : nullptr;
+        host != nullptr && !host->CheckMidiAssignmentSizes(kMidiConfigChannels, kMidiConfigControllersPerChannel))
         THROW_CEXCEPTION("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side");
     mContext.mComponents["View Component"] = root;
     VelmoraImageManager::GetInstance()->InitSharedPath();

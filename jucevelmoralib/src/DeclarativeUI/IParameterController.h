@@ -13,6 +13,7 @@
 
 namespace JuceVelmoraLib
 {
+class IPresetManager;
 class IUndoSystem;
 class MidiAssignable;
 
@@ -118,6 +119,11 @@ public:
     // Moves the controller to another parameter; -1 detaches it from every parameter.
     virtual void RebindParamController(IParameterController& controller, std::int32_t paramId,
                                        IViewControlled* view) = 0;
+    // Writes the list of the parameters for those who map controllers (the MIDI CC helpers when asked for);
+    // nothing by default.
+    virtual void DumpParameterInfo(bool /*includeHelpers*/) {}
+    // The preset manager of the view; null without one.
+    virtual IPresetManager* GetPresetManager() { return nullptr; }
     virtual UIBuilder* GetUIBuilder() { return nullptr; }
     // The same builder through the face the widgets see.
     virtual IGuiBuilder* GetGuiBuilder() { return nullptr; }

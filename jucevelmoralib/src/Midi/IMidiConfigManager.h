@@ -137,6 +137,7 @@ public:
     // ---- start-up and the audio side ----
     // The plug-in the manager reports to (null: listeners only).
     virtual void SetAssignmentHost(IMidiAssignmentManager* /*host*/) {}
+    virtual IMidiAssignmentManager* GetAssignmentHost() const { return nullptr; }
     // The factory (when asked) and the user plugin-side files; false when a load that ran failed.
     virtual bool LoadAllMIDIConfigs(bool /*loadFactory*/) { return true; }
     // Controller-side configurations from a controller description (isUpdate false) or the user's edits of them.

@@ -161,7 +161,7 @@ public:
     // ---- IMidiConfigManager ----
     void SetAssignmentHost(IMidiAssignmentManager* host) override { mHost = host; }
     // The plug-in the manager reports to; null without one.
-    IMidiAssignmentManager* GetAssignmentHost() const { return mHost; }
+    IMidiAssignmentManager* GetAssignmentHost() const override { return mHost; }
     void SetReady(bool ready) override;
     void SelectConfigForController(const std::string& controllerName) override;
     std::vector<std::pair<int, int>> GetControllersForParam(uint32_t paramId) override;

@@ -80,6 +80,30 @@ void MessageManager::parentHierarchyChanged()
     mParent = dynamic_cast<SmartComponent*>(getParentComponent());
 }
 
+void MessageManager::NewOpenGLContextCreated()
+{
+    SmartComponent::NewOpenGLContextCreated();
+    if (mPopup != nullptr && mPopup->getParentComponent() == nullptr)
+        mPopup->NewOpenGLContextCreated();
+}
+
+void MessageManager::OpenGLContextClosing()
+{
+    SmartComponent::OpenGLContextClosing();
+    if (mPopup != nullptr && mPopup->getParentComponent() == nullptr)
+        mPopup->OpenGLContextClosing();
+}
+
+void MessageManager::RenderOpenGL(juce::Point<int> offset)
+{
+    if (IsOpenGLRendered() && !mGLContextSeen)
+    {
+        mGLContextSeen = true;
+        NewOpenGLContextCreated();
+    }
+    SmartComponent::RenderOpenGL(offset);
+}
+
 void MessageManager::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();

@@ -70,6 +70,11 @@ public:
     void parentHierarchyChanged() override;
     bool CreateSignal(const std::string& name) override;
     bool CreateSlot(const std::string& name) override;
+    // The popup is told about the OpenGL context itself while it has no parent to tell it.
+    void NewOpenGLContextCreated() override;
+    void OpenGLContextClosing() override;
+    // An OpenGL-rendered bar announces the context to itself before its first OpenGL render.
+    void RenderOpenGL(juce::Point<int> offset) override;
 
     AutoScrollLabel* GetDescriptionLabel() const { return mDescriptionLabel.getComponent(); }
     TooltipComponent& GetPopup() { return *mPopup; }
@@ -99,6 +104,8 @@ private:
     std::unique_ptr<TooltipComponent> mPopup;
     juce::Component::SafePointer<MessageManager> mRedirect;
     DeclarativeUI::SmartComponent* mTooltipRoot = nullptr;
+    // The context was announced to the bar before its first OpenGL render.
+    bool mGLContextSeen = false;
 };
 
 // The parameter-bound bar: while a bound view is hovered it writes that view's parameter id into its first

@@ -119,8 +119,9 @@ std::string FormatUnitValueText(const std::string& raw, const std::string& unit)
 
 JucedGuiParamController::JucedGuiParamController(IParamManager* manager, ParamId id,
                                                  JuceVelmoraLib::DeclarativeUI::IViewControlled* owner,
-                                                 const ParamDescriptor* descriptor, IParamMappingMgr* mappings)
-    : GuiParamController(manager, id, -1), mOwner(owner), mDescriptor(descriptor), mMappings(mappings)
+                                                 const ParamDescriptor* descriptor, IParamMappingMgr* mappings,
+                                                 void* data)
+    : GuiParamController(manager, id, -1), mOwner(owner), mDescriptor(descriptor), mMappings(mappings), mHookData(data)
 {
     if (mManager != nullptr)
         mIgnoredSource = mManager->AddParamListener(id, this);
@@ -566,14 +567,20 @@ bool JucedGuiParamController::IsAudioSampleObject() const
 bool JucedGuiParamController::BeginEdit()
 {
     if (mManager != nullptr)
+    {
         mManager->BeginParamEdit(mIgnoredSource, mParamId);
+        mManager->ForwardViewHookGestureBegin(mIgnoredSource, mParamId, mHookData);
+    }
     return true;
 }
 
 bool JucedGuiParamController::EndEdit()
 {
     if (mManager != nullptr)
+    {
         mManager->EndParamEdit(mIgnoredSource, mParamId);
+        mManager->ForwardViewHookGestureEnd(mIgnoredSource, mParamId, mHookData);
+    }
     return true;
 }
 
@@ -597,15 +604,23 @@ void JucedGuiParamController::SetValue(float value, bool notify)
     CLOG("gui", LogLevel::Info, "Gui change to ", value, " - update value for parameter ", GetName(), " id:", mParamId);
     if (mManager != nullptr)
         mManager->SetParamValue(mIgnoredSource, mParamId, ParamValue(value));
-    if (notify && mOwner != nullptr)
-        mOwner->UpdateViewFromModel(static_cast<std::int32_t>(mParamId));
+    if (notify)
+        NotifyEdited();
 }
 
 void JucedGuiParamController::SetData(const void* data, std::size_t length, bool notify)
 {
     if (mManager != nullptr)
         mManager->SetParamValue(mIgnoredSource, mParamId, ParamValue(data, length));
-    if (notify && mOwner != nullptr)
+    if (notify)
+        NotifyEdited();
+}
+
+void JucedGuiParamController::NotifyEdited()
+{
+    if (mManager != nullptr)
+        mManager->ForwardViewHookValueChanged(mIgnoredSource, mParamId, mHookData);
+    if (mOwner != nullptr)
         mOwner->UpdateViewFromModel(static_cast<std::int32_t>(mParamId));
 }
 

@@ -35,11 +35,13 @@ public:
     static constexpr int kMidiControllerSource = 5;
     static constexpr int kOwnCodeSource = 2;
 
+    // data: the caller's own pointer, handed back with the view hooks' notices.
     JucedGuiParamController(IParamManager* manager, ParamId id, JuceVelmoraLib::DeclarativeUI::IViewControlled* owner,
-                            const ParamDescriptor* descriptor, IParamMappingMgr* mappings);
+                            const ParamDescriptor* descriptor, IParamMappingMgr* mappings, void* data = nullptr);
     ~JucedGuiParamController() override;
 
     JuceVelmoraLib::DeclarativeUI::IViewControlled* GetOwner() const { return mOwner; }
+    void* GetHookData() const { return mHookData; }
     // Binds another parameter in place; the listener registration moves with a changed id.
     void Rebind(ParamId id, const ParamDescriptor* descriptor);
 
@@ -102,10 +104,13 @@ private:
     bool LearnModeOn() const;
     void Register(bool on);
     void UpdateRecord(ParamId id, const ParamValue& value);
+    // After a notified edit: the view hook's value notice, then the owner's refresh.
+    void NotifyEdited();
 
     JuceVelmoraLib::DeclarativeUI::IViewControlled* mOwner = nullptr;
     const ParamDescriptor* mDescriptor = nullptr;
     IParamMappingMgr* mMappings = nullptr;
+    void* mHookData = nullptr;
     // The reserved registrations made at construction, undone exactly at destruction.
     bool mWatchesLearn = false;
     bool mWatchesSelection = false;

@@ -38,12 +38,13 @@ JucedUIBuilder::JucedUIBuilder(IParamManager* manager, IParamMappingMgr* mapping
 JucedUIBuilder::~JucedUIBuilder() = default;
 
 std::unique_ptr<IParameterController> JucedUIBuilder::CreateParamController(std::int32_t paramId,
-                                                                            DeclarativeUI::SmartComponent*,
+                                                                            DeclarativeUI::SmartComponent* component,
                                                                             DeclarativeUI::IViewControlled* view)
 {
     const auto id = static_cast<ParamId>(paramId);
     const ParamDescriptor* descriptor = mManager != nullptr ? &mManager->GetParamDescriptor(id) : nullptr;
-    return std::make_unique<JucedGuiParamController>(mManager, id, view, descriptor, mMappings);
+    // The component comes back with the view hooks' notices.
+    return std::make_unique<JucedGuiParamController>(mManager, id, view, descriptor, mMappings, component);
 }
 
 void JucedUIBuilder::RebindParamController(IParameterController& controller, std::int32_t paramId,

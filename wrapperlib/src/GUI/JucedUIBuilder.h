@@ -40,7 +40,7 @@ public:
     JuceVelmoraLib::DeclarativeUI::SmartComponent* CreateCustomComponent(const Node* element,
                                                                          const std::string& title) override;
     // Writes the parameter list file; the MIDI CC helper parameters only when asked for.
-    void DumpParameterInfo(bool includeHelpers);
+    void DumpParameterInfo(bool includeHelpers) override;
     // The list file's text, as DumpParameterInfo writes it.
     std::string FormatParameterInfo(bool includeHelpers);
     // "param.txt" in the desktop folder.

@@ -842,10 +842,10 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
     }
     if (!toggled)
         return;
-    const std::string state = value == 1.0f ? "On" : "Off";
     const std::string prefix = part1 && part2 ? "Part 1 & 2 : " : (part1 ? "Part 1 " : "Part 2 ");
+    const std::string state = prefix + (value == 1.0f ? "On" : "Off");
     const std::string displayName = mHost.GetDisplayName(id);
-    ShowHardwareDisplayText(displayName + ":\n" + prefix + state);
+    ShowHardwareDisplayText(displayName + ":\n" + state);
     if (mHost.IsAccessibilityOn())
         mHost.Announce(displayName + state);
 }

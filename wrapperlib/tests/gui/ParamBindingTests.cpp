@@ -220,7 +220,9 @@ TEST_F(ParamBinding, TheParameterListFileNeverFollowsASymbolicLink)
     setenv("XDG_DESKTOP_DIR", desktop.Path().c_str(), 1);
     auto builder = MakeBuilder(0);
 
-    builder->DumpParameterInfo(false);
+    // Through the generator's face, as a caller holding only that reaches it.
+    IParameterControllerGenerator& face = *builder;
+    face.DumpParameterInfo(false);
     std::ifstream written(desktop.Path() / "param.txt");
     std::stringstream text;
     text << written.rdbuf();

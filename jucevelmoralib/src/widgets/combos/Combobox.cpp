@@ -151,8 +151,7 @@ void Combobox::SetComboboxAttributes(const rapidxml::xml_node<char>* node, Decla
         SetDisplayOrder(text("display-order"));
     else if (hasExcluded)
         SetExcludedElements(stlutils::Split(text("exclude-elements"), ",", false));
-    if (const std::string disabled = text("disable-elements"); !disabled.empty())
-        SetDisabledElements(SplitAll(disabled, ','));
+    const std::string disabled = text("disable-elements");
 
     if (const std::string renamed = text("renamed-elements"); !renamed.empty())
     {
@@ -182,6 +181,9 @@ void Combobox::SetComboboxAttributes(const rapidxml::xml_node<char>* node, Decla
         if (!titleText.empty() && !orderText.empty())
             AddSubMenu(titleText, orderText);
     }
+    // After the sub menus: the flags are kept by display index, which a sub menu's entries get only here.
+    if (!disabled.empty())
+        SetDisabledElements(SplitAll(disabled, ','));
 
     mShowPopup = boolean("show-popup", true);
     mUpdateSelectedText = boolean("update-selected-text", true);
@@ -315,9 +317,14 @@ void Combobox::SetDisabledElements(const std::vector<std::string>& names)
     for (const std::string& name : names)
         if (std::find(items.begin(), items.end(), name) == items.end())
             THROW_CEXCEPTION(GetNameUtf8() + ": disable-elements: '" + name + "' not found in text array.");
-    for (size_t i = 0; i < items.size() && i < mDisabled.size(); ++i)
-        if (std::find(names.begin(), names.end(), items[i]) != names.end())
-            mDisabled[i] = true;
+    // The menu reads the flags by display index: each named item's flag sits where it is displayed.
+    for (size_t i = 0; i < items.size() && i < mParamToDisplay.size(); ++i)
+    {
+        const std::int32_t shown = mParamToDisplay[i];
+        if (shown >= 0 && static_cast<size_t>(shown) < mDisabled.size() &&
+            std::find(names.begin(), names.end(), items[i]) != names.end())
+            mDisabled[static_cast<size_t>(shown)] = true;
+    }
 }
 
 void Combobox::AddSubMenu(const std::string& title, const std::string& displayOrder)

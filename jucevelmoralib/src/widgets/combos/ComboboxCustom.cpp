@@ -138,8 +138,11 @@ void ComboboxCustom::RefreshItemButtons()
         button->SetToggleState(static_cast<int>(i) == shown);
         if (self == nullptr || mItemButtons.size() <= i || mItemButtons[i] != button)
             return;
-        button->setEnabled(i >= mDisabled.size() || !mDisabled[i]);
-        button->setVisible(i >= mParamToDisplay.size() || mParamToDisplay[i] != -1);
+        // Button i is item i; its flag sits at the item's display index.
+        const std::int32_t shownAt = i < mParamToDisplay.size() ? mParamToDisplay[i] : static_cast<std::int32_t>(i);
+        button->setEnabled(shownAt < 0 || static_cast<size_t>(shownAt) >= mDisabled.size() ||
+                           !mDisabled[static_cast<size_t>(shownAt)]);
+        button->setVisible(shownAt != -1);
         if (mSetItemText && i < items.size())
             button->SetText(items[i]);
     }

@@ -178,7 +178,7 @@ void SCList::EmitLastActive()
 void SCList::SetLastActive(int index, bool notify)
 {
     Highlight(index);
-    mLastActive = std::clamp(index, -1, RowCount());
+    mLastActive = std::clamp(index, -1, RowCount() - 1);
     mSelection.push_back(mLastActive);
     if (notify)
         EmitLastActive();

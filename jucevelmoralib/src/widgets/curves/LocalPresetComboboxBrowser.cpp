@@ -138,17 +138,16 @@ LocalPresetComboboxBrowser::LocalPresetComboboxBrowser(const std::string& name) 
         const int total = static_cast<int>(mManager->GetPresetCount());
         if (total <= 0)
             return;
-        mCurrentPresetIndex = ((mCurrentPresetIndex + delta) % total + total) % total;
+        // With nothing selected, next starts at the first preset and previous at the last.
+        if (mCurrentPresetIndex < 0)
+            mCurrentPresetIndex = delta > 0 ? 0 : total - 1;
+        else
+            mCurrentPresetIndex = ((mCurrentPresetIndex + delta) % total + total) % total;
         Load(mCurrentPresetIndex);
         UpdateDisplayedName(false);
     };
     slot("SetNextItem", [step] { step(1); });
-    slot("SetPreviousItem", [step, this] {
-        if (mManager == nullptr || mManager->GetPresetCount() == 0)
-            return;
-        const int total = static_cast<int>(mManager->GetPresetCount());
-        step(total - 1);
-    });
+    slot("SetPreviousItem", [step] { step(-1); });
 }
 
 LocalPresetComboboxBrowser::~LocalPresetComboboxBrowser() = default;

@@ -121,7 +121,8 @@ void MsegPresetBrowser::LayoutButtons()
         button->setBounds(mSlots[i - mScrollOffset]->getBounds());
     }
     mLeftButton->setEnabled(mScrollOffset != 0);
-    mRightButton->setEnabled(mScrollOffset + slots != mPresetButtons.size());
+    // Only while buttons remain past the last slot: with fewer buttons than slots there is nothing to scroll to.
+    mRightButton->setEnabled(mScrollOffset + slots < mPresetButtons.size());
 }
 
 void MsegPresetBrowser::UpdateViewFromModel(std::int32_t paramId)
@@ -146,7 +147,7 @@ void MsegPresetBrowser::onSmartComponentClicked(DeclarativeUI::SmartComponent* c
     }
     if (component == mRightButton)
     {
-        if (mScrollOffset + slots == buttons || slots > buttons)
+        if (mScrollOffset + slots >= buttons)
             return;
         mScrollOffset = unsigned(std::min<size_t>(mScrollOffset + size_t(std::max(mScrollStep, 0)), buttons - slots));
         LayoutButtons();

@@ -118,9 +118,11 @@ void RhythmicPatternEditor::UpdateViewFromModel(std::int32_t paramId)
     {
         size_t length = 0;
         const void* data = GetParamController(paramId).GetData(length);
-        if (data != nullptr)
-            std::memcpy(mPattern.data(), data, std::min(length, kPatternSize));
-        for (size_t i = 0; i < mButtons.size() && i < kMaxSteps && i < length; ++i)
+        const size_t copied = data != nullptr ? std::min(length, kPatternSize) : 0;
+        if (copied > 0)
+            std::memcpy(mPattern.data(), data, copied);
+        // Button i shows byte 1 + i: only the bytes just copied are the new pattern's.
+        for (size_t i = 0; i < mButtons.size() && i < kMaxSteps && 1 + i < copied; ++i)
             mButtons[i]->SetToggleState(mPattern[1 + i] == 1);
         const auto entry = std::find(mLengths.begin(), mLengths.end(), mPattern[0]);
         const size_t count = mLengths.size();

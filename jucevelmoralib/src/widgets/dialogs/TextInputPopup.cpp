@@ -50,7 +50,13 @@ bool TextInputPopup::Accept()
     const std::function<bool(const std::string&)> accept = mAcceptAction;
     if (!accept || mTextBox == nullptr)
         return true;
-    return accept(boost::algorithm::trim_copy(mTextBox->GetText(), std::locale::classic()));
+    return accept(EnteredText());
+}
+
+std::string TextInputPopup::EnteredText() const
+{
+    return mTextBox != nullptr ? boost::algorithm::trim_copy(mTextBox->GetText(), std::locale::classic())
+                               : std::string();
 }
 
 void TextInputPopup::SetOnCancel(std::function<bool()> action)
@@ -112,7 +118,7 @@ void TextInputPopup::onReturnKey(DeclarativeUI::SmartComponent* component)
     const std::function<bool(const std::string&)> accept = mAcceptAction;
     const std::uint64_t generation = GetTypeGeneration();
     const SafePointer<TextInputPopup> self(this);
-    const bool close = !accept || accept(mTextBox->GetText());
+    const bool close = !accept || accept(EnteredText());
     // The action may have shown the next prompt in this popup, or taken the GUI down.
     if (self == nullptr || !close || generation != GetTypeGeneration())
         return;

@@ -153,6 +153,9 @@ void FileNavigator::WritePath(const std::string& path)
 
 bool FileNavigator::ApplyChoice(Kind kind, const std::vector<juce::File>& files, bool notify)
 {
+    // The chooser answers a cancelled dialog with no file: nothing is written, cleared or emitted.
+    if (files.empty())
+        return false;
     const SafePointer<SmartComponent> self(this);
     if (kind == Kind::MultiFile)
     {

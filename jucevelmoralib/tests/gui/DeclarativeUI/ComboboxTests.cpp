@@ -85,6 +85,32 @@ TEST(Combobox, ExcludedEntriesAreAbsentDisabledOnesGreyedAndRenamedOnesRelabelTh
     EXPECT_EQ(disabled.MenuTexts(), (std::vector<std::string> {"A*", "-B", "C", "D"}));
 }
 
+// A disabled item stays greyed wherever the display order, an exclusion or a sub menu puts it.
+TEST(Combobox, ADisabledItemIsGreyedWhereverItIsDisplayed)
+{
+    const struct
+    {
+        const char* attributes;
+        const char* children;
+        std::vector<std::string> menu;
+    } cases[] = {
+        {R"(display-order="2_0_1_3" disable-elements="C")", "", {"-C", "A*", "B", "D"}},
+        {R"(exclude-elements="B" disable-elements="C")", "", {"A*", "-C", "D"}},
+        {R"(disable-elements="C")", "", {"A*", "B", "-C", "D"}},
+        {R"(display-order="0-3" disable-elements="E")",
+         R"(<submenu title="More" display-order="4_5"/>)",
+         {"A*", "B", "C", "D", "More", ">-E", ">F"}},
+    };
+    for (const auto& c : cases)
+    {
+        ComboRig rig(std::string(R"(param="Wave" header="0" )") + c.attributes, c.menu.size() > 4 ? kSix : kFour, 0.0f,
+                     c.children);
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        rig.box->ShowPopupMenu();
+        EXPECT_EQ(rig.MenuTexts(), c.menu) << c.attributes;
+    }
+}
+
 TEST(Combobox, SubMenusTakeTheDisplayIndexesAfterTheMainEntries)
 {
     ComboRig rig(R"(param="Wave" display-order="0-3" header="0")", kSix, 0.0f,

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -310,23 +311,55 @@ TEST(UIBuilderComponentTests, AttributesNameWidgetsOfTheBuiltView)
               gui.mBuilder.FindComponent("Target"));
 }
 
-TEST(UIBuilderGuiTests, AMidiConfigurationOnAnotherGridRefusesTheBuilder)
+TEST(UIBuilderGuiTests, APlugInSideOnAnotherGridRefusesTheBuilder)
 {
-    struct OtherGrid : JuceVelmoraLib::MidiConfigManager
+    // The plug-in side of the mapping answers the grid check; the configuration manager's own rule is not asked.
+    struct Side : JuceVelmoraLib::IMidiAssignmentManager
     {
-        using MidiConfigManager::MidiConfigManager;
-        bool IsConfigLinked(int32_t, int32_t) const override { return false; }
+        bool IsAfterTouchController(int32_t) override { return false; }
+        bool IsPitchBendController(int32_t) override { return false; }
+        bool CheckMidiAssignmentSizes(int32_t channels, int32_t controllers) override
+        {
+            asked.emplace_back(channels, controllers);
+            return answer;
+        }
+        bool IsMidiAssignModeOn() override { return false; }
+        void SetMidiAssignMode(bool) override {}
+        int32_t GetCurrentParamIdSelectedForMidiCCAssignment() override { return -1; }
+        void SetCurrentParamIdSelectedForMidiCCAssignment(int32_t, bool) override {}
+        int32_t GetMidiAssignParamId() override { return -1; }
+        int32_t GetMidiAssignmentChangedParamId() override { return -1; }
+        std::string GetAssignableParamName(int32_t) override { return {}; }
+        void OnMidiAssignmentsReloaded() override {}
+        void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>&) override {}
+        bool answer = true;
+        std::vector<std::pair<int32_t, int32_t>> asked;
     };
-    JuceVelmoraLib::MidiConfigManager linked("/nonexistent", "/nonexistent/tmp");
-    EXPECT_TRUE(linked.IsConfigLinked(16, 130));
-    EXPECT_FALSE(linked.IsConfigLinked(16, 128));
-    EXPECT_NO_THROW(JuceVelmoraLib::DeclarativeUI::UIBuilder(nullptr, &linked, nullptr, 0));
+    JuceVelmoraLib::MidiConfigManager config("/nonexistent", "/nonexistent/tmp");
+    EXPECT_NO_THROW(JuceVelmoraLib::DeclarativeUI::UIBuilder(nullptr, &config, nullptr, 0)) << "no plug-in side yet";
 
-    OtherGrid other("/nonexistent", "/nonexistent/tmp");
+    Side side;
+    config.SetAssignmentHost(&side);
+    EXPECT_NO_THROW(JuceVelmoraLib::DeclarativeUI::UIBuilder(nullptr, &config, nullptr, 0));
+    EXPECT_EQ(side.asked, (std::vector<std::pair<int32_t, int32_t>> {{16, 130}}));
+
+    side.answer = false;
     const std::string message = testkit::MessageOf(
-        [&] { JuceVelmoraLib::DeclarativeUI::UIBuilder builder(nullptr, &other, nullptr, 0); });
+        [&] { JuceVelmoraLib::DeclarativeUI::UIBuilder builder(nullptr, &config, nullptr, 0); });
     EXPECT_NE(
         message.find("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side"),
         std::string::npos)
         << message;
+    config.SetAssignmentHost(nullptr);
+}
+
+// A caller holding only the generator's face reaches the builder's preset manager.
+TEST(UIBuilderGuiTests, TheGeneratorFaceAnswersTheBuildersPresetManager)
+{
+    testkit::gui::FakePresetManager presets;
+    JuceVelmoraLib::DeclarativeUI::SmartComponent root("slot");
+    testkit::gui::TestUIBuilder builder(&presets, &root, 1);
+    JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator& face = builder;
+    EXPECT_EQ(face.GetPresetManager(), &presets);
+    EXPECT_NO_THROW(face.DumpParameterInfo(true)) << "nothing to write in the library";
 }

@@ -1,5 +1,5 @@
-// The shared text prompt built from its authored element: "Ok" hands on the trimmed text and Return the text
-// as typed, each closing only when the accept action agrees; "Cancel" and Escape; the delayed edit start; the
+// The shared text prompt built from its authored element: "Ok" and Return hand on the trimmed text, each
+// closing only when the accept action agrees; "Cancel" and Escape; the delayed edit start; the
 // focus handed back after a relayout while shown.
 #include "jucevelmoralib/src/widgets/dialogs/PopupsHelper.h"
 #include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
@@ -69,7 +69,7 @@ struct PromptGui : testkit::gui::GuiFromXml
 };
 } // namespace
 
-TEST(TextInputPopupTests, OkHandsOnTheTrimmedTextReturnTheTypedOneAndEachClosesOnlyWhenAccepted)
+TEST(TextInputPopupTests, OkAndReturnHandOnTheSameTrimmedTextAndEachClosesOnlyWhenAccepted)
 {
     struct Case
     {
@@ -81,8 +81,8 @@ TEST(TextInputPopupTests, OkHandsOnTheTrimmedTextReturnTheTypedOneAndEachClosesO
     const Case cases[] = {
         {false, true, "  Bass 2\t ", "Bass 2"},
         {false, false, "  Bass 2\t ", "Bass 2"},
-        {true, true, "  Bass 2\t ", "  Bass 2\t "},
-        {true, false, "  Bass 2\t ", "  Bass 2\t "},
+        {true, true, "  Bass 2\t ", "Bass 2"},
+        {true, false, "  Bass 2\t ", "Bass 2"},
         // Trimming is locale-free: the second byte of a UTF-8 "à" is no blank.
         {false, true, " Caf\xC3\xA0 ", "Caf\xC3\xA0"},
     };

@@ -169,6 +169,44 @@ TEST(MessageManagerTests, ARedirectedBarHandsOnUntilItsTargetIsGone)
     further->SetMessage("nothing to show it");
 }
 
+// The bubble hears of the OpenGL context from the bar while it hangs nowhere, and only through its own tree
+// once it has a parent; an OpenGL-rendered bar announces the context to itself once, before its first render.
+TEST(MessageManagerTests, TheBarTellsItsParentlessBubbleAboutTheOpenGLContext)
+{
+    struct Counting : JuceVelmoraLib::DeclarativeUI::SmartComponent
+    {
+        Counting() : SmartComponent("Counting") {}
+        void NewOpenGLContextCreated() override { ++created; }
+        void OpenGLContextClosing() override { ++closing; }
+        int created = 0;
+        int closing = 0;
+    };
+    MessageManager bar("Bar");
+    Counting content;
+    bar.GetPopup().addChildComponent(content);
+
+    bar.NewOpenGLContextCreated();
+    bar.OpenGLContextClosing();
+    EXPECT_EQ(content.created, 1);
+    EXPECT_EQ(content.closing, 1);
+
+    juce::Component holder;
+    holder.addChildComponent(bar.GetPopup());
+    bar.NewOpenGLContextCreated();
+    bar.OpenGLContextClosing();
+    EXPECT_EQ(content.created, 1) << "a parented bubble hears it through its own tree";
+    EXPECT_EQ(content.closing, 1);
+    holder.removeChildComponent(&bar.GetPopup());
+
+    bar.RenderOpenGL({0, 0});
+    EXPECT_EQ(content.created, 1) << "a bar not rendered with OpenGL announces nothing";
+    bar.mOpenGLRendered = true;
+    bar.RenderOpenGL({0, 0});
+    bar.RenderOpenGL({0, 0});
+    EXPECT_EQ(content.created, 2);
+    bar.GetPopup().removeChildComponent(&content);
+}
+
 TEST(MessageManagerTests, ASecondBuildOnTheSameBuilderNamesItsOwnBar)
 {
     BarGui gui;

@@ -118,6 +118,15 @@ TEST(ComboboxCustom, ItemButtonsByTextAreHiddenWhenExcludedAndGreyedWhenDisabled
     EXPECT_FALSE(rig.ButtonNamed("Waves_Sine")->isEnabled());
     EXPECT_TRUE(rig.ButtonNamed("Waves_Saw")->isEnabled());
     EXPECT_EQ(rig.ButtonNamed("Waves_Sine")->GetText(), "Sine");
+
+    // A display order moves the item, not its greying.
+    PanelRig ordered(R"(item-use-text-array="1" display-order="2_0_1" disable-elements="Saw")",
+                     {"Waves_Saw", "Waves_Square", "Waves_Sine"});
+    ASSERT_TRUE(ordered.built) << ordered.gui.Error();
+    ordered.box->OpenCustomComp();
+    EXPECT_FALSE(ordered.ButtonNamed("Waves_Saw")->isEnabled());
+    EXPECT_TRUE(ordered.ButtonNamed("Waves_Square")->isEnabled());
+    EXPECT_TRUE(ordered.ButtonNamed("Waves_Sine")->isEnabled());
 }
 
 TEST(ComboboxCustom, DoubleClickClosingKeepsThePanelOpenOnASingleClick)

@@ -152,6 +152,27 @@ TEST(SCList, KeysMoveTheLastActiveRow)
     EXPECT_FALSE(idle.keyStateChanged(true));
 }
 
+// The slot can name any index: it lands on a row that exists, or on none.
+TEST(SCList, TheUpdateSlotKeepsTheLastActiveRowOnARowThatExists)
+{
+    KeyedList list(3);
+    Emissions seen(list);
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(list.GetSlot("SCList_UpdateLastActive", entry));
+    auto* update = entry.GetSlotCallable<void(std::int32_t)>();
+    ASSERT_NE(update, nullptr);
+    const std::pair<int, int> cases[] = {{7, 2}, {3, 2}, {1, 1}, {-4, -1}};
+    for (const auto& [index, expected] : cases)
+    {
+        seen.mSeen.clear();
+        (*update)(index);
+        EXPECT_EQ(list.GetLastActive(), expected) << index;
+        EXPECT_EQ(list.GetSelection(), std::vector<int> {expected}) << index;
+        ASSERT_EQ(seen.mSeen.size(), 1u) << index;
+        EXPECT_EQ(seen.mSeen[0], std::make_pair(std::string("L"), expected)) << index;
+    }
+}
+
 TEST(SCList, HiddenRowsLowerTheKeyboardCountAndResizedRowsRestack)
 {
     KeyedList list(4);

@@ -272,11 +272,16 @@ TEST(LocalPresetComboboxBrowser, SlotsWalkThePresetsAndTheControlledTargetFollow
             (*callable)();
         return combo.mCurrentPresetIndex;
     };
+    // With nothing selected, previous starts at the last preset and next at the first.
+    EXPECT_EQ(call("SetPreviousItem"), 4);
     EXPECT_EQ(call("SetPreviousItem"), 3);
     EXPECT_EQ(call("UnselectPreset"), -1);
     EXPECT_EQ(combo.GetText(), "None");
     EXPECT_EQ(call("SetNextItem"), 0);
     EXPECT_EQ(combo.GetText(), "Default");
+    EXPECT_EQ(call("SetPreviousItem"), 4);
+    EXPECT_EQ(call("UnselectPreset"), -1);
+    EXPECT_EQ(call("SetPreviousItem"), 4);
 
     auto& controlled = *b.gui.Find<JuceVelmoraLib::LocalPresetComboboxBrowserControlled>("ctl");
     b.gui.Parameter(kTarget).value = 0.3f;
@@ -350,6 +355,16 @@ TEST(MsegPresetBrowser, ScrollsItsButtonsThroughTheSlots)
     auto& full = *same.gui.Find<MsegPresetBrowser>("mseg");
     EXPECT_FALSE(full.mLeftButton->isEnabled());
     EXPECT_FALSE(full.mRightButton->isEnabled());
+
+    // Fewer buttons than slots: nothing to scroll, so the right button stays off and its click moves nothing.
+    Browsers few({"Default", "p1", "p2"}, {});
+    ASSERT_TRUE(few.Build(Mseg(5, 3), "mseg")) << few.gui.Error();
+    auto& short_ = *few.gui.Find<MsegPresetBrowser>("mseg");
+    EXPECT_FALSE(short_.mRightButton->isEnabled());
+    short_.onSmartComponentClicked(short_.mRightButton, gui::MakeMouseEvent(short_, {0.0f, 0.0f}));
+    EXPECT_EQ(short_.mScrollOffset, 0u);
+    for (size_t i = 0; i < short_.mPresetButtons.size(); ++i)
+        EXPECT_EQ(short_.mPresetButtons[i]->getBounds(), short_.mSlots[i]->getBounds()) << i;
 
     Browsers fewer({"Default", "p1", "p2"}, {});
     EXPECT_FALSE(fewer.Build(Mseg(2, 2), "mseg"));

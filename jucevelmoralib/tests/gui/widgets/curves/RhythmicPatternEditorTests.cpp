@@ -92,6 +92,29 @@ TEST(RhythmicPatternEditor, FollowsThePatternAndTheLength)
     EXPECT_EQ(p.gui.Parameter(1).data[1], 1);
 }
 
+// A pattern shorter than the buttons: button i shows byte 1 + i, so only buttons whose byte came with it change.
+TEST(RhythmicPatternEditor, AShortPatternLeavesTheButtonsPastItsBytesAlone)
+{
+    Pattern p(16, {"4", "8", "12", "16"}, 9);
+    ASSERT_TRUE(p.built) << p.gui.Error();
+    auto& buttons = p.editor->GetButtons();
+    std::string longer(17, '\0');
+    longer[0] = 16;
+    longer[9] = 1;
+    p.Store(longer);
+    ASSERT_TRUE(buttons[8]->GetToggleState());
+    buttons[8]->SetToggleState(false);
+
+    std::string bytes(9, '\0');
+    bytes[0] = 8;
+    bytes[1] = 1;
+    p.Store(bytes);
+    EXPECT_TRUE(buttons[0]->GetToggleState());
+    for (size_t i = 1; i < 8; ++i)
+        EXPECT_FALSE(buttons[i]->GetToggleState()) << i;
+    EXPECT_FALSE(buttons[8]->GetToggleState()) << "byte 9 did not come with the pattern";
+}
+
 TEST(RhythmicPatternEditor, ConstructionChecks)
 {
     Pattern words(4, {"4", "x"});

@@ -100,6 +100,32 @@ TEST(FileNavigator, CancelledOrInvalidChoicesEmitNothing)
     EXPECT_TRUE(rig.navigator->mSelectedPath.empty());
 }
 
+// A cancelled dialog of any kind leaves the earlier choice in the parameter and the navigator.
+TEST(FileNavigator, ACancelledDialogKeepsTheLastChoice)
+{
+    NavigatorRig rig(R"(param="Path")");
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    const fs::path file = rig.dir.Write("kept.wav", "x");
+    rig.navigator->OpenFileBrowser(true);
+    ASSERT_TRUE(rig.runner.AnswerFiles({FileAt(file)}));
+    rig.signals.clear();
+    rig.gui.mParameters.mJournal.clear();
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        if (kind == 0)
+            rig.navigator->OpenFileBrowser(true);
+        else if (kind == 1)
+            rig.navigator->OpenMultiFileBrowser(true);
+        else
+            rig.navigator->OpenFolderBrowser(true);
+        rig.runner.AnswerFiles({});
+        EXPECT_EQ(rig.Written(), file.string()) << kind;
+        EXPECT_EQ(rig.navigator->mSelectedPath, file.string()) << kind;
+        EXPECT_TRUE(rig.signals.empty()) << kind;
+        EXPECT_TRUE(rig.gui.mParameters.mJournal.empty()) << kind;
+    }
+}
+
 TEST(FileNavigator, SeveralFilesAreJoinedWithSemicolonsAndAFolderAmongThemStopsTheChoice)
 {
     NavigatorRig rig(R"(param="Path")");

@@ -41,8 +41,10 @@ MX3BrowseFiltersScreen::~MX3BrowseFiltersScreen()
     mFilterEntry.disconnect();
 }
 
-std::vector<std::string> MX3BrowseFiltersScreen::GetSourceNames()
+std::optional<std::vector<std::string>> MX3BrowseFiltersScreen::GetSourceNames()
 {
+    if (mMode < kTypes || mMode > kBanks)
+        return std::nullopt;
     IHardwareBrowser& browser = mOutputHWManager->RequireBrowser();
     if (mMode == kSubtypes)
         return browser.GetSubtypeNames(mSelectedType);
@@ -62,7 +64,7 @@ void MX3BrowseFiltersScreen::SetFilteringModeFromString(std::string_view text)
     {
         if (mMode == kTypes)
         {
-            const std::vector<std::string> names = GetSourceNames();
+            const std::vector<std::string> names = GetSourceNames().value_or(std::vector<std::string>());
             if (std::find(names.begin(), names.end(), text) == names.end())
             {
                 CLOG_AT("controllers", LogLevel::Error, "Cannot set filtering mode to ", text, ": unknown type");
@@ -114,7 +116,7 @@ void MX3BrowseFiltersScreen::Refill()
     mList.mDefaultIcon = mMode == kSubtypes ? std::optional<MX3Format::Icon>(MX3Format::IconFromCategory(mSelectedType))
                                             : std::nullopt;
     bool added = false;
-    for (const std::string& name : GetSourceNames())
+    for (const std::string& name : GetSourceNames().value_or(std::vector<std::string>()))
     {
         if (name.empty())
             continue;
@@ -160,9 +162,13 @@ void MX3BrowseFiltersScreen::OnFilterEntryHighlighted(const FilterInfo& record)
         if (!remembered.empty() && remembered != record.label)
         {
             SetSelected(remembered);
-            const std::vector<std::string> names = GetSourceNames();
-            const auto found = std::find(names.begin(), names.end(), remembered);
-            const int steps = found == names.end() ? -1 : static_cast<int>(found - names.begin());
+            // The remembered entry's place in the source; not held: -1; no source: 0.
+            int steps = 0;
+            if (const auto names = GetSourceNames())
+            {
+                const auto found = std::find(names->begin(), names->end(), remembered);
+                steps = found == names->end() ? -1 : static_cast<int>(found - names->begin());
+            }
             m.BrowseFilter(steps, 0.0f, 0);
             return;
         }

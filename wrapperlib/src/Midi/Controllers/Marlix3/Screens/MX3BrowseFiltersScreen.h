@@ -6,6 +6,10 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace WrapperLib
 {
 class MX3BrowseFiltersScreen : public MX3ListView<std::monostate>
@@ -31,8 +35,8 @@ public:
     void SetFilteringModeFromString(std::string_view text);
     void SetSelected(std::string_view name);
     void OnFilterEntryHighlighted(const FilterInfo& record);
-    // The names the current mode's filter list displays.
-    std::vector<std::string> GetSourceNames();
+    // The names the current mode's filter list displays; nothing when the mode has no list.
+    std::optional<std::vector<std::string>> GetSourceNames();
 
     FilteringMode mMode = kTypes;
     std::string mSelectedType;

@@ -320,7 +320,7 @@ void PresetBrowserController::Start(bool asynchronous)
     mIsPopulating = asynchronous;
     mWaitingForOtherUpdate = true;
     // A new library's first filling is the ordinary first start: nothing to warn of.
-    if (std::exchange(mFillingAtOpen, false) && asynchronous && ServeFactoryBank(true, LogLevel::Notice))
+    if (std::exchange(mFillingAtOpen, false) && asynchronous && ServeFactoryBank(true, false))
         Log("database", LogLevel::Notice, "The factory bank serves until the new preset library is filled");
     if (asynchronous && mSeams.populationDelayMs > 0 && !std::exchange(mLockedAtOpen, false) &&
         juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -550,7 +550,7 @@ std::string PresetBrowserController::FactoryBankRoot() const
     return root;
 }
 
-std::unique_ptr<PresetBrowserModel> PresetBrowserController::ReadFactoryBank(LogLevel servedLevel)
+std::unique_ptr<PresetBrowserModel> PresetBrowserController::ReadFactoryBank(bool warn)
 {
     const std::string root = FactoryBankRoot();
     if (root.empty() || !IsDirectory(fs::path(root) / InstrumentCatalog::ProductDisplayName()))
@@ -589,14 +589,14 @@ std::unique_ptr<PresetBrowserModel> PresetBrowserController::ReadFactoryBank(Log
     mIsPopulating = populating;
     mCompanions = companions;
     std::swap(mModel, bank);
-    Log("database", servedLevel, "The factory bank serves from memory without the preset library: ", count,
-        " presets from ", root);
+    Log("database", warn ? LogLevel::Warning : LogLevel::Notice,
+        "The factory bank serves from memory without the preset library: ", count, " presets from ", root);
     return bank;
 }
 
-bool PresetBrowserController::ServeFactoryBank(bool keepLibrary, LogLevel servedLevel)
+bool PresetBrowserController::ServeFactoryBank(bool keepLibrary, bool warn)
 {
-    std::unique_ptr<PresetBrowserModel> bank = ReadFactoryBank(servedLevel);
+    std::unique_ptr<PresetBrowserModel> bank = ReadFactoryBank(warn);
     if (!bank)
         return false;
     if (keepLibrary)

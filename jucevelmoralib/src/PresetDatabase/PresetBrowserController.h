@@ -859,8 +859,8 @@ private:
     // Waits the pause or until a stop is signalled; true when stopped.
     bool WaitForStop(std::chrono::milliseconds pause);
     // The factory bank of the bundle read into a database in memory, with the instruments; null when there is
-    // none or it cannot be read. Its serving is logged at the level given.
-    std::unique_ptr<PresetBrowserModel> ReadFactoryBank(LogLevel servedLevel);
+    // none or it cannot be read. Its serving is logged as a warning, or as a notice for a new library's filling.
+    std::unique_ptr<PresetBrowserModel> ReadFactoryBank(bool warn);
     // The bundle's preset folder, which holds the factory bank; empty when unknown.
     std::string FactoryBankRoot() const;
     // The bundle's copy of a factory preset of the preset root (".../<instrument>/Factory/..."), for a file the
@@ -869,7 +869,7 @@ private:
     // The file, or the bundle's copy of a factory preset the data folder lost.
     std::filesystem::path LoadableFile(const std::filesystem::path& file) const;
     // Serves the factory bank in place of the library (kept in mLibrary when asked); false without a bank.
-    bool ServeFactoryBank(bool keepLibrary, LogLevel servedLevel = LogLevel::Warning);
+    bool ServeFactoryBank(bool keepLibrary, bool warn = true);
     // The library replaces the factory bank once its lock went; the population follows when decided.
     void ServeLibraryAfterCatchUp();
     // The owned playlists read the model that serves now; shown (a browser was opened): their menu and browse

@@ -361,7 +361,8 @@ TEST_F(PresetBrowseTreeTest, LeavingASubtypeReappliesTheTypeAlone)
 {
     const std::vector<std::pair<std::string, std::function<void(PresetBrowserController&)>>> moves = {
         {"All", [](PresetBrowserController& c) { c.BrowsePrevious(false); }},
-        {"Characteristics", [](PresetBrowserController& c) { c.SetCurrentFilterCategory(SearchFilters::Characteristics); }},
+        {"Characteristics",
+         [](PresetBrowserController& c) { c.SetCurrentFilterCategory(SearchFilters::Characteristics); }},
     };
     for (const auto& [category, move] : moves)
     {

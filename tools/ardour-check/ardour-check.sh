@@ -29,6 +29,8 @@ rm -rf "$work" && mkdir -p "$work/home" "$work/export"
 export HOME="$work/home"
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME DISPLAY
 export ZORVEK_RANDOM_SEED=7
+# What the stages share, loaded by each (common.lua).
+export ZORVEK_CHECK_COMMON="$here/common.lua"
 # Its libraries are links to the build's (tools/install-bundle.sh), which nothing here writes.
 ZORVEK_INSTALL_LINKS=1 "$here/../install-bundle.sh" "$build" "$HOME/.vst3"
 bundle="$HOME/.vst3/zorvek3_vst3.vst3"

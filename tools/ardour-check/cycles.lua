@@ -19,11 +19,8 @@ local session_name = "cycles"
 local warm_up = 2
 local settle_seconds = 3
 
-local function fail(message)
-	print("ardour-check: " .. message)
-	close_session()
-	os.exit(1)
-end
+dofile(os.getenv("ZORVEK_CHECK_COMMON"))
+local fail, results_written = check_fail, check_results_written
 
 -- The process's resident size in KB.
 local function resident_kb()
@@ -59,25 +56,8 @@ local function report(what, rounds, resident_from, resident_to, heap_from, heap_
 	end
 end
 
--- Notes that every result of this run is in (the file the check names in ZORVEK_CHECK_RESULTS).
-local function results_written(what)
-	local path = os.getenv("ZORVEK_CHECK_RESULTS")
-	local file = path and io.open(path, "w")
-	if file then
-		file:write(what .. "\n")
-		file:close()
-	end
-end
 
-if AudioEngine:set_backend("None (Dummy)", "", ""):isnil() then
-	print("ardour-check: Ardour's Dummy backend is missing")
-	os.exit(1)
-end
-local session = create_session(session_dir, session_name, 44100)
-if not session then
-	print("ardour-check: the session could not be created")
-	os.exit(1)
-end
+local session = check_new_session(session_dir, session_name, 44100)
 local info = ARDOUR.LuaAPI.new_plugin_info(plugin_name, plugin_type)
 if info:isnil() then
 	fail("Ardour does not know the " .. type_name .. " plug-in " .. plugin_name)

@@ -11,41 +11,12 @@ end
 local rate = 44100
 local program_number, program_name = 13, "Night Drive"
 
-local function fail(message)
-	print("ardour-check: " .. message)
-	close_session()
-	os.exit(1)
-end
+dofile(os.getenv("ZORVEK_CHECK_COMMON"))
+local fail, results_written = check_fail, check_results_written
 
-local function results_written(what)
-	local path = os.getenv("ZORVEK_CHECK_RESULTS")
-	local file = path and io.open(path, "w")
-	if file then
-		file:write(what .. "\n")
-		file:close()
-	end
-end
 
-if AudioEngine:set_backend("None (Dummy)", "", ""):isnil() then
-	print("ardour-check: Ardour's Dummy backend is missing")
-	os.exit(1)
-end
-local session = create_session(session_dir, "midi-out", rate)
-if not session then
-	print("ardour-check: the session could not be created")
-	os.exit(1)
-end
-local info = ARDOUR.LuaAPI.new_plugin_info(plugin_name, ARDOUR.PluginType.VST3)
-if info:isnil() then
-	fail("Ardour does not know the VST3 plug-in " .. plugin_name)
-end
-local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
-	ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1, "Bass",
-	ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
-if tracks:size() ~= 1 then
-	fail("no MIDI track was added")
-end
-local track = tracks:front()
+local session = check_new_session(session_dir, "midi-out", rate)
+local track = check_new_midi_track(session, "Bass", plugin_name)
 local plugin = track:nth_plugin(0):to_insert():plugin(0)
 
 local record = plugin:preset_by_uri(string.format("VST3-P:%s:%04d", plugin:unique_id(), program_number))

@@ -11,43 +11,12 @@ if not session_dir or not export_dir or not plugin_name then
 end
 local rate = 44100
 
-local function fail(message)
-	print("ardour-check: " .. message)
-	close_session()
-	os.exit(1)
-end
+dofile(os.getenv("ZORVEK_CHECK_COMMON"))
+local fail, results_written = check_fail, check_results_written
 
--- Notes that every result of this run is in (the file the check names in ZORVEK_CHECK_RESULTS): what follows is the
--- session's close only.
-local function results_written(what)
-	local path = os.getenv("ZORVEK_CHECK_RESULTS")
-	local file = path and io.open(path, "w")
-	if file then
-		file:write(what .. "\n")
-		file:close()
-	end
-end
 
-if AudioEngine:set_backend("None (Dummy)", "", ""):isnil() then
-	print("ardour-check: Ardour's Dummy backend is missing")
-	os.exit(1)
-end
-local session = create_session(session_dir, "programs", rate)
-if not session then
-	print("ardour-check: the session could not be created")
-	os.exit(1)
-end
-local info = ARDOUR.LuaAPI.new_plugin_info(plugin_name, ARDOUR.PluginType.VST3)
-if info:isnil() then
-	fail("Ardour does not know the VST3 plug-in " .. plugin_name)
-end
-local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
-	ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1, "Bass",
-	ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
-if tracks:size() ~= 1 then
-	fail("no MIDI track was added")
-end
-local track = tracks:front()
+local session = check_new_session(session_dir, "programs", rate)
+local track = check_new_midi_track(session, "Bass", plugin_name)
 local proc = track:nth_plugin(0)
 local plugin = proc:to_insert():plugin(0)
 

@@ -27,20 +27,8 @@ local notes = { { start = 0, key = 45 }, { start = 4, key = 57 } }
 local note_beats = 3
 local export_seconds = 5
 
-local function fail(message)
-	print("ardour-check: " .. message)
-	close_session()
-	os.exit(1)
-end
-
-local function parameter_index(plugin, label)
-	for i = 0, plugin:parameter_count() - 1 do
-		if plugin:parameter_label(i) == label then
-			return i
-		end
-	end
-	fail("the plug-in has no parameter \"" .. label .. "\"")
-end
+dofile(os.getenv("ZORVEK_CHECK_COMMON"))
+local fail, parameter_index, results_written = check_fail, check_parameter_index, check_results_written
 
 local function find_plugin(session)
 	local route = session:route_by_name(track_name)
@@ -84,46 +72,18 @@ local function add_notes(session, track)
 	track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
 end
 
--- Notes that every result of this run is in (the file the check names in ZORVEK_CHECK_RESULTS): what follows is the
--- session's close only.
-local function results_written(what)
-	local path = os.getenv("ZORVEK_CHECK_RESULTS")
-	local file = path and io.open(path, "w")
-	if file then
-		file:write(what .. "\n")
-		file:close()
-	end
-end
-
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-if backend:isnil() then
-	print("ardour-check: Ardour's Dummy backend is missing")
-	os.exit(1)
-end
+check_dummy_backend()
 
 local session
 if mode == "create" then
-	session = create_session(session_dir, session_name, rate)
-	if not session then
-		print("ardour-check: the session could not be created")
-		os.exit(1)
-	end
-	local info = ARDOUR.LuaAPI.new_plugin_info(plugin_name, ARDOUR.PluginType.VST3)
-	if info:isnil() then
-		fail("Ardour does not know the VST3 plug-in " .. plugin_name)
-	end
-	local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
-		ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1, track_name,
-		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
-	if tracks:size() ~= 1 then
-		fail("no MIDI track was added")
-	end
+	session = check_created_session(session_dir, session_name, rate)
+	local track = check_new_midi_track(session, track_name, plugin_name)
 	local _, proc, plugin = find_plugin(session)
 	for _, e in ipairs(edited) do
 		local label, value = e[1], e[2]
 		ARDOUR.LuaAPI.set_processor_param(proc, parameter_index(plugin, label), value)
 	end
-	add_notes(session, tracks:front())
+	add_notes(session, track)
 	session:save_state("", false, false, false, false, false)
 	export(session, "created")
 else

@@ -1,0 +1,69 @@
+-- What the stages of the Ardour check share: the failure, the results note, a new session on the Dummy backend and
+-- a MIDI track holding a plug-in. A stage loads it first: dofile(os.getenv("ZORVEK_CHECK_COMMON")).
+
+-- Prints why the stage failed, closes the session and ends the run.
+function check_fail(message)
+	print("ardour-check: " .. message)
+	close_session()
+	os.exit(1)
+end
+
+-- Notes that every result of this run is in (the file the check names in ZORVEK_CHECK_RESULTS): what follows is the
+-- session's close only.
+function check_results_written(what)
+	local path = os.getenv("ZORVEK_CHECK_RESULTS")
+	local file = path and io.open(path, "w")
+	if file then
+		file:write(what .. "\n")
+		file:close()
+	end
+end
+
+-- Ardour's Dummy backend as the audio engine's; ends the run when there is none.
+function check_dummy_backend()
+	if AudioEngine:set_backend("None (Dummy)", "", ""):isnil() then
+		print("ardour-check: Ardour's Dummy backend is missing")
+		os.exit(1)
+	end
+end
+
+-- A new session in the folder, made after the backend is set; ends the run when there is none.
+function check_created_session(folder, name, rate)
+	local session = create_session(folder, name, rate)
+	if not session then
+		print("ardour-check: the session could not be created")
+		os.exit(1)
+	end
+	return session
+end
+
+-- A new session in the folder on Ardour's Dummy backend; ends the run when there is none.
+function check_new_session(folder, name, rate)
+	check_dummy_backend()
+	return check_created_session(folder, name, rate)
+end
+
+-- A MIDI track of that name with the VST3 plug-in of that name as its instrument, and two audio outputs.
+function check_new_midi_track(session, track_name, plugin_name)
+	local info = ARDOUR.LuaAPI.new_plugin_info(plugin_name, ARDOUR.PluginType.VST3)
+	if info:isnil() then
+		check_fail("Ardour does not know the VST3 plug-in " .. plugin_name)
+	end
+	local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
+		ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1, track_name,
+		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+	if tracks:size() ~= 1 then
+		check_fail("no MIDI track was added")
+	end
+	return tracks:front()
+end
+
+-- The index of the plug-in's parameter of that label; fails the stage when there is none.
+function check_parameter_index(plugin, label)
+	for i = 0, plugin:parameter_count() - 1 do
+		if plugin:parameter_label(i) == label then
+			return i
+		end
+	end
+	check_fail("the plug-in has no parameter \"" .. label .. "\"")
+end

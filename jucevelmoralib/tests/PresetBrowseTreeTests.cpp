@@ -352,3 +352,41 @@ TEST_F(PresetBrowseTreeTest, RemovingTheLastActiveFilterLeavesASubtypeList)
     EXPECT_EQ(mController->GetCurrentBrowseNode(), node->mParent);
 }
 } // namespace presetlist
+
+namespace presetlist
+{
+// Backing out of a subtype's presets, or jumping to another category from there, takes the type alone as the
+// filter again: what was picked by hand meanwhile goes, and stepping onto the subtypes' "All" leaves no subtype.
+TEST_F(PresetBrowseTreeTest, LeavingASubtypeReappliesTheTypeAlone)
+{
+    const std::vector<std::pair<std::string, std::function<void(PresetBrowserController&)>>> moves = {
+        {"All", [](PresetBrowserController& c) { c.BrowsePrevious(false); }},
+        {"Characteristics",
+         [](PresetBrowserController& c) { c.SetCurrentFilterCategory(SearchFilters::Characteristics); }},
+    };
+    for (const auto& [category, move] : moves)
+    {
+        SCOPED_TRACE(category);
+        mController = MakeController(7, &mManager);
+        mController->RebuildBrowseTree();
+        mController->GetSubtypesList().SetAllEntry(true, false);
+        mController->EnterBrowsing();
+        mController->ValidateFilter(true);
+        EXPECT_EQ(mController->GetBrowsingTexts().label, "Bass");
+        mController->ValidateFilter(true);
+        mController->BrowseFilter(1, 0.0f, false);
+        ASSERT_EQ(mController->GetBrowsingTexts().label, "Bass Line");
+        mController->ValidateFilter(true);
+        ASSERT_EQ(mController->GetSubtypesList().GetSelectedItems(), (Names {"Bass Line"}));
+        mController->GetCharacteristicsList().SetSelectedItems({"Warm"}, true);
+        ASSERT_EQ(mController->GetCharacteristicsList().GetSelectedItems(), (Names {"Warm"}));
+
+        move(*mController);
+        EXPECT_EQ(mController->GetBrowsingTexts().category, category);
+        EXPECT_EQ(mController->GetTypesList().GetSelectedItems(), (Names {"Bass"}));
+        EXPECT_TRUE(mController->GetSubtypesList().GetSelectedItems().empty());
+        EXPECT_TRUE(mController->GetCharacteristicsList().GetSelectedItems().empty());
+        EXPECT_EQ(Sorted(NamesOf(mController->GetModel().GetResultList())), (Names {"Init@Acid", "Init@Dub"}));
+    }
+}
+} // namespace presetlist

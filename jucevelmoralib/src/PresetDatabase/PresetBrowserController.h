@@ -897,7 +897,8 @@ private:
     void MoveSelection(int delta, int enterKind, bool wrap);
     void Enter(int kind, bool applyList);
     void ApplySelection(bool applyList);
-    void ApplyListSelection();
+    // A list node's highlighted value becomes its list's only filter, the others cleared (banks kept).
+    void ApplyListSelection(const BrowseNode& node);
     void GoUp(bool resetMode);
     void BackOut(int delta);
     void RunInstrumentQuery(const std::string& prefix, const SqlText& countQuery, const SqlText& rowQuery,

@@ -465,7 +465,7 @@ void PresetBrowserController::ApplySelection(bool applyList)
         return;
     }
     if (applyList)
-        ApplyListSelection();
+        ApplyListSelection(node);
     if (node.mIsList || node.mSelectedIndex < 0 || static_cast<size_t>(node.mSelectedIndex) >= node.mChildren.size())
         return;
     const BrowseNode& child = *node.mChildren[static_cast<size_t>(node.mSelectedIndex)];
@@ -481,13 +481,13 @@ void PresetBrowserController::ApplySelection(bool applyList)
     }
 }
 
-void PresetBrowserController::ApplyListSelection()
+void PresetBrowserController::ApplyListSelection(const BrowseNode& node)
 {
-    BrowseNode& node = *mCurrentBrowseNode;
     if (node.mList != nullptr && node.mIsList)
     {
+        // No highlighted value is no filter; "All" leaves the list as it is.
         const std::string text = GetHighlightedEntryText(node);
-        if (!(text == "All" && node.mList->HasAllEntry()))
+        if (!text.empty() && !(text == "All" && node.mList->HasAllEntry()))
         {
             ClearFilters(false);
             node.mList->SetSelectedItems({text}, true);
@@ -522,11 +522,7 @@ void PresetBrowserController::GoUp(bool resetMode)
         // Back on a value of a list: that value is the filter again.
         BrowseNode* parent = reached->mParent;
         if (parent != nullptr && parent->mIsList && parent->mList != nullptr)
-        {
-            const std::string text = GetHighlightedEntryText(*parent);
-            if (!text.empty() && !(text == "All" && parent->mList->HasAllEntry()))
-                parent->mList->SetSelectedItems({text}, true);
-        }
+            ApplyListSelection(*parent);
         if (reached->mAutoEnter == 0 || CountBrowseEntries(*reached) > 1)
             break;
     }
@@ -553,11 +549,7 @@ void PresetBrowserController::BackOut(int delta)
         mCurrentBrowseNode = mCurrentBrowseNode->mParent;
         BrowseNode* grandparent = mCurrentBrowseNode->mParent;
         if (grandparent != nullptr && grandparent->mIsList && grandparent->mList != nullptr)
-        {
-            const std::string text = GetHighlightedEntryText(*grandparent);
-            if (!text.empty())
-                grandparent->mList->SetSelectedItems({text}, true);
-        }
+            ApplyListSelection(*grandparent);
     }
     MoveSelection(delta, 0, true);
     Enter(2, true);

@@ -22,6 +22,8 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
+#include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
@@ -361,6 +363,34 @@ JuceVelmoraLib::IPresetBrowserController& RequireBrowser(JuceVelmoraLib::Declara
     return *browser;
 }
 
+// The browser view of the controller, when it is the GUI's browser.
+JuceVelmoraLib::PresetBrowser* BrowserViewOf(JuceVelmoraLib::IPresetBrowserController& controller)
+{
+    auto* concrete = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(&controller);
+    return concrete != nullptr ? dynamic_cast<JuceVelmoraLib::PresetBrowser*>(concrete->GetBrowserView()) : nullptr;
+}
+
+// A press and release with the pointer taken as over the component, as a user's click.
+void SimulateClick(JuceVelmoraLib::DeclarativeUI::SmartComponent& component)
+{
+    const juce::MouseEvent e = JuceVelmoraLib::DeclarativeUI::SmartComponent::MakeSyntheticMouseEvent();
+    const juce::Component::SafePointer<JuceVelmoraLib::DeclarativeUI::SmartComponent> target(&component);
+    component.SetForcedHover(true);
+    component.mouseDown(e);
+    if (target != nullptr)
+        component.mouseUp(e);
+    if (target != nullptr)
+        component.SetForcedHover(false);
+}
+
+// The toolbar's library button clicked: the browser page opens.
+void ClickLibraryButton(JuceVelmoraLib::DeclarativeUI::UIBuilder& builder)
+{
+    builder.FindToolbarComponents();
+    if (auto* library = builder.GetLibraryButton())
+        SimulateClick(*library);
+}
+
 bool IsLetter(int code, char letter)
 {
     return code == letter || code == letter - 'A' + 'a';
@@ -437,9 +467,17 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
     const bool ctrlAlt = ctrl && alt;
     if (IsLetter(code, 'F') && ctrl && !shift && !alt)
     {
-        // The browser's own views join with the browser; the controller must exist.
+        // The browser page opens with its search bar focused, its text selected to be typed over.
         if (builder != nullptr)
-            RequireBrowser(*builder);
+        {
+            JuceVelmoraLib::IPresetBrowserController& controller = RequireBrowser(*builder);
+            ClickLibraryButton(*builder);
+            const juce::Component::SafePointer<JuceVelmoraLib::PresetBrowser> browser(BrowserViewOf(controller));
+            if (browser != nullptr)
+                SimulateClick(*browser);
+            if (browser != nullptr && browser->GetSearchBar() != nullptr)
+                browser->FocusSearchBar(true);
+        }
         return true;
     }
     if (IsLetter(code, 'L') && ctrlAlt)
@@ -447,7 +485,8 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
         if (builder != nullptr)
         {
             JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowser(*builder);
-            browser.SetBrowsingMode(1, false);
+            ClickLibraryButton(*builder);
+            browser.SetBrowsingMode(1, true);
             browser.RefreshPresetList(true, true);
         }
         return true;
@@ -460,7 +499,11 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
     {
         // The tag list's tag of that number and its presets; a number past the list changes nothing.
         if (builder != nullptr)
-            RequireBrowser(*builder).ShowTagAt(tagNumber - 1);
+        {
+            JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowser(*builder);
+            ClickLibraryButton(*builder);
+            browser.ShowTagAt(tagNumber - 1);
+        }
         return true;
     }
     if (IsLetter(code, 'S') && ctrlAlt)

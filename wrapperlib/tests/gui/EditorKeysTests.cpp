@@ -3,7 +3,9 @@
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "testkit/gui/BuilderFakes.h"
 #include "testkit/gui/GuiFromXml.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "wrapperlib/src/VST3/UndoHistory.h"
@@ -25,6 +27,30 @@ namespace
 {
 constexpr const char* kSizes = R"(<gui><resolutions><r name="50%" w="400" h="200"/><r name="75%" w="600" h="300"/>
     <r name="100%" w="800" h="400"/></resolutions><components/></gui>)";
+
+// Records what the browser keys ask of the browser controller.
+struct RecordingBrowser : JuceVelmoraLib::IPresetBrowserController
+{
+    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
+    void SetDatabaseExisted(bool) override {}
+    int GetBrowsingMode() const override { return mMode; }
+    void SetBrowsingMode(int mode, bool clearFilters) override
+    {
+        mMode = mode;
+        mClearFilters = clearFilters;
+    }
+    bool ShowTagAt(int index) override
+    {
+        mTag = index;
+        return true;
+    }
+    bool IsStageView() const override { return false; }
+    void OnControllerMessage() override {}
+
+    int mMode = 0;
+    bool mClearFilters = false;
+    int mTag = -1;
+};
 } // namespace
 
 TEST(EditorKeys, ZoomEscapeAndOtherKeys)
@@ -114,6 +140,57 @@ TEST(EditorKeys, BrowserShortcutsWithoutABrowserLogOnceAndThrowNothing)
     // Shift+R and Shift+D act only in the developer mode.
     EXPECT_FALSE(view->keyPressed(juce::KeyPress('R', juce::ModifierKeys(juce::ModifierKeys::shiftModifier), 0)));
     EXPECT_FALSE(view->keyPressed(juce::KeyPress('d', juce::ModifierKeys(juce::ModifierKeys::shiftModifier), 0)));
+    root.SetBaseView(nullptr);
+}
+
+TEST(EditorKeys, BrowserKeysOpenTheBrowserPageAsTheLibraryButtonDoes)
+{
+    testkit::gui::DescriptionFolder folder;
+    JucedViewComp root;
+    testkit::gui::FakePresetManager presets;
+    auto owned = std::make_unique<RecordingBrowser>();
+    RecordingBrowser& browser = *owned;
+    presets.SetPresetBrowserController(std::move(owned));
+    JuceVelmoraLib::DeclarativeUI::UIBuilder builder(&presets, nullptr, &root, 0);
+    ASSERT_TRUE(folder.Build(builder, R"(<gui><resolutions><r name="100%" w="800" h="400"/></resolutions>
+        <components x="0" y="0" w="800" h="400">
+          <button title="Toolbar_Preset_Lib" x="10" y="10" w="80" h="30" text="LIBRARY" monostable="1"/>
+          <smartcomponent title="Page" x="0" y="50" w="800" h="350" hide="1"/>
+        </components>
+        <actions><connect src="Toolbar_Preset_Lib" signal="MouseUpVoid" dest="Page" slot="OpenComponentVoid"/></actions>
+        </gui>)"))
+        << builder.GetLastError();
+    auto* page = builder.FindComponent("Page");
+    ASSERT_NE(page, nullptr);
+    auto controller = Steinberg::owned(new Steinberg::Vst::EditController());
+    auto view = Steinberg::owned(new JucedBaseView(controller, nullptr, &builder, &root, true));
+    root.SetBaseView(view.get());
+
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    const auto alt = juce::ModifierKeys::altModifier;
+    struct Case
+    {
+        int code;
+        int modifiers;
+        int mode;
+        int tag;
+    };
+    const Case cases[] = {
+        {'f', ctrl, 0, -1},
+        {'L', ctrl | alt, 1, -1},
+        {'3', ctrl | alt, 1, 2},
+        {juce::KeyPress::numberPad9, ctrl | alt | shift, 1, 8},
+    };
+    for (const Case& c : cases)
+    {
+        page->setVisible(false);
+        EXPECT_TRUE(view->keyPressed(juce::KeyPress(c.code, juce::ModifierKeys(c.modifiers), 0))) << c.code;
+        EXPECT_TRUE(page->isVisible()) << c.code;
+        EXPECT_EQ(browser.mMode, c.mode) << c.code;
+        EXPECT_EQ(browser.mTag, c.tag) << c.code;
+    }
+    EXPECT_TRUE(browser.mClearFilters);
     root.SetBaseView(nullptr);
 }
 

@@ -406,6 +406,14 @@ void TagsListComponent::ShowAllSounds()
     PostRefreshAndFocus();
 }
 
+void TagsListComponent::ClearSelection()
+{
+    if (mTags != nullptr)
+        mTags->mCurrentTag.clear();
+    mHighlighted.reset();
+    UpdateItemsSelection();
+}
+
 void TagsListComponent::PostRefreshAndFocus()
 {
     if (mTags == nullptr)

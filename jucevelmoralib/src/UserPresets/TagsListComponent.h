@@ -63,6 +63,8 @@ public:
     void SelectLiked();
     // Back to every preset: no tag current, the title emptied and the all-sounds view asked for.
     void ShowAllSounds();
+    // No tag current and no row highlighted; nothing announced.
+    void ClearSelection();
     // Keyboard focus to a row, or for -1 to the liked button; false outside -1 .. rows - 1.
     bool FocusItem(std::int32_t index);
     void ShowRenamePopup(const TagDetailComponent& row);

@@ -23,6 +23,7 @@
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
+#include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
@@ -383,6 +384,16 @@ void SimulateClick(JuceVelmoraLib::DeclarativeUI::SmartComponent& component)
         component.SetForcedHover(false);
 }
 
+// Visible with every parent below the view, whether or not the view's window is on screen.
+bool ShownWithin(const juce::Component& component, const juce::Component& view)
+{
+    const juce::Component* c = &component;
+    for (; c != nullptr && c != &view; c = c->getParentComponent())
+        if (!c->isVisible())
+            return false;
+    return c == &view;
+}
+
 // The toolbar's library button clicked: the browser page opens.
 void ClickLibraryButton(JuceVelmoraLib::DeclarativeUI::UIBuilder& builder)
 {
@@ -487,6 +498,12 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
             JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowser(*builder);
             ClickLibraryButton(*builder);
             browser.SetBrowsingMode(1, true);
+            // A tag panel on show is clicked and left with no tag chosen.
+            const juce::Component::SafePointer<JuceVelmoraLib::TagsListComponent> tags(builder->GetTagsList());
+            if (tags != nullptr && ShownWithin(*tags, *this))
+                SimulateClick(*tags);
+            if (tags != nullptr && ShownWithin(*tags, *this))
+                tags->ClearSelection();
             browser.RefreshPresetList(true, true);
         }
         return true;

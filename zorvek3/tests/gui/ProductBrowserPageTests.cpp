@@ -661,6 +661,15 @@ TEST_F(ProductBrowserPage, ATagsClickOrShortcutListsThePresetsCarryingIt)
     // No fourth tag is listed: the view stays on the tag shown.
     shortcut('4');
     lists(orange, "Ctrl+Alt+4");
+
+    // Ctrl+Alt+L leaves the tag view with no tag chosen: the tag list's next refresh keeps browsing mode 1.
+    const juce::ModifierKeys ctrlAlt(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
+    EXPECT_TRUE(EditorView()->keyPressed(testkit::gui::MakeKey('L', ctrlAlt)));
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(tags->GetItemCount()); ++i)
+        EXPECT_FALSE(tags->IsItemSelected(i)) << "tag row " << i;
+    EXPECT_EQ(mBrowserController->GetBrowsingMode(), 1);
+    tags->Refresh(false);
+    EXPECT_EQ(mBrowserController->GetBrowsingMode(), 1);
 }
 
 TEST_F(ProductBrowserPage, TheListsFillTheirWidthAndTheirTextsShow)

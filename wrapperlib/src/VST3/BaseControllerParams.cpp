@@ -217,7 +217,8 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             return kResultFalse;
         // A host that answers the plug-in's own edit by setting that value back (the toolkit's host does when
         // its last setting of the parameter still waits) changes nothing: the plug-in holds the value already.
-        if (id == mParams.GetParamIdSentToHost() && IsOnMessageThread())
+        // The id sent is the message thread's own: read only there.
+        if (IsOnMessageThread() && id == mParams.GetParamIdSentToHost())
             return kResultOk;
 
         const int32_t first = FirstControllerProxy();

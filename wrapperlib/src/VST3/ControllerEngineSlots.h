@@ -29,11 +29,15 @@ public:
     ControllerEngineSlots(const ControllerEngineSlots&) = delete;
     ControllerEngineSlots& operator=(const ControllerEngineSlots&) = delete;
 
+    // Written only when one changed: the swap timer reads them on the message thread meanwhile.
     void SetManagers(const ControllerManagers& managers)
     {
-        mEngines = managers.mPlugIns;
-        mProcessData = managers.mProcessData;
-        mListener = managers.mListener;
+        if (mEngines != managers.mPlugIns)
+            mEngines = managers.mPlugIns;
+        if (mProcessData != managers.mProcessData)
+            mProcessData = managers.mProcessData;
+        if (mListener != managers.mListener)
+            mListener = managers.mListener;
     }
 
     States& GetStates() { return mStates; }

@@ -10,7 +10,11 @@
 #include "testkit/LogCapture.h"
 #include "testkit/ScopedEnv.h"
 
+#include "platform/aax/AaxAssert.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -468,9 +472,25 @@ TEST(FennickVst3Backend, TheSetUpSaysWhereItsRateComesFrom)
         EXPECT_FALSE(log.Containing("Setup hard-coded to 44100").empty());
         EXPECT_TRUE(log.Containing("res == AAX_SUCCESS").empty());
     }
+    struct Services : AAX_IHostServices
+    {
+        AAX_Result HandleAssertFailure(const char*, int32_t, const char* note) override
+        {
+            asserts.emplace_back(note);
+            return AAX_SUCCESS;
+        }
+        std::vector<std::string> asserts;
+    } services;
+    AAX_IHostServices* const previous = aax::HostServices();
+    aax::SetHostServices(&services);
     testkit::LogCapture log("warning notice\nfakehost info\n");
-    ModuleInstance withFailingController(&failing);
+    {
+        ModuleInstance withFailingController(&failing);
+    }
+    aax::SetHostServices(previous);
     EXPECT_FALSE(log.Containing("assert fail  => res == AAX_SUCCESS").empty());
+    EXPECT_NE(std::find(services.asserts.begin(), services.asserts.end(), "res == AAX_SUCCESS"),
+              services.asserts.end());
 }
 
 // A component that names a controller class of its own gets a controller of that class, initialised,

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/modulation/DestinationEditor.h"
 #include "jucevelmoralib/src/modulation/ModulationDragAndDrop.h"
 #include "jucevelmoralib/src/modulation/SourceEditor.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/widgets/sliders/ISlider.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithModulationDisplay.h"
 
@@ -917,4 +918,27 @@ TEST(ModulationEditors, TheMatrixDestinationEditorSwitchesRowsAndSourcesAndSigna
     SignalSlotCall(editor, "HideDest", 2, 0);
     editor.Refresh();
     EXPECT_EQ(editor.GetShownRows().size(), 2u);
+}
+
+
+TEST(ModulationEditors, ADropZonesCircleStaysRoundAtEveryZoom)
+{
+    Rig rig;
+    AddSidechainMatrixParameters(rig);
+    ASSERT_TRUE(rig.Build(SidechainMatrixXml(""))) << rig.gui.Error();
+    auto& editor = *rig.Find<SourceEditorWithMatrix>("SE");
+    SidechainDropZone* zone = editor.GetDropZones().at(0);
+    for (const float zoom : {1.0f, 2.0f})
+    {
+        ScaleContext scale;
+        scale.mScaleFactor = zoom;
+        zone->SetScaleContext(&scale);
+        zone->setBounds(0, 0, 120, 180);
+        zone->setVisible(true);
+        const SmartComponent& circle = zone->GetCircle();
+        EXPECT_EQ(circle.getWidth(), static_cast<int>(30.0f * zoom)) << zoom;
+        EXPECT_FLOAT_EQ(circle.GetRoundedCornersSize(), 15.0f * zoom) << zoom;
+        zone->setVisible(false);
+        zone->SetScaleContext(nullptr);
+    }
 }

@@ -99,7 +99,7 @@ def is_base_controller(target):
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionHost", "ControllerEditor", "ControllerEditorPartHost",
     "ControllerEngineSlots", "ControllerFaces", "ControllerHardwareDuties", "ControllerHardwareDutiesHost", "ControllerHardwareOutput",
-    "ControllerHardwarePartHost", "ControllerManagers", "ControllerMappingHost", "ControllerMidiLearn",
+    "ControllerHardwarePartHost", "ControllerManagers", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
     "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamManagerHost", "ControllerParamRegistry",
     "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerPlugInsHost", "ControllerPresetHost",

@@ -12,7 +12,6 @@
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/VST3/ControllerActionHost.h"
-#include "wrapperlib/src/VST3/ControllerMappingHost.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/AudioNoticeText.h"
@@ -1031,13 +1030,7 @@ protected:
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
 
-    // The mapping manager's view of the undo history and the preset manager.
-    ControllerMappingHost mMappingHost {
-        mUndo, mRegistry, mParamManagerHost,
-        [this](int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue) {
-            AddParameterUndoableChange(source, id, oldValue, newValue, true);
-        }};
-    // The presets as the undo history reloads them.
+    // The presets as the undo history reloads them and the mappings read them.
     ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); }};
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }

@@ -459,6 +459,14 @@ void ControllerParamManager::RecordEditUndo(const EditPath& path, EditSource sou
         mCore.AddParameterUndoableChange(source.Number(), id, oldValue, value, false);
 }
 
+void ControllerParamManager::RecordForcedUndo(int source, ParamId id, float value)
+{
+    const BaseParameter* parameter = ControllerParamRegistry::FindParameter(id, ViewOf(id));
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return;
+    mCore.AddParameterUndoableChange(source, id, parameter->GetValue(), ParamValue(value), true);
+}
+
 void ControllerParamManager::RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue,
                                                   const ParamValue& newValue, bool force)
 {

@@ -104,6 +104,7 @@ public:
     // change of a hardware-mapped parameter marks the mapped change it causes, which makes no step of its own.
     void RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
                               bool force);
+    void RecordForcedUndo(int source, ParamId id, float value) override;
     // Sends the parameter's value to the host, in a gesture of its own unless the host edits it already.
     bool SendValueToHost(ParamId id, float value);
     // A hardware controller's value: a run of them to one parameter is one host gesture, begun by the first

@@ -269,7 +269,9 @@ void BaseController::ShareManagers()
     managers.mPerformance = mPerformance;
     managers.mNotifier = mParams.GetNotifier();
     mRegistry.SetNotifier(managers.mNotifier);
-    mParamManagerHost.SetManagers(managers);
+    mParams.SetManagers(managers);
+    mParams.SetEditPoster(managers.mListener);
+    mActionHost.SetManagers(managers);
     mPeripheralsHost.SetManagers(managers);
     mOutputMidiPartHost.SetManagers(managers);
     mHardwarePartHost.SetManagers(managers);

@@ -274,6 +274,7 @@ void BaseController::ShareManagers()
     mActionHost.SetManagers(managers);
     mPeripheralsHost.SetManagers(managers);
     mOutputMidiPartHost.SetManagers(managers);
+    mOutputMidi.SetManagers(managers);
     mHardwarePartHost.SetManagers(managers);
     mEditorPartHost.SetManagers(managers);
     mEngines.SetManagers(managers);

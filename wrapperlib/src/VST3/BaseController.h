@@ -869,12 +869,11 @@ protected:
     ControllerOutputMidiPartHost mOutputMidiPartHost {
         mFaces.mCore,
         mRegistry,
-        mParams,
         mHardware,
         mPeripherals,
         [this](IOutputMidiAudioSide* manager) { SetAudioOutputMidi(manager); },
         [this](const std::string& key, std::string& out) { return FindSlotValue(key, out, 0); }};
-    ControllerOutputMidi mOutputMidi {mOutputMidiPartHost};
+    ControllerOutputMidi mOutputMidi {mOutputMidiPartHost, mParams};
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens, and what they reach of the controller.
     ControllerHardwarePartHost mHardwarePartHost {

@@ -109,7 +109,7 @@ public:
     ParamId GetEditedParamId() const { return mEditedParamId; }
     // The id whose edit is being handed to the host right now (kNoParamId: none).
     ParamId GetParamIdSentToHost() const { return mParamIdSentToHost; }
-    bool IsApplyingAutomation() const { return mParamIdAutomation != kNoParamId; }
+    bool IsApplyingAutomation() const override { return mParamIdAutomation != kNoParamId; }
     // The undo recorder's hand-off of an applied edit (the controller's AddParameterUndoableChange): a host
     // change of a hardware-mapped parameter marks the mapped change it causes, which makes no step of its own.
     void RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,

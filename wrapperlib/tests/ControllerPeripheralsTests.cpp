@@ -15,6 +15,7 @@
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Remote/PlayedNoteSet.h"
 #include "wrapperlib/src/actions/EngineCache.h"
+#include "testkit/ParamManagerStub.h"
 #include "testkit/PresetManagerLinkStub.h"
 
 #include <gtest/gtest.h>
@@ -129,10 +130,9 @@ struct LoggedConsole : IRemoteController
     int mNumber;
 };
 
-struct FakeHost : IPeripheralsHost
+struct FakeHost : IPeripheralsHost, paramtest::ParamManagerStub
 {
-    std::optional<ParamId> GetReservedInternalId(int) const override { return std::nullopt; }
-    std::optional<ParamId> GetReservedInstrumentId(int index) const override
+    OptionalParamId GetReservedParamId(int index, int) const override
     {
         return index == ReservedIndex::MidiControllerLock && hasLock ? std::optional<ParamId>(kLockId) : std::nullopt;
     }
@@ -215,7 +215,7 @@ protected:
 
     RecordingGui mGui;
     FakeHost mHost;
-    ControllerPeripherals mPart {mHost};
+    ControllerPeripherals mPart {mHost, mHost};
 };
 } // namespace
 

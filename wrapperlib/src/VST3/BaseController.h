@@ -861,9 +861,9 @@ protected:
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition, and what they reach of the controller.
     // Declared before the managers and the editor whose calls reach it.
-    ControllerPeripheralsHost mPeripheralsHost {mFaces.mCore, mRegistry, mParams,        mOutputMidi,
-                                                mHardware,    mEditor,   mMinSampleRate, mMaxSampleRate};
-    ControllerPeripherals mPeripherals {mPeripheralsHost};
+    ControllerPeripheralsHost mPeripheralsHost {mFaces.mCore, mRegistry,      mOutputMidi,   mHardware,
+                                                mEditor,      mMinSampleRate, mMaxSampleRate};
+    ControllerPeripherals mPeripherals {mPeripheralsHost, mParams};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
     ControllerOutputMidiPartHost mOutputMidiPartHost {

@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
@@ -42,8 +43,9 @@ std::string ToUpper(std::string text)
 }
 } // namespace
 
-ControllerPeripherals::ControllerPeripherals(IPeripheralsHost& host)
-    : mHost(host), mPlayedNotes(std::make_shared<PlayedNoteSet>()), mStaleNames(std::make_shared<StaleParamNames>())
+ControllerPeripherals::ControllerPeripherals(IPeripheralsHost& host, IParamManager& params)
+    : mHost(host), mParams(params), mPlayedNotes(std::make_shared<PlayedNoteSet>()),
+      mStaleNames(std::make_shared<StaleParamNames>())
 {
 }
 
@@ -72,7 +74,7 @@ void ControllerPeripherals::ShowMissingLibraryNotice()
 
 void ControllerPeripherals::SelectMidiControllerByName(const std::string& name)
 {
-    const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiController);
+    const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
     if (id)
     {
         // The keyboard size (" 61 ") is no part of the controller type.
@@ -88,7 +90,7 @@ void ControllerPeripherals::SelectMidiControllerByName(const std::string& name)
             }
         // The controller already chosen stays as it is: its port is neither looked up nor opened again.
         if (mHost.GetParamFloatValue(*id) != value)
-            mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
+            mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
     }
     if (mHost.GetPresetManagerLink() != nullptr)
         mHost.RequireBrowserController().SetBrowserText(name);
@@ -98,13 +100,13 @@ void ControllerPeripherals::SetPresetBrowsingMode(int mode)
 {
     if (mHost.GetPresetManagerLink() != nullptr)
         mHost.RequireBrowserController().SetBrowsingMode(mode, false);
-    const auto id = mHost.GetReservedInstrumentId(ReservedIndex::MidiControllerLock);
+    const auto id = mParams.GetReservedParamId(ReservedIndex::MidiControllerLock, 0);
     if (!id)
         return;
     if (mode == 0 || mode == 1)
-        mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(0.0f));
+        mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(0.0f));
     else if (mode == 2)
-        mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(1.0f));
+        mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(1.0f));
 }
 
 // ---------------------------------------------------------------------------------------------------------

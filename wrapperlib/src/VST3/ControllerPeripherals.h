@@ -36,19 +36,16 @@ class IPresetManagerLink;
 class IRemoteController;
 class PlayedNoteSet;
 class StaleParamNames;
+class IParamManager;
 struct ParamDescriptor;
 
 class IPeripheralsHost
 {
 public:
     virtual ~IPeripheralsHost() = default;
-    // Slot 0's reserved parameters by their index among the internal and the instrument names.
-    virtual std::optional<ParamId> GetReservedInternalId(int index) const = 0;
-    virtual std::optional<ParamId> GetReservedInstrumentId(int index) const = 0;
     // The live descriptor of an id that has a parameter.
     virtual const ParamDescriptor& GetDescriptor(ParamId id) const = 0;
     virtual float GetParamFloatValue(ParamId id) const = 0;
-    virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
 
     // The preset manager as the controller's edits see it; null while none is wired in. The browser
     // controller throws when that manager has none.
@@ -86,7 +83,8 @@ public:
 class ControllerPeripherals
 {
 public:
-    explicit ControllerPeripherals(IPeripheralsHost& host);
+    // Slot 0's reserved parameters are looked up and edited through the parameter manager.
+    ControllerPeripherals(IPeripheralsHost& host, IParamManager& params);
     ~ControllerPeripherals();
     ControllerPeripherals(const ControllerPeripherals&) = delete;
     ControllerPeripherals& operator=(const ControllerPeripherals&) = delete;
@@ -156,6 +154,7 @@ private:
     std::optional<SampleSettings> SettingsFor(int32_t instrumentId);
 
     IPeripheralsHost& mHost;
+    IParamManager& mParams;
     std::unique_ptr<IRemoteController> mConsole;
     std::shared_ptr<PlayedNoteSet> mPlayedNotes;
     std::shared_ptr<StaleParamNames> mStaleNames;

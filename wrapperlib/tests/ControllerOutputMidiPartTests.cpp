@@ -5,6 +5,7 @@
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "testkit/ControllerCoreStub.h"
 #include "testkit/ParamManagerStub.h"
 
 #include <gtest/gtest.h>
@@ -50,14 +51,14 @@ struct CountingHardware : IOutputHWManager
     int refreshes = 0;
 };
 
-struct FakeHost : IOutputMidiPartHost, paramtest::ParamManagerStub
+struct FakeHost : IOutputMidiPartHost, paramtest::ParamManagerStub, paramtest::ControllerCoreStub
 {
     FakeHost()
     {
         items.mTexts = {"Generic MIDI Controller", "Pelmo 3", "Pad"};
         descriptor.mItemList = &items;
     }
-    std::unique_ptr<IMidiOutputPortFactory> CreatePortFactory() override
+    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
     {
         ++factories;
         return nullptr;
@@ -117,7 +118,7 @@ struct FakeHost : IOutputMidiPartHost, paramtest::ParamManagerStub
 TEST(ControllerOutputMidiPart, AManagerSetFromOutsideIsKeptAndNoPortsAreMade)
 {
     FakeHost host;
-    ControllerOutputMidi part(host, host);
+    ControllerOutputMidi part(host, host, host);
     ScriptedManager outside;
     part.SetManager(&outside);
     part.CreateManager();
@@ -144,7 +145,7 @@ TEST(ControllerOutputMidiPart, TheConnectedControllerIsChosenByTheStoredNameAndT
     for (const Case& c : cases)
     {
         FakeHost host;
-        ControllerOutputMidi part(host, host);
+        ControllerOutputMidi part(host, host, host);
         ScriptedManager manager;
         manager.connected = c.connected;
         manager.current = "Pelmo 3";
@@ -167,7 +168,7 @@ TEST(ControllerOutputMidiPart, TheKeyboardDisplayIsRefreshedWithOrWithoutTheCont
         CountingHardware hardware;
         host.hardware = &hardware;
         host.hasChoice = hasChoice;
-        ControllerOutputMidi part(host, host);
+        ControllerOutputMidi part(host, host, host);
         ScriptedManager manager;
         manager.connected = {"Pad"};
         part.SetManager(&manager);
@@ -194,7 +195,7 @@ TEST(ControllerOutputMidiPart, AFoundDeviceShowsTheControllerItChoseAndALostOneI
     for (const Case& c : cases)
     {
         FakeHost host;
-        ControllerOutputMidi part(host, host);
+        ControllerOutputMidi part(host, host, host);
         ScriptedManager manager;
         manager.selects = c.selects;
         manager.current = c.current;
@@ -215,7 +216,7 @@ TEST(ControllerOutputMidiPart, AFoundDeviceShowsTheControllerItChoseAndALostOneI
 TEST(ControllerOutputMidiPart, TheManagersCallsReachTheHost)
 {
     FakeHost host;
-    ControllerOutputMidi part(host, host);
+    ControllerOutputMidi part(host, host, host);
     part.OnCurrentControllerChanged("Pad");
     EXPECT_EQ(host.guiTexts["MidiController"], "Pad");
     part.OnMidiControllerClosing();

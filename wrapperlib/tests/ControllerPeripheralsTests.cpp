@@ -15,6 +15,7 @@
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Remote/PlayedNoteSet.h"
 #include "wrapperlib/src/actions/EngineCache.h"
+#include "testkit/ControllerCoreStub.h"
 #include "testkit/ParamManagerStub.h"
 #include "testkit/PresetManagerLinkStub.h"
 
@@ -130,7 +131,7 @@ struct LoggedConsole : IRemoteController
     int mNumber;
 };
 
-struct FakeHost : IPeripheralsHost, paramtest::ParamManagerStub
+struct FakeHost : IPeripheralsHost, paramtest::ParamManagerStub, paramtest::ControllerCoreStub
 {
     OptionalParamId GetReservedParamId(int index, int) const override
     {
@@ -153,7 +154,7 @@ struct FakeHost : IPeripheralsHost, paramtest::ParamManagerStub
     IControllerGui* GetGui() const override { return gui; }
     void QueueGuiTask(std::function<void()> task) override { queued.push_back(std::move(task)); }
     std::pair<float, float> GetSampleRateRange() const override { return {44100.0f, 96000.0f}; }
-    std::unique_ptr<IRemoteController> CreateConsole() override
+    std::unique_ptr<IRemoteController> CreateRemoteController() override
     {
         if (!makesConsoles)
             return nullptr;
@@ -215,7 +216,7 @@ protected:
 
     RecordingGui mGui;
     FakeHost mHost;
-    ControllerPeripherals mPart {mHost, mHost};
+    ControllerPeripherals mPart {mHost, mHost, mHost};
 };
 } // namespace
 

@@ -863,7 +863,7 @@ protected:
     // Declared before the managers and the editor whose calls reach it.
     ControllerPeripheralsHost mPeripheralsHost {mFaces.mCore, mRegistry,      mOutputMidi,   mHardware,
                                                 mEditor,      mMinSampleRate, mMaxSampleRate};
-    ControllerPeripherals mPeripherals {mPeripheralsHost, mParams};
+    ControllerPeripherals mPeripherals {mPeripheralsHost, mParams, mFaces.mCore};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
     ControllerOutputMidiPartHost mOutputMidiPartHost {
@@ -873,7 +873,7 @@ protected:
         mPeripherals,
         [this](IOutputMidiAudioSide* manager) { SetAudioOutputMidi(manager); },
         [this](const std::string& key, std::string& out) { return FindSlotValue(key, out, 0); }};
-    ControllerOutputMidi mOutputMidi {mOutputMidiPartHost, mParams};
+    ControllerOutputMidi mOutputMidi {mOutputMidiPartHost, mParams, mFaces.mCore};
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens, and what they reach of the controller.
     ControllerHardwarePartHost mHardwarePartHost {

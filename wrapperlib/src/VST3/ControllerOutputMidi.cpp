@@ -9,6 +9,7 @@
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <exception>
@@ -25,8 +26,8 @@ bool IsGeneric(const std::string& name)
 }
 } // namespace
 
-ControllerOutputMidi::ControllerOutputMidi(IOutputMidiPartHost& host, IParamManager& params)
-    : mHost(host), mParams(params)
+ControllerOutputMidi::ControllerOutputMidi(IOutputMidiPartHost& host, IParamManager& params, IControllerCore& core)
+    : mHost(host), mParams(params), mCore(core)
 {
 }
 
@@ -47,7 +48,7 @@ void ControllerOutputMidi::CreateManager(bool startSending)
     mManager = nullptr;
     mOwned.reset();
     OutputMidiManager::Options options;
-    options.mPortFactory = mHost.CreatePortFactory();
+    options.mPortFactory = mCore.CreateMidiOutputPortFactory();
     options.mStartSending = startSending;
     auto manager = std::make_unique<OutputMidiManager>(this, std::move(options));
     mHost.SetAudioOutputMidi(manager.get());

@@ -27,6 +27,7 @@ class IMidiOutputPortFactory;
 class IOutputHWManager;
 class IOutputMidiAudioSide;
 class IParamListener;
+class IControllerCore;
 class IParamManager;
 struct ParamDescriptor;
 
@@ -34,8 +35,6 @@ class IOutputMidiPartHost
 {
 public:
     virtual ~IOutputMidiPartHost() = default;
-    // The ports of a new manager; null lets the manager choose the system's.
-    virtual std::unique_ptr<IMidiOutputPortFactory> CreatePortFactory() = 0;
     // Hands the manager to the audio side; clearing waits for every slot's control lock.
     virtual void SetAudioOutputMidi(IOutputMidiAudioSide* manager) = 0;
 
@@ -61,7 +60,8 @@ public:
 class ControllerOutputMidi final : public IOutputMidiHost
 {
 public:
-    ControllerOutputMidi(IOutputMidiPartHost& host, IParamManager& params);
+    // The controller's own face makes the ports of a new manager (null lets the manager choose the system's).
+    ControllerOutputMidi(IOutputMidiPartHost& host, IParamManager& params, IControllerCore& core);
     void SetManagers(const ControllerManagers& managers) { mMidiConfig = managers.mMidiConfig; }
     ~ControllerOutputMidi() override;
     ControllerOutputMidi(const ControllerOutputMidi&) = delete;
@@ -109,6 +109,7 @@ private:
 
     IOutputMidiPartHost& mHost;
     IParamManager& mParams;
+    IControllerCore& mCore;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     IOutputMidiManager* mManager = nullptr;
     std::unique_ptr<IOutputMidiManager> mOwned;

@@ -11,10 +11,6 @@
 
 namespace WrapperLib
 {
-std::unique_ptr<IMidiOutputPortFactory> ControllerOutputMidiPartHost::CreatePortFactory()
-{
-    return mCore.CreateMidiOutputPortFactory();
-}
 
 std::optional<ParamValue> ControllerOutputMidiPartHost::FindValue(ParamId id) const
 {

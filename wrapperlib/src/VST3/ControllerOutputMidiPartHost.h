@@ -30,7 +30,6 @@ public:
     }
     void SetManagers(const ControllerManagers& managers) { mPresets = managers.mPresets; }
 
-    std::unique_ptr<IMidiOutputPortFactory> CreatePortFactory() override;
     void SetAudioOutputMidi(IOutputMidiAudioSide* manager) override { mSetAudioSide(manager); }
     std::optional<ParamValue> FindValue(ParamId id) const override;
     const ParamDescriptor& GetDescriptor(ParamId id) const override;

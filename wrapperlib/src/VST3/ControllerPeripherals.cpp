@@ -12,6 +12,7 @@
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
@@ -43,8 +44,8 @@ std::string ToUpper(std::string text)
 }
 } // namespace
 
-ControllerPeripherals::ControllerPeripherals(IPeripheralsHost& host, IParamManager& params)
-    : mHost(host), mParams(params), mPlayedNotes(std::make_shared<PlayedNoteSet>()),
+ControllerPeripherals::ControllerPeripherals(IPeripheralsHost& host, IParamManager& params, IControllerCore& core)
+    : mHost(host), mParams(params), mCore(core), mPlayedNotes(std::make_shared<PlayedNoteSet>()),
       mStaleNames(std::make_shared<StaleParamNames>())
 {
 }
@@ -116,7 +117,7 @@ void ControllerPeripherals::SelectMidiOutputController(const std::string& name)
     IOutputMidiManager* output = mHost.GetOutputMidi();
     if (output == nullptr || output->SelectController(name))
         return;
-    const HostFamily family = mHost.GetHostFamily();
+    const HostFamily family = mCore.GetHostFamily();
     if (!(output->GetControllerFlags(name) & IOutputMidiManager::kWarnPortFailure) || family == HostFamily::ProTools ||
         family == HostFamily::DigitalPerformer)
         return;
@@ -136,7 +137,7 @@ void ControllerPeripherals::ShowMidiPortError(const std::string& name)
     MessagePopupRequest request;
     request.mKind = MessagePopupRequest::kError;
     request.mTitle = "Information";
-    if (mHost.IsStandaloneHost())
+    if (mCore.IsStandaloneHost())
         request.mText = "Couldn't open port " + (output != nullptr ? output->GetCurrentControllerName() : "") + ".";
     else if (output != nullptr)
         request.mText = output->GetPortErrorText(name);
@@ -174,7 +175,7 @@ void ControllerPeripherals::HandleStandaloneHostMessage(int32_t message)
         return;
     // The new console takes the socket while the old one still serves; then the old one goes.
     mPlayedNotes->Clear();
-    std::unique_ptr<IRemoteController> console = mHost.CreateConsole();
+    std::unique_ptr<IRemoteController> console = mCore.CreateRemoteController();
     std::swap(mConsole, console);
     console.reset();
     mConsoleExists.store(mConsole != nullptr);
@@ -319,7 +320,7 @@ void ControllerPeripherals::SetSmoothPresetTransition(bool on)
 bool ControllerPeripherals::OnUnsupportedSampleRateOk()
 {
     IControllerGui* gui = mHost.GetGui();
-    if (mHost.IsStandaloneHost() && gui != nullptr && gui->HasSlotGuiRoot(0))
+    if (mCore.IsStandaloneHost() && gui != nullptr && gui->HasSlotGuiRoot(0))
     {
         const auto [minimum, maximum] = mHost.GetSampleRateRange();
         gui->SendStandaloneSampleRateRange(static_cast<int64_t>(minimum), static_cast<int64_t>(maximum));

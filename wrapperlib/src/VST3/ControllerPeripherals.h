@@ -36,6 +36,7 @@ class IPresetManagerLink;
 class IRemoteController;
 class PlayedNoteSet;
 class StaleParamNames;
+class IControllerCore;
 class IParamManager;
 struct ParamDescriptor;
 
@@ -57,17 +58,12 @@ public:
     // The managers in use; null while none exists.
     virtual IOutputMidiManager* GetOutputMidi() const = 0;
     virtual IOutputHWManager* GetHardwareOutput() const = 0;
-    virtual HostFamily GetHostFamily() const = 0;
-    virtual bool IsStandaloneHost() const = 0;
     // The GUI half's answers, read at each use; null while none is set.
     virtual IControllerGui* GetGui() const = 0;
     // Runs the task once the GUI has been built.
     virtual void QueueGuiTask(std::function<void()> task) = 0;
     // The supported sample rates, lowest and highest.
     virtual std::pair<float, float> GetSampleRateRange() const = 0;
-
-    // A new console (the controller's overridable maker); null when none is made.
-    virtual std::unique_ptr<IRemoteController> CreateConsole() = 0;
 
     // The instrument in the slot of the normal set (0 to 2), and the settings of its samples manager (none
     // without one).
@@ -83,8 +79,9 @@ public:
 class ControllerPeripherals
 {
 public:
-    // Slot 0's reserved parameters are looked up and edited through the parameter manager.
-    ControllerPeripherals(IPeripheralsHost& host, IParamManager& params);
+    // Slot 0's reserved parameters are looked up and edited through the parameter manager; the host family,
+    // the standalone host and the console maker are the controller's own face's.
+    ControllerPeripherals(IPeripheralsHost& host, IParamManager& params, IControllerCore& core);
     ~ControllerPeripherals();
     ControllerPeripherals(const ControllerPeripherals&) = delete;
     ControllerPeripherals& operator=(const ControllerPeripherals&) = delete;
@@ -155,6 +152,7 @@ private:
 
     IPeripheralsHost& mHost;
     IParamManager& mParams;
+    IControllerCore& mCore;
     std::unique_ptr<IRemoteController> mConsole;
     std::shared_ptr<PlayedNoteSet> mPlayedNotes;
     std::shared_ptr<StaleParamNames> mStaleNames;

@@ -47,24 +47,9 @@ IOutputHWManager* ControllerPeripheralsHost::GetHardwareOutput() const
     return mHardware.GetManager();
 }
 
-HostFamily ControllerPeripheralsHost::GetHostFamily() const
-{
-    return mCore.GetHostFamily();
-}
-
-bool ControllerPeripheralsHost::IsStandaloneHost() const
-{
-    return mCore.IsStandaloneHost();
-}
-
 void ControllerPeripheralsHost::QueueGuiTask(std::function<void()> task)
 {
     mEditor.QueueGuiTask(std::move(task));
-}
-
-std::unique_ptr<IRemoteController> ControllerPeripheralsHost::CreateConsole()
-{
-    return mCore.CreateRemoteController();
 }
 
 int32_t ControllerPeripheralsHost::GetLoadedInstrumentId(uint32_t slot) const

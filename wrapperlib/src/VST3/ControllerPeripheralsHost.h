@@ -1,6 +1,6 @@
 #pragma once
 // What the peripherals part (ControllerPeripherals) reaches of the controller's parts beside the parameter
-// manager's face: the controller's own face (its console maker among its hooks), the parameter sets, the
+// manager's face: the controller's own face, the parameter sets, the
 // preset managers, the MIDI and hardware outputs, the GUI half and the editor's queued tasks, the sample-rate
 // range and the engines' manager.
 #include "wrapperlib/src/VST3/ControllerManagers.h"
@@ -41,12 +41,9 @@ public:
     JuceVelmoraLib::IPresetParamWrapper* GetPresetParamWrapper() const override;
     IOutputMidiManager* GetOutputMidi() const override;
     IOutputHWManager* GetHardwareOutput() const override;
-    HostFamily GetHostFamily() const override;
-    bool IsStandaloneHost() const override;
     IControllerGui* GetGui() const override { return mGui; }
     void QueueGuiTask(std::function<void()> task) override;
     std::pair<float, float> GetSampleRateRange() const override { return {mMinSampleRate, mMaxSampleRate}; }
-    std::unique_ptr<IRemoteController> CreateConsole() override;
     int32_t GetLoadedInstrumentId(uint32_t slot) const override;
     std::optional<SampleSettings> GetSlotSampleSettings(uint32_t slot) const override;
     const EngineCache* GetMainEngineCache() const override;

@@ -5,6 +5,7 @@
 #include "fennick/tests/fixtures/TestVst2Probe.h"
 #include "testkit/AaxRig.h"
 #include "testkit/LogCapture.h"
+#include "fennick/tests/FakeAaxHost.h"
 #include "platform/aax/AaxAssert.h"
 
 #include <gtest/gtest.h>
@@ -260,15 +261,7 @@ TEST(FennickVst2Backend, TheEntryPointIsFoundUnderItsOlderNameAndAModuleWithoutO
 // An automation the AAX side refuses (no such parameter) is reported to the AAX host as a failed check.
 TEST(FennickVst2Effect, AnAutomationTheDataModelRefusesIsReportedToTheAaxHost)
 {
-    struct Services : AAX_IHostServices
-    {
-        AAX_Result HandleAssertFailure(const char*, int32_t, const char* note) override
-        {
-            asserts.emplace_back(note);
-            return AAX_SUCCESS;
-        }
-        std::vector<std::string> asserts;
-    } services;
+    FakeAaxHost::Services services;
     Fennick_Parameters model([](Fennick_Parameters*) { return nullptr; });
     CFakeHostVST2 host(&model, "");
     Vst2Abi::AEffect effect {};

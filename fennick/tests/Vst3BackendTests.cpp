@@ -10,6 +10,7 @@
 #include "testkit/LogCapture.h"
 #include "testkit/ScopedEnv.h"
 
+#include "fennick/tests/FakeAaxHost.h"
 #include "platform/aax/AaxAssert.h"
 
 #include <gtest/gtest.h>
@@ -472,15 +473,7 @@ TEST(FennickVst3Backend, TheSetUpSaysWhereItsRateComesFrom)
         EXPECT_FALSE(log.Containing("Setup hard-coded to 44100").empty());
         EXPECT_TRUE(log.Containing("res == AAX_SUCCESS").empty());
     }
-    struct Services : AAX_IHostServices
-    {
-        AAX_Result HandleAssertFailure(const char*, int32_t, const char* note) override
-        {
-            asserts.emplace_back(note);
-            return AAX_SUCCESS;
-        }
-        std::vector<std::string> asserts;
-    } services;
+    FakeAaxHost::Services services;
     AAX_IHostServices* const previous = aax::HostServices();
     aax::SetHostServices(&services);
     testkit::LogCapture log("warning notice\nfakehost info\n");

@@ -96,7 +96,7 @@ public:
     JuceVelmoraLib::PresetDataId mHighlighted;
 };
 
-class FakeDutiesHost : public IHardwareDutiesHost
+class FakeDutiesHost : public IHardwareDutiesHost, public IHardwareScreens
 {
 public:
     FakeDutiesHost()
@@ -425,7 +425,7 @@ protected:
     std::string IdText(const std::string& name) const { return std::to_string(mHost.Id(name)); }
 
     FakeDutiesHost mHost;
-    ControllerHardwareDuties mDuties {mHost};
+    ControllerHardwareDuties mDuties {mHost, mHost};
 };
 
 using Log = std::vector<std::string>;

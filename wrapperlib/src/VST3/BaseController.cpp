@@ -268,11 +268,13 @@ void BaseController::ShareManagers()
     managers.mProcessData = mProcessDataManager.get();
     managers.mPerformance = mPerformance;
     managers.mNotifier = mParams.GetNotifier();
+    managers.mOutputMidi = mOutputMidi.GetManager();
+    managers.mMapping = mParams.GetMappingManager();
     mRegistry.SetNotifier(managers.mNotifier);
     mParamManagerHost.SetManagers(managers);
     mPeripheralsHost.SetManagers(managers);
     mOutputMidiPartHost.SetManagers(managers);
-    mHardwarePartHost.SetManagers(managers);
+    mHardware.SetManagers(managers);
     mEditorPartHost.SetManagers(managers);
     mEngines.SetManagers(managers);
     mMidiMappingFace.SetManagers(managers);
@@ -282,8 +284,7 @@ void BaseController::ShareManagers()
     mPlugInsHost.SetManagers(managers);
     mMappingHost.SetManagers(managers);
     mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
-    if (mDutiesHost)
-        mDutiesHost->SetManagers(managers);
+    mDutiesHost.SetManagers(managers);
 }
 
 void BaseController::RestoreStateModifiedMark()
@@ -356,6 +357,7 @@ BaseController::~BaseController()
     }
     // The output MIDI manager listens to parameters: it goes before them.
     mOutputMidi.ReleaseManager();
+    ShareManagers();
     for (auto& slot : mRegistry.Slots(true))
         slot.Release();
     for (auto& slot : mRegistry.Slots())

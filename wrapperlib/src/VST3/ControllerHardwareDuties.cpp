@@ -231,7 +231,7 @@ bool ControllerHardwareDuties::OnMidiControllerLock(const Change& c)
     {
         mHost.SelectMidiControllerByName(mHost.GetCurrentControllerName());
         mHost.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
-        mHost.SendSoftConnectActiveAndRefreshParts();
+        mScreens.SendSoftConnectActiveAndRefreshParts();
     }
     else
     {
@@ -300,7 +300,7 @@ bool ControllerHardwareDuties::OnBrowsePreset(const Change& c)
     const HardwareStep step = mHost.EncoderSteps(c.mId, c.mValue);
     if (!step.IsMove())
         return false;
-    if (mHost.HasHardware() && mHost.IsHardwareAttached() && mHost.ScreenTakesBrowse(step))
+    if (mScreens.HasHardware() && mScreens.IsHardwareAttached() && mScreens.ScreenTakesBrowse(step))
         return false;
     BrowseBrowserPreset(step);
     return true;
@@ -311,10 +311,10 @@ bool ControllerHardwareDuties::OnValidatePreset(const Change& c)
     if (IsHardwareNavigationBlocked(c.mSource))
         return false;
     const bool pressed = mHost.ButtonValue(c.mId, c.mValue) >= 0.5f;
-    if (mHost.HasHardware() && mHost.IsHardwareAttached() && mHost.ScreenTakesValidate(pressed))
+    if (mScreens.HasHardware() && mScreens.IsHardwareAttached() && mScreens.ScreenTakesValidate(pressed))
         return false;
-    if (mHost.HasHardware())
-        mHost.HardwareValidatePreset(pressed);
+    if (mScreens.HasHardware())
+        mScreens.HardwareValidatePreset(pressed);
     else
         ValidateBrowserPreset(pressed);
     return true;
@@ -396,7 +396,7 @@ bool ControllerHardwareDuties::StepPreset(const Change& c, bool next)
         browser.NextPreset(!filtering);
     else
         browser.PreviousPreset(!filtering);
-    mHost.SendBrowsingStateToHardware();
+    mScreens.SendBrowsingStateToHardware();
     return true;
 }
 
@@ -413,8 +413,8 @@ bool ControllerHardwareDuties::OnShift(const Change& c)
     }
     browser.SetShiftHeld(false);
     browser.RefreshView();
-    if (mHost.HasHardware())
-        mHost.RedrawBrowserScreen();
+    if (mScreens.HasHardware())
+        mScreens.RedrawBrowserScreen();
     return true;
 }
 
@@ -493,8 +493,8 @@ bool ControllerHardwareDuties::OnActiveFilterPreset(const Change& c)
     {
         mHost.RecordUsageEvent("Active Filter Preset", 1);
         const JuceVelmoraLib::PresetDataId loaded = browser.ResetFiltersAndLoadHighlighted();
-        if (mHost.HasHardware() && loaded.mInstrumentId != 0 && !browser.IsPlaylistMode())
-            mHost.ShowPresetAsCurrent(loaded);
+        if (mScreens.HasHardware() && loaded.mInstrumentId != 0 && !browser.IsPlaylistMode())
+            mScreens.ShowPresetAsCurrent(loaded);
     }
     return true;
 }
@@ -531,16 +531,16 @@ bool ControllerHardwareDuties::OnDisplayButton(const Change& c)
         return false;
     if (mHost.HasPresetManager())
         RequireBrowser().WaitForDatabasePopulation();
-    if (mHost.HasHardware())
-        mHost.OnDisplayButton(c.mOffset, c.mValue > 0.5f);
+    if (mScreens.HasHardware())
+        mScreens.OnDisplayButton(c.mOffset, c.mValue > 0.5f);
     return true;
 }
 
 bool ControllerHardwareDuties::OnSaveButton(const Change& c)
 {
     const bool pressed = mHost.IsCurrentPresetSavable() && c.mValue > 0.5f;
-    if (mHost.HasHardware())
-        mHost.SetSaveButtonState(pressed);
+    if (mScreens.HasHardware())
+        mScreens.SetSaveButtonState(pressed);
     if (!c.mPath->mIsKeyboard || !pressed)
         return false;
     mHost.RunToolbarSave();
@@ -550,8 +550,8 @@ bool ControllerHardwareDuties::OnSaveButton(const Change& c)
 bool ControllerHardwareDuties::OnUndoButton(const Change& c)
 {
     const bool pressed = c.mValue > 0.5f;
-    if (mHost.HasHardware())
-        mHost.SetUndoButtonState(pressed);
+    if (mScreens.HasHardware())
+        mScreens.SetUndoButtonState(pressed);
     if (pressed || !c.mPath->mIsKeyboard)
         return false;
     mHost.Undo();
@@ -561,8 +561,8 @@ bool ControllerHardwareDuties::OnUndoButton(const Change& c)
 bool ControllerHardwareDuties::OnRedoButton(const Change& c)
 {
     const bool pressed = c.mValue > 0.5f;
-    if (mHost.HasHardware())
-        mHost.SetRedoButtonState(pressed);
+    if (mScreens.HasHardware())
+        mScreens.SetRedoButtonState(pressed);
     if (pressed || !c.mPath->mIsKeyboard)
         return false;
     mHost.Redo();
@@ -573,8 +573,8 @@ bool ControllerHardwareDuties::OnBackButton(const Change& c)
 {
     if (!c.mPath->mIsKeyboard)
         return false;
-    if (mHost.HasHardware())
-        mHost.OnBackButton(c.mValue > 0.5f);
+    if (mScreens.HasHardware())
+        mScreens.OnBackButton(c.mValue > 0.5f);
     return true;
 }
 
@@ -628,11 +628,11 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
     }
     if (Is(id, mHost.InternalId(ReservedInternalIndex::HardwareReceiveSoftConnect)) && EditPathOf(source).mIsKeyboard)
     {
-        if (!mHost.HasHardware() || v >= 0.5f)
+        if (!mScreens.HasHardware() || v >= 0.5f)
             return true;
         if (mHost.HasMidiOutput() && mHost.GetBrowsingHandlerKind() == 1)
             mHost.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
-        mHost.OnSoftConnect();
+        mScreens.OnSoftConnect();
         return true;
     }
     if (Is(id, mHost.InstrumentId(ReservedIndex::MidiEvent)))
@@ -682,9 +682,9 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
 void ControllerHardwareDuties::OnOctaveOrTranspose(int steps, bool transpose)
 {
     const bool mk3 = mHost.GetCurrentControllerName() == kMarlixMk3Name;
-    if (mHost.IsPartButtonHeld(1) || (mk3 && mHost.IsPartEditingActive(0)))
+    if (mHost.IsPartButtonHeld(1) || (mk3 && mScreens.IsPartEditingActive(0)))
         StepPartTransposeOrOctave(1, steps, transpose);
-    if (mHost.IsPartButtonHeld(2) || (mk3 && mHost.IsPartEditingActive(1)))
+    if (mHost.IsPartButtonHeld(2) || (mk3 && mScreens.IsPartEditingActive(1)))
         StepPartTransposeOrOctave(2, steps, transpose);
 }
 
@@ -699,12 +699,12 @@ void ControllerHardwareDuties::OnMapControllerTab(float v)
     if (mMapTabLongPress)
     {
         if (twoParts)
-            mHost.LeavePartEditingAndShowRanges();
+            mScreens.LeavePartEditingAndShowRanges();
         mMapTabLongPress = false;
     }
     else if (mHost.HasMidiOutput() && mHost.GetCurrentControllerName() == kEssentialMk3 && !twoParts)
     {
-        mHost.ShowTwoLines("Long press to edit", mHost.HasAnyPartEntry() ? "Single part" : "No Part");
+        mScreens.ShowTwoLines("Long press to edit", mHost.HasAnyPartEntry() ? "Single part" : "No Part");
     }
     else
     {
@@ -718,7 +718,7 @@ void ControllerHardwareDuties::OnMapTabLongPress()
     mHost.StopTimer(kMapTabLongPressTimer);
     mMapTabLongPress = true;
     if (mHost.GetCurrentControllerName() == kEssentialMk3 && mHost.IsTwoPartPreset())
-        mHost.ShowSplitPointSetting();
+        mScreens.ShowSplitPointSetting();
     else
         SelectNextPart();
 }
@@ -729,7 +729,7 @@ void ControllerHardwareDuties::OnValidateLongPress()
     mValidateLongPress = true;
     mHost.StopTimer(kValidateLongPressTimer);
     if (const auto like = mHost.GetCurrentPresetLike())
-        mHost.ShowLikeState(like->first, like->second);
+        mScreens.ShowLikeState(like->first, like->second);
 }
 
 void ControllerHardwareDuties::ToggleHighlightedPresetLike(bool stopTimer)
@@ -750,7 +750,7 @@ void ControllerHardwareDuties::ToggleHighlightedPresetLike(bool stopTimer)
     browser.WaitForDatabasePopulation();
     const std::string name = browser.GetHighlightedPresetName();
     if (const std::optional<bool> liked = browser.ToggleHighlightedPresetLike())
-        mHost.ShowLikeState(*liked, name);
+        mScreens.ShowLikeState(*liked, name);
 }
 
 void ControllerHardwareDuties::SelectNextPart()
@@ -805,8 +805,8 @@ bool ControllerHardwareDuties::UpdateMpeStateFromParam(ParamId id)
 // Display feedback and part settings
 void ControllerHardwareDuties::ShowHardwareDisplayText(const std::string& text)
 {
-    if (mHost.HasHardware())
-        mHost.SetHardwareDisplayText(text);
+    if (mScreens.HasHardware())
+        mScreens.SetHardwareDisplayText(text);
 }
 
 void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float value)
@@ -863,8 +863,8 @@ void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bo
     if (texts.empty())
         return;
     const std::string& text = texts[static_cast<size_t>(ItemIndex(texts.size(), mHost.GetFloat(*id)))];
-    if (mHost.HasHardware())
-        mHost.ShowTranspose(part, text, transpose, steps);
+    if (mScreens.HasHardware())
+        mScreens.ShowTranspose(part, text, transpose, steps);
     if (mHost.IsAccessibilityOn())
         mHost.Announce(std::string(transpose ? "Transpose" : "Octave") + " Part " + std::to_string(part) + " " + text);
 }
@@ -887,28 +887,28 @@ void ControllerHardwareDuties::StepPartMidiChannel(int part, int steps)
     if (!id || !mHost.HasParam(*id))
         return;
     StepByItems(*id, steps);
-    if (!mHost.HasHardware())
+    if (!mScreens.HasHardware())
         return;
     const std::vector<std::string> texts = mHost.GetItemTexts(*id);
     const int index = ItemIndex(texts.size(), mHost.GetFloat(*id));
-    mHost.ShowEditingPart(part, texts.empty() ? std::to_string(index) : texts[static_cast<size_t>(index)]);
+    mScreens.ShowEditingPart(part, texts.empty() ? std::to_string(index) : texts[static_cast<size_t>(index)]);
 }
 
 void ControllerHardwareDuties::StepKeyboardSetting(int steps)
 {
-    if (!mHost.HasHardware())
+    if (!mScreens.HasHardware())
         return;
     mHost.SetHoldUsed();
     static const int kTargets[] = {ReservedIndex::Slot1LowNote, ReservedIndex::Slot1HighNote,
                                    ReservedIndex::Slot2LowNote, ReservedIndex::Slot2HighNote};
-    const int setting = mHost.GetKeyRangeSetting();
+    const int setting = mScreens.GetKeyRangeSetting();
     if (setting < 0 || setting > 3)
         return;
     const auto id = mHost.InstrumentId(kTargets[setting]);
     if (!id || !mHost.HasParam(*id))
         return;
     StepByItems(*id, steps);
-    mHost.ShowPartRanges();
+    mScreens.ShowPartRanges();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -922,8 +922,8 @@ void ControllerHardwareDuties::BrowseBrowserFilter(const HardwareStep& step, boo
     mHost.RecordUsageEvent("Browse Filter", 1);
     const JuceVelmoraLib::BrowsingTexts state = browser.BrowseFilter(step, flag);
     mHost.TriggerPresetBrowserUpdate();
-    if (mHost.HasHardware())
-        mHost.ShowBrowserState(state);
+    if (mScreens.HasHardware())
+        mScreens.ShowBrowserState(state);
 }
 
 void ControllerHardwareDuties::ValidateBrowserFilter(bool pressed)
@@ -943,8 +943,8 @@ void ControllerHardwareDuties::ValidateBrowserFilter(bool pressed)
     mHost.RecordUsageEvent("Validate Filter", 1);
     const JuceVelmoraLib::BrowsingTexts state = browser.ValidateFilter();
     browser.AnnounceBrowsingState(state);
-    if (mHost.HasHardware())
-        mHost.ShowBrowserState(state);
+    if (mScreens.HasHardware())
+        mScreens.ShowBrowserState(state);
 }
 
 void ControllerHardwareDuties::BrowseBrowserPreset(const HardwareStep& step)

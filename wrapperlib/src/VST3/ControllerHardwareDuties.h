@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/VST3/IHardwareScreens.h"
 
 #include <array>
 #include <atomic>
@@ -135,34 +136,6 @@ public:
     virtual void TriggerPresetBrowserUpdate() {}
     virtual void RunToolbarSave() {}
 
-    // ---- Hardware output manager (the keyboard's screen and lights). ----
-    virtual bool HasHardware() const { return false; }
-    virtual bool IsHardwareAttached() const { return false; }
-    virtual void SetHardwareDisplayText(const std::string& /*text*/) {}
-    virtual void ShowTranspose(int /*part*/, const std::string& /*text*/, bool /*transpose*/, int /*steps*/) {}
-    virtual void ShowEditingPart(int /*part*/, const std::string& /*text*/) {}
-    // The key-range setting the keyboard's settings screen has selected.
-    virtual int GetKeyRangeSetting() const { return -1; }
-    virtual void ShowPartRanges() {}
-    virtual void ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& /*state*/) {}
-    // The keyboard's own screen logic takes the move or press first; true when it consumed it.
-    virtual bool ScreenTakesBrowse(const HardwareStep& /*step*/) { return false; }
-    virtual bool ScreenTakesValidate(bool /*pressed*/) { return false; }
-    virtual void HardwareValidatePreset(bool pressed) { (void)pressed; }
-    virtual void SendSoftConnectActiveAndRefreshParts() {}
-    virtual void OnSoftConnect() {}
-    virtual bool IsPartEditingActive(int /*partIndex*/) const { return false; }
-    virtual void ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& /*id*/) {}
-    virtual void OnDisplayButton(int /*button*/, bool /*pressed*/) {}
-    virtual void SetSaveButtonState(bool /*pressed*/) {}
-    virtual void SetUndoButtonState(bool /*pressed*/) {}
-    virtual void SetRedoButtonState(bool /*pressed*/) {}
-    virtual void OnBackButton(bool /*pressed*/) {}
-    virtual void RedrawBrowserScreen() {}
-    virtual void LeavePartEditingAndShowRanges() {}
-    virtual void ShowTwoLines(const std::string& /*first*/, const std::string& /*second*/) {}
-    virtual void ShowSplitPointSetting() {}
-
     // ---- MIDI output manager (the current hardware controller). ----
     virtual bool HasMidiOutput() const { return false; }
     virtual std::string GetCurrentControllerName() const { return {}; }
@@ -191,7 +164,6 @@ public:
     // The part the mapping shows (0 "Live", 1, 2) and its own part selection, which asks the browser.
     virtual int GetShownPart() const { return 0; }
     virtual void SelectPartThroughMapping(int /*current*/, int /*next*/) {}
-    virtual void SendBrowsingStateToHardware() {}
 
     // ---- Undo. ----
     virtual void Undo() {}
@@ -202,12 +174,11 @@ public:
     virtual void StopTimer(int /*timer*/) {}
     virtual bool IsTimerRunning(int /*timer*/) const { return false; }
 
-    // ---- Likes: the preset manager the controller made, its browser and the keyboard's like display. ----
+    // ---- Likes: the preset manager the controller made and its browser. ----
     // The current preset's liked flag and name; none without that preset manager.
     virtual std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const { return std::nullopt; }
     // That preset manager's browser: none without the manager, null when it has no browser.
     virtual std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() { return std::nullopt; }
-    virtual void ShowLikeState(bool /*liked*/, const std::string& /*name*/) {}
 
     // ---- Screen reader. ----
     virtual bool IsAccessibilityOn() const { return false; }
@@ -238,7 +209,23 @@ public:
     }
 };
 
-class ControllerHardwareDuties
+// What the keyboard screens drive of the duties: preset navigation and the part and keyboard settings.
+class IKeyboardDuties
+{
+public:
+    virtual ~IKeyboardDuties() = default;
+
+    virtual void BrowseBrowserFilter(const HardwareStep& step, bool flag) = 0;
+    virtual void ValidateBrowserFilter(bool pressed) = 0;
+    virtual void BrowseBrowserPreset(const HardwareStep& step) = 0;
+    virtual void ValidateBrowserPreset(bool pressed) = 0;
+    virtual void ToggleHighlightedPresetLike(bool stopTimer) = 0;
+    virtual void StepPartTransposeOrOctave(int part, int steps, bool transpose) = 0;
+    virtual void StepPartMidiChannel(int part, int steps) = 0;
+    virtual void StepKeyboardSetting(int steps) = 0;
+};
+
+class ControllerHardwareDuties final : public IKeyboardDuties
 {
 public:
     struct MpeState
@@ -255,7 +242,7 @@ public:
     static constexpr int32_t kRestartMidiAssignments = 32;
     static constexpr int32_t kRestartLatency = 8;
 
-    explicit ControllerHardwareDuties(IHardwareDutiesHost& host) : mHost(host) {}
+    ControllerHardwareDuties(IHardwareDutiesHost& host, IHardwareScreens& screens) : mHost(host), mScreens(screens) {}
 
     // ---- Reactions to reserved parameters. Any exception is logged here and goes no further. ----
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source);
@@ -266,15 +253,15 @@ public:
     // ---- Display feedback and part settings. ----
     void ShowHardwareDisplayText(const std::string& text);
     void ShowParameterEditOnDisplay(ParamId id, float value);
-    void StepPartTransposeOrOctave(int part, int steps, bool transpose);
-    void StepPartMidiChannel(int part, int steps);
-    void StepKeyboardSetting(int steps);
+    void StepPartTransposeOrOctave(int part, int steps, bool transpose) override;
+    void StepPartMidiChannel(int part, int steps) override;
+    void StepKeyboardSetting(int steps) override;
 
     // ---- Preset navigation. These throw std::runtime_error with a preset manager and no browser. ----
-    void BrowseBrowserFilter(const HardwareStep& step, bool flag);
-    void ValidateBrowserFilter(bool pressed);
-    void BrowseBrowserPreset(const HardwareStep& step);
-    void ValidateBrowserPreset(bool pressed);
+    void BrowseBrowserFilter(const HardwareStep& step, bool flag) override;
+    void ValidateBrowserFilter(bool pressed) override;
+    void BrowseBrowserPreset(const HardwareStep& step) override;
+    void ValidateBrowserPreset(bool pressed) override;
     bool IsHardwareNavigationBlocked(int source);
 
     // The map-tab timer fired while the button is held: it stops, and the long press acts.
@@ -286,7 +273,7 @@ public:
     // The keyboard's like key: the highlighted preset's liked flag flips in the library, then the keyboard
     // shows it. Throws std::runtime_error with the preset manager and no browser. With stopTimer a validate
     // key held meanwhile loads nothing on its release.
-    void ToggleHighlightedPresetLike(bool stopTimer);
+    void ToggleHighlightedPresetLike(bool stopTimer) override;
     // The next of Live, Part 1 and Part 2: a two-part preset steps "MapControllerTab"; otherwise the mapping
     // selects it only when the browser has such a part.
     void SelectNextPart();
@@ -390,6 +377,7 @@ private:
     void StepByItems(ParamId id, int steps);
 
     IHardwareDutiesHost& mHost;
+    IHardwareScreens& mScreens;
     std::atomic<bool> mMidiAssignModeOn {false};
     std::atomic<bool> mMultiCore {false};
     int mCachedMidiChannel = -1;

@@ -11,14 +11,12 @@
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
-#include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditor.h"
-#include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
@@ -122,12 +120,11 @@ private:
 
 ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(
     IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry, ControllerParamManager& params,
-    ControllerHardwareOutput& hardware, ControllerOutputMidi& outputMidi, ControllerPeripherals& peripherals,
-    UndoRecorder& undo, const ControllerAccessibility& accessibility, ControllerEditor& editor,
-    std::atomic<bool>& multiCore, ControllerNks& nks)
-    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mHardware(hardware), mOutputMidi(outputMidi),
-      mPeripherals(peripherals), mUndo(undo), mAccessibility(accessibility), mEditor(editor), mMultiCore(multiCore),
-      mNks(nks)
+    ControllerOutputMidi& outputMidi, ControllerPeripherals& peripherals, UndoRecorder& undo,
+    const ControllerAccessibility& accessibility, ControllerEditor& editor, std::atomic<bool>& multiCore,
+    ControllerNks& nks)
+    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mOutputMidi(outputMidi), mPeripherals(peripherals),
+      mUndo(undo), mAccessibility(accessibility), mEditor(editor), mMultiCore(multiCore), mNks(nks)
 {
 }
 
@@ -294,158 +291,6 @@ void ControllerHardwareDutiesHost::TriggerPresetBrowserUpdate()
     mPeripherals.TriggerPresetBrowserUpdate();
 }
 
-bool ControllerHardwareDutiesHost::HasHardware() const
-{
-    return mHardware.GetOwnedManager() != nullptr;
-}
-
-bool ControllerHardwareDutiesHost::IsHardwareAttached() const
-{
-    return mHardware.GetOwnedManager() != nullptr && mHardware.GetOwnedManager()->GetHost() != nullptr;
-}
-
-void ControllerHardwareDutiesHost::SetHardwareDisplayText(const std::string& text)
-{
-    if (mHardware.GetManager() != nullptr)
-        mHardware.GetManager()->SetHardwareDisplayText(text, true);
-}
-
-void ControllerHardwareDutiesHost::ShowTranspose(int part, const std::string& text, bool transpose, int steps)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowTransposeOrOctave(part, text, transpose, steps);
-}
-
-void ControllerHardwareDutiesHost::ShowEditingPart(int part, const std::string& text)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowEditingPart(static_cast<unsigned>(part), text);
-}
-
-int ControllerHardwareDutiesHost::GetKeyRangeSetting() const
-{
-    const OutputHWManager* hardware = mHardware.GetOwnedManager();
-    return hardware != nullptr ? hardware->mEditedBoundary : -1;
-}
-
-void ControllerHardwareDutiesHost::ShowPartRanges()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowPartRanges(hardware->mEditedBoundary, hardware->mRangeEditMode);
-}
-
-void ControllerHardwareDutiesHost::ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& state)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowBrowserItem(state);
-}
-
-// A keyboard's screen tree, else the essential keyboard's browsing states, take the encoder first.
-bool ControllerHardwareDutiesHost::ScreenTakesBrowse(const HardwareStep& step)
-{
-    OutputHWManager* hardware = mHardware.GetOwnedManager();
-    if (hardware == nullptr)
-        return false;
-    if (hardware->GetRoot() != nullptr)
-        return hardware->SendEncoderEvent(step.mSteps, step.mFraction);
-    return hardware->IsMarlixEssentialMk3() &&
-           hardware->GetEssentialBrowser().Current().OnEncoderTurn(step.mSteps, step.mFraction);
-}
-
-bool ControllerHardwareDutiesHost::ScreenTakesValidate(bool pressed)
-{
-    OutputHWManager* hardware = mHardware.GetOwnedManager();
-    if (hardware == nullptr)
-        return false;
-    if (hardware->GetRoot() != nullptr)
-        return hardware->SendEncoderPressEvent(pressed);
-    return hardware->IsMarlixEssentialMk3() && hardware->GetEssentialBrowser().Current().OnEncoderClick(pressed);
-}
-
-void ControllerHardwareDutiesHost::HardwareValidatePreset(bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ValidatePreset(pressed ? 1 : 0);
-}
-
-void ControllerHardwareDutiesHost::SendSoftConnectActiveAndRefreshParts()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-    {
-        hardware->SendSoftConnect(true);
-        hardware->UpdatePartLEDState();
-    }
-}
-
-void ControllerHardwareDutiesHost::OnSoftConnect()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->OnSoftConnect();
-}
-
-void ControllerHardwareDutiesHost::ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& id)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowPreset(id);
-}
-
-void ControllerHardwareDutiesHost::OnDisplayButton(int button, bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->OnScreenButton(button, pressed);
-}
-
-void ControllerHardwareDutiesHost::SetSaveButtonState(bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->SendPresetModifiedState(pressed ? 1 : 0);
-}
-
-void ControllerHardwareDutiesHost::SetUndoButtonState(bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->UpdateUndoRedoLED(true, pressed);
-}
-
-void ControllerHardwareDutiesHost::SetRedoButtonState(bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->UpdateUndoRedoLED(false, pressed);
-}
-
-void ControllerHardwareDutiesHost::OnBackButton(bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->SendBackKeyEvent(pressed ? 1 : 0);
-}
-
-void ControllerHardwareDutiesHost::RedrawBrowserScreen()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->SyncWithBrowser();
-}
-
-void ControllerHardwareDutiesHost::LeavePartEditingAndShowRanges()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-    {
-        hardware->mRangeEditMode = false;
-        hardware->ShowPartRanges(hardware->mEditedBoundary, false);
-    }
-}
-
-void ControllerHardwareDutiesHost::ShowTwoLines(const std::string& first, const std::string& second)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowTwoLineMessage(first, second);
-}
-
-void ControllerHardwareDutiesHost::ShowSplitPointSetting()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowSplitPointSetting();
-}
-
 bool ControllerHardwareDutiesHost::HasMidiOutput() const
 {
     return mOutputMidi.GetManager() != nullptr;
@@ -555,12 +400,6 @@ void ControllerHardwareDutiesHost::SelectPartThroughMapping(int current, int nex
         mapping->ProcessHwSlotSelection(static_cast<uint32_t>(current), static_cast<uint32_t>(next));
 }
 
-void ControllerHardwareDutiesHost::SendBrowsingStateToHardware()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->SyncWithBrowser();
-}
-
 void ControllerHardwareDutiesHost::Undo()
 {
     if (mUndo.GetHistory().CanUndo())
@@ -605,12 +444,6 @@ std::optional<IHardwareNavigationBrowser*> ControllerHardwareDutiesHost::GetLike
     if (manager == nullptr)
         return std::nullopt;
     return Wrap(dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController()));
-}
-
-void ControllerHardwareDutiesHost::ShowLikeState(bool liked, const std::string& name)
-{
-    if (mHardware.GetOwnedManager() != nullptr)
-        mHardware.GetOwnedManager()->ShowLikeState(liked, name);
 }
 
 bool ControllerHardwareDutiesHost::IsAccessibilityOn() const

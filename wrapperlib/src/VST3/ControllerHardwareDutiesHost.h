@@ -20,7 +20,6 @@ namespace WrapperLib
 class BaseControllerMessageListener;
 class ControllerAccessibility;
 class ControllerEditor;
-class ControllerHardwareOutput;
 class ControllerNks;
 class ControllerOutputMidi;
 class ControllerParamManager;
@@ -38,10 +37,10 @@ class ControllerHardwareDutiesHost : public IHardwareDutiesHost
 {
 public:
     ControllerHardwareDutiesHost(IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry,
-                                 ControllerParamManager& params, ControllerHardwareOutput& hardware,
-                                 ControllerOutputMidi& outputMidi, ControllerPeripherals& peripherals,
-                                 UndoRecorder& undo, const ControllerAccessibility& accessibility,
-                                 ControllerEditor& editor, std::atomic<bool>& multiCore, ControllerNks& nks);
+                                 ControllerParamManager& params, ControllerOutputMidi& outputMidi,
+                                 ControllerPeripherals& peripherals, UndoRecorder& undo,
+                                 const ControllerAccessibility& accessibility, ControllerEditor& editor,
+                                 std::atomic<bool>& multiCore, ControllerNks& nks);
     void SetManagers(const ControllerManagers& managers);
     ~ControllerHardwareDutiesHost() override;
     ControllerHardwareDutiesHost(const ControllerHardwareDutiesHost&) = delete;
@@ -73,30 +72,6 @@ public:
     bool IsTwoPartPreset() const override;
     bool HasAnyPartEntry() const override;
     void TriggerPresetBrowserUpdate() override;
-    bool HasHardware() const override;
-    bool IsHardwareAttached() const override;
-    void SetHardwareDisplayText(const std::string& text) override;
-    void ShowTranspose(int part, const std::string& text, bool transpose, int steps) override;
-    void ShowEditingPart(int part, const std::string& text) override;
-    int GetKeyRangeSetting() const override;
-    void ShowPartRanges() override;
-    void ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& state) override;
-    // A keyboard's screen tree, else the essential keyboard's browsing states, take the encoder first.
-    bool ScreenTakesBrowse(const HardwareStep& step) override;
-    bool ScreenTakesValidate(bool pressed) override;
-    void HardwareValidatePreset(bool pressed) override;
-    void SendSoftConnectActiveAndRefreshParts() override;
-    void OnSoftConnect() override;
-    void ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& id) override;
-    void OnDisplayButton(int button, bool pressed) override;
-    void SetSaveButtonState(bool pressed) override;
-    void SetUndoButtonState(bool pressed) override;
-    void SetRedoButtonState(bool pressed) override;
-    void OnBackButton(bool pressed) override;
-    void RedrawBrowserScreen() override;
-    void LeavePartEditingAndShowRanges() override;
-    void ShowTwoLines(const std::string& first, const std::string& second) override;
-    void ShowSplitPointSetting() override;
     bool HasMidiOutput() const override;
     std::string GetCurrentControllerName() const override;
     uint32_t GetCurrentControllerFlags() const override;
@@ -116,7 +91,6 @@ public:
     void SetHoldUsed() override;
     int GetShownPart() const override;
     void SelectPartThroughMapping(int current, int next) override;
-    void SendBrowsingStateToHardware() override;
     void Undo() override;
     void Redo() override;
     void StartTimer(int timer, int milliseconds) override;
@@ -124,7 +98,6 @@ public:
     bool IsTimerRunning(int timer) const override;
     std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const override;
     std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() override;
-    void ShowLikeState(bool liked, const std::string& name) override;
     bool IsAccessibilityOn() const override;
     void SetAccessibility(bool on) override;
     void Announce(const std::string& text) override;
@@ -152,7 +125,6 @@ private:
     ControllerParamManager& mParams;
     IPresetManagerLink* mPresets = nullptr;
     IPluginPresetManager* mOwnedPresets = nullptr;
-    ControllerHardwareOutput& mHardware;
     ControllerOutputMidi& mOutputMidi;
     ControllerPeripherals& mPeripherals;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;

@@ -1,0 +1,54 @@
+#pragma once
+// The controller's own face and its hardware operations answering as a controller on its own would: on the
+// message thread, not initialized, no host; test fakes override what they need.
+#include "wrapperlib/src/Midi/MidiOutputPort.h"
+#include "wrapperlib/src/Remote/IRemoteController.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerHardware.h"
+
+namespace paramtest
+{
+class ControllerCoreStub : public WrapperLib::IControllerCore
+{
+public:
+    using ParamId = WrapperLib::ParamId;
+    using ParamValue = WrapperLib::ParamValue;
+
+    bool IsOnMessageThread() const override { return true; }
+    bool UseShadowSet() const override { return false; }
+    int GetShadowLoadMode() const override { return 0; }
+    bool HostPerformEdit(ParamId, double) override { return false; }
+    void HostBeginEdit(ParamId) override {}
+    void HostEndEdit(ParamId) override {}
+    void HostRestart(int32_t) override {}
+    Steinberg::Vst::IComponentHandler* GetComponentHandler() const override { return nullptr; }
+    WrapperLib::HostFamily GetHostFamily() const override { return WrapperLib::HostFamily::Unknown; }
+    bool IsStandaloneHost() const override { return false; }
+    bool IsPlainVst3Host() const override { return true; }
+    bool IsFennickHost() const override { return false; }
+    bool IsVst2WrapperHost() const override { return false; }
+    int GetHostCode() const override { return 0; }
+    bool IsInitialized() const override { return false; }
+    bool IsTerminating() const override { return false; }
+    bool IsPresetApplying() const override { return false; }
+    bool IsApplyingPresetData() const override { return false; }
+    void SendParamToProcessor(ParamId, const ParamValue&) override {}
+    void AddParameterUndoableChange(int, ParamId, const ParamValue&, const ParamValue&, bool) override {}
+    std::unique_ptr<WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override { return nullptr; }
+    std::unique_ptr<WrapperLib::IRemoteController> CreateRemoteController() override { return nullptr; }
+};
+
+class ControllerHardwareStub : public WrapperLib::IControllerHardware
+{
+public:
+    using ParamId = WrapperLib::ParamId;
+
+    WrapperLib::EncoderStep DecodeEncoderValue(ParamId, float) override { return {}; }
+    void NudgeParam(ParamId, const WrapperLib::EncoderStep&) override {}
+    float ToggleForController(ParamId, float value) override { return value; }
+    bool UpdateMpeStateFromParamCache() override { return false; }
+    JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() override { return nullptr; }
+    bool HasAudioPreview() const override { return false; }
+    void SetAudioPreviewPlaying(bool) override {}
+};
+} // namespace paramtest

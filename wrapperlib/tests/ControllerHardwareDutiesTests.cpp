@@ -1,8 +1,10 @@
 // The reactions to reserved parameters, the part settings with their display feedback and hardware preset
 // navigation, against a host that records what the duties reach.
+#include "testkit/ControllerCoreStub.h"
 #include "testkit/LogCapture.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +98,16 @@ public:
     JuceVelmoraLib::PresetDataId mHighlighted;
 };
 
-class FakeDutiesHost : public IHardwareDutiesHost, public IHardwareScreens
+class FakeDutiesHost : public IHardwareDutiesHost,
+                       public IHardwareScreens,
+                       public IControllerPeripherals,
+                       public paramtest::ControllerCoreStub,
+                       public paramtest::ControllerHardwareStub
 {
 public:
+    using ParamId = WrapperLib::ParamId;
+    using ParamValue = WrapperLib::ParamValue;
+
     FakeDutiesHost()
     {
         mHighlighted.mName = "Acid Line";
@@ -226,19 +235,19 @@ public:
         }
         return true;
     }
-    HardwareStep EncoderSteps(ParamId, float value) override
+    EncoderStep DecodeEncoderValue(ParamId, float value) override
     {
         return {static_cast<int32_t>(std::lround(value * 127.0f)) - 64, 0.0f};
     }
-    void Nudge(ParamId id, const HardwareStep& step) override
+    void NudgeParam(ParamId id, const EncoderStep& step) override
     {
         const size_t n = GetItemTexts(id).size();
-        float change = static_cast<float>(step.mSteps) / 127.0f;
+        float change = static_cast<float>(step.mCount) / 127.0f;
         if (n > 0)
-            change = step.mSteps > 0 ? std::max(change, 1.0f / n) : std::min(change, -1.0f / n);
+            change = step.mCount > 0 ? std::max(change, 1.0f / n) : std::min(change, -1.0f / n);
         SetValue(ParamChangeSource::Internal, id, ParamValue(std::clamp(GetFloat(id) + change, 0.0f, 1.0f)));
     }
-    void RestartComponent(int32_t flags) override { mLog.push_back("restart " + std::to_string(flags)); }
+    void HostRestart(int32_t flags) override { mLog.push_back("restart " + std::to_string(flags)); }
     bool HasPresetManager() const override { return mPresetManager; }
     void RecordUsageEvent(const std::string& action, int value) override
     {
@@ -281,9 +290,10 @@ public:
     void SelectMidiControllerByName(const std::string& name) override { mLog.push_back("select controller " + name); }
     void SetPresetBrowsingMode(int mode) override { mLog.push_back("browsing mode " + std::to_string(mode)); }
     void SelectMidiConfigForController(const std::string& name) override { mLog.push_back("config " + name); }
-    void SwitchHardwareController(const std::string& name) override { mLog.push_back("switch " + name); }
+    void SelectMidiOutputController(const std::string& name) override { mLog.push_back("switch " + name); }
     void SetTakeOverMode(int mode) override { mLog.push_back("take-over " + std::to_string(mode)); }
     void StartPortUnlock() override { mLog.push_back("port unlock"); }
+    void UnlockMidiOutputPort() override {}
     void SendSoftConnectActiveAndRefreshParts() override { mLog.push_back("soft connect"); }
     bool IsPartButtonHeld(int part) const override { return mHeld[static_cast<size_t>(part)]; }
     bool IsInHeldList(ParamId id) const override
@@ -425,7 +435,7 @@ protected:
     std::string IdText(const std::string& name) const { return std::to_string(mHost.Id(name)); }
 
     FakeDutiesHost mHost;
-    ControllerHardwareDuties mDuties {mHost, mHost};
+    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost};
 };
 
 using Log = std::vector<std::string>;

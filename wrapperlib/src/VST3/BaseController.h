@@ -1045,7 +1045,7 @@ protected:
     ControllerHardwareDutiesHost mDutiesHost {mFaces.mCore, mFaces.mHardware, mRegistry, mParams,
                                               mOutputMidi,  mPeripherals,     mUndo,     mAccessibility,
                                               mEditor,      mMultiCore,       mNks};
-    ControllerHardwareDuties mDuties {mDutiesHost, mHardware};
+    ControllerHardwareDuties mDuties {mDutiesHost, mFaces.mCore, mFaces.mHardware, mHardware, mPeripherals};
     // Declared after what it reaches: it unregisters from the reserved parameters first.
     class ReservedListener : public IParamListener
     {

@@ -4,6 +4,9 @@
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/EditPath.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerHardware.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +138,7 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         const int note = static_cast<int>(id - *first);
         mHost.SendNksKeyState(note, v > 0.0f);
         if (EditPathOf(source).mIsEngineReadBack)
-            mHost.SetPlayedNote(note, v > 0.0f);
+            mPeripherals.SetPlayedNote(note, v > 0.0f);
         return;
     }
 
@@ -211,7 +214,7 @@ bool ControllerHardwareDuties::OnMidiChannel(const Change& c)
     if (index != mCachedMidiChannel)
     {
         mCachedMidiChannel = index;
-        mHost.RestartComponent(kRestartMidiAssignments);
+        mCore.HostRestart(kRestartMidiAssignments);
     }
     return false;
 }
@@ -229,8 +232,8 @@ bool ControllerHardwareDuties::OnMidiControllerLock(const Change& c)
         return true;
     if (c.mValue > 0.5f)
     {
-        mHost.SelectMidiControllerByName(mHost.GetCurrentControllerName());
-        mHost.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
+        mPeripherals.SelectMidiControllerByName(mHost.GetCurrentControllerName());
+        mPeripherals.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
         mScreens.SendSoftConnectActiveAndRefreshParts();
     }
     else
@@ -297,7 +300,7 @@ bool ControllerHardwareDuties::OnBrowsePreset(const Change& c)
 {
     if (IsHardwareNavigationBlocked(c.mSource))
         return false;
-    const HardwareStep step = mHost.EncoderSteps(c.mId, c.mValue);
+    const HardwareStep step = EncoderSteps(c.mId, c.mValue);
     if (!step.IsMove())
         return false;
     if (mScreens.HasHardware() && mScreens.IsHardwareAttached() && mScreens.ScreenTakesBrowse(step))
@@ -310,7 +313,7 @@ bool ControllerHardwareDuties::OnValidatePreset(const Change& c)
 {
     if (IsHardwareNavigationBlocked(c.mSource))
         return false;
-    const bool pressed = mHost.ButtonValue(c.mId, c.mValue) >= 0.5f;
+    const bool pressed = mOps.ToggleForController(c.mId, c.mValue) >= 0.5f;
     if (mScreens.HasHardware() && mScreens.IsHardwareAttached() && mScreens.ScreenTakesValidate(pressed))
         return false;
     if (mScreens.HasHardware())
@@ -324,7 +327,7 @@ bool ControllerHardwareDuties::OnBrowseFilter(const Change& c)
 {
     if (IsHardwareNavigationBlocked(c.mSource))
         return false;
-    BrowseBrowserFilter(mHost.EncoderSteps(c.mId, c.mValue), true);
+    BrowseBrowserFilter(EncoderSteps(c.mId, c.mValue), true);
     return true;
 }
 
@@ -332,7 +335,7 @@ bool ControllerHardwareDuties::OnValidateFilter(const Change& c)
 {
     if (IsHardwareNavigationBlocked(c.mSource))
         return false;
-    ValidateBrowserFilter(mHost.ButtonValue(c.mId, c.mValue) >= 0.5f);
+    ValidateBrowserFilter(mOps.ToggleForController(c.mId, c.mValue) >= 0.5f);
     return true;
 }
 
@@ -600,8 +603,8 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
 {
     if (UpdateMpeStateFromParam(id))
     {
-        mHost.ApplyMpeState(mMpe.mEnabled, mMpe.mGlobalChannel, mMpe.mNoteChannels, mMpe.mSlideController);
-        mHost.RestartComponent(kRestartMidiAssignments);
+        mOps.UpdateMpeStateFromParamCache();
+        mCore.HostRestart(kRestartMidiAssignments);
         return true;
     }
     if (Is(id, mHost.InstrumentId(ReservedIndex::MultiCore)))
@@ -614,16 +617,16 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
     {
         const float w = mHost.GetFloat(id);
         if (!mLatencyUpdated && w > 0.5f)
-            mHost.RestartComponent(kRestartLatency);
+            mCore.HostRestart(kRestartLatency);
         mLatencyUpdated = w > 0.5f;
         return true;
     }
-    if (Is(id, mHost.InstrumentId(ReservedIndex::UrlAudioStreamerPlay)) && mHost.HasAudioStreamer())
+    if (Is(id, mHost.InstrumentId(ReservedIndex::UrlAudioStreamerPlay)) && mOps.HasAudioPreview())
     {
         const bool play = mHost.GetFloat(id) > 0.5f;
         if (play)
             mHost.StartTimer(kAudioStreamerTimer, 50);
-        mHost.SetAudioStreamerPlaying(play);
+        mOps.SetAudioPreviewPlaying(play);
         return true;
     }
     if (Is(id, mHost.InternalId(ReservedInternalIndex::HardwareReceiveSoftConnect)) && EditPathOf(source).mIsKeyboard)
@@ -631,7 +634,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
         if (!mScreens.HasHardware() || v >= 0.5f)
             return true;
         if (mHost.HasMidiOutput() && mHost.GetBrowsingHandlerKind() == 1)
-            mHost.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
+            mPeripherals.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
         mScreens.OnSoftConnect();
         return true;
     }
@@ -650,7 +653,7 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     const std::vector<std::string> texts = mHost.GetItemTexts(id);
     const std::string name = texts.empty() ? std::string() : texts[static_cast<size_t>(ItemIndex(texts.size(), v))];
     mHost.SelectMidiConfigForController(name);
-    mHost.SwitchHardwareController(name);
+    mPeripherals.SelectMidiOutputController(name);
     if (const auto nameId = mHost.InternalId(ReservedInternalIndex::MidiControllerName);
         nameId && mHost.HasParam(*nameId))
     {
@@ -858,7 +861,7 @@ void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bo
     const auto id = mHost.InstrumentId(index);
     if (!id || !mHost.HasParam(*id))
         return;
-    mHost.Nudge(*id, {steps, 0.0f});
+    mOps.NudgeParam(*id, {steps, 0.0f});
     const std::vector<std::string> texts = mHost.GetItemTexts(*id);
     if (texts.empty())
         return;
@@ -921,7 +924,7 @@ void ControllerHardwareDuties::BrowseBrowserFilter(const HardwareStep& step, boo
     browser.WaitForDatabasePopulation();
     mHost.RecordUsageEvent("Browse Filter", 1);
     const JuceVelmoraLib::BrowsingTexts state = browser.BrowseFilter(step, flag);
-    mHost.TriggerPresetBrowserUpdate();
+    mPeripherals.TriggerPresetBrowserUpdate();
     if (mScreens.HasHardware())
         mScreens.ShowBrowserState(state);
 }
@@ -973,7 +976,7 @@ void ControllerHardwareDuties::BrowseBrowserPreset(const HardwareStep& step)
         }
         mHost.Announce(text + id.mName);
     }
-    mHost.TriggerPresetBrowserUpdate();
+    mPeripherals.TriggerPresetBrowserUpdate();
 }
 
 void ControllerHardwareDuties::ValidateBrowserPreset(bool pressed)
@@ -1007,5 +1010,10 @@ bool ControllerHardwareDuties::IsHardwareNavigationBlocked(int source)
     if (mHost.HasPresetManager() && RequireBrowser().IsToolbarPopupShown())
         return true;
     return !EditPathOf(source).mNavigatesHardware;
+}
+HardwareStep ControllerHardwareDuties::EncoderSteps(ParamId id, float value)
+{
+    const EncoderStep step = mOps.DecodeEncoderValue(id, value);
+    return {step.mCount, step.mFraction};
 }
 } // namespace WrapperLib

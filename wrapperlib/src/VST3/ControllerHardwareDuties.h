@@ -94,6 +94,9 @@ public:
 };
 
 struct EditPath;
+class IControllerCore;
+class IControllerHardware;
+class IControllerPeripherals;
 
 class IHardwareDutiesHost
 {
@@ -116,13 +119,6 @@ public:
     virtual bool SetValue(int source, ParamId id, const ParamValue& value) = 0;
     // Sets the value on the parameter object and notifies its listeners with the source.
     virtual void SetAndNotify(int source, ParamId id, float value) { SetValue(source, id, ParamValue(value)); }
-    virtual HardwareStep EncoderSteps(ParamId id, float value) = 0;
-    virtual float ButtonValue(ParamId /*id*/, float value) { return value; }
-    // {steps, 0} of the normalised range: at least one item of a discrete parameter, clamped, source 2.
-    virtual void Nudge(ParamId id, const HardwareStep& step) = 0;
-
-    // ---- The VST3 host. ----
-    virtual void RestartComponent(int32_t /*flags*/) {}
 
     // ---- Preset manager and browser. ----
     virtual bool HasPresetManager() const = 0;
@@ -133,7 +129,6 @@ public:
     virtual bool IsCurrentPresetSavable() const { return false; }
     virtual bool IsTwoPartPreset() const { return false; }
     virtual bool HasAnyPartEntry() const { return false; }
-    virtual void TriggerPresetBrowserUpdate() {}
     virtual void RunToolbarSave() {}
 
     // ---- MIDI output manager (the current hardware controller). ----
@@ -148,10 +143,7 @@ public:
     virtual void SendCurrentValuesToController() {}
 
     // ---- MIDI set-up. ----
-    virtual void SelectMidiControllerByName(const std::string& /*name*/) {}
-    virtual void SetPresetBrowsingMode(int /*mode*/) {}
     virtual void SelectMidiConfigForController(const std::string& /*name*/) {}
-    virtual void SwitchHardwareController(const std::string& /*name*/) {}
     virtual bool DoesMidiConfigFollowController() const { return false; }
     virtual void SetTakeOverMode(int /*mode*/) {}
     virtual void StartPortUnlock() {}
@@ -195,18 +187,9 @@ public:
 
     // ---- Engine reports and the NKS host. ----
     virtual void SetMultiCore(bool /*on*/) {}
-    virtual bool HasAudioStreamer() const { return false; }
-    virtual void SetAudioStreamerPlaying(bool /*play*/) {}
     virtual void SendNksKeyState(int /*note*/, bool /*pressed*/) {}
     virtual void UpdateNksKeyLightGuide(ParamId /*id*/) {}
-    // The engine played or released a note: the console's played-note set follows.
-    virtual void SetPlayedNote(int /*note*/, bool /*on*/) {}
     virtual void LogMidiShift(float /*value*/) {}
-    // The MPE state changed: the MIDI mapping takes it.
-    virtual void ApplyMpeState(bool /*enabled*/, int32_t /*globalChannel*/, int32_t /*noteChannels*/,
-                               int32_t /*slideController*/)
-    {
-    }
 };
 
 // What the keyboard screens drive of the duties: preset navigation and the part and keyboard settings.
@@ -242,7 +225,11 @@ public:
     static constexpr int32_t kRestartMidiAssignments = 32;
     static constexpr int32_t kRestartLatency = 8;
 
-    ControllerHardwareDuties(IHardwareDutiesHost& host, IHardwareScreens& screens) : mHost(host), mScreens(screens) {}
+    ControllerHardwareDuties(IHardwareDutiesHost& host, IControllerCore& core, IControllerHardware& ops,
+                             IHardwareScreens& screens, IControllerPeripherals& peripherals)
+        : mHost(host), mCore(core), mOps(ops), mScreens(screens), mPeripherals(peripherals)
+    {
+    }
 
     // ---- Reactions to reserved parameters. Any exception is logged here and goes no further. ----
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source);
@@ -373,11 +360,16 @@ private:
     void OnMapControllerTab(float v);
     void OnOctaveOrTranspose(int steps, bool transpose);
     IHardwareNavigationBrowser& RequireBrowser();
+    // The encoder's move the controller decodes from the value.
+    HardwareStep EncoderSteps(ParamId id, float value);
     bool Is(ParamId id, std::optional<ParamId> reserved) const { return reserved && *reserved == id; }
     void StepByItems(ParamId id, int steps);
 
     IHardwareDutiesHost& mHost;
+    IControllerCore& mCore;
+    IControllerHardware& mOps;
     IHardwareScreens& mScreens;
+    IControllerPeripherals& mPeripherals;
     std::atomic<bool> mMidiAssignModeOn {false};
     std::atomic<bool> mMultiCore {false};
     int mCachedMidiChannel = -1;

@@ -139,16 +139,6 @@ void ControllerHardwareDutiesHost::SetManagers(const ControllerManagers& manager
 
 ControllerHardwareDutiesHost::~ControllerHardwareDutiesHost() = default;
 
-bool ControllerHardwareDutiesHost::HasAudioStreamer() const
-{
-    return mOps.HasAudioPreview();
-}
-
-void ControllerHardwareDutiesHost::SetAudioStreamerPlaying(bool play)
-{
-    mOps.SetAudioPreviewPlaying(play);
-}
-
 std::optional<ParamId> ControllerHardwareDutiesHost::VstId(int index) const
 {
     return mParams.GetReservedVstParamId(index, 0);
@@ -213,27 +203,6 @@ void ControllerHardwareDutiesHost::SetAndNotify(int source, ParamId id, float va
         parameter->SetValue(ParamValue(value), source, NotifyMode::Always);
 }
 
-HardwareStep ControllerHardwareDutiesHost::EncoderSteps(ParamId id, float value)
-{
-    const EncoderStep step = mOps.DecodeEncoderValue(id, value);
-    return {step.mCount, step.mFraction};
-}
-
-float ControllerHardwareDutiesHost::ButtonValue(ParamId id, float value)
-{
-    return mOps.ToggleForController(id, value);
-}
-
-void ControllerHardwareDutiesHost::Nudge(ParamId id, const HardwareStep& step)
-{
-    mOps.NudgeParam(id, {step.mSteps, step.mFraction});
-}
-
-void ControllerHardwareDutiesHost::RestartComponent(int32_t flags)
-{
-    mCore.HostRestart(flags);
-}
-
 bool ControllerHardwareDutiesHost::HasPresetManager() const
 {
     return mPresets != nullptr;
@@ -286,11 +255,6 @@ bool ControllerHardwareDutiesHost::HasAnyPartEntry() const
     return false;
 }
 
-void ControllerHardwareDutiesHost::TriggerPresetBrowserUpdate()
-{
-    mPeripherals.TriggerPresetBrowserUpdate();
-}
-
 bool ControllerHardwareDutiesHost::HasMidiOutput() const
 {
     return mOutputMidi.GetManager() != nullptr;
@@ -329,25 +293,10 @@ void ControllerHardwareDutiesHost::SendCurrentValuesToController()
         mOutputMidi.GetManager()->SendCurrentValues();
 }
 
-void ControllerHardwareDutiesHost::SelectMidiControllerByName(const std::string& name)
-{
-    mPeripherals.SelectMidiControllerByName(name);
-}
-
-void ControllerHardwareDutiesHost::SetPresetBrowsingMode(int mode)
-{
-    mPeripherals.SetPresetBrowsingMode(mode);
-}
-
 void ControllerHardwareDutiesHost::SelectMidiConfigForController(const std::string& name)
 {
     if (mMidiConfig != nullptr)
         mMidiConfig->SelectConfigForController(name);
-}
-
-void ControllerHardwareDutiesHost::SwitchHardwareController(const std::string& name)
-{
-    mPeripherals.SelectMidiOutputController(name);
 }
 
 void ControllerHardwareDutiesHost::SetTakeOverMode(int mode)
@@ -499,16 +448,6 @@ void ControllerHardwareDutiesHost::SendNksKeyState(int note, bool pressed)
 void ControllerHardwareDutiesHost::UpdateNksKeyLightGuide(ParamId id)
 {
     mNks.UpdateKeyLightGuide(id);
-}
-
-void ControllerHardwareDutiesHost::SetPlayedNote(int note, bool on)
-{
-    mPeripherals.SetPlayedNote(note, on);
-}
-
-void ControllerHardwareDutiesHost::ApplyMpeState(bool, int32_t, int32_t, int32_t)
-{
-    mOps.UpdateMpeStateFromParamCache();
 }
 
 void ControllerHardwareDutiesHost::LogMidiShift(float value)

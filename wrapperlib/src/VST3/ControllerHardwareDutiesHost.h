@@ -46,8 +46,6 @@ public:
     ControllerHardwareDutiesHost(const ControllerHardwareDutiesHost&) = delete;
     ControllerHardwareDutiesHost& operator=(const ControllerHardwareDutiesHost&) = delete;
 
-    bool HasAudioStreamer() const override;
-    void SetAudioStreamerPlaying(bool play) override;
     std::optional<ParamId> VstId(int index) const override;
     std::optional<ParamId> InternalId(int index) const override;
     std::optional<ParamId> InstrumentId(int index) const override;
@@ -60,10 +58,6 @@ public:
     size_t GetDataSize(ParamId id) const override;
     bool SetValue(int source, ParamId id, const ParamValue& value) override;
     void SetAndNotify(int source, ParamId id, float value) override;
-    HardwareStep EncoderSteps(ParamId id, float value) override;
-    float ButtonValue(ParamId id, float value) override;
-    void Nudge(ParamId id, const HardwareStep& step) override;
-    void RestartComponent(int32_t flags) override;
     bool HasPresetManager() const override;
     void RecordUsageEvent(const std::string& action, int value) override;
     void RecordUsageEventText(const std::string& action, const std::string& value) override;
@@ -71,7 +65,6 @@ public:
     bool IsCurrentPresetSavable() const override;
     bool IsTwoPartPreset() const override;
     bool HasAnyPartEntry() const override;
-    void TriggerPresetBrowserUpdate() override;
     bool HasMidiOutput() const override;
     std::string GetCurrentControllerName() const override;
     uint32_t GetCurrentControllerFlags() const override;
@@ -79,10 +72,7 @@ public:
     int GetBrowsingHandlerKind() const override;
     bool IsBrowsingHandlerActive() const override;
     void SendCurrentValuesToController() override;
-    void SelectMidiControllerByName(const std::string& name) override;
-    void SetPresetBrowsingMode(int mode) override;
     void SelectMidiConfigForController(const std::string& name) override;
-    void SwitchHardwareController(const std::string& name) override;
     void SetTakeOverMode(int mode) override;
     void StartPortUnlock() override;
     bool IsPartButtonHeld(int part) const override;
@@ -108,8 +98,6 @@ public:
     void SetMultiCore(bool on) override;
     void SendNksKeyState(int note, bool pressed) override;
     void UpdateNksKeyLightGuide(ParamId id) override;
-    void SetPlayedNote(int note, bool on) override;
-    void ApplyMpeState(bool, int32_t, int32_t, int32_t) override;
     void LogMidiShift(float value) override;
 
 private:

@@ -4,6 +4,8 @@
 #include "testkit/LogCapture.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
+#include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
 
 #include <gtest/gtest.h>
@@ -98,11 +100,45 @@ public:
     JuceVelmoraLib::PresetDataId mHighlighted;
 };
 
+// An undo history that records its steps back and forth.
+class RecordingUndo : public JuceVelmoraLib::IUndoSystem
+{
+public:
+    explicit RecordingUndo(std::vector<std::string>& log) : mLog(log) {}
+
+    void AddLambdaChange(std::function<bool()>, std::function<bool()>, std::string) override {}
+    bool IsEnabled() const override { return true; }
+    void SetEnabled(bool) override {}
+    int32_t GetCurrentIndex() const override { return 0; }
+    size_t GetSize() const override { return 0; }
+    std::string GetDescription(size_t) const override { return {}; }
+    void Undo() override { mLog.push_back("undo"); }
+    bool CanUndo() const override { return true; }
+    void Redo() override { mLog.push_back("redo"); }
+    bool CanRedo() const override { return true; }
+    bool IsPerforming() const override { return false; }
+    void Clear() override {}
+    void GoTo(uint32_t) override {}
+    void BeginTransaction(const std::string&, bool) override {}
+    void EndTransaction(bool) override {}
+    void AnnounceTransactionName(const std::string&) override {}
+    void ContinueLastTransaction() override {}
+    void RestartMergeWindow() override {}
+    bool IsInTransaction() const override { return false; }
+    bool HasAnnouncedName() const override { return false; }
+    bool WouldOpenNewTransaction() const override { return false; }
+    void SetUndoOrder(bool) override {}
+
+private:
+    std::vector<std::string>& mLog;
+};
+
 class FakeDutiesHost : public IHardwareDutiesHost,
                        public IHardwareScreens,
                        public IControllerPeripherals,
                        public paramtest::ControllerCoreStub,
-                       public paramtest::ControllerHardwareStub
+                       public paramtest::ControllerHardwareStub,
+                       public IOutputMidiManager
 {
 public:
     using ParamId = WrapperLib::ParamId;
@@ -283,9 +319,12 @@ public:
         mLog.push_back(std::string("hw validate ") + (pressed ? "1" : "0"));
     }
     void ShowTwoLines(const std::string& a, const std::string& b) override { mLog.push_back("lines " + a + "/" + b); }
-    bool HasMidiOutput() const override { return true; }
+    std::vector<std::string> ParseControllerNames(const std::string&) override { return {}; }
+    bool LoadControllers(const std::string&) override { return false; }
+    std::vector<std::string> DetectConnectedController() override { return {}; }
+    void Close() override {}
     std::string GetCurrentControllerName() const override { return mController; }
-    uint32_t GetCurrentControllerFlags() const override { return mFlags; }
+    uint32_t GetControllerFlags(const std::string&) const override { return mFlags; }
     std::pair<std::string, std::string> GetCurrentPortNames() const override { return mPorts; }
     void SelectMidiControllerByName(const std::string& name) override { mLog.push_back("select controller " + name); }
     void SetPresetBrowsingMode(int mode) override { mLog.push_back("browsing mode " + std::to_string(mode)); }
@@ -308,8 +347,6 @@ public:
         mLog.push_back("mapping part " + std::to_string(current) + ">" + std::to_string(next));
     }
     void SendBrowsingStateToHardware() override { mLog.push_back("browsing state"); }
-    void Undo() override { mLog.push_back("undo"); }
-    void Redo() override { mLog.push_back("redo"); }
     void StartTimer(int timer, int ms) override
     {
         mLog.push_back("timer " + std::to_string(timer) + " " + std::to_string(ms));
@@ -384,6 +421,9 @@ class HardwareDutiesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ControllerManagers managers;
+        managers.mOutputMidi = &mHost;
+        mDuties.SetManagers(managers);
         mHost.Present({"Select Preset Timeout",
                        "Browse Preset",
                        "Validate Preset",
@@ -435,7 +475,8 @@ protected:
     std::string IdText(const std::string& name) const { return std::to_string(mHost.Id(name)); }
 
     FakeDutiesHost mHost;
-    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost};
+    RecordingUndo mUndo {mHost.mLog};
+    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mUndo};
 };
 
 using Log = std::vector<std::string>;

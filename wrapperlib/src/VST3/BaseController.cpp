@@ -285,6 +285,7 @@ void BaseController::ShareManagers()
     mMappingHost.SetManagers(managers);
     mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
     mDutiesHost.SetManagers(managers);
+    mDuties.SetManagers(managers);
 }
 
 void BaseController::RestoreStateModifiedMark()

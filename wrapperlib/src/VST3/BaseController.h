@@ -1042,10 +1042,10 @@ protected:
     std::shared_ptr<ControllerStandaloneLinkHost> mStandaloneLinkHost;
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
-    ControllerHardwareDutiesHost mDutiesHost {mFaces.mCore, mFaces.mHardware, mRegistry, mParams,
-                                              mOutputMidi,  mPeripherals,     mUndo,     mAccessibility,
-                                              mEditor,      mMultiCore,       mNks};
-    ControllerHardwareDuties mDuties {mDutiesHost, mFaces.mCore, mFaces.mHardware, mHardware, mPeripherals};
+    ControllerHardwareDutiesHost mDutiesHost {mFaces.mCore,   mFaces.mHardware, mRegistry,  mParams, mPeripherals,
+                                              mAccessibility, mEditor,          mMultiCore, mNks};
+    ControllerHardwareDuties mDuties {mDutiesHost, mFaces.mCore, mFaces.mHardware,
+                                      mHardware,   mPeripherals, mUndo.GetHistory()};
     // Declared after what it reaches: it unregisters from the reserved parameters first.
     class ReservedListener : public IParamListener
     {

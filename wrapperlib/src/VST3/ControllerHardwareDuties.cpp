@@ -3,6 +3,8 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
+#include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
@@ -180,7 +182,7 @@ std::array<bool, ControllerHardwareDuties::kBrowsingRoles> ControllerHardwareDut
     roles[kValidateFilter] = Is(id, validateFilter);
     roles[kValidatePreset] = Is(id, validatePreset);
     // The keyboard's one encoder browses presets, or filters while shift is held.
-    if ((mHost.GetCurrentControllerFlags() & HardwareControllerFlags::FixBrowsingParams) &&
+    if ((CurrentControllerFlags() & HardwareControllerFlags::FixBrowsingParams) &&
         (roles[kBrowseFilter] || roles[kBrowsePreset] || roles[kValidateFilter] || roles[kValidatePreset]))
     {
         const bool shift = RequireBrowser().IsShiftHeld();
@@ -228,12 +230,12 @@ bool ControllerHardwareDuties::OnGlobalInputMidiChannel(const Change& c)
 
 bool ControllerHardwareDuties::OnMidiControllerLock(const Change& c)
 {
-    if (c.mPath->mIsInternal || !mHost.HasMidiOutput())
+    if (c.mPath->mIsInternal || !HasMidiOutput())
         return true;
     if (c.mValue > 0.5f)
     {
-        mPeripherals.SelectMidiControllerByName(mHost.GetCurrentControllerName());
-        mPeripherals.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
+        mPeripherals.SelectMidiControllerByName(CurrentControllerName());
+        mPeripherals.SetPresetBrowsingMode(IsBrowsingHandlerActive() ? 2 : 0);
         mScreens.SendSoftConnectActiveAndRefreshParts();
     }
     else
@@ -391,8 +393,8 @@ bool ControllerHardwareDuties::StepPreset(const Change& c, bool next)
     if (c.mValue == 0.0f)
         return false;
     mHost.RecordUsageEvent(next ? "Next" : "Previous", 1);
-    const bool filtering = mHost.HasMidiOutput() &&
-                           (mHost.GetCurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
+    const bool filtering = HasMidiOutput() &&
+                           (CurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
     if (filtering && browser.IsShiftHeld() && c.mId != kNoParamId)
         mHost.SetAndNotify(ParamChangeSource::Internal, c.mId, 0.0f);
     if (next)
@@ -557,7 +559,8 @@ bool ControllerHardwareDuties::OnUndoButton(const Change& c)
         mScreens.SetUndoButtonState(pressed);
     if (pressed || !c.mPath->mIsKeyboard)
         return false;
-    mHost.Undo();
+    if (mUndo.CanUndo())
+        mUndo.Undo();
     return true;
 }
 
@@ -568,7 +571,8 @@ bool ControllerHardwareDuties::OnRedoButton(const Change& c)
         mScreens.SetRedoButtonState(pressed);
     if (pressed || !c.mPath->mIsKeyboard)
         return false;
-    mHost.Redo();
+    if (mUndo.CanRedo())
+        mUndo.Redo();
     return true;
 }
 
@@ -587,7 +591,8 @@ bool ControllerHardwareDuties::OnSendValuesToController(const Change& c)
         return false;
     if (mHost.HasPresetManager())
         RequireBrowser().WaitForDatabasePopulation();
-    mHost.SendCurrentValuesToController();
+    if (mOutputMidi != nullptr)
+        mOutputMidi->SendCurrentValues();
     return true;
 }
 
@@ -633,8 +638,8 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
     {
         if (!mScreens.HasHardware() || v >= 0.5f)
             return true;
-        if (mHost.HasMidiOutput() && mHost.GetBrowsingHandlerKind() == 1)
-            mPeripherals.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
+        if (HasMidiOutput() && BrowsingHandlerKind() == 1)
+            mPeripherals.SetPresetBrowsingMode(IsBrowsingHandlerActive() ? 2 : 0);
         mScreens.OnSoftConnect();
         return true;
     }
@@ -664,7 +669,7 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     }
     if (EditPathOf(source).mIsHostAutomation && mHost.DoesMidiConfigFollowController())
         mHost.SelectMidiConfigForController(name);
-    const auto [first, second] = mHost.GetCurrentPortNames();
+    const auto [first, second] = CurrentPortNames();
     if (!first.empty() && !EditPathOf(source).mIsHostAutomation)
         mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'),
                                    false);
@@ -674,7 +679,7 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     if (!mHost.HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
-    const uint32_t flags = mHost.HasMidiOutput() ? mHost.GetCurrentControllerFlags() : 0;
+    const uint32_t flags = HasMidiOutput() ? CurrentControllerFlags() : 0;
     browser.ApplyControllerFlags(flags);
     if (flags & HardwareControllerFlags::CanSelectFilteringMode)
         if (const auto mode = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterMode))
@@ -684,7 +689,7 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
 
 void ControllerHardwareDuties::OnOctaveOrTranspose(int steps, bool transpose)
 {
-    const bool mk3 = mHost.GetCurrentControllerName() == kMarlixMk3Name;
+    const bool mk3 = CurrentControllerName() == kMarlixMk3Name;
     if (mHost.IsPartButtonHeld(1) || (mk3 && mScreens.IsPartEditingActive(0)))
         StepPartTransposeOrOctave(1, steps, transpose);
     if (mHost.IsPartButtonHeld(2) || (mk3 && mScreens.IsPartEditingActive(1)))
@@ -705,7 +710,7 @@ void ControllerHardwareDuties::OnMapControllerTab(float v)
             mScreens.LeavePartEditingAndShowRanges();
         mMapTabLongPress = false;
     }
-    else if (mHost.HasMidiOutput() && mHost.GetCurrentControllerName() == kEssentialMk3 && !twoParts)
+    else if (HasMidiOutput() && CurrentControllerName() == kEssentialMk3 && !twoParts)
     {
         mScreens.ShowTwoLines("Long press to edit", mHost.HasAnyPartEntry() ? "Single part" : "No Part");
     }
@@ -720,7 +725,7 @@ void ControllerHardwareDuties::OnMapTabLongPress()
 {
     mHost.StopTimer(kMapTabLongPressTimer);
     mMapTabLongPress = true;
-    if (mHost.GetCurrentControllerName() == kEssentialMk3 && mHost.IsTwoPartPreset())
+    if (CurrentControllerName() == kEssentialMk3 && mHost.IsTwoPartPreset())
         mScreens.ShowSplitPointSetting();
     else
         SelectNextPart();
@@ -1015,5 +1020,30 @@ HardwareStep ControllerHardwareDuties::EncoderSteps(ParamId id, float value)
 {
     const EncoderStep step = mOps.DecodeEncoderValue(id, value);
     return {step.mCount, step.mFraction};
+}
+
+std::string ControllerHardwareDuties::CurrentControllerName() const
+{
+    return mOutputMidi != nullptr ? mOutputMidi->GetCurrentControllerName() : std::string();
+}
+
+uint32_t ControllerHardwareDuties::CurrentControllerFlags() const
+{
+    return mOutputMidi != nullptr ? mOutputMidi->GetControllerFlags(mOutputMidi->GetCurrentControllerName()) : 0;
+}
+
+std::pair<std::string, std::string> ControllerHardwareDuties::CurrentPortNames() const
+{
+    return mOutputMidi != nullptr ? mOutputMidi->GetCurrentPortNames() : std::pair<std::string, std::string> {};
+}
+
+int ControllerHardwareDuties::BrowsingHandlerKind() const
+{
+    return mOutputMidi != nullptr ? mOutputMidi->GetBrowsingHandlerKind() : 0;
+}
+
+bool ControllerHardwareDuties::IsBrowsingHandlerActive() const
+{
+    return mOutputMidi != nullptr && mOutputMidi->IsBrowsingHandlerActive();
 }
 } // namespace WrapperLib

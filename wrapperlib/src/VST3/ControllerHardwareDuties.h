@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IHardwareScreens.h"
 
 #include <array>
@@ -19,8 +20,15 @@
 #include <utility>
 #include <vector>
 
+namespace JuceVelmoraLib
+{
+class IUndoSystem;
+}
+
 namespace WrapperLib
 {
+class IOutputMidiManager;
+
 // An encoder move: whole steps and a fractional part; no move when both are 0.
 struct HardwareStep
 {
@@ -131,17 +139,6 @@ public:
     virtual bool HasAnyPartEntry() const { return false; }
     virtual void RunToolbarSave() {}
 
-    // ---- MIDI output manager (the current hardware controller). ----
-    virtual bool HasMidiOutput() const { return false; }
-    virtual std::string GetCurrentControllerName() const { return {}; }
-    virtual uint32_t GetCurrentControllerFlags() const { return 0; }
-    // The ports in use, else the description's first listed names.
-    virtual std::pair<std::string, std::string> GetCurrentPortNames() const { return {}; }
-    // Kind of the current controller's browsing handler (0: none) and whether it reports itself active.
-    virtual int GetBrowsingHandlerKind() const { return 0; }
-    virtual bool IsBrowsingHandlerActive() const { return false; }
-    virtual void SendCurrentValuesToController() {}
-
     // ---- MIDI set-up. ----
     virtual void SelectMidiConfigForController(const std::string& /*name*/) {}
     virtual bool DoesMidiConfigFollowController() const { return false; }
@@ -156,10 +153,6 @@ public:
     // The part the mapping shows (0 "Live", 1, 2) and its own part selection, which asks the browser.
     virtual int GetShownPart() const { return 0; }
     virtual void SelectPartThroughMapping(int /*current*/, int /*next*/) {}
-
-    // ---- Undo. ----
-    virtual void Undo() {}
-    virtual void Redo() {}
 
     // ---- Listener timers (1 validate long press, 3 map-tab long press, 4 audio streamer). ----
     virtual void StartTimer(int /*timer*/, int /*milliseconds*/) {}
@@ -226,10 +219,13 @@ public:
     static constexpr int32_t kRestartLatency = 8;
 
     ControllerHardwareDuties(IHardwareDutiesHost& host, IControllerCore& core, IControllerHardware& ops,
-                             IHardwareScreens& screens, IControllerPeripherals& peripherals)
-        : mHost(host), mCore(core), mOps(ops), mScreens(screens), mPeripherals(peripherals)
+                             IHardwareScreens& screens, IControllerPeripherals& peripherals,
+                             JuceVelmoraLib::IUndoSystem& undo)
+        : mHost(host), mCore(core), mOps(ops), mScreens(screens), mPeripherals(peripherals), mUndo(undo)
     {
     }
+    // The output MIDI manager comes and goes.
+    void SetManagers(const ControllerManagers& managers) { mOutputMidi = managers.mOutputMidi; }
 
     // ---- Reactions to reserved parameters. Any exception is logged here and goes no further. ----
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source);
@@ -360,6 +356,14 @@ private:
     void OnMapControllerTab(float v);
     void OnOctaveOrTranspose(int steps, bool transpose);
     IHardwareNavigationBrowser& RequireBrowser();
+    // The current hardware controller of the output MIDI manager: none, no flags and no ports without it.
+    bool HasMidiOutput() const { return mOutputMidi != nullptr; }
+    std::string CurrentControllerName() const;
+    uint32_t CurrentControllerFlags() const;
+    std::pair<std::string, std::string> CurrentPortNames() const;
+    // Kind of the current controller's browsing handler (0: none) and whether it reports itself active.
+    int BrowsingHandlerKind() const;
+    bool IsBrowsingHandlerActive() const;
     // The encoder's move the controller decodes from the value.
     HardwareStep EncoderSteps(ParamId id, float value);
     bool Is(ParamId id, std::optional<ParamId> reserved) const { return reserved && *reserved == id; }
@@ -370,6 +374,8 @@ private:
     IControllerHardware& mOps;
     IHardwareScreens& mScreens;
     IControllerPeripherals& mPeripherals;
+    JuceVelmoraLib::IUndoSystem& mUndo;
+    IOutputMidiManager* mOutputMidi = nullptr;
     std::atomic<bool> mMidiAssignModeOn {false};
     std::atomic<bool> mMultiCore {false};
     int mCachedMidiChannel = -1;

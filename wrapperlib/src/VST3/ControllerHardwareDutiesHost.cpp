@@ -11,21 +11,18 @@
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
-#include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
-#include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
-#include "wrapperlib/src/VST3/UndoRecorder.h"
 
 namespace WrapperLib
 {
@@ -120,11 +117,10 @@ private:
 
 ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(
     IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry, ControllerParamManager& params,
-    ControllerOutputMidi& outputMidi, ControllerPeripherals& peripherals, UndoRecorder& undo,
-    const ControllerAccessibility& accessibility, ControllerEditor& editor, std::atomic<bool>& multiCore,
-    ControllerNks& nks)
-    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mOutputMidi(outputMidi), mPeripherals(peripherals),
-      mUndo(undo), mAccessibility(accessibility), mEditor(editor), mMultiCore(multiCore), mNks(nks)
+    ControllerPeripherals& peripherals, const ControllerAccessibility& accessibility, ControllerEditor& editor,
+    std::atomic<bool>& multiCore, ControllerNks& nks)
+    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mPeripherals(peripherals),
+      mAccessibility(accessibility), mEditor(editor), mMultiCore(multiCore), mNks(nks)
 {
 }
 
@@ -255,44 +251,6 @@ bool ControllerHardwareDutiesHost::HasAnyPartEntry() const
     return false;
 }
 
-bool ControllerHardwareDutiesHost::HasMidiOutput() const
-{
-    return mOutputMidi.GetManager() != nullptr;
-}
-
-std::string ControllerHardwareDutiesHost::GetCurrentControllerName() const
-{
-    return mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentControllerName() : "";
-}
-
-uint32_t ControllerHardwareDutiesHost::GetCurrentControllerFlags() const
-{
-    IOutputMidiManager* midi = mOutputMidi.GetManager();
-    return midi != nullptr ? midi->GetControllerFlags(midi->GetCurrentControllerName()) : 0;
-}
-
-std::pair<std::string, std::string> ControllerHardwareDutiesHost::GetCurrentPortNames() const
-{
-    return mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentPortNames()
-                                               : std::pair<std::string, std::string> {};
-}
-
-int ControllerHardwareDutiesHost::GetBrowsingHandlerKind() const
-{
-    return mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetBrowsingHandlerKind() : 0;
-}
-
-bool ControllerHardwareDutiesHost::IsBrowsingHandlerActive() const
-{
-    return mOutputMidi.GetManager() != nullptr && mOutputMidi.GetManager()->IsBrowsingHandlerActive();
-}
-
-void ControllerHardwareDutiesHost::SendCurrentValuesToController()
-{
-    if (mOutputMidi.GetManager() != nullptr)
-        mOutputMidi.GetManager()->SendCurrentValues();
-}
-
 void ControllerHardwareDutiesHost::SelectMidiConfigForController(const std::string& name)
 {
     if (mMidiConfig != nullptr)
@@ -347,18 +305,6 @@ void ControllerHardwareDutiesHost::SelectPartThroughMapping(int current, int nex
 {
     if (ParamMappingMgr* mapping = Mapping())
         mapping->ProcessHwSlotSelection(static_cast<uint32_t>(current), static_cast<uint32_t>(next));
-}
-
-void ControllerHardwareDutiesHost::Undo()
-{
-    if (mUndo.GetHistory().CanUndo())
-        mUndo.GetHistory().Undo();
-}
-
-void ControllerHardwareDutiesHost::Redo()
-{
-    if (mUndo.GetHistory().CanRedo())
-        mUndo.GetHistory().Redo();
 }
 
 void ControllerHardwareDutiesHost::StartTimer(int timer, int milliseconds)

@@ -21,7 +21,6 @@ class BaseControllerMessageListener;
 class ControllerAccessibility;
 class ControllerEditor;
 class ControllerNks;
-class ControllerOutputMidi;
 class ControllerParamManager;
 class ControllerParamRegistry;
 class ControllerPeripherals;
@@ -31,14 +30,12 @@ class IControllerHardware;
 class IPluginPresetManager;
 class IPresetManagerLink;
 class ParamMappingMgr;
-class UndoRecorder;
 
 class ControllerHardwareDutiesHost : public IHardwareDutiesHost
 {
 public:
     ControllerHardwareDutiesHost(IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry,
-                                 ControllerParamManager& params, ControllerOutputMidi& outputMidi,
-                                 ControllerPeripherals& peripherals, UndoRecorder& undo,
+                                 ControllerParamManager& params, ControllerPeripherals& peripherals,
                                  const ControllerAccessibility& accessibility, ControllerEditor& editor,
                                  std::atomic<bool>& multiCore, ControllerNks& nks);
     void SetManagers(const ControllerManagers& managers);
@@ -65,13 +62,6 @@ public:
     bool IsCurrentPresetSavable() const override;
     bool IsTwoPartPreset() const override;
     bool HasAnyPartEntry() const override;
-    bool HasMidiOutput() const override;
-    std::string GetCurrentControllerName() const override;
-    uint32_t GetCurrentControllerFlags() const override;
-    std::pair<std::string, std::string> GetCurrentPortNames() const override;
-    int GetBrowsingHandlerKind() const override;
-    bool IsBrowsingHandlerActive() const override;
-    void SendCurrentValuesToController() override;
     void SelectMidiConfigForController(const std::string& name) override;
     void SetTakeOverMode(int mode) override;
     void StartPortUnlock() override;
@@ -81,8 +71,6 @@ public:
     void SetHoldUsed() override;
     int GetShownPart() const override;
     void SelectPartThroughMapping(int current, int next) override;
-    void Undo() override;
-    void Redo() override;
     void StartTimer(int timer, int milliseconds) override;
     void StopTimer(int timer) override;
     bool IsTimerRunning(int timer) const override;
@@ -113,11 +101,9 @@ private:
     ControllerParamManager& mParams;
     IPresetManagerLink* mPresets = nullptr;
     IPluginPresetManager* mOwnedPresets = nullptr;
-    ControllerOutputMidi& mOutputMidi;
     ControllerPeripherals& mPeripherals;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     IControllerGui* mGui = nullptr;
-    UndoRecorder& mUndo;
     BaseControllerMessageListener* mMessageListener = nullptr;
     const ControllerAccessibility& mAccessibility;
     ControllerEditor& mEditor;

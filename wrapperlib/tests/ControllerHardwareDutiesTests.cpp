@@ -2,6 +2,7 @@
 // navigation, against a host that records what the duties reach.
 #include "testkit/ControllerCoreStub.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ParamManagerStub.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
@@ -138,7 +139,8 @@ class FakeDutiesHost : public IHardwareDutiesHost,
                        public IControllerPeripherals,
                        public paramtest::ControllerCoreStub,
                        public paramtest::ControllerHardwareStub,
-                       public IOutputMidiManager
+                       public IOutputMidiManager,
+                       public paramtest::ParamManagerStub
 {
 public:
     using ParamId = WrapperLib::ParamId;
@@ -235,9 +237,9 @@ public:
             mPresent.push_back(Id(n));
     }
 
-    std::optional<ParamId> VstId(int index) const override { return Lookup(100, index); }
-    std::optional<ParamId> InternalId(int index) const override { return Lookup(200, index); }
-    std::optional<ParamId> InstrumentId(int index) const override { return Lookup(1000, index); }
+    std::optional<ParamId> GetReservedVstParamId(int index, int) const override { return Lookup(100, index); }
+    std::optional<ParamId> GetReservedInternalParamId(int index, int) const override { return Lookup(200, index); }
+    std::optional<ParamId> GetReservedParamId(int index, int) const override { return Lookup(1000, index); }
     std::optional<ParamId> FindSlot0Param(const std::string& name) const override
     {
         for (const auto& [id, n] : mNames)
@@ -254,7 +256,8 @@ public:
     }
     float GetFloat(ParamId id) const override { return mValues.count(id) ? mValues.at(id) : 0.0f; }
     size_t GetDataSize(ParamId id) const override { return id == kDataName ? 8 : 0; }
-    bool SetValue(int source, ParamId id, const ParamValue& value) override
+    void SetAndNotify(int source, ParamId id, float value) override { SetParamValue(source, id, ParamValue(value)); }
+    bool SetParamValue(int source, ParamId id, const ParamValue& value) override
     {
         if (value.IsFloat())
         {
@@ -281,7 +284,7 @@ public:
         float change = static_cast<float>(step.mCount) / 127.0f;
         if (n > 0)
             change = step.mCount > 0 ? std::max(change, 1.0f / n) : std::min(change, -1.0f / n);
-        SetValue(ParamChangeSource::Internal, id, ParamValue(std::clamp(GetFloat(id) + change, 0.0f, 1.0f)));
+        SetParamValue(ParamChangeSource::Internal, id, ParamValue(std::clamp(GetFloat(id) + change, 0.0f, 1.0f)));
     }
     void HostRestart(int32_t flags) override { mLog.push_back("restart " + std::to_string(flags)); }
     bool HasPresetManager() const override { return mPresetManager; }
@@ -476,7 +479,7 @@ protected:
 
     FakeDutiesHost mHost;
     RecordingUndo mUndo {mHost.mLog};
-    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mUndo};
+    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mHost, mUndo};
 };
 
 using Log = std::vector<std::string>;

@@ -1044,7 +1044,7 @@ protected:
     // The reserved-parameter reactions and what they reach of the controller.
     ControllerHardwareDutiesHost mDutiesHost {mFaces.mCore,   mFaces.mHardware, mRegistry,  mParams, mPeripherals,
                                               mAccessibility, mEditor,          mMultiCore, mNks};
-    ControllerHardwareDuties mDuties {mDutiesHost, mFaces.mCore, mFaces.mHardware,
+    ControllerHardwareDuties mDuties {mDutiesHost, mFaces.mCore, mFaces.mHardware,  mParams,
                                       mHardware,   mPeripherals, mUndo.GetHistory()};
     // Declared after what it reaches: it unregisters from the reserved parameters first.
     class ReservedListener : public IParamListener

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/EditPath.h"
+#include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
@@ -116,9 +117,9 @@ std::optional<ParamId> ControllerHardwareDuties::ReservedId(Table table, int ind
 {
     switch (table)
     {
-    case Table::Vst: return mHost.VstId(index);
-    case Table::Internal: return mHost.InternalId(index);
-    case Table::Instrument: return mHost.InstrumentId(index);
+    case Table::Vst: return mParams.GetReservedVstParamId(index, 0);
+    case Table::Internal: return mParams.GetReservedInternalParamId(index, 0);
+    case Table::Instrument: return mParams.GetReservedParamId(index, 0);
     case Table::Browsing: break;
     }
     return std::nullopt;
@@ -130,12 +131,14 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         return;
     const float v = value.IsFloat() ? value.GetFloat() : 0.0f;
 
-    if (Is(id, mHost.InternalId(ReservedInternalIndex::MidiAssign)))
+    if (Is(id, mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0)))
         mMidiAssignModeOn.store(v >= 0.5f);
-    else if (mMidiAssignModeOn.load() && !Is(id, mHost.InternalId(ReservedInternalIndex::MidiController)))
+    else if (mMidiAssignModeOn.load() &&
+             !Is(id, mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0)))
         return;
 
-    if (const auto first = mHost.InstrumentId(ReservedIndex::KeyboardNote1); first && id >= *first && id - *first < 128)
+    if (const auto first = mParams.GetReservedParamId(ReservedIndex::KeyboardNote1, 0);
+        first && id >= *first && id - *first < 128)
     {
         const int note = static_cast<int>(id - *first);
         mHost.SendNksKeyState(note, v > 0.0f);
@@ -172,10 +175,10 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
 
 std::array<bool, ControllerHardwareDuties::kBrowsingRoles> ControllerHardwareDuties::BrowsingRoles(ParamId id)
 {
-    const auto browseFilter = mHost.VstId(ReservedVstIndex::BrowseFilter);
-    const auto browsePreset = mHost.VstId(ReservedVstIndex::BrowsePreset);
-    const auto validateFilter = mHost.VstId(ReservedVstIndex::ValidateFilter);
-    const auto validatePreset = mHost.VstId(ReservedVstIndex::ValidatePreset);
+    const auto browseFilter = mParams.GetReservedVstParamId(ReservedVstIndex::BrowseFilter, 0);
+    const auto browsePreset = mParams.GetReservedVstParamId(ReservedVstIndex::BrowsePreset, 0);
+    const auto validateFilter = mParams.GetReservedVstParamId(ReservedVstIndex::ValidateFilter, 0);
+    const auto validatePreset = mParams.GetReservedVstParamId(ReservedVstIndex::ValidatePreset, 0);
     std::array<bool, kBrowsingRoles> roles {};
     roles[kBrowseFilter] = Is(id, browseFilter);
     roles[kBrowsePreset] = Is(id, browsePreset);
@@ -294,7 +297,7 @@ bool ControllerHardwareDuties::OnSelectPresetTimeout(const Change& c)
         return false;
     const int steps = std::clamp(static_cast<int>(std::lround(127.0 * c.mValue)) - 64, -1, 1);
     browser.MoveHighlightAndValidate(steps);
-    mHost.SetValue(ParamChangeSource::Internal, c.mId, ParamValue(kEncoderCentre));
+    mParams.SetParamValue(ParamChangeSource::Internal, c.mId, ParamValue(kEncoderCentre));
     return true;
 }
 
@@ -348,7 +351,7 @@ bool ControllerHardwareDuties::OnSelectMultiFilter(const Change& c)
     const bool pressed = c.mValue >= 0.5f;
     IHardwareNavigationBrowser& browser = WaitingBrowser();
     if (!browser.SelectMultiFilter(pressed) && pressed)
-        mHost.SetValue(ParamChangeSource::Internal, c.mId, ParamValue(0.0f));
+        mParams.SetParamValue(ParamChangeSource::Internal, c.mId, ParamValue(0.0f));
     return true;
 }
 
@@ -364,7 +367,7 @@ bool ControllerHardwareDuties::OnSelectStoredFilter(const Change& c)
         browser.ResetFiltersAndLoadHighlighted();
         mHost.RecordUsageEvent("Snapshot", number);
         int display = 0;
-        if (const auto shown = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterDisplay))
+        if (const auto shown = mParams.GetReservedInternalParamId(ReservedInternalIndex::MarlixMk2FilterDisplay, 0))
             display = ItemIndexOf(*shown, mHost.GetFloat(*shown));
         browser.SelectStoredFilter(number, display);
     }
@@ -514,8 +517,8 @@ bool ControllerHardwareDuties::OnActiveFilterCategory(const Change& c)
     {
         mHost.RecordUsageEvent("Active Filter Category", 1);
         browser.SwitchToCategoryBrowsing();
-        if (const auto shown = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterDisplay))
-            mHost.SetValue(ParamChangeSource::Internal, *shown, ParamValue(0.0f));
+        if (const auto shown = mParams.GetReservedInternalParamId(ReservedInternalIndex::MarlixMk2FilterDisplay, 0))
+            mParams.SetParamValue(ParamChangeSource::Internal, *shown, ParamValue(0.0f));
     }
     return true;
 }
@@ -612,13 +615,13 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
         mCore.HostRestart(kRestartMidiAssignments);
         return true;
     }
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MultiCore)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MultiCore, 0)))
     {
         mMultiCore.store(v > 0.5f);
         mHost.SetMultiCore(v > 0.5f);
         return true;
     }
-    if (Is(id, mHost.InstrumentId(ReservedIndex::LatencyUpdated)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::LatencyUpdated, 0)))
     {
         const float w = mHost.GetFloat(id);
         if (!mLatencyUpdated && w > 0.5f)
@@ -626,7 +629,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
         mLatencyUpdated = w > 0.5f;
         return true;
     }
-    if (Is(id, mHost.InstrumentId(ReservedIndex::UrlAudioStreamerPlay)) && mOps.HasAudioPreview())
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::UrlAudioStreamerPlay, 0)) && mOps.HasAudioPreview())
     {
         const bool play = mHost.GetFloat(id) > 0.5f;
         if (play)
@@ -634,7 +637,8 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
         mOps.SetAudioPreviewPlaying(play);
         return true;
     }
-    if (Is(id, mHost.InternalId(ReservedInternalIndex::HardwareReceiveSoftConnect)) && EditPathOf(source).mIsKeyboard)
+    if (Is(id, mParams.GetReservedInternalParamId(ReservedInternalIndex::HardwareReceiveSoftConnect, 0)) &&
+        EditPathOf(source).mIsKeyboard)
     {
         if (!mScreens.HasHardware() || v >= 0.5f)
             return true;
@@ -643,7 +647,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
         mScreens.OnSoftConnect();
         return true;
     }
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MidiEvent)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MidiEvent, 0)))
     {
         if (mHost.HasPresetManager())
             RequireBrowser().RefreshMidiActivity();
@@ -659,13 +663,13 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     const std::string name = texts.empty() ? std::string() : texts[static_cast<size_t>(ItemIndex(texts.size(), v))];
     mHost.SelectMidiConfigForController(name);
     mPeripherals.SelectMidiOutputController(name);
-    if (const auto nameId = mHost.InternalId(ReservedInternalIndex::MidiControllerName);
+    if (const auto nameId = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiControllerName, 0);
         nameId && mHost.HasParam(*nameId))
     {
         const size_t size = mHost.GetDataSize(*nameId);
         std::string bytes = name.substr(0, std::min(name.size(), size));
         bytes.resize(size, '\0');
-        mHost.SetValue(source, *nameId, ParamValue(bytes.data(), bytes.size()));
+        mParams.SetParamValue(source, *nameId, ParamValue(bytes.data(), bytes.size()));
     }
     if (EditPathOf(source).mIsHostAutomation && mHost.DoesMidiConfigFollowController())
         mHost.SelectMidiConfigForController(name);
@@ -682,8 +686,8 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     const uint32_t flags = HasMidiOutput() ? CurrentControllerFlags() : 0;
     browser.ApplyControllerFlags(flags);
     if (flags & HardwareControllerFlags::CanSelectFilteringMode)
-        if (const auto mode = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterMode))
-            mHost.SetValue(ParamChangeSource::Internal, *mode, ParamValue(browser.IsShiftHeld() ? 0.0f : 1.0f));
+        if (const auto mode = mParams.GetReservedInternalParamId(ReservedInternalIndex::MarlixMk2FilterMode, 0))
+            mParams.SetParamValue(ParamChangeSource::Internal, *mode, ParamValue(browser.IsShiftHeld() ? 0.0f : 1.0f));
     browser.SetControllerName(name);
 }
 
@@ -763,26 +767,26 @@ void ControllerHardwareDuties::ToggleHighlightedPresetLike(bool stopTimer)
 
 void ControllerHardwareDuties::SelectNextPart()
 {
-    const auto tab = mHost.InstrumentId(ReservedIndex::MapControllerTab);
+    const auto tab = mParams.GetReservedParamId(ReservedIndex::MapControllerTab, 0);
     if (!tab || !mHost.HasPresetManager())
         return;
     const int current = std::clamp(mHost.GetShownPart(), 0, 2);
     const int next = (current + 1) % 3;
     if (mHost.IsTwoPartPreset())
-        mHost.SetValue(ParamChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
+        mParams.SetParamValue(ParamChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
     else
         mHost.SelectPartThroughMapping(current, next);
 }
 
 void ControllerHardwareDuties::SyncFromParameters()
 {
-    if (const auto channel = mHost.InternalId(ReservedInternalIndex::MidiChannel))
+    if (const auto channel = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0))
         mCachedMidiChannel = ItemIndex(mHost.GetItemTexts(*channel).size(), mHost.GetFloat(*channel));
     for (int index : {ReservedIndex::MpeEnabled, ReservedIndex::MpeGlobalChannel, ReservedIndex::MpeSlideCc,
                       ReservedIndex::MpeNoteChannels})
-        if (const auto id = mHost.InstrumentId(index))
+        if (const auto id = mParams.GetReservedParamId(index, 0))
             UpdateMpeStateFromParam(*id);
-    if (const auto latency = mHost.InstrumentId(ReservedIndex::LatencyUpdated))
+    if (const auto latency = mParams.GetReservedParamId(ReservedIndex::LatencyUpdated, 0))
         mLatencyUpdated = mHost.GetFloat(*latency) > 0.5f;
 }
 
@@ -794,14 +798,14 @@ bool ControllerHardwareDuties::UpdateMpeStateFromParam(ParamId id)
         field = value;
         return true;
     };
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeEnabled)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeEnabled, 0)))
         return store(mMpe.mEnabled, mHost.GetFloat(id) >= 0.5f);
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeGlobalChannel)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeGlobalChannel, 0)))
         return store(mMpe.mGlobalChannel, mHost.GetFloat(id) > 0.5f ? 15 : 0);
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeSlideCc)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeSlideCc, 0)))
         return store(mMpe.mSlideController,
                      std::clamp(static_cast<int32_t>(std::floor(120.0 * mHost.GetFloat(id))), 0, 119));
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeNoteChannels)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeNoteChannels, 0)))
     {
         const auto k = static_cast<int32_t>(std::floor(15.0 * mHost.GetFloat(id)));
         return store(mMpe.mNoteChannels, k < 1 ? 1 : (k < 14 ? k + 1 : 15));
@@ -840,12 +844,12 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
             mHost.SetHoldUsed();
             value = 1.0f - mHost.GetFloat(*transfer);
             taken = value;
-            mHost.SetValue(ParamChangeSource::Internal, *transfer, ParamValue(value));
+            mParams.SetParamValue(ParamChangeSource::Internal, *transfer, ParamValue(value));
             toggled = true;
         }
         else if (taken)
         {
-            mHost.SetValue(ParamChangeSource::Internal, *transfer, ParamValue(*taken));
+            mParams.SetParamValue(ParamChangeSource::Internal, *transfer, ParamValue(*taken));
         }
     }
     if (!toggled)
@@ -863,7 +867,7 @@ void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bo
     mHost.SetHoldUsed();
     const int index = part == 1 ? (transpose ? ReservedIndex::Slot1Transpose : ReservedIndex::Slot1TransposeOctave)
                                 : (transpose ? ReservedIndex::Slot2Transpose : ReservedIndex::Slot2TransposeOctave);
-    const auto id = mHost.InstrumentId(index);
+    const auto id = mParams.GetReservedParamId(index, 0);
     if (!id || !mHost.HasParam(*id))
         return;
     mOps.NudgeParam(*id, {steps, 0.0f});
@@ -883,7 +887,7 @@ void ControllerHardwareDuties::StepByItems(ParamId id, int steps)
     const int current = ItemIndex(count, mHost.GetFloat(id));
     const int last = count > 0 ? static_cast<int>(count) - 1 : 0;
     const int next = std::clamp(current + steps, 0, last);
-    mHost.SetValue(ParamChangeSource::Internal, id, ParamValue(ItemValue(count, next)));
+    mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(ItemValue(count, next)));
 }
 
 void ControllerHardwareDuties::StepPartMidiChannel(int part, int steps)
@@ -891,7 +895,8 @@ void ControllerHardwareDuties::StepPartMidiChannel(int part, int steps)
     if (part != 1 && part != 2)
         return;
     mHost.SetHoldUsed();
-    const auto id = mHost.InstrumentId(part == 1 ? ReservedIndex::Slot1MidiChannel : ReservedIndex::Slot2MidiChannel);
+    const auto id = mParams.GetReservedParamId(
+        part == 1 ? ReservedIndex::Slot1MidiChannel : ReservedIndex::Slot2MidiChannel, 0);
     if (!id || !mHost.HasParam(*id))
         return;
     StepByItems(*id, steps);
@@ -912,7 +917,7 @@ void ControllerHardwareDuties::StepKeyboardSetting(int steps)
     const int setting = mScreens.GetKeyRangeSetting();
     if (setting < 0 || setting > 3)
         return;
-    const auto id = mHost.InstrumentId(kTargets[setting]);
+    const auto id = mParams.GetReservedParamId(kTargets[setting], 0);
     if (!id || !mHost.HasParam(*id))
         return;
     StepByItems(*id, steps);

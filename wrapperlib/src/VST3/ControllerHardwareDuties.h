@@ -105,17 +105,14 @@ struct EditPath;
 class IControllerCore;
 class IControllerHardware;
 class IControllerPeripherals;
+class IParamManager;
 
 class IHardwareDutiesHost
 {
 public:
     virtual ~IHardwareDutiesHost() = default;
 
-    // ---- Parameters: reserved ids of slot 0 by table index, none when the instrument lacks them. ----
-    virtual std::optional<ParamId> VstId(int index) const = 0;
-    virtual std::optional<ParamId> InternalId(int index) const = 0;
-    virtual std::optional<ParamId> InstrumentId(int index) const = 0;
-    // A parameter of slot 0's instrument by name.
+    // ---- Parameters: a parameter of slot 0's instrument by name, and the lookups by id. ----
     virtual std::optional<ParamId> FindSlot0Param(const std::string& name) const = 0;
     virtual bool HasParam(ParamId id) const = 0;
     virtual std::string GetName(ParamId id) const = 0;
@@ -124,9 +121,8 @@ public:
     // The parameter's current float (0 for data), and whether it holds a float.
     virtual float GetFloat(ParamId id) const = 0;
     virtual size_t GetDataSize(ParamId /*id*/) const { return 0; }
-    virtual bool SetValue(int source, ParamId id, const ParamValue& value) = 0;
     // Sets the value on the parameter object and notifies its listeners with the source.
-    virtual void SetAndNotify(int source, ParamId id, float value) { SetValue(source, id, ParamValue(value)); }
+    virtual void SetAndNotify(int source, ParamId id, float value) = 0;
 
     // ---- Preset manager and browser. ----
     virtual bool HasPresetManager() const = 0;
@@ -219,9 +215,10 @@ public:
     static constexpr int32_t kRestartLatency = 8;
 
     ControllerHardwareDuties(IHardwareDutiesHost& host, IControllerCore& core, IControllerHardware& ops,
-                             IHardwareScreens& screens, IControllerPeripherals& peripherals,
+                             IParamManager& params, IHardwareScreens& screens, IControllerPeripherals& peripherals,
                              JuceVelmoraLib::IUndoSystem& undo)
-        : mHost(host), mCore(core), mOps(ops), mScreens(screens), mPeripherals(peripherals), mUndo(undo)
+        : mHost(host), mCore(core), mOps(ops), mParams(params), mScreens(screens), mPeripherals(peripherals),
+          mUndo(undo)
     {
     }
     // The output MIDI manager comes and goes.
@@ -372,6 +369,7 @@ private:
     IHardwareDutiesHost& mHost;
     IControllerCore& mCore;
     IControllerHardware& mOps;
+    IParamManager& mParams;
     IHardwareScreens& mScreens;
     IControllerPeripherals& mPeripherals;
     JuceVelmoraLib::IUndoSystem& mUndo;

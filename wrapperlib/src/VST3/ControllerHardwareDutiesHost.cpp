@@ -135,21 +135,6 @@ void ControllerHardwareDutiesHost::SetManagers(const ControllerManagers& manager
 
 ControllerHardwareDutiesHost::~ControllerHardwareDutiesHost() = default;
 
-std::optional<ParamId> ControllerHardwareDutiesHost::VstId(int index) const
-{
-    return mParams.GetReservedVstParamId(index, 0);
-}
-
-std::optional<ParamId> ControllerHardwareDutiesHost::InternalId(int index) const
-{
-    return mParams.GetReservedInternalParamId(index, 0);
-}
-
-std::optional<ParamId> ControllerHardwareDutiesHost::InstrumentId(int index) const
-{
-    return mParams.GetReservedParamId(index, 0);
-}
-
 std::optional<ParamId> ControllerHardwareDutiesHost::FindSlot0Param(const std::string& name) const
 {
     return InstrumentParamDescArray::GetInstance()->FindParamIdByName(
@@ -185,11 +170,6 @@ size_t ControllerHardwareDutiesHost::GetDataSize(ParamId id) const
 {
     const auto view = mRegistry.GetDataView(id, mCore.UseShadowSet());
     return view ? view->second : 0;
-}
-
-bool ControllerHardwareDutiesHost::SetValue(int source, ParamId id, const ParamValue& value)
-{
-    return mParams.SetParamValue(source, id, value);
 }
 
 void ControllerHardwareDutiesHost::SetAndNotify(int source, ParamId id, float value)

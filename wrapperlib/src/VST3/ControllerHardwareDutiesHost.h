@@ -43,9 +43,6 @@ public:
     ControllerHardwareDutiesHost(const ControllerHardwareDutiesHost&) = delete;
     ControllerHardwareDutiesHost& operator=(const ControllerHardwareDutiesHost&) = delete;
 
-    std::optional<ParamId> VstId(int index) const override;
-    std::optional<ParamId> InternalId(int index) const override;
-    std::optional<ParamId> InstrumentId(int index) const override;
     std::optional<ParamId> FindSlot0Param(const std::string& name) const override;
     bool HasParam(ParamId id) const override;
     std::string GetName(ParamId id) const override;
@@ -53,7 +50,6 @@ public:
     std::vector<std::string> GetItemTexts(ParamId id) const override;
     float GetFloat(ParamId id) const override;
     size_t GetDataSize(ParamId id) const override;
-    bool SetValue(int source, ParamId id, const ParamValue& value) override;
     void SetAndNotify(int source, ParamId id, float value) override;
     bool HasPresetManager() const override;
     void RecordUsageEvent(const std::string& action, int value) override;

@@ -5,6 +5,7 @@
 #include "testkit/ParamManagerStub.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
@@ -99,6 +100,24 @@ public:
     bool mLiked = false;
     std::string mPrefix;
     JuceVelmoraLib::PresetDataId mHighlighted;
+};
+
+// A MIDI configuration that records the configuration chosen and the take-over mode.
+class RecordingMidiConfig : public JuceVelmoraLib::IMidiConfigManager
+{
+public:
+    explicit RecordingMidiConfig(std::vector<std::string>& log) : mLog(log) {}
+
+    bool LoadMIDIConfigs(const std::string&, bool) override { return false; }
+    void SetReady(bool) override {}
+    void SelectConfigForController(const std::string& name) override { mLog.push_back("config " + name); }
+    std::vector<std::pair<int, int>> GetControllersForParam(uint32_t) override { return {}; }
+    std::string ExportCurrentConfig() const override { return {}; }
+    bool ApplyConfig(const std::string&) override { return false; }
+    void SetGlobalTakeOverMode(int32_t mode) override { mLog.push_back("take-over " + std::to_string(mode)); }
+
+private:
+    std::vector<std::string>& mLog;
 };
 
 // An undo history that records its steps back and forth.
@@ -331,11 +350,8 @@ public:
     std::pair<std::string, std::string> GetCurrentPortNames() const override { return mPorts; }
     void SelectMidiControllerByName(const std::string& name) override { mLog.push_back("select controller " + name); }
     void SetPresetBrowsingMode(int mode) override { mLog.push_back("browsing mode " + std::to_string(mode)); }
-    void SelectMidiConfigForController(const std::string& name) override { mLog.push_back("config " + name); }
     void SelectMidiOutputController(const std::string& name) override { mLog.push_back("switch " + name); }
-    void SetTakeOverMode(int mode) override { mLog.push_back("take-over " + std::to_string(mode)); }
-    void StartPortUnlock() override { mLog.push_back("port unlock"); }
-    void UnlockMidiOutputPort() override {}
+    void UnlockMidiOutputPort() override { mLog.push_back("port unlock"); }
     void SendSoftConnectActiveAndRefreshParts() override { mLog.push_back("soft connect"); }
     bool IsPartButtonHeld(int part) const override { return mHeld[static_cast<size_t>(part)]; }
     bool IsInHeldList(ParamId id) const override
@@ -426,6 +442,7 @@ protected:
     {
         ControllerManagers managers;
         managers.mOutputMidi = &mHost;
+        managers.mMidiConfig = &mMidiConfig;
         mDuties.SetManagers(managers);
         mHost.Present({"Select Preset Timeout",
                        "Browse Preset",
@@ -479,6 +496,7 @@ protected:
 
     FakeDutiesHost mHost;
     RecordingUndo mUndo {mHost.mLog};
+    RecordingMidiConfig mMidiConfig {mHost.mLog};
     ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mHost, mUndo};
 };
 

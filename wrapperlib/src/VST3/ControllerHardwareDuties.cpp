@@ -3,7 +3,9 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/IParamManager.h"
@@ -244,7 +246,7 @@ bool ControllerHardwareDuties::OnMidiControllerLock(const Change& c)
     else
     {
         // The port lock goes 50 ms later.
-        mHost.StartPortUnlock();
+        StartPortUnlock();
     }
     return true;
 }
@@ -603,7 +605,7 @@ bool ControllerHardwareDuties::OnMidiTakeOverMode(const Change& c)
 {
     const int index = ItemIndexOf(c.mId, c.mValue);
     if (index <= 2)
-        mHost.SetTakeOverMode(index);
+        SetTakeOverMode(index);
     return true;
 }
 
@@ -661,7 +663,7 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
 {
     const std::vector<std::string> texts = mHost.GetItemTexts(id);
     const std::string name = texts.empty() ? std::string() : texts[static_cast<size_t>(ItemIndex(texts.size(), v))];
-    mHost.SelectMidiConfigForController(name);
+    SelectMidiConfigForController(name);
     mPeripherals.SelectMidiOutputController(name);
     if (const auto nameId = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiControllerName, 0);
         nameId && mHost.HasParam(*nameId))
@@ -672,7 +674,7 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
         mParams.SetParamValue(source, *nameId, ParamValue(bytes.data(), bytes.size()));
     }
     if (EditPathOf(source).mIsHostAutomation && mHost.DoesMidiConfigFollowController())
-        mHost.SelectMidiConfigForController(name);
+        SelectMidiConfigForController(name);
     const auto [first, second] = CurrentPortNames();
     if (!first.empty() && !EditPathOf(source).mIsHostAutomation)
         mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'),
@@ -1050,5 +1052,32 @@ int ControllerHardwareDuties::BrowsingHandlerKind() const
 bool ControllerHardwareDuties::IsBrowsingHandlerActive() const
 {
     return mOutputMidi != nullptr && mOutputMidi->IsBrowsingHandlerActive();
+}
+
+void ControllerHardwareDuties::SetManagers(const ControllerManagers& managers)
+{
+    mOutputMidi = managers.mOutputMidi;
+    mMidiConfig = managers.mMidiConfig;
+    mGui = managers.mGui;
+}
+
+void ControllerHardwareDuties::SelectMidiConfigForController(const std::string& name)
+{
+    if (mMidiConfig != nullptr)
+        mMidiConfig->SelectConfigForController(name);
+}
+
+void ControllerHardwareDuties::SetTakeOverMode(int mode)
+{
+    if (mMidiConfig != nullptr)
+        mMidiConfig->SetGlobalTakeOverMode(mode);
+}
+
+void ControllerHardwareDuties::StartPortUnlock()
+{
+    if (mGui != nullptr)
+        mGui->CallAfterDelay(50, [peripherals = &mPeripherals] { peripherals->UnlockMidiOutputPort(); });
+    else
+        mPeripherals.UnlockMidiOutputPort();
 }
 } // namespace WrapperLib

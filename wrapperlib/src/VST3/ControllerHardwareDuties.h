@@ -22,11 +22,13 @@
 
 namespace JuceVelmoraLib
 {
+class IMidiConfigManager;
 class IUndoSystem;
-}
+} // namespace JuceVelmoraLib
 
 namespace WrapperLib
 {
+class IControllerGui;
 class IOutputMidiManager;
 
 // An encoder move: whole steps and a fractional part; no move when both are 0.
@@ -136,10 +138,7 @@ public:
     virtual void RunToolbarSave() {}
 
     // ---- MIDI set-up. ----
-    virtual void SelectMidiConfigForController(const std::string& /*name*/) {}
     virtual bool DoesMidiConfigFollowController() const { return false; }
-    virtual void SetTakeOverMode(int /*mode*/) {}
-    virtual void StartPortUnlock() {}
 
     // ---- Part-select hold state of the hardware mapping (part 0 "Live", 1, 2). ----
     virtual bool IsPartButtonHeld(int /*part*/) const { return false; }
@@ -221,8 +220,8 @@ public:
           mUndo(undo)
     {
     }
-    // The output MIDI manager comes and goes.
-    void SetManagers(const ControllerManagers& managers) { mOutputMidi = managers.mOutputMidi; }
+    // The output MIDI manager, the MIDI configuration and the GUI come and go.
+    void SetManagers(const ControllerManagers& managers);
 
     // ---- Reactions to reserved parameters. Any exception is logged here and goes no further. ----
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source);
@@ -361,6 +360,11 @@ private:
     // Kind of the current controller's browsing handler (0: none) and whether it reports itself active.
     int BrowsingHandlerKind() const;
     bool IsBrowsingHandlerActive() const;
+    // The configuration that follows the controller, and the global take-over mode; nothing without one.
+    void SelectMidiConfigForController(const std::string& name);
+    void SetTakeOverMode(int mode);
+    // The output port unlocks 50 ms later on the GUI's timer, at once without a GUI.
+    void StartPortUnlock();
     // The encoder's move the controller decodes from the value.
     HardwareStep EncoderSteps(ParamId id, float value);
     bool Is(ParamId id, std::optional<ParamId> reserved) const { return reserved && *reserved == id; }
@@ -374,6 +378,8 @@ private:
     IControllerPeripherals& mPeripherals;
     JuceVelmoraLib::IUndoSystem& mUndo;
     IOutputMidiManager* mOutputMidi = nullptr;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
+    IControllerGui* mGui = nullptr;
     std::atomic<bool> mMidiAssignModeOn {false};
     std::atomic<bool> mMultiCore {false};
     int mCachedMidiChannel = -1;

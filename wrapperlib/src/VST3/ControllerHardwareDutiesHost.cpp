@@ -128,8 +128,6 @@ void ControllerHardwareDutiesHost::SetManagers(const ControllerManagers& manager
 {
     mPresets = managers.mPresets;
     mOwnedPresets = managers.mOwnedPresets;
-    mMidiConfig = managers.mMidiConfig;
-    mGui = managers.mGui;
     mMessageListener = managers.mListener;
 }
 
@@ -229,26 +227,6 @@ bool ControllerHardwareDutiesHost::HasAnyPartEntry() const
         if (child.mInstrumentId != 0)
             return true;
     return false;
-}
-
-void ControllerHardwareDutiesHost::SelectMidiConfigForController(const std::string& name)
-{
-    if (mMidiConfig != nullptr)
-        mMidiConfig->SelectConfigForController(name);
-}
-
-void ControllerHardwareDutiesHost::SetTakeOverMode(int mode)
-{
-    if (mMidiConfig != nullptr)
-        mMidiConfig->SetGlobalTakeOverMode(mode);
-}
-
-void ControllerHardwareDutiesHost::StartPortUnlock()
-{
-    if (mGui != nullptr)
-        mGui->CallAfterDelay(50, [peripherals = &mPeripherals] { peripherals->UnlockMidiOutputPort(); });
-    else
-        mPeripherals.UnlockMidiOutputPort();
 }
 
 bool ControllerHardwareDutiesHost::IsPartButtonHeld(int part) const

@@ -58,9 +58,6 @@ public:
     bool IsCurrentPresetSavable() const override;
     bool IsTwoPartPreset() const override;
     bool HasAnyPartEntry() const override;
-    void SelectMidiConfigForController(const std::string& name) override;
-    void SetTakeOverMode(int mode) override;
-    void StartPortUnlock() override;
     bool IsPartButtonHeld(int part) const override;
     bool IsInHeldList(ParamId id) const override;
     void AddToHeldList(ParamId id) override;
@@ -98,8 +95,6 @@ private:
     IPresetManagerLink* mPresets = nullptr;
     IPluginPresetManager* mOwnedPresets = nullptr;
     ControllerPeripherals& mPeripherals;
-    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
-    IControllerGui* mGui = nullptr;
     BaseControllerMessageListener* mMessageListener = nullptr;
     const ControllerAccessibility& mAccessibility;
     ControllerEditor& mEditor;

@@ -9,6 +9,8 @@
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/INksKeys.h"
+#include "wrapperlib/src/VST3/IScreenReader.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +161,9 @@ class FakeDutiesHost : public IHardwareDutiesHost,
                        public paramtest::ControllerCoreStub,
                        public paramtest::ControllerHardwareStub,
                        public IOutputMidiManager,
-                       public paramtest::ParamManagerStub
+                       public paramtest::ParamManagerStub,
+                       public IScreenReader,
+                       public INksKeys
 {
 public:
     using ParamId = WrapperLib::ParamId;
@@ -388,9 +392,12 @@ public:
     {
         mLog.push_back(std::string(liked ? "liked " : "unliked ") + name);
     }
-    bool IsAccessibilityOn() const override { return true; }
-    void SetAccessibility(bool on) override { mLog.push_back(std::string("accessibility ") + (on ? "on" : "off")); }
-    void Announce(const std::string& text) override { mLog.push_back("say " + text); }
+    bool IsScreenReaderOn() const override { return true; }
+    void StoreScreenReaderState(bool on) override
+    {
+        mLog.push_back(std::string("accessibility ") + (on ? "on" : "off"));
+    }
+    void AnnounceText(const std::string& text) override { mLog.push_back("say " + text); }
     void NotifyStandaloneHost(int type, const std::string& bytes, bool queue) override
     {
         std::string shown;
@@ -401,11 +408,11 @@ public:
     void SetGuiSize(const std::string& name) override { mLog.push_back("gui size " + name); }
     void SetAntiAliasing(bool on) override { mLog.push_back(std::string("anti-aliasing ") + (on ? "on" : "off")); }
     void SetFrameLimit(int fps) override { mLog.push_back("frames " + std::to_string(fps)); }
-    void SendNksKeyState(int note, bool pressed) override
+    void SendKeyState(int note, bool pressed) override
     {
         mLog.push_back("nks key " + std::to_string(note) + (pressed ? " down" : " up"));
     }
-    void UpdateNksKeyLightGuide(ParamId) override { ++mLightGuides; }
+    void UpdateKeyLightGuide(ParamId) override { ++mLightGuides; }
     void SetPlayedNote(int note, bool on) override
     {
         mLog.push_back("played " + std::to_string(note) + (on ? " on" : " off"));
@@ -497,7 +504,7 @@ protected:
     FakeDutiesHost mHost;
     RecordingUndo mUndo {mHost.mLog};
     RecordingMidiConfig mMidiConfig {mHost.mLog};
-    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mHost, mUndo};
+    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mHost, mUndo, mHost, mHost};
 };
 
 using Log = std::vector<std::string>;

@@ -12,6 +12,8 @@
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/INksKeys.h"
+#include "wrapperlib/src/VST3/IScreenReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,7 +145,7 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         first && id >= *first && id - *first < 128)
     {
         const int note = static_cast<int>(id - *first);
-        mHost.SendNksKeyState(note, v > 0.0f);
+        mNks.SendKeyState(note, v > 0.0f);
         if (EditPathOf(source).mIsEngineReadBack)
             mPeripherals.SetPlayedNote(note, v > 0.0f);
         return;
@@ -260,7 +262,7 @@ bool ControllerHardwareDuties::OnMidiController(const Change& c)
 bool ControllerHardwareDuties::OnEnableAccessibility(const Change& c)
 {
     if (!c.mPath->mIsInternal)
-        mHost.SetAccessibility(c.mValue > 0.5f);
+        mScreenReader.StoreScreenReaderState(c.mValue > 0.5f);
     return true;
 }
 
@@ -465,7 +467,7 @@ bool ControllerHardwareDuties::OnControllerTab(const Change& c)
     if (c.mValue > 0.0f)
     {
         static const char* const kNames[] = {"Live", "Part 1", "Part 2"};
-        mHost.Announce(std::string("Select ") + kNames[c.mOffset]);
+        mScreenReader.AnnounceText(std::string("Select ") + kNames[c.mOffset]);
         mHost.RecordUsageEventText("Pressed", kNames[c.mOffset]);
     }
     browser.SetTabHeld(c.mOffset, c.mValue > 0.0f);
@@ -655,7 +657,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
             RequireBrowser().RefreshMidiActivity();
         return true;
     }
-    mHost.UpdateNksKeyLightGuide(id);
+    mNks.UpdateKeyLightGuide(id);
     return false;
 }
 
@@ -860,8 +862,8 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
     const std::string state = prefix + (value == 1.0f ? "On" : "Off");
     const std::string displayName = mHost.GetDisplayName(id);
     ShowHardwareDisplayText(displayName + ":\n" + state);
-    if (mHost.IsAccessibilityOn())
-        mHost.Announce(displayName + state);
+    if (mScreenReader.IsScreenReaderOn())
+        mScreenReader.AnnounceText(displayName + state);
 }
 
 void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bool transpose)
@@ -879,8 +881,9 @@ void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bo
     const std::string& text = texts[static_cast<size_t>(ItemIndex(texts.size(), mHost.GetFloat(*id)))];
     if (mScreens.HasHardware())
         mScreens.ShowTranspose(part, text, transpose, steps);
-    if (mHost.IsAccessibilityOn())
-        mHost.Announce(std::string(transpose ? "Transpose" : "Octave") + " Part " + std::to_string(part) + " " + text);
+    if (mScreenReader.IsScreenReaderOn())
+        mScreenReader.AnnounceText(std::string(transpose ? "Transpose" : "Octave") + " Part " + std::to_string(part) +
+                                   " " + text);
 }
 
 void ControllerHardwareDuties::StepByItems(ParamId id, int steps)
@@ -986,7 +989,7 @@ void ControllerHardwareDuties::BrowseBrowserPreset(const HardwareStep& step)
             browser.SetAnnouncementPrefix(kPrefix);
             text = kPrefix;
         }
-        mHost.Announce(text + id.mName);
+        mScreenReader.AnnounceText(text + id.mName);
     }
     mPeripherals.TriggerPresetBrowserUpdate();
 }
@@ -1012,7 +1015,7 @@ void ControllerHardwareDuties::ValidateBrowserPreset(bool pressed)
     mHost.RecordUsageEvent("Validate Preset", 1);
     const JuceVelmoraLib::PresetDataId id = browser.BrowsePreset({});
     browser.ValidateHighlightedPreset();
-    mHost.Announce("Load " + id.mName);
+    mScreenReader.AnnounceText("Load " + id.mName);
     if (browser.IsPlaylistMode())
         browser.LoadHighlightedPreset();
 }

@@ -108,6 +108,8 @@ class IControllerCore;
 class IControllerHardware;
 class IControllerPeripherals;
 class IParamManager;
+class INksKeys;
+class IScreenReader;
 
 class IHardwareDutiesHost
 {
@@ -160,11 +162,6 @@ public:
     // That preset manager's browser: none without the manager, null when it has no browser.
     virtual std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() { return std::nullopt; }
 
-    // ---- Screen reader. ----
-    virtual bool IsAccessibilityOn() const { return false; }
-    virtual void SetAccessibility(bool /*on*/) {}
-    virtual void Announce(const std::string& /*text*/) {}
-
     // ---- Standalone host link: a message, queued when no host is attached unless queue is false. ----
     virtual void NotifyStandaloneHost(int /*type*/, const std::string& /*bytes*/, bool /*queue*/) {}
 
@@ -173,10 +170,8 @@ public:
     virtual void SetAntiAliasing(bool /*on*/) {}
     virtual void SetFrameLimit(int /*framesPerSecond*/) {}
 
-    // ---- Engine reports and the NKS host. ----
+    // ---- Engine reports. ----
     virtual void SetMultiCore(bool /*on*/) {}
-    virtual void SendNksKeyState(int /*note*/, bool /*pressed*/) {}
-    virtual void UpdateNksKeyLightGuide(ParamId /*id*/) {}
     virtual void LogMidiShift(float /*value*/) {}
 };
 
@@ -215,9 +210,9 @@ public:
 
     ControllerHardwareDuties(IHardwareDutiesHost& host, IControllerCore& core, IControllerHardware& ops,
                              IParamManager& params, IHardwareScreens& screens, IControllerPeripherals& peripherals,
-                             JuceVelmoraLib::IUndoSystem& undo)
+                             JuceVelmoraLib::IUndoSystem& undo, IScreenReader& screenReader, INksKeys& nks)
         : mHost(host), mCore(core), mOps(ops), mParams(params), mScreens(screens), mPeripherals(peripherals),
-          mUndo(undo)
+          mUndo(undo), mScreenReader(screenReader), mNks(nks)
     {
     }
     // The output MIDI manager, the MIDI configuration and the GUI come and go.
@@ -377,6 +372,8 @@ private:
     IHardwareScreens& mScreens;
     IControllerPeripherals& mPeripherals;
     JuceVelmoraLib::IUndoSystem& mUndo;
+    IScreenReader& mScreenReader;
+    INksKeys& mNks;
     IOutputMidiManager* mOutputMidi = nullptr;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     IControllerGui* mGui = nullptr;

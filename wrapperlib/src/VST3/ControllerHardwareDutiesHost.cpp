@@ -14,12 +14,9 @@
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
-#include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditor.h"
-#include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
-#include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
@@ -115,12 +112,11 @@ private:
     std::array<bool, 3> mTabs {};
 };
 
-ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(
-    IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry, ControllerParamManager& params,
-    ControllerPeripherals& peripherals, const ControllerAccessibility& accessibility, ControllerEditor& editor,
-    std::atomic<bool>& multiCore, ControllerNks& nks)
-    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mPeripherals(peripherals),
-      mAccessibility(accessibility), mEditor(editor), mMultiCore(multiCore), mNks(nks)
+ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(IControllerCore& core, IControllerHardware& ops,
+                                                           ControllerParamRegistry& registry,
+                                                           ControllerParamManager& params, ControllerEditor& editor,
+                                                           std::atomic<bool>& multiCore)
+    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mEditor(editor), mMultiCore(multiCore)
 {
 }
 
@@ -299,21 +295,6 @@ std::optional<IHardwareNavigationBrowser*> ControllerHardwareDutiesHost::GetLike
     return Wrap(dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController()));
 }
 
-bool ControllerHardwareDutiesHost::IsAccessibilityOn() const
-{
-    return ControllerAccessibility::IsEnabled();
-}
-
-void ControllerHardwareDutiesHost::SetAccessibility(bool on)
-{
-    mAccessibility.StoreState(on);
-}
-
-void ControllerHardwareDutiesHost::Announce(const std::string& text)
-{
-    ControllerAccessibility::AnnounceAccessibilityText(text);
-}
-
 void ControllerHardwareDutiesHost::NotifyStandaloneHost(int type, const std::string& bytes, bool queue)
 {
     JuceVelmoraLib::StandaloneHostNotifier* link = mOps.GetStandaloneHostLink();
@@ -342,16 +323,6 @@ void ControllerHardwareDutiesHost::SetFrameLimit(int framesPerSecond)
 void ControllerHardwareDutiesHost::SetMultiCore(bool on)
 {
     mMultiCore.store(on);
-}
-
-void ControllerHardwareDutiesHost::SendNksKeyState(int note, bool pressed)
-{
-    mNks.GetNotifier().NotifyHostPair19(static_cast<uint8_t>(note), pressed ? 1 : 0);
-}
-
-void ControllerHardwareDutiesHost::UpdateNksKeyLightGuide(ParamId id)
-{
-    mNks.UpdateKeyLightGuide(id);
 }
 
 void ControllerHardwareDutiesHost::LogMidiShift(float value)

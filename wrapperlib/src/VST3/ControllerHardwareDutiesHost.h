@@ -18,12 +18,9 @@ class PresetBrowserController;
 namespace WrapperLib
 {
 class BaseControllerMessageListener;
-class ControllerAccessibility;
 class ControllerEditor;
-class ControllerNks;
 class ControllerParamManager;
 class ControllerParamRegistry;
-class ControllerPeripherals;
 class IControllerCore;
 class IControllerGui;
 class IControllerHardware;
@@ -35,9 +32,8 @@ class ControllerHardwareDutiesHost : public IHardwareDutiesHost
 {
 public:
     ControllerHardwareDutiesHost(IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry,
-                                 ControllerParamManager& params, ControllerPeripherals& peripherals,
-                                 const ControllerAccessibility& accessibility, ControllerEditor& editor,
-                                 std::atomic<bool>& multiCore, ControllerNks& nks);
+                                 ControllerParamManager& params, ControllerEditor& editor,
+                                 std::atomic<bool>& multiCore);
     void SetManagers(const ControllerManagers& managers);
     ~ControllerHardwareDutiesHost() override;
     ControllerHardwareDutiesHost(const ControllerHardwareDutiesHost&) = delete;
@@ -69,16 +65,11 @@ public:
     bool IsTimerRunning(int timer) const override;
     std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const override;
     std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() override;
-    bool IsAccessibilityOn() const override;
-    void SetAccessibility(bool on) override;
-    void Announce(const std::string& text) override;
     void NotifyStandaloneHost(int type, const std::string& bytes, bool queue) override;
     void SetGuiSize(const std::string& name) override;
     void SetAntiAliasing(bool on) override;
     void SetFrameLimit(int framesPerSecond) override;
     void SetMultiCore(bool on) override;
-    void SendNksKeyState(int note, bool pressed) override;
-    void UpdateNksKeyLightGuide(ParamId id) override;
     void LogMidiShift(float value) override;
 
 private:
@@ -94,12 +85,9 @@ private:
     ControllerParamManager& mParams;
     IPresetManagerLink* mPresets = nullptr;
     IPluginPresetManager* mOwnedPresets = nullptr;
-    ControllerPeripherals& mPeripherals;
     BaseControllerMessageListener* mMessageListener = nullptr;
-    const ControllerAccessibility& mAccessibility;
     ControllerEditor& mEditor;
     std::atomic<bool>& mMultiCore;
-    ControllerNks& mNks;
     std::unique_ptr<NavigationBrowser> mBrowser;
 };
 } // namespace WrapperLib

@@ -504,7 +504,8 @@ protected:
     FakeDutiesHost mHost;
     RecordingUndo mUndo {mHost.mLog};
     RecordingMidiConfig mMidiConfig {mHost.mLog};
-    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mHost, mUndo, mHost, mHost};
+    std::atomic<bool> mEngineMultiCore {false};
+    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mHost, mUndo, mHost, mHost, mEngineMultiCore};
 };
 
 using Log = std::vector<std::string>;

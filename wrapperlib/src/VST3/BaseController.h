@@ -1042,9 +1042,9 @@ protected:
     std::shared_ptr<ControllerStandaloneLinkHost> mStandaloneLinkHost;
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
-    ControllerHardwareDutiesHost mDutiesHost {mFaces.mCore, mFaces.mHardware, mRegistry, mParams, mEditor, mMultiCore};
+    ControllerHardwareDutiesHost mDutiesHost {mFaces.mCore, mFaces.mHardware, mRegistry, mParams, mEditor};
     ControllerHardwareDuties mDuties {mDutiesHost,  mFaces.mCore,       mFaces.mHardware, mParams, mHardware,
-                                      mPeripherals, mUndo.GetHistory(), mAccessibility,   mNks};
+                                      mPeripherals, mUndo.GetHistory(), mAccessibility,   mNks,    mMultiCore};
     // Declared after what it reaches: it unregisters from the reserved parameters first.
     class ReservedListener : public IParamListener
     {

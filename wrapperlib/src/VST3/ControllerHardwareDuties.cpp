@@ -417,7 +417,7 @@ bool ControllerHardwareDuties::OnShift(const Change& c)
     if (IsHardwareNavigationBlocked(c.mSource))
         return false;
     IHardwareNavigationBrowser& browser = WaitingBrowser();
-    mHost.LogMidiShift(c.mValue);
+    CLOG("midi", LogLevel::Warning, "[MidiController] SHIFT ", c.mValue);
     if (c.mValue != 0.0f)
     {
         browser.SetShiftHeld(true);
@@ -622,7 +622,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MultiCore, 0)))
     {
         mMultiCore.store(v > 0.5f);
-        mHost.SetMultiCore(v > 0.5f);
+        mEngineMultiCore.store(v > 0.5f);
         return true;
     }
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::LatencyUpdated, 0)))

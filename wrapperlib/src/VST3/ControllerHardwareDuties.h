@@ -169,10 +169,6 @@ public:
     virtual void SetGuiSize(const std::string& /*name*/) {}
     virtual void SetAntiAliasing(bool /*on*/) {}
     virtual void SetFrameLimit(int /*framesPerSecond*/) {}
-
-    // ---- Engine reports. ----
-    virtual void SetMultiCore(bool /*on*/) {}
-    virtual void LogMidiShift(float /*value*/) {}
 };
 
 // What the keyboard screens drive of the duties: preset navigation and the part and keyboard settings.
@@ -210,9 +206,10 @@ public:
 
     ControllerHardwareDuties(IHardwareDutiesHost& host, IControllerCore& core, IControllerHardware& ops,
                              IParamManager& params, IHardwareScreens& screens, IControllerPeripherals& peripherals,
-                             JuceVelmoraLib::IUndoSystem& undo, IScreenReader& screenReader, INksKeys& nks)
+                             JuceVelmoraLib::IUndoSystem& undo, IScreenReader& screenReader, INksKeys& nks,
+                             std::atomic<bool>& engineMultiCore)
         : mHost(host), mCore(core), mOps(ops), mParams(params), mScreens(screens), mPeripherals(peripherals),
-          mUndo(undo), mScreenReader(screenReader), mNks(nks)
+          mUndo(undo), mScreenReader(screenReader), mNks(nks), mEngineMultiCore(engineMultiCore)
     {
     }
     // The output MIDI manager, the MIDI configuration and the GUI come and go.
@@ -374,6 +371,8 @@ private:
     JuceVelmoraLib::IUndoSystem& mUndo;
     IScreenReader& mScreenReader;
     INksKeys& mNks;
+    // The controller's switch the engines read.
+    std::atomic<bool>& mEngineMultiCore;
     IOutputMidiManager* mOutputMidi = nullptr;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     IControllerGui* mGui = nullptr;

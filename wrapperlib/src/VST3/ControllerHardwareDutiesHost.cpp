@@ -114,9 +114,8 @@ private:
 
 ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(IControllerCore& core, IControllerHardware& ops,
                                                            ControllerParamRegistry& registry,
-                                                           ControllerParamManager& params, ControllerEditor& editor,
-                                                           std::atomic<bool>& multiCore)
-    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mEditor(editor), mMultiCore(multiCore)
+                                                           ControllerParamManager& params, ControllerEditor& editor)
+    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mEditor(editor)
 {
 }
 
@@ -318,16 +317,6 @@ void ControllerHardwareDutiesHost::SetFrameLimit(int framesPerSecond)
 {
     if (JucedViewComp* root = mEditor.GetEditorRoot())
         root->SetFrameRate(framesPerSecond);
-}
-
-void ControllerHardwareDutiesHost::SetMultiCore(bool on)
-{
-    mMultiCore.store(on);
-}
-
-void ControllerHardwareDutiesHost::LogMidiShift(float value)
-{
-    CLOG("midi", LogLevel::Warning, "[MidiController] SHIFT ", value);
 }
 
 ParamMappingMgr* ControllerHardwareDutiesHost::Mapping() const

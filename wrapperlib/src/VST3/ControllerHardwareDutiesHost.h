@@ -32,8 +32,7 @@ class ControllerHardwareDutiesHost : public IHardwareDutiesHost
 {
 public:
     ControllerHardwareDutiesHost(IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry,
-                                 ControllerParamManager& params, ControllerEditor& editor,
-                                 std::atomic<bool>& multiCore);
+                                 ControllerParamManager& params, ControllerEditor& editor);
     void SetManagers(const ControllerManagers& managers);
     ~ControllerHardwareDutiesHost() override;
     ControllerHardwareDutiesHost(const ControllerHardwareDutiesHost&) = delete;
@@ -69,8 +68,6 @@ public:
     void SetGuiSize(const std::string& name) override;
     void SetAntiAliasing(bool on) override;
     void SetFrameLimit(int framesPerSecond) override;
-    void SetMultiCore(bool on) override;
-    void LogMidiShift(float value) override;
 
 private:
     class NavigationBrowser;
@@ -87,7 +84,6 @@ private:
     IPluginPresetManager* mOwnedPresets = nullptr;
     BaseControllerMessageListener* mMessageListener = nullptr;
     ControllerEditor& mEditor;
-    std::atomic<bool>& mMultiCore;
     std::unique_ptr<NavigationBrowser> mBrowser;
 };
 } // namespace WrapperLib

@@ -1,6 +1,6 @@
 #pragma once
-// The controller's own face and its hardware operations answering as a controller on its own would: on the
-// message thread, not initialized, no host; test fakes override what they need.
+// A controller face that answers as a plain host on the message thread would, before any edit; test fakes of
+// a part's peers override what they need. Beside it the controller's hardware operations, doing nothing.
 #include "wrapperlib/src/Midi/MidiOutputPort.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
@@ -11,15 +11,12 @@ namespace paramtest
 class ControllerCoreStub : public WrapperLib::IControllerCore
 {
 public:
-    using ParamId = WrapperLib::ParamId;
-    using ParamValue = WrapperLib::ParamValue;
-
     bool IsOnMessageThread() const override { return true; }
     bool UseShadowSet() const override { return false; }
     int GetShadowLoadMode() const override { return 0; }
-    bool HostPerformEdit(ParamId, double) override { return false; }
-    void HostBeginEdit(ParamId) override {}
-    void HostEndEdit(ParamId) override {}
+    bool HostPerformEdit(WrapperLib::ParamId, double) override { return false; }
+    void HostBeginEdit(WrapperLib::ParamId) override {}
+    void HostEndEdit(WrapperLib::ParamId) override {}
     void HostRestart(int32_t) override {}
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const override { return nullptr; }
     WrapperLib::HostFamily GetHostFamily() const override { return WrapperLib::HostFamily::Unknown; }
@@ -28,14 +25,19 @@ public:
     bool IsFennickHost() const override { return false; }
     bool IsVst2WrapperHost() const override { return false; }
     int GetHostCode() const override { return 0; }
-    bool IsInitialized() const override { return false; }
+    bool IsInitialized() const override { return true; }
     bool IsTerminating() const override { return false; }
     bool IsPresetApplying() const override { return false; }
     bool IsApplyingPresetData() const override { return false; }
-    void SendParamToProcessor(ParamId, const ParamValue&) override {}
-    void AddParameterUndoableChange(int, ParamId, const ParamValue&, const ParamValue&, bool) override {}
+    void SendParamToProcessor(WrapperLib::ParamId, const WrapperLib::ParamValue&) override {}
+    void AddParameterUndoableChange(int, WrapperLib::ParamId, const WrapperLib::ParamValue&,
+                                    const WrapperLib::ParamValue&, bool) override
+    {
+    }
     std::unique_ptr<WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override { return nullptr; }
     std::unique_ptr<WrapperLib::IRemoteController> CreateRemoteController() override { return nullptr; }
+    void StoreSlotPreference(uint32_t, WrapperLib::ParamId) override {}
+    void ShowParameterEditOnDisplay(WrapperLib::ParamId, float) override {}
 };
 
 class ControllerHardwareStub : public WrapperLib::IControllerHardware

@@ -281,6 +281,8 @@ void BaseController::ShareManagers()
     mPresetHost.SetManagers(managers);
     mPlugInsHost.SetManagers(managers);
     mMappingHost.SetManagers(managers);
+    if (mActionPeers.mPresetLink != managers.mPresets)
+        mActionPeers.mPresetLink = managers.mPresets;
     mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
     if (mDutiesHost)
         mDutiesHost->SetManagers(managers);
@@ -1281,7 +1283,7 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     options.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     options.mInstrumentId = record.mInstrumentId;
     // Failures are logged by the loader and travel to initialize or the preset load.
-    LoadedActions loaded = LoadActionsFile(path, slot, mParams, mActionHost, options);
+    LoadedActions loaded = LoadActionsFile(path, slot, mParams, mActionPeers, options);
     for (auto& action : loaded.mActions)
         record.mActions.push_back(std::move(action));
     for (auto& lock : loaded.mLocks)

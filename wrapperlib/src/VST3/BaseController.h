@@ -11,7 +11,7 @@
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
-#include "wrapperlib/src/VST3/ControllerActionHost.h"
+#include "wrapperlib/src/VST3/ControllerActionPresets.h"
 #include "wrapperlib/src/VST3/ControllerMappingHost.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
@@ -1010,8 +1010,8 @@ protected:
     ControllerNks mNks {mFaces.mIdentity, mRegistry, mParamManagerHost, mParams,
                         [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
-    // What the parameter actions read of the controller.
-    ControllerActionHost mActionHost {mRegistry, mParamManagerHost, mActionPresets};
+    // What the parameter actions read beside the parameter manager (the preset link set by ShareManagers).
+    ActionPeers mActionPeers {mFaces.mCore, mRegistry, mActionPresets, nullptr, std::nullopt};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     ControllerPlugInsHost mPlugInsHost {

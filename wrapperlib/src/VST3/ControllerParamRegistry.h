@@ -5,6 +5,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
+#include "wrapperlib/src/actions/ActionHost.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -18,7 +19,7 @@ namespace WrapperLib
 {
 class ParameterNotifier;
 
-class ControllerParamRegistry
+class ControllerParamRegistry final : public IActionSlots
 {
 public:
     using SlotRecords = std::array<SlotRecord, kControllerSlotCount>;
@@ -56,7 +57,9 @@ public:
 
     // The descriptor of the id for the instrument its slot holds in that set; the fallback past slot 2.
     const ParamDescriptor& GetDescriptor(ParamId id, bool shadow) const;
-    int32_t GetSlotInstrumentId(uint32_t slot, bool shadow) const;
+    int32_t GetSlotInstrumentId(uint32_t slot, bool shadow) const override;
+    // Any slot of the normal set is building its GUI.
+    bool IsAnySlotGuiBuilding() const override;
     // The value a host reads of the id in that set; -1 for a missing parameter and for an unset one.
     float GetHostFloat(ParamId id, bool shadow) const;
     // The bytes of a data parameter; none for a float or a missing one.

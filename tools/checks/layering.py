@@ -103,7 +103,7 @@ FACED_PARTS = {
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
     "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamManagerHost", "ControllerParamRegistry",
     "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerPlugInsHost", "ControllerPresetHost",
-    "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets",
+    "ControllerStandaloneLink", "StandaloneLinkFaces", "ControllerState", "ControllerUndoPresets",
     "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }
 

@@ -40,7 +40,6 @@
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerPeripheralsHost.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
-#include "wrapperlib/src/VST3/ControllerStandaloneLinkHost.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
@@ -1042,7 +1041,6 @@ protected:
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.
-    std::shared_ptr<ControllerStandaloneLinkHost> mStandaloneLinkHost;
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
     std::shared_ptr<ControllerHardwareDutiesHost> mDutiesHost;

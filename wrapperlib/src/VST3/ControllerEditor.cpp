@@ -6,6 +6,7 @@
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/graphics/SystemTypefaces.h"
@@ -838,6 +839,16 @@ bool ControllerEditor::ForwardViewHook(int hook, int source, ParamId id, void* d
     else
         return false;
     return true;
+}
+
+void ControllerEditor::FocusFirstStartMessage()
+{
+    if (mView == nullptr)
+        return;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = GetSlotGuiBuilder(0);
+    auto* popup = builder != nullptr ? builder->FindComponent("First Start MessagePopup") : nullptr;
+    if (popup != nullptr && popup->isShowing())
+        popup->grabKeyboardFocus();
 }
 
 bool ControllerEditor::ReloadGuiInto(JucedBaseView& view)

@@ -6,6 +6,7 @@
 // through the host face below (tests fake it).
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
 #include <array>
 #include <cstdint>
@@ -144,7 +145,7 @@ public:
     virtual void SetControllerGui(IControllerGui* gui) = 0;
 };
 
-class ControllerEditor : public IEditorGuiHost
+class ControllerEditor : public IEditorGuiHost, public IFirstStartFocus
 {
 public:
     explicit ControllerEditor(IEditorPartHost& host);
@@ -172,6 +173,8 @@ public:
     bool OpenAboutBox();
     // The open view's hook 1, 2 or 3 gets the arguments; false without a view.
     bool ForwardViewHook(int hook, int source, ParamId id, void* data);
+    // Slot 0's first-start message takes the keyboard focus when it shows; nothing without a view.
+    void FocusFirstStartMessage() override;
     // Registers the slots' samples managers with the main GUI's sample-missing popup, when both exist.
     void AttachSamplesManagers();
     // Work that runs once the main GUI is built (at once after the next build).

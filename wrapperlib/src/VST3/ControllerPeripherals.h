@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
+#include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
 #include <atomic>
 #include <cstdint>
@@ -83,11 +84,11 @@ public:
     virtual bool SetPresetTransition(int32_t kind, bool waitForAsyncLoad) = 0;
 };
 
-class ControllerPeripherals
+class ControllerPeripherals final : public IStandaloneConsole
 {
 public:
     explicit ControllerPeripherals(IPeripheralsHost& host);
-    ~ControllerPeripherals();
+    ~ControllerPeripherals() override;
     ControllerPeripherals(const ControllerPeripherals&) = delete;
     ControllerPeripherals& operator=(const ControllerPeripherals&) = delete;
 
@@ -115,7 +116,7 @@ public:
 
     // ---- the console ----
     // Message 2 of the standalone host application makes a new console; the old one goes after it.
-    void HandleStandaloneHostMessage(int32_t message);
+    void HandleStandaloneHostMessage(int32_t message) override;
     // The console goes (at terminate and at the end of the controller).
     void ReleaseConsole();
     IRemoteController* GetConsole() const { return mConsole.get(); }

@@ -274,6 +274,7 @@ void BaseController::ShareManagers()
     mOutputMidiPartHost.SetManagers(managers);
     mHardwarePartHost.SetManagers(managers);
     mEditorPartHost.SetManagers(managers);
+    mEditor.SetManagers(managers);
     mEngines.SetManagers(managers);
     mMidiMappingFace.SetManagers(managers);
     mLearn.SetManagers(managers);

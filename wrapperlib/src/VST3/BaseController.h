@@ -919,7 +919,7 @@ protected:
                                               {mGUIXML, mGuiFileName},
                                               mLockedEditThread,
                                               [this](IControllerGui* gui) { SetControllerGui(gui); }};
-    ControllerEditor mEditor {mEditorPartHost};
+    ControllerEditor mEditor {mEditorPartHost, mFaces.mViews};
     // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
     virtual void OnMainPresetLoaded() {}
     virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}

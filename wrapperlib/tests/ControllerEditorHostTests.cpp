@@ -1,11 +1,11 @@
 #include "wrapperlib/src/VST3/ControllerEditor.h"
-#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
 
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "testkit/PresetManagerLinkStub.h"
 
 #include <pluginterfaces/base/funknown.h>
 
@@ -32,15 +32,8 @@ public:
 };
 
 // The preset link of a preset with these parts; the browser is missing.
-struct PartsLink : IPresetManagerLink
+struct PartsLink : presetlinktest::PresetManagerLinkStub
 {
-    bool IsPresetLoading() const override { return false; }
-    void MarkPresetModified(ParamId, uint32_t, int32_t) override {}
-    bool IsPresetModified() const override { return false; }
-    int GetLoaderMode() const override { return 0; }
-    bool IsAsyncLoading() const override { return false; }
-    void EndPresetLoad(uint32_t) override {}
-    void Stop() override {}
     std::vector<int32_t> GetPartInstrumentIds() const override { return parts; }
 
     std::vector<int32_t> parts;

@@ -6,8 +6,9 @@
 // through the host face below (tests fake it).
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
-#include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/ParamManagerFaces.h"
+#include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
 #include <array>
 #include <cstdint>
@@ -123,7 +124,7 @@ public:
     virtual void SetControllerGui(IControllerGui* gui) = 0;
 };
 
-class ControllerEditor : public IEditorGuiHost, public IFirstStartFocus
+class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus
 {
 public:
     // The host face and the controller's own editor operations.
@@ -159,7 +160,7 @@ public:
     // Shows the live view's about box; false without a view or a built GUI.
     bool OpenAboutBox();
     // The open view's hook 1, 2 or 3 gets the arguments; false without a view.
-    bool ForwardViewHook(int hook, int source, ParamId id, void* data);
+    bool ForwardViewHook(int hook, int source, ParamId id, void* data) override;
     // Slot 0's first-start message takes the keyboard focus when it shows; nothing without a view.
     void FocusFirstStartMessage() override;
     // Registers the slots' samples managers with the main GUI's sample-missing popup, when both exist.

@@ -268,13 +268,15 @@ void BaseController::ShareManagers()
     managers.mProcessData = mProcessDataManager.get();
     managers.mPerformance = mPerformance;
     managers.mNotifier = mParams.GetNotifier();
+    managers.mOutputMidi = mOutputMidi.GetManager();
+    managers.mMapping = mParams.GetMappingManager();
     mRegistry.SetNotifier(managers.mNotifier);
     mParams.SetManagers(managers);
     mParams.SetEditPoster(managers.mListener);
     mPeripheralsHost.SetManagers(managers);
     mOutputMidiPartHost.SetManagers(managers);
     mOutputMidi.SetManagers(managers);
-    mHardwarePartHost.SetManagers(managers);
+    mHardware.SetManagers(managers);
     mEditorPartHost.SetManagers(managers);
     mEditor.SetManagers(managers);
     mEngines.SetManagers(managers);
@@ -288,8 +290,8 @@ void BaseController::ShareManagers()
     if (mActionPeers.mPresetLink != managers.mPresets)
         mActionPeers.mPresetLink = managers.mPresets;
     mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
-    if (mDutiesHost)
-        mDutiesHost->SetManagers(managers);
+    mDutiesHost.SetManagers(managers);
+    mDuties.SetManagers(managers);
 }
 
 void BaseController::RestoreStateModifiedMark()
@@ -362,6 +364,7 @@ BaseController::~BaseController()
     }
     // The output MIDI manager listens to parameters: it goes before them.
     mOutputMidi.ReleaseManager();
+    ShareManagers();
     for (auto& slot : mRegistry.Slots(true))
         slot.Release();
     for (auto& slot : mRegistry.Slots())

@@ -97,13 +97,13 @@ def is_base_controller(target):
 # The controller's parts that reach it only through a host face or the peers they are given at construction
 # (files of wrapperlib/src/VST3, by name without suffix).
 FACED_PARTS = {
-    "ControllerAccessibility", "ControllerActionHost", "ControllerEditor", "ControllerEditorPartHost",
+    "ControllerAccessibility", "ControllerActionPresets", "ControllerEditor", "ControllerEditorPartHost",
     "ControllerEngineSlots", "ControllerFaces", "ControllerHardwareDuties", "ControllerHardwareDutiesHost", "ControllerHardwareOutput",
     "ControllerHardwarePartHost", "ControllerManagers", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
     "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamRegistry",
     "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerPlugInsHost", "ControllerPresetHost",
-    "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets",
+    "ControllerStandaloneLink", "StandaloneLinkFaces", "ControllerState", "ControllerUndoPresets",
     "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }
 

@@ -9,19 +9,34 @@ using namespace WrapperLib;
 
 namespace
 {
-struct Host : IActionHost
+struct Presets : IActionPresetManager
 {
-    bool IsPresetLoading() const override { return loading; }
-    bool IsRestoringState() const override { return restoring; }
-    bool IsInitialized() const override { return true; }
-    bool IsAnySlotBusy() const override { return busy; }
-    int32_t GetSlotInstrumentId(uint32_t) const override { return 0; }
-    IActionPresetManager* GetPresetManager() override { return nullptr; }
-    std::optional<std::string> GetUserSamplesFolder() const override { return std::nullopt; }
+    void AddListener(IListener*) override {}
+    void RemoveListener(IListener*) override {}
+    bool IsPresetLoading() const override { return false; }
+    void SetParamEdited(ParamId, uint32_t, int32_t) override {}
+    std::string GetInstrumentDisplayName(uint32_t) const override { return {}; }
+    bool IsAttached() const override { return false; }
+};
 
+struct Faces : IControllerLifecycle, IActionSlots
+{
+    bool UseShadowSet() const override { return false; }
+    bool IsInitialized() const override { return true; }
+    bool IsPresetApplying() const override { return loading; }
+    bool IsApplyingPresetData() const override { return restoring; }
+    bool IsAnySlotGuiBuilding() const override { return busy; }
+    int32_t GetSlotInstrumentId(uint32_t, bool) const override { return 0; }
+
+    Presets presets;
     bool loading = false;
     bool restoring = false;
     bool busy = false;
+};
+
+struct Host : Faces, ActionPeers
+{
+    Host() : ActionPeers {*this, *this, presets, nullptr, std::nullopt} {}
 };
 } // namespace
 

@@ -176,6 +176,7 @@ public:
         mEditedParts.push_back(partIndex);
     }
     std::string GetInstrumentDisplayName(uint32_t) const override { return mDisplayName; }
+    bool IsAttached() const override { return mAttached; }
     void NotifyLoaded()
     {
         for (IListener* listener : std::set<IListener*>(mListeners))
@@ -184,29 +185,46 @@ public:
 
     std::set<IListener*> mListeners;
     bool mLoading = false;
+    bool mAttached = true;
     std::vector<std::pair<ParamId, uint32_t>> mEdited;
     std::vector<int32_t> mEditedParts;
     std::string mDisplayName = "zorvek3_vst3";
 };
 
-class FakeHost : public IActionHost
+// The controller's flags and the slots' lookups the actions read.
+struct FakeActionFaces : IControllerLifecycle, IActionSlots
 {
-public:
-    bool IsPresetLoading() const override { return mPresets.mLoading; }
-    bool IsRestoringState() const override { return mRestoring; }
+    bool UseShadowSet() const override { return false; }
     bool IsInitialized() const override { return mInitialized; }
-    bool IsAnySlotBusy() const override { return mBusy; }
-    int32_t GetSlotInstrumentId(uint32_t) const override { return mInstrument; }
-    IActionPresetManager* GetPresetManager() override { return mHasPresetManager ? &mPresets : nullptr; }
-    std::optional<std::string> GetUserSamplesFolder() const override { return mUserFolder; }
+    bool IsPresetApplying() const override { return mPresets.mLoading; }
+    bool IsApplyingPresetData() const override { return mRestoring; }
+    bool IsAnySlotGuiBuilding() const override { return mBusy; }
+    int32_t GetSlotInstrumentId(uint32_t, bool) const override { return mInstrument; }
 
     FakePresetManager mPresets;
     bool mRestoring = false;
     bool mInitialized = true;
     bool mBusy = false;
-    bool mHasPresetManager = true;
     int32_t mInstrument = 87;
-    std::optional<std::string> mUserFolder = std::string();
+};
+
+// The actions' peers over the fakes above.
+class FakeHost : public FakeActionFaces, public ActionPeers
+{
+public:
+    FakeHost() : ActionPeers {*this, *this, FakeActionFaces::mPresets, nullptr, std::string()} {}
+    FakeHost(const FakeHost&) = delete;
+    // Takes the other's fake state; the peers stay these fakes.
+    FakeHost& operator=(const FakeHost& other)
+    {
+        FakeActionFaces::operator=(other);
+        mUserSamplesFolder = other.mUserSamplesFolder;
+        return *this;
+    }
+
+    using FakeActionFaces::mPresets;
+    bool& mHasPresetManager = FakeActionFaces::mPresets.mAttached;
+    std::optional<std::string>& mUserFolder = mUserSamplesFolder;
 };
 
 // The text of the CException the call throws, without its source position.

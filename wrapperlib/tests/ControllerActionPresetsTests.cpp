@@ -23,7 +23,7 @@ public:
     ActionPresetsController() = default;
     // Slot 0 reads this actions file at the start, as the product's own.
     explicit ActionPresetsController(std::string actionsFile) { mActionsXML = std::move(actionsFile); }
-    using BaseController::mActionHost;
+    using BaseController::mActionPeers;
     using BaseController::mRegistry;
 };
 
@@ -38,7 +38,7 @@ protected:
     {
         ctltest::EnsureJuce();
         mController = actionsFile.empty() ? new ActionPresetsController() : new ActionPresetsController(actionsFile);
-        EXPECT_EQ(mController->mActionHost.GetPresetManager(), nullptr);
+        EXPECT_EQ(GetPresetManager(mController->mActionPeers), nullptr);
         if (busesFirst)
             mController->AllowStartWithBusesOnly();
         ASSERT_EQ(mController->initialize(&mHost), kResultOk);
@@ -188,10 +188,10 @@ TEST_F(ControllerActionPresetsTest, AnActionDestroyedFirstIsNoLongerNotified)
 TEST_F(ControllerActionPresetsTest, ThePresetFaceGoesWithThePresetManagerAtTerminate)
 {
     LoadActions(R"(<rootnode><param_reseter_onload param="Cutoff"/></rootnode>)");
-    EXPECT_NE(mController->mActionHost.GetPresetManager(), nullptr);
+    EXPECT_NE(GetPresetManager(mController->mActionPeers), nullptr);
     EXPECT_EQ(mController->terminate(), kResultOk);
     mTerminated = true;
-    EXPECT_EQ(mController->mActionHost.GetPresetManager(), nullptr);
+    EXPECT_EQ(GetPresetManager(mController->mActionPeers), nullptr);
 }
 
 TEST_F(ControllerActionPresetsTest, ADestructorWithoutTerminateLetsThePresetManagerGoBeforeTheActions)

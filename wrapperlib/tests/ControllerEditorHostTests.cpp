@@ -1,9 +1,11 @@
 #include "wrapperlib/src/VST3/ControllerEditor.h"
+#include "wrapperlib/src/VST3/IControllerViews.h"
 
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "testkit/PresetManagerLinkStub.h"
 
 #include <pluginterfaces/base/funknown.h>
 
@@ -29,8 +31,16 @@ public:
     Steinberg::uint32 mRefs = 1;
 };
 
+// The preset link of a preset with these parts; the browser is missing.
+struct PartsLink : presetlinktest::PresetManagerLinkStub
+{
+    std::vector<int32_t> GetPartInstrumentIds() const override { return parts; }
+
+    std::vector<int32_t> parts;
+};
+
 // Records what the part asks of the controller, one line a call.
-struct RecordingHost : IEditorPartHost
+struct RecordingHost : IEditorPartHost, IControllerViews
 {
     Steinberg::FUnknown& Identity() override
     {
@@ -40,20 +50,18 @@ struct RecordingHost : IEditorPartHost
     bool IsTerminating() const override { return false; }
     bool IsStandaloneHost() const override { return false; }
     std::pair<int32_t, int32_t> GetSampleRateRange() const override { return {44100, 96000}; }
-    JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const override { return nullptr; }
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     MakeSlotBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent&) override
     {
         calls.push_back("builder " + std::to_string(slot));
         return nullptr;
     }
-    std::optional<std::vector<int32_t>> GetPartInstrumentIds() const override { return parts; }
-    JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent&) override
     {
-        calls.push_back("browser");
-        throw std::runtime_error("no browser");
+        calls.push_back("slot builder " + std::to_string(slot));
+        return nullptr;
     }
-    void RecordGuiOpened(const std::string& name) override { calls.push_back("opened " + name); }
     void RefreshSlotListeners(uint32_t slot) override { calls.push_back("refresh " + std::to_string(slot)); }
     bool& SlotGuiBuilding(uint32_t slot) override
     {
@@ -65,7 +73,6 @@ struct RecordingHost : IEditorPartHost
         calls.push_back("shown " + std::to_string(slot) + (shown ? " on" : " off"));
     }
     bool OnUnsupportedSampleRateOk() override { return true; }
-    void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier&) override {}
     JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() override { return nullptr; }
     ViewSetup GetViewSetup() override
     {
@@ -75,7 +82,6 @@ struct RecordingHost : IEditorPartHost
     const std::string& GetGuiFile() const override { return guiFile; }
     std::string FindGuiFile() override { return guiFile; }
     void ReloadMainPreferences() override { calls.push_back("preferences"); }
-    void SetGuiRebuildMark(bool marked) override { calls.push_back(marked ? "rebuild mark on" : "rebuild mark off"); }
     std::unique_ptr<WrapperLib::JucedViewComp> CreateViewComp() override
     {
         calls.push_back("root");
@@ -94,14 +100,13 @@ struct RecordingHost : IEditorPartHost
     void SetGuiBuilding(bool on) override { calls.push_back(on ? "gui building on" : "gui building off"); }
     void SetGuiVisible(bool) override { calls.push_back("visible"); }
     void SetNoteKeyState(int, bool, bool) override { calls.push_back("note"); }
-    bool HasPresetManager() const override { return true; }
     void CheckSampleRateAndComponents() override { calls.push_back("rate check"); }
+    WrapperLib::ControllerStandaloneLink& GetStandaloneLink() override { throw std::logic_error("no link"); }
     void RebuildHardwareBrowser() override { calls.push_back("hardware browser"); }
     void StartNksColorTimer() override { calls.push_back("nks colours"); }
     void AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup&) override { calls.push_back("samples"); }
     std::thread::id GetLockedEditThread() const override { return {}; }
     void SetLockedEditThread(std::thread::id) override { calls.push_back("locked thread"); }
-    WrapperLib::IControllerGui* GetControllerGui() const override { return controllerGui; }
     void SetControllerGui(WrapperLib::IControllerGui* gui) override
     {
         calls.push_back("controller gui");
@@ -111,10 +116,22 @@ struct RecordingHost : IEditorPartHost
     std::string guiFile;
     WrapperLib::IControllerGui* controllerGui = nullptr;
     std::optional<std::vector<int32_t>> parts;
+    PartsLink link;
     CountedObject identity;
     bool building = false;
     std::vector<std::string> calls;
 };
+// The managers the editor is handed: the preset link when the preset has parts.
+void ShareManagers(RecordingHost& host, ControllerEditor& editor)
+{
+    ControllerManagers managers;
+    if (host.parts)
+    {
+        host.link.parts = *host.parts;
+        managers.mPresets = &host.link;
+    }
+    editor.SetManagers(managers);
+}
 } // namespace
 
 // Without a main GUI there is nowhere to put a part: whatever the slot and whatever the preset holds, nothing
@@ -126,7 +143,8 @@ TEST(ControllerEditorHost, WithoutAMainGuiThePartSlotsStayEmptyAndAskTheControll
     {
         RecordingHost host;
         host.parts = parts;
-        ControllerEditor editor(host);
+        ControllerEditor editor(host, host);
+        ShareManagers(host, editor);
         for (uint32_t slot = 0; slot <= kControllerSlotCount; ++slot)
         {
             EXPECT_EQ(editor.GetSlotGuiBuilder(slot), nullptr);
@@ -156,7 +174,8 @@ TEST(ControllerEditorHost, WithoutAMainGuiThePartSlotsStayEmptyAndAskTheControll
 TEST(ControllerEditorHost, WithoutAViewNothingIsBuiltAndTheControllerIsNotAsked)
 {
     RecordingHost host;
-    ControllerEditor editor(host);
+    ControllerEditor editor(host, host);
+    ShareManagers(host, editor);
     int ran = 0;
     editor.QueueGuiTask([&ran] { ++ran; });
     for (const char* name : {static_cast<const char*>(nullptr), "", "other", "editor2"})

@@ -14,15 +14,20 @@ using namespace WrapperLib;
 
 namespace
 {
-// Records each call of the link as one line; SetTempo throws when asked to.
-struct RecordingHost : IStandaloneLinkHost
+// Records each call of the link as one line; SetStandaloneTempo throws when asked to.
+struct RecordingHost : IOutputMidiDevices, IStandaloneTempo, IStandaloneConsole, IFirstStartFocus
 {
-    const OutputMidiManager* GetOutputMidiManager() const override { return nullptr; }
-    std::pair<int32_t, int32_t> GetSampleRateRange() const override { return {44100, 96000}; }
-    void OnMidiDeviceFound(const std::string& name) override { calls.push_back("found " + name); }
-    void OnMidiDeviceRemoved(const std::string& name) override { calls.push_back("removed " + name); }
-    void CreateConsole() override { calls.push_back("console"); }
-    void SetTempo(float tempo, bool externalSync) override
+    const OutputMidiManager* GetPortSetUpManager() const override { return nullptr; }
+    void FollowMidiDevice(bool found, const std::string& name) override
+    {
+        calls.push_back((found ? "found " : "removed ") + name);
+    }
+    void HandleStandaloneHostMessage(int32_t message) override
+    {
+        if (message == JuceVelmoraLib::IStandaloneHostListener::kCreateConsole)
+            calls.push_back("console");
+    }
+    void SetStandaloneTempo(float tempo, bool externalSync) override
     {
         if (throwOnTempo)
             throw std::runtime_error("no tempo parameter");
@@ -32,7 +37,15 @@ struct RecordingHost : IStandaloneLinkHost
 
     std::vector<std::string> calls;
     bool throwOnTempo = false;
+    float minSampleRate = 44100.0f;
+    float maxSampleRate = 96000.0f;
 };
+
+// The link over the recording host's faces.
+ControllerStandaloneLink MakeLink(RecordingHost& host)
+{
+    return ControllerStandaloneLink(host, host, host, host, host.minSampleRate, host.maxSampleRate);
+}
 
 struct Listener : JuceVelmoraLib::IStandaloneHostListener
 {
@@ -79,7 +92,7 @@ TEST(ControllerStandaloneLink, EachMessageTypeReachesItsCallAndMalformedOnesReac
     {
         SCOPED_TRACE("type " + std::to_string(c.type) + ", " + std::to_string(c.bytes.size()) + " bytes");
         RecordingHost host;
-        ControllerStandaloneLink link(host);
+        ControllerStandaloneLink link = MakeLink(host);
         link.Deliver(c.type, c.noData ? nullptr : c.bytes.data(), c.bytes.size());
         EXPECT_EQ(host.calls, c.expected);
     }
@@ -89,7 +102,7 @@ TEST(ControllerStandaloneLink, AFailingCallIsLoggedAndGoesNoFurther)
 {
     RecordingHost host;
     host.throwOnTempo = true;
-    ControllerStandaloneLink link(host);
+    ControllerStandaloneLink link = MakeLink(host);
     testkit::LogCapture log("internal debug\n");
     const std::string bytes = TempoBytes(120.0f, 0);
     EXPECT_NO_THROW(link.Deliver(3, bytes.data(), bytes.size()));
@@ -99,7 +112,7 @@ TEST(ControllerStandaloneLink, AFailingCallIsLoggedAndGoesNoFurther)
 TEST(ControllerStandaloneLink, WithoutAnOutputManagerTheSetUpIsTheSampleRateRangeAlone)
 {
     RecordingHost host;
-    ControllerStandaloneLink link(host);
+    ControllerStandaloneLink link = MakeLink(host);
     JuceVelmoraLib::StandaloneHostNotifier notifier;
     Listener listener;
     notifier.SetListener(&listener);

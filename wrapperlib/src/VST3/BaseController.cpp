@@ -273,12 +273,12 @@ void BaseController::ShareManagers()
     mRegistry.SetNotifier(managers.mNotifier);
     mParams.SetManagers(managers);
     mParams.SetEditPoster(managers.mListener);
-    mActionHost.SetManagers(managers);
     mPeripheralsHost.SetManagers(managers);
     mOutputMidiPartHost.SetManagers(managers);
     mOutputMidi.SetManagers(managers);
     mHardware.SetManagers(managers);
     mEditorPartHost.SetManagers(managers);
+    mEditor.SetManagers(managers);
     mEngines.SetManagers(managers);
     mMidiMappingFace.SetManagers(managers);
     mLearn.SetManagers(managers);
@@ -287,6 +287,8 @@ void BaseController::ShareManagers()
     mPlugInsHost.SetManagers(managers);
     if (mOwnedMappingMgr)
         mOwnedMappingMgr->SetMidiConfig(managers.mMidiConfig);
+    if (mActionPeers.mPresetLink != managers.mPresets)
+        mActionPeers.mPresetLink = managers.mPresets;
     mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
     mDutiesHost.SetManagers(managers);
     mDuties.SetManagers(managers);
@@ -1288,7 +1290,7 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     options.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     options.mInstrumentId = record.mInstrumentId;
     // Failures are logged by the loader and travel to initialize or the preset load.
-    LoadedActions loaded = LoadActionsFile(path, slot, mParams, mActionHost, options);
+    LoadedActions loaded = LoadActionsFile(path, slot, mParams, mActionPeers, options);
     for (auto& action : loaded.mActions)
         record.mActions.push_back(std::move(action));
     for (auto& lock : loaded.mLocks)

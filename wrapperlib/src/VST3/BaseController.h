@@ -11,7 +11,7 @@
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
-#include "wrapperlib/src/VST3/ControllerActionHost.h"
+#include "wrapperlib/src/VST3/ControllerActionPresets.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/AudioNoticeText.h"
@@ -38,7 +38,6 @@
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerPeripheralsHost.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
-#include "wrapperlib/src/VST3/ControllerStandaloneLinkHost.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
@@ -908,7 +907,7 @@ protected:
                                               {mGUIXML, mGuiFileName},
                                               mLockedEditThread,
                                               [this](IControllerGui* gui) { SetControllerGui(gui); }};
-    ControllerEditor mEditor {mEditorPartHost};
+    ControllerEditor mEditor {mEditorPartHost, mFaces.mViews};
     // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
     virtual void OnMainPresetLoaded() {}
     virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}
@@ -998,8 +997,8 @@ protected:
     ControllerNks mNks {mFaces.mIdentity, mRegistry, mFaces.mCore, mParams,
                         [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
-    // What the parameter actions read of the controller.
-    ControllerActionHost mActionHost {mRegistry, mFaces.mCore, mActionPresets};
+    // What the parameter actions read beside the parameter manager (the preset link set by ShareManagers).
+    ActionPeers mActionPeers {mFaces.mCore, mRegistry, mActionPresets, nullptr, std::nullopt};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     ControllerPlugInsHost mPlugInsHost {
@@ -1023,7 +1022,6 @@ protected:
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.
-    std::shared_ptr<ControllerStandaloneLinkHost> mStandaloneLinkHost;
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
     ControllerHardwareDutiesHost mDutiesHost {mFaces.mCore, mFaces.mHardware, mRegistry, mParams, mEditor};

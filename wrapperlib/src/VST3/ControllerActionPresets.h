@@ -23,7 +23,7 @@ public:
     // The manager the calls go to (null: none); an earlier one is left first.
     void Attach(IPluginPresetManager* presets);
     void Detach() { Attach(nullptr); }
-    bool IsAttached() const { return mPresets != nullptr; }
+    bool IsAttached() const override { return mPresets != nullptr; }
 
     void AddListener(IActionPresetManager::IListener* listener) override;
     void RemoveListener(IActionPresetManager::IListener* listener) override;

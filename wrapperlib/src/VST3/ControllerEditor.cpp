@@ -6,6 +6,7 @@
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/graphics/SystemTypefaces.h"
@@ -20,6 +21,7 @@
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
 #include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/GUI/AAXJucedBaseView.h"
 #include "wrapperlib/src/GUI/DrawingChoice.h"
@@ -28,6 +30,8 @@
 #include "wrapperlib/src/GUI/GuiLogLines.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
+#include "wrapperlib/src/VST3/IControllerViews.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "basictools/ScopeExit.h"
 #include "jucevelmoralib/src/Utils/IPerformanceManager.h"
@@ -250,7 +254,7 @@ void ControllerEditor::ShowTabPages(UIBuilder* builder, const std::map<std::stri
     }
 }
 
-ControllerEditor::ControllerEditor(IEditorPartHost& host) : mHost(host) {}
+ControllerEditor::ControllerEditor(IEditorPartHost& host, IControllerViews& views) : mHost(host), mViews(views) {}
 
 ControllerEditor::~ControllerEditor() = default;
 
@@ -363,7 +367,7 @@ bool ControllerEditor::BuildSlotGui(uint32_t slot, const std::string& guiName)
     std::unique_ptr<UIBuilder> created = mHost.MakeSlotBuilder(slot, *content);
     UIBuilder& part = *created;
     mSlotGuis[slot].mBuilder = std::move(created);
-    part.SetTimingListener(mHost.GetPerformanceManager());
+    part.SetTimingListener(mPerformance);
     part.GetContext().mComponents["View Component"] = root;
     // The multi-instrument host's part GUI leaves room under its content.
     if (guiName == InstrumentGuiName(static_cast<int32_t>(JuceVelmoraLib::InstrumentCatalog::MultiHostId)))
@@ -373,7 +377,8 @@ bool ControllerEditor::BuildSlotGui(uint32_t slot, const std::string& guiName)
     part.GetContext().mResourcesFolder = folder;
     part.SetOptions(EditorGui::kBuilderOptions);
     SwitchCaseCheckOff();
-    mHost.RecordGuiOpened(guiName);
+    if (mPresets != nullptr)
+        mPresets->RecordUsageEventText("GUI", "Open Instrument", guiName);
 
     bool result = false;
     try
@@ -460,7 +465,7 @@ bool ControllerEditor::BuildSlotGui(uint32_t slot, const std::string& guiName)
     SmartComponent* placed = content.release();
     view->addAndMakeVisible(placed);
     view->AddNamedChild(placed);
-    mHost.RefreshSlotListeners(slot);
+    mViews.RefreshSlotListeners(slot);
     view->LayoutChildren();
     mHost.SetSlotGuiShown(slot, true, true);
     return result;
@@ -548,7 +553,9 @@ void ControllerEditor::RebuildSlotGui(uint32_t slot)
 {
     if (slot == 0 || slot >= kControllerSlotCount)
         return;
-    const std::optional<std::vector<int32_t>> instruments = mHost.GetPartInstrumentIds();
+    const std::optional<std::vector<int32_t>> instruments = mPresets != nullptr ? std::optional<std::vector<int32_t>>(
+                                                                                      mPresets->GetPartInstrumentIds())
+                                                                                : std::nullopt;
     if (!instruments)
         return;
     const std::vector<int32_t>& parts = *instruments;
@@ -566,7 +573,7 @@ void ControllerEditor::RebuildSlotGui(uint32_t slot)
     const std::string name = InstrumentGuiName(instrument);
     const bool changed = mSlotGuis[slot].mGuiName != name;
     root->mCurrentSlotEdited(static_cast<int32_t>(slot));
-    mHost.RequireBrowserController();
+    RequireBrowserOf(mPresets);
     bool failed = false;
     if (changed)
     {
@@ -629,13 +636,13 @@ namespace
 class GuiBuildingScope
 {
 public:
-    explicit GuiBuildingScope(IEditorPartHost& host) : mHost(host) { mHost.SetGuiBuilding(true); }
-    ~GuiBuildingScope() { mHost.SetGuiBuilding(false); }
+    explicit GuiBuildingScope(IControllerViews& views) : mViews(views) { mViews.SetGuiBuilding(true); }
+    ~GuiBuildingScope() { mViews.SetGuiBuilding(false); }
     GuiBuildingScope(const GuiBuildingScope&) = delete;
     GuiBuildingScope& operator=(const GuiBuildingScope&) = delete;
 
 private:
-    IEditorPartHost& mHost;
+    IControllerViews& mViews;
 };
 } // namespace
 
@@ -651,10 +658,11 @@ void ControllerEditor::BuildMainGui()
     if (mGui->IsBuilt())
         return;
     mGui->Build(
-        BuildFile(), [this](JucedViewComp& root) { return mHost.MakeSlotBuilder(0, root); }, mHost.GetPluginVersion(),
-        mHost.GetResourcesVersion());
+        BuildFile(), [this](JucedViewComp& root) { return mHost.MakeSlotBuilder(0, root); }, mViews.GetPluginVersion(),
+        mViews.GetResourcesVersion());
     if (mGui->IsLoaded())
-        mHost.SetGuiRebuildMark(false);
+        if (mPresets != nullptr)
+            mPresets->SetGuiRebuildMark(false);
 }
 
 std::string ControllerEditor::GuiFile() const
@@ -670,10 +678,10 @@ void ControllerEditor::InstallControllerGui(bool install)
     {
         if (mControllerGui == nullptr)
             mControllerGui = std::make_unique<EditorControllerGui>(*this);
-        if (mHost.GetControllerGui() == nullptr)
+        if (mSharedGui == nullptr)
             mHost.SetControllerGui(mControllerGui.get());
     }
-    else if (mHost.GetControllerGui() != nullptr && mHost.GetControllerGui() == mControllerGui.get())
+    else if (mSharedGui != nullptr && mSharedGui == mControllerGui.get())
     {
         mHost.SetControllerGui(nullptr);
     }
@@ -691,8 +699,7 @@ Steinberg::IPlugView* ControllerEditor::CreateView(const char* name)
     const ScopedMessageThreadLock toolkitLock;
     // The typefaces are listed on a worker while the view and its window are made; the build waits for it.
     JuceVelmoraLib::SystemTypefaces::StartListing();
-    const JuceVelmoraLib::Performance::ScopedTimer timer("BaseController::createView", mHost.GetPerformanceManager(),
-                                                         LogLevel::Notice);
+    const JuceVelmoraLib::Performance::ScopedTimer timer("BaseController::createView", mPerformance, LogLevel::Notice);
     CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");
     const IEditorPartHost::ViewSetup setup = mHost.GetViewSetup();
     JucedBaseView* view = nullptr;
@@ -711,11 +718,11 @@ Steinberg::IPlugView* ControllerEditor::CreateView(const char* name)
         view->SetInVst2Wrapper(setup.mVst2WrapperHost);
         view->SetParamMappingMgr(setup.mMappings);
         view->SetGuiHost(this);
-        view->SetVisibilityListener([this](bool shown) { mHost.SetGuiVisible(shown); });
+        view->SetVisibilityListener([this](bool shown) { mViews.SetGuiVisible(shown); });
         view->SetRebuilder([this](JucedBaseView& rebuilt) { return ReloadGuiInto(rebuilt); });
         view->SetUndoSystem(setup.mUndo);
         view->SetComputerKeyboard(
-            [this](int note, bool pressed, bool force) { mHost.SetNoteKeyState(note, pressed, force); },
+            [this](int note, bool pressed, bool force) { mViews.SetNoteKeyState(note, pressed, force); },
             mHost.IsStandaloneHost());
         mView = view;
         ++mLiveViews;
@@ -757,7 +764,7 @@ Steinberg::IPlugView* ControllerEditor::CreateView(const char* name)
                                        static_cast<float>(JucedViewComp::kLastHostCode));
     // Once per process, the time from the module's load to its first editor view (kept for later without a
     // recorder).
-    if (JuceVelmoraLib::Performance::IPerformanceManager* recorder = mHost.GetPerformanceManager();
+    if (JuceVelmoraLib::Performance::IPerformanceManager* recorder = mPerformance;
         recorder != nullptr && sFirstView.load())
     {
         const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - kModuleLoaded;
@@ -810,8 +817,9 @@ bool ControllerEditor::RebuildGui()
     auto* view = dynamic_cast<JucedBaseView*>(mView);
     if (view == nullptr)
         return false;
-    const GuiBuildingScope building(mHost);
-    mHost.SetGuiRebuildMark(true);
+    const GuiBuildingScope building(mViews);
+    if (mPresets != nullptr)
+        mPresets->SetGuiRebuildMark(true);
     return view->Rebuild();
 }
 
@@ -840,9 +848,24 @@ bool ControllerEditor::ForwardViewHook(int hook, int source, ParamId id, void* d
     return true;
 }
 
+void ControllerEditor::OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link)
+{
+    mViews.GetStandaloneLink().SendSetUp(link);
+}
+
+void ControllerEditor::FocusFirstStartMessage()
+{
+    if (mView == nullptr)
+        return;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = GetSlotGuiBuilder(0);
+    auto* popup = builder != nullptr ? builder->FindComponent("First Start MessagePopup") : nullptr;
+    if (popup != nullptr && popup->isShowing())
+        popup->grabKeyboardFocus();
+}
+
 bool ControllerEditor::ReloadGuiInto(JucedBaseView& view)
 {
-    if (!mHost.HasPresetManager() || mGui == nullptr)
+    if (mPresets == nullptr || mGui == nullptr)
         return false;
     JuceVelmoraLib::SystemTypefaces::Wait();
     // Raised for the rebuild unless a build runs already (whoever raised it lowers it).
@@ -851,9 +874,9 @@ bool ControllerEditor::ReloadGuiInto(JucedBaseView& view)
         buildRunning = buildRunning || mHost.SlotGuiBuilding(slot);
     std::optional<GuiBuildingScope> building;
     if (!buildRunning)
-        building.emplace(mHost);
+        building.emplace(mViews);
     // The browser's views go with the old GUI: the browser forgets them, so that the new GUI's browser binds.
-    mHost.RequireBrowserController().SetBrowserOpen(false);
+    RequireBrowserOf(mPresets).SetBrowserOpen(false);
     // The part GUIs live in the old root's holders: they go first.
     ClearSlotEditors();
     // The view forgets the old root, which goes before the new one is built.
@@ -869,7 +892,7 @@ bool ControllerEditor::ReloadGuiInto(JucedBaseView& view)
     mGui.reset();
     MarkGuiReplaced();
     auto gui = std::make_unique<EditorGui>();
-    gui->SetRootFactory([this] { return mHost.CreateViewComp(); });
+    gui->SetRootFactory([this] { return mViews.CreateViewComp(); });
     mGui = std::move(gui);
     mHost.ReloadMainPreferences();
     BuildMainGui();
@@ -878,7 +901,7 @@ bool ControllerEditor::ReloadGuiInto(JucedBaseView& view)
     view.SetGuiLoaded(mGui->IsLoaded());
     root->SetBaseView(&view);
     view.ApplyContentScaleToRoot();
-    mHost.RefreshSlotListeners(0);
+    mViews.RefreshSlotListeners(0);
     AttachSamplesManagers();
     mHost.RebuildHardwareBrowser();
     view.ResizeToRootView(true);
@@ -911,7 +934,7 @@ void ControllerEditor::BuildGuiInto(JucedBaseView& view)
     const Velmora::ScopeExit unlockEdits([this, lockedBefore] { mHost.SetLockedEditThread(lockedBefore); });
     bool placed = false;
     {
-        const GuiBuildingScope building(mHost);
+        const GuiBuildingScope building(mViews);
         try
         {
             // Read before the build, whose first resolution writes "GUI Size" and so the preference; read again
@@ -922,7 +945,7 @@ void ControllerEditor::BuildGuiInto(JucedBaseView& view)
             if (mGui == nullptr)
             {
                 mGui = std::make_unique<EditorGui>();
-                mGui->SetRootFactory([this] { return mHost.CreateViewComp(); });
+                mGui->SetRootFactory([this] { return mViews.CreateViewComp(); });
             }
             else if (mGui->GetBuilder() != nullptr)
             {
@@ -954,7 +977,7 @@ void ControllerEditor::BuildGuiInto(JucedBaseView& view)
             view.setSize(root->getWidth(), root->getHeight());
             view.StartDecodingShownImages();
             // The new widgets show the current values, then the work queued while no GUI existed runs.
-            mHost.RefreshSlotListeners(0);
+            mViews.RefreshSlotListeners(0);
             AttachSamplesManagers();
             ShowTabPages(mGui->GetBuilder(), mKeptTabPages);
             mKeptTabPages.clear();
@@ -980,7 +1003,7 @@ void ControllerEditor::BuildGuiInto(JucedBaseView& view)
     // A failure of the check leaves the host its view.
     try
     {
-        mHost.CheckSampleRateAndComponents();
+        mViews.CheckSampleRateAndComponents();
     }
     catch (const std::exception& e)
     {

@@ -6,7 +6,9 @@
 // through the host face below (tests fake it).
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
+#include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
 #include <array>
 #include <cstdint>
@@ -49,6 +51,8 @@ class IPerformanceManager;
 namespace WrapperLib
 {
 class EditorGui;
+class IControllerViews;
+class IPresetManagerLink;
 class IControllerGui;
 class IParamMappingMgr;
 class JucedBaseView;
@@ -64,24 +68,15 @@ public:
     virtual bool IsStandaloneHost() const = 0;
     // The supported sample rates in Hz (minimum, maximum).
     virtual std::pair<int32_t, int32_t> GetSampleRateRange() const = 0;
-    virtual JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const = 0;
     // The product's builder of the slot over the root; the caller owns it.
     virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     MakeSlotBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) = 0;
-    // The part instruments of the current preset; none without a preset manager.
-    virtual std::optional<std::vector<int32_t>> GetPartInstrumentIds() const = 0;
-    // Throws std::runtime_error without a browser controller.
-    virtual JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() = 0;
-    virtual void RecordGuiOpened(const std::string& guiName) = 0;
-    // The slot's parameters sent again to their listeners, so that new widgets show the current values.
-    virtual void RefreshSlotListeners(uint32_t slot) = 0;
     // The slot's GUI-build flag, raised while its GUI is built.
     virtual bool& SlotGuiBuilding(uint32_t slot) = 0;
     // The slot's GUI-visible flags; with setParameter also its "GUI Visible" parameter.
     virtual void SetSlotGuiShown(uint32_t slot, bool shown, bool setParameter) = 0;
     // The editor's answers the controller gives itself.
     virtual bool OnUnsupportedSampleRateOk() = 0;
-    virtual void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) = 0;
     virtual JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() = 0;
 
     // ---- the editor views and the main GUI's build ----
@@ -108,13 +103,6 @@ public:
     virtual std::string FindGuiFile() = 0;
     // Slot 0's preferences read again from their file before a build.
     virtual void ReloadMainPreferences() = 0;
-    // The preset manager's mark of a GUI rebuild asked for and not yet built; nothing without a preset manager.
-    virtual void SetGuiRebuildMark(bool marked) = 0;
-    // The root view component of a new main GUI build.
-    virtual std::unique_ptr<JucedViewComp> CreateViewComp() = 0;
-    // Resources of another version: the text the editor shows; empty when they match.
-    virtual std::string GetPluginVersion() const = 0;
-    virtual std::string GetResourcesVersion() const = 0;
     // Slot 0's "GUI Size" now (none without the parameter or a float value), the size kept in slot 0's
     // preferences, and a new value (false without the parameter).
     virtual std::optional<float> GetGuiSize() const = 0;
@@ -122,14 +110,6 @@ public:
     virtual bool SetGuiSize(float value) = 0;
     // Sets slot 0's reserved internal parameter of the index, when it exists.
     virtual void SetReservedInternalValue(int index, float value) = 0;
-    // The main GUI's build flag.
-    virtual void SetGuiBuilding(bool building) = 0;
-    virtual void SetGuiVisible(bool visible) = 0;
-    // The computer keyboard's note of slot 0.
-    virtual void SetNoteKeyState(int offset, bool pressed, bool force) = 0;
-    virtual bool HasPresetManager() const = 0;
-    // After a build: the unsupported-rate message when the sample rate is not supported.
-    virtual void CheckSampleRateAndComponents() = 0;
     // After a whole rebuild: the hardware keyboard's screens are built again and, when that succeeds, its
     // display shows the browser's selection again. Nothing without a hardware output manager.
     virtual void RebuildHardwareBrowser() = 0;
@@ -140,15 +120,23 @@ public:
     // The host thread that stands for the message thread while it holds the toolkit's lock.
     virtual std::thread::id GetLockedEditThread() const = 0;
     virtual void SetLockedEditThread(std::thread::id thread) = 0;
-    // The controller's GUI answers (null: none).
-    virtual IControllerGui* GetControllerGui() const = 0;
+    // Sets the controller's GUI answers (null: none); the managers then bring them back.
     virtual void SetControllerGui(IControllerGui* gui) = 0;
 };
 
-class ControllerEditor : public IEditorGuiHost, public IViewHooks
+class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus
 {
 public:
-    explicit ControllerEditor(IEditorPartHost& host);
+    // The host face and the controller's own editor operations.
+    ControllerEditor(IEditorPartHost& host, IControllerViews& views);
+    // The preset link (the browser, the parts of the preset, the GUI's usage events and rebuild mark), the
+    // timings' recorder and the controller's GUI answers, each null while it does not exist.
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mPresets = managers.mPresets;
+        mPerformance = managers.mPerformance;
+        mSharedGui = managers.mGui;
+    }
     ~ControllerEditor() override;
     ControllerEditor(const ControllerEditor&) = delete;
     ControllerEditor& operator=(const ControllerEditor&) = delete;
@@ -173,6 +161,8 @@ public:
     bool OpenAboutBox();
     // The open view's hook 1, 2 or 3 gets the arguments; false without a view.
     bool ForwardViewHook(int hook, int source, ParamId id, void* data) override;
+    // Slot 0's first-start message takes the keyboard focus when it shows; nothing without a view.
+    void FocusFirstStartMessage() override;
     // Registers the slots' samples managers with the main GUI's sample-missing popup, when both exist.
     void AttachSamplesManagers();
     // Work that runs once the main GUI is built (at once after the next build).
@@ -194,10 +184,7 @@ public:
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetSlotGuiBuilder(uint32_t slot) const override;
     void ClearSlotEditors() override;
     bool OnUnsupportedSampleRateOk() override { return mHost.OnUnsupportedSampleRateOk(); }
-    void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override
-    {
-        mHost.OnStandaloneHostAttached(link);
-    }
+    void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override;
     JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() override { return mHost.GetMidiAssignmentHost(); }
 
     // ---- part slot GUIs (slots 1 and 2) ----
@@ -245,6 +232,10 @@ private:
     void BuildMainGui();
 
     IEditorPartHost& mHost;
+    IControllerViews& mViews;
+    IPresetManagerLink* mPresets = nullptr;
+    JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
+    IControllerGui* mSharedGui = nullptr;
     Steinberg::IPlugView* mView = nullptr;
     // Editor views made and not yet destroyed; the main GUI goes with the last of them.
     int mLiveViews = 0;

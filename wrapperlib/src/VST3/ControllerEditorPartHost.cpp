@@ -3,7 +3,6 @@
 
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
-#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
@@ -14,7 +13,6 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
-#include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
@@ -70,29 +68,6 @@ ControllerEditorPartHost::MakeSlotBuilder(uint32_t slot, JuceVelmoraLib::Declara
     return builder;
 }
 
-std::optional<std::vector<int32_t>> ControllerEditorPartHost::GetPartInstrumentIds() const
-{
-    if (mPresets == nullptr)
-        return std::nullopt;
-    return mPresets->GetPartInstrumentIds();
-}
-
-JuceVelmoraLib::IPresetBrowserController& ControllerEditorPartHost::RequireBrowserController()
-{
-    return RequireBrowserOf(mPresets);
-}
-
-void ControllerEditorPartHost::RecordGuiOpened(const std::string& guiName)
-{
-    if (mPresets != nullptr)
-        mPresets->RecordUsageEventText("GUI", "Open Instrument", guiName);
-}
-
-void ControllerEditorPartHost::RefreshSlotListeners(uint32_t slot)
-{
-    mViews.RefreshSlotListeners(slot);
-}
-
 bool& ControllerEditorPartHost::SlotGuiBuilding(uint32_t slot)
 {
     return mRegistry.Slots()[slot].mGuiBuilding;
@@ -111,11 +86,6 @@ void ControllerEditorPartHost::SetSlotGuiShown(uint32_t slot, bool shown, bool s
 bool ControllerEditorPartHost::OnUnsupportedSampleRateOk()
 {
     return mPeripherals.OnUnsupportedSampleRateOk();
-}
-
-void ControllerEditorPartHost::OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link)
-{
-    mViews.GetStandaloneLink().SendSetUp(link);
 }
 
 JuceVelmoraLib::IMidiAssignmentManager* ControllerEditorPartHost::GetMidiAssignmentHost()
@@ -158,27 +128,6 @@ void ControllerEditorPartHost::ReloadMainPreferences()
     mRegistry.Slots()[0].mPreferences.Reload();
 }
 
-void ControllerEditorPartHost::SetGuiRebuildMark(bool marked)
-{
-    if (mPresets != nullptr)
-        mPresets->SetGuiRebuildMark(marked);
-}
-
-std::unique_ptr<JucedViewComp> ControllerEditorPartHost::CreateViewComp()
-{
-    return mViews.CreateViewComp();
-}
-
-std::string ControllerEditorPartHost::GetPluginVersion() const
-{
-    return mViews.GetPluginVersion();
-}
-
-std::string ControllerEditorPartHost::GetResourcesVersion() const
-{
-    return mViews.GetResourcesVersion();
-}
-
 std::optional<float> ControllerEditorPartHost::GetGuiSize() const
 {
     const OptionalParamId id = mParams.GetReservedParamId(ReservedIndex::GuiSize, 0);
@@ -211,26 +160,6 @@ void ControllerEditorPartHost::SetReservedInternalValue(int index, float value)
 {
     if (const auto id = mParams.GetReservedInternalParamId(index, 0))
         mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
-}
-
-void ControllerEditorPartHost::SetGuiBuilding(bool building)
-{
-    mViews.SetGuiBuilding(building);
-}
-
-void ControllerEditorPartHost::SetGuiVisible(bool visible)
-{
-    mViews.SetGuiVisible(visible);
-}
-
-void ControllerEditorPartHost::SetNoteKeyState(int offset, bool pressed, bool force)
-{
-    mViews.SetNoteKeyState(offset, pressed, force);
-}
-
-void ControllerEditorPartHost::CheckSampleRateAndComponents()
-{
-    mViews.CheckSampleRateAndComponents();
 }
 
 void ControllerEditorPartHost::StartNksColorTimer()

@@ -23,7 +23,6 @@ class ControllerPeripherals;
 class IControllerCore;
 class IControllerSlots;
 class IControllerViews;
-class IPresetManagerLink;
 class UndoRecorder;
 
 class ControllerEditorPartHost : public IEditorPartHost
@@ -50,48 +49,28 @@ public:
           mLockedEditThread(lockedEditThread), mSetGui(std::move(setGui))
     {
     }
-    void SetManagers(const ControllerManagers& managers)
-    {
-        mPresets = managers.mPresets;
-        mPerformance = managers.mPerformance;
-        mGui = managers.mGui;
-    }
+    void SetManagers(const ControllerManagers& managers) { mPerformance = managers.mPerformance; }
 
     Steinberg::FUnknown& Identity() override;
     bool IsTerminating() const override;
     bool IsStandaloneHost() const override;
     std::pair<int32_t, int32_t> GetSampleRateRange() const override;
-    JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const override { return mPerformance; }
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     MakeSlotBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
-    std::optional<std::vector<int32_t>> GetPartInstrumentIds() const override;
-    JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override;
-    void RecordGuiOpened(const std::string& guiName) override;
-    void RefreshSlotListeners(uint32_t slot) override;
     bool& SlotGuiBuilding(uint32_t slot) override;
     void SetSlotGuiShown(uint32_t slot, bool shown, bool setParameter) override;
     bool OnUnsupportedSampleRateOk() override;
-    void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override;
     JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() override;
 
     ViewSetup GetViewSetup() override;
     const std::string& GetGuiFile() const override { return mFiles.mGuiXml; }
     std::string FindGuiFile() override;
     void ReloadMainPreferences() override;
-    void SetGuiRebuildMark(bool marked) override;
-    std::unique_ptr<JucedViewComp> CreateViewComp() override;
-    std::string GetPluginVersion() const override;
-    std::string GetResourcesVersion() const override;
     std::optional<float> GetGuiSize() const override;
     // The last GUI size kept in slot 0's preferences.
     std::optional<float> GetStoredGuiSize() const override;
     bool SetGuiSize(float value) override;
     void SetReservedInternalValue(int index, float value) override;
-    void SetGuiBuilding(bool building) override;
-    void SetGuiVisible(bool visible) override;
-    void SetNoteKeyState(int offset, bool pressed, bool force) override;
-    bool HasPresetManager() const override { return mPresets != nullptr; }
-    void CheckSampleRateAndComponents() override;
     void StartNksColorTimer() override;
     void RebuildHardwareBrowser() override;
     void AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup& popup) override;
@@ -100,7 +79,6 @@ public:
     {
         mLockedEditThread.store(thread, std::memory_order_relaxed);
     }
-    IControllerGui* GetControllerGui() const override { return mGui; }
     void SetControllerGui(IControllerGui* gui) override { mSetGui(gui); }
 
 private:
@@ -111,7 +89,6 @@ private:
     ControllerParamRegistry& mRegistry;
     ControllerParamManager& mParams;
     std::array<std::atomic<bool>, 3>& mSlotGuiVisible;
-    IPresetManagerLink* mPresets = nullptr;
     ControllerPeripherals& mPeripherals;
     ControllerMidiLearn& mLearn;
     ControllerNks& mNks;
@@ -122,7 +99,6 @@ private:
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     Files mFiles;
     std::atomic<std::thread::id>& mLockedEditThread;
-    IControllerGui* mGui = nullptr;
     GuiSetter mSetGui;
 };
 } // namespace WrapperLib

@@ -133,6 +133,11 @@ void ControllerOutputMidi::ChooseConnectedController()
         hardware->OnBrowserSelectionMoved(true);
 }
 
+const OutputMidiManager* ControllerOutputMidi::GetPortSetUpManager() const
+{
+    return dynamic_cast<const OutputMidiManager*>(mManager);
+}
+
 void ControllerOutputMidi::FollowMidiDevice(bool found, const std::string& device)
 {
     if (mManager == nullptr)

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,7 +58,7 @@ public:
     virtual void ReleaseHardwareDisplay() = 0;
 };
 
-class ControllerOutputMidi final : public IOutputMidiHost
+class ControllerOutputMidi final : public IOutputMidiHost, public IOutputMidiDevices
 {
 public:
     // The controller's own face makes the ports of a new manager (null lets the manager choose the system's).
@@ -85,7 +86,9 @@ public:
     const std::string& GetChosenControllerName() const { return mChosen; }
     // The standalone host found (or lost) a MIDI input device: the controller for it is selected (or closed)
     // and "MIDI Controller" shows the one chosen.
-    void FollowMidiDevice(bool found, const std::string& device);
+    void FollowMidiDevice(bool found, const std::string& device) override;
+    // The manager as the standalone host's port set-up reads it; null without one.
+    const OutputMidiManager* GetPortSetUpManager() const override;
 
     // ---- what the manager reads of the plug-in ----
     bool IsApplyingAutomation() const override;

@@ -760,6 +760,24 @@ void ControllerParamManager::ResetMidiControllerParam()
         SetParamValue(ParamChangeSource::Internal, *id, ParamValue(0.0f));
 }
 
+void ControllerParamManager::SetReservedFloat(int index, float value, bool normalize)
+{
+    const auto id = GetReservedParamId(index, 0);
+    const bool shadow = mCore.UseShadowSet();
+    if (!id || ControllerParamRegistry::FindParameter(*id, mRegistry.GetSlotView(*id, shadow)) == nullptr)
+        return;
+    if (normalize)
+        value = mRegistry.GetDescriptor(*id, false).mMapping.ValueToNormalized(value);
+    if (value != mRegistry.GetHostFloat(*id, shadow))
+        SetParamValue(ParamChangeSource::Host, *id, ParamValue(value));
+}
+
+void ControllerParamManager::SetStandaloneTempo(float tempo, bool externalSync)
+{
+    SetReservedFloat(ReservedIndex::StandaloneTempo, tempo, true);
+    SetReservedFloat(ReservedIndex::StandaloneTempoExternalSync, externalSync ? 1.0f : 0.0f, false);
+}
+
 bool ControllerParamManager::SendControllerValueToHost(ParamId id, float value)
 {
     // Inside a gesture the host holds already (a widget's), the value needs none of its own.

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
+#include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,7 @@ class ParameterNotifier;
 class UndoRecorder;
 struct UndoControllerFlags;
 
-class ControllerParamManager : public IParamManager
+class ControllerParamManager : public IParamManager, public IStandaloneTempo
 {
 public:
     // The core takes the edits the host hears of and answers the controller's state; the registry holds the
@@ -137,8 +138,13 @@ public:
     bool SetMonoLayout(bool monoInput, bool monoOutput);
     // "MIDI Controller" back to its first entry, where it exists.
     void ResetMidiControllerParam();
+    // The standalone host's tempo and external sync, as the host's edits.
+    void SetStandaloneTempo(float tempo, bool externalSync) override;
 
 private:
+    // Sets the reserved parameter of slot 0 to the value (a plain one normalised first) when it exists and
+    // holds another.
+    void SetReservedFloat(int index, float value, bool normalize);
     bool RegisterListenerAt(std::optional<ParamId> id, IParamListener* listener);
     bool UnregisterListenerAt(std::optional<ParamId> id, IParamListener* listener);
     // The steps of performEdit, in their order; the source's path says which of them apply.

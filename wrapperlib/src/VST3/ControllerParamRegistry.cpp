@@ -257,6 +257,14 @@ int32_t ControllerParamRegistry::GetSlotInstrumentId(uint32_t slot, bool shadow)
     return Slots(shadow)[slot].mInstrumentId;
 }
 
+bool ControllerParamRegistry::IsAnySlotGuiBuilding() const
+{
+    for (const SlotRecord& record : mSlots)
+        if (record.mGuiBuilding)
+            return true;
+    return false;
+}
+
 OptionalParamId ControllerParamRegistry::GetReservedParamId(int index, int slot, bool shadow) const
 {
     if (index < 0 || slot < 0)

@@ -6,6 +6,7 @@
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
+#include "wrapperlib/src/actions/ActionHost.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -19,7 +20,7 @@ namespace WrapperLib
 {
 class ParameterNotifier;
 
-class ControllerParamRegistry final : public IParamLookup
+class ControllerParamRegistry final : public IParamLookup, public IActionSlots
 {
 public:
     using SlotRecords = std::array<SlotRecord, kControllerSlotCount>;
@@ -59,6 +60,8 @@ public:
     // The descriptor of the id for the instrument its slot holds in that set; the fallback past slot 2.
     const ParamDescriptor& GetDescriptor(ParamId id, bool shadow) const override;
     int32_t GetSlotInstrumentId(uint32_t slot, bool shadow) const override;
+    // Any slot of the normal set is building its GUI.
+    bool IsAnySlotGuiBuilding() const override;
     // The value a host reads of the id in that set; -1 for a missing parameter and for an unset one.
     float GetHostFloat(ParamId id, bool shadow) const override;
     // The bytes of a data parameter; none for a float or a missing one.

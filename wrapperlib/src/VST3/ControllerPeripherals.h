@@ -9,6 +9,7 @@
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
+#include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
 #include <atomic>
 #include <cstdint>
@@ -77,7 +78,7 @@ public:
     virtual bool SetPresetTransition(int32_t kind, bool waitForAsyncLoad) = 0;
 };
 
-class ControllerPeripherals final : public IControllerPeripherals
+class ControllerPeripherals final : public IControllerPeripherals, public IStandaloneConsole
 {
 public:
     // Slot 0's reserved parameters are looked up and edited through the parameter manager; the host family,
@@ -111,7 +112,7 @@ public:
 
     // ---- the console ----
     // Message 2 of the standalone host application makes a new console; the old one goes after it.
-    void HandleStandaloneHostMessage(int32_t message);
+    void HandleStandaloneHostMessage(int32_t message) override;
     // The console goes (at terminate and at the end of the controller).
     void ReleaseConsole();
     IRemoteController* GetConsole() const { return mConsole.get(); }

@@ -77,11 +77,10 @@ void SendPortSetUp(JuceVelmoraLib::StandaloneHostNotifier& link, const OutputMid
 
 void ControllerStandaloneLink::SendSetUp(JuceVelmoraLib::StandaloneHostNotifier& link)
 {
-    if (const OutputMidiManager* midi = mHost.GetOutputMidiManager())
+    if (const OutputMidiManager* midi = mMidi.GetPortSetUpManager())
         SendPortSetUp(link, *midi);
     link.SendPendingValues();
-    const auto [minimum, maximum] = mHost.GetSampleRateRange();
-    link.NotifySampleRateRange(minimum, maximum);
+    link.NotifySampleRateRange(static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate));
 }
 
 void ControllerStandaloneLink::Deliver(int32_t type, const void* data, size_t length)
@@ -96,15 +95,12 @@ void ControllerStandaloneLink::Deliver(int32_t type, const void* data, size_t le
             const std::string name = ReadText(data, length);
             if (name.empty())
                 break;
-            if (type == Incoming::kMidiDeviceFound)
-                mHost.OnMidiDeviceFound(name);
-            else
-                mHost.OnMidiDeviceRemoved(name);
+            mMidi.FollowMidiDevice(type == Incoming::kMidiDeviceFound, name);
             break;
         }
-        case Incoming::kCreateConsole: mHost.CreateConsole(); break;
+        case Incoming::kCreateConsole: mConsole.HandleStandaloneHostMessage(Incoming::kCreateConsole); break;
         case Incoming::kTempo: ReadTempo(data, length); break;
-        case Incoming::kFocusFirstStart: mHost.FocusFirstStartMessage(); break;
+        case Incoming::kFocusFirstStart: mEditor.FocusFirstStartMessage(); break;
         default: break;
         }
     }
@@ -124,6 +120,6 @@ void ControllerStandaloneLink::ReadTempo(const void* data, size_t length)
     }
     float tempo = 0.0f;
     std::memcpy(&tempo, data, sizeof(tempo));
-    mHost.SetTempo(tempo, static_cast<const uint8_t*>(data)[4] != 0);
+    mTempo.SetStandaloneTempo(tempo, static_cast<const uint8_t*>(data)[4] != 0);
 }
 } // namespace WrapperLib

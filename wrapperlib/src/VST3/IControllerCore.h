@@ -3,6 +3,7 @@
 // the host it runs in, its lifecycle flags and its overridable hooks. The controller's parts are given this
 // face at construction (tests fake it).
 #include "wrapperlib/src/Common/HostFamily.h"
+#include "wrapperlib/src/Common/IControllerLifecycle.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
@@ -21,15 +22,14 @@ namespace WrapperLib
 class IMidiOutputPortFactory;
 class IRemoteController;
 
-class IControllerCore
+class IControllerCore : public IControllerLifecycle
 {
 public:
     virtual ~IControllerCore() = default;
 
     // ---- threads ----
     virtual bool IsOnMessageThread() const = 0;
-    // Whether lookups go to the shadow set (the preset loader's thread), and the loader's mode there.
-    virtual bool UseShadowSet() const = 0;
+    // The preset loader's mode on its thread (the shadow rule is the lifecycle face's).
     virtual int GetShadowLoadMode() const = 0;
 
     // ---- the host ----
@@ -49,12 +49,8 @@ public:
     virtual bool IsVst2WrapperHost() const = 0;
     virtual int GetHostCode() const = 0;
 
-    // ---- lifecycle ----
-    virtual bool IsInitialized() const = 0;
+    // ---- lifecycle (the flags of IControllerLifecycle beside) ----
     virtual bool IsTerminating() const = 0;
-    // A preset being applied, and a state or preset record being applied to the parameters.
-    virtual bool IsPresetApplying() const = 0;
-    virtual bool IsApplyingPresetData() const = 0;
 
     // ---- the controller's overridable hooks ----
     virtual void SendParamToProcessor(ParamId id, const ParamValue& value) = 0;

@@ -15,7 +15,7 @@
 
 namespace WrapperLib
 {
-class IActionHost;
+struct ActionPeers;
 class IParamManager;
 struct ParamDescriptor;
 
@@ -35,7 +35,7 @@ struct ActionsContext : JuceVelmoraLib::BasicShared
 struct ActionEnvironment
 {
     IParamManager* mManager = nullptr;
-    IActionHost* mHost = nullptr;
+    ActionPeers* mPeers = nullptr;
 };
 
 // Walks the element children of parent in document order: "group" and a true "if" are replaced by their

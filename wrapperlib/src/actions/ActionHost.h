@@ -1,6 +1,8 @@
 #pragma once
-// What the parameter actions read of their controller besides its parameter manager: the controller's
-// loading flags, the instrument of each slot, and the preset manager's notifications.
+// What the parameter actions read besides the parameter manager: the controller's loading flags, the
+// instrument of each slot, and the preset manager's notifications.
+#include "wrapperlib/src/Common/IControllerLifecycle.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/ParamId.h"
 
@@ -33,43 +35,73 @@ public:
     virtual void SetParamEdited(ParamId id, uint32_t slot, int32_t partIndex) = 0;
     // The display name of the instrument that the slot holds.
     virtual std::string GetInstrumentDisplayName(uint32_t slot) const = 0;
+    // Whether a preset manager is there to answer.
+    virtual bool IsAttached() const = 0;
 };
 
-// The controller states of the actions, read at the moment of each notification.
-class IActionHost
+// The slots' lookups the actions make (the controller's parameter registry gives them).
+class IActionSlots
 {
 public:
-    virtual ~IActionHost() = default;
-    virtual bool IsPresetLoading() const = 0;
-    virtual bool IsRestoringState() const = 0;
-    virtual bool IsInitialized() const = 0;
+    virtual ~IActionSlots() = default;
     // Any of the three slots' GUI is being built.
-    virtual bool IsAnySlotBusy() const = 0;
-    // The instrument of the slot (from the shadow slot table while an asynchronous load runs on this thread).
-    virtual int32_t GetSlotInstrumentId(uint32_t slot) const = 0;
-    // Null when there is no preset manager.
-    virtual IActionPresetManager* GetPresetManager() = 0;
-    // The browser's user sample folder (empty when not set); nothing when there is no browser controller.
-    virtual std::optional<std::string> GetUserSamplesFolder() const = 0;
+    virtual bool IsAnySlotGuiBuilding() const = 0;
+    // The instrument of the slot in the normal or the shadow slot table.
+    virtual int32_t GetSlotInstrumentId(uint32_t slot, bool shadow) const = 0;
 };
 
-// Adds the listener to the host's preset face unless it listens to one already (joined); answers the face it
+// The peers the actions read at the moment of each notification: the controller's lifecycle flags, the
+// slots' lookups, the preset face, the preset link while one exists (its loading flag) and the browser's user
+// sample folder (none: the browser has no such folder here).
+struct ActionPeers
+{
+    const IControllerLifecycle& mController;
+    const IActionSlots& mSlots;
+    IActionPresetManager& mPresets;
+    const IPresetManagerLink* mPresetLink = nullptr;
+    std::optional<std::string> mUserSamplesFolder;
+};
+
+// A preset is being applied, by the controller or its preset link.
+inline bool IsPresetLoading(const ActionPeers& peers)
+{
+    return peers.mController.IsPresetApplying() ||
+           (peers.mPresetLink != nullptr && peers.mPresetLink->IsPresetLoading());
+}
+// The state restore flag.
+inline bool IsRestoringState(const ActionPeers& peers)
+{
+    return peers.mController.IsApplyingPresetData();
+}
+// The instrument of the slot, from the shadow slot table while an asynchronous load runs on this thread.
+inline int32_t GetSlotInstrumentId(const ActionPeers& peers, uint32_t slot)
+{
+    return peers.mSlots.GetSlotInstrumentId(slot, peers.mController.UseShadowSet());
+}
+// The preset face while a preset manager is there; null before.
+inline IActionPresetManager* GetPresetManager(const ActionPeers& peers)
+{
+    return peers.mPresets.IsAttached() ? &peers.mPresets : nullptr;
+}
+
+// Adds the listener to the peers' preset face unless it listens to one already (joined); answers the face it
 // listens to afterwards (null: none yet).
-inline IActionPresetManager* JoinPresetManager(IActionHost* host, IActionPresetManager::IListener& listener,
+inline IActionPresetManager* JoinPresetManager(const ActionPeers* peers, IActionPresetManager::IListener& listener,
                                                IActionPresetManager* joined)
 {
-    if (joined != nullptr || host == nullptr || host->GetPresetManager() == nullptr)
+    if (joined != nullptr || peers == nullptr || GetPresetManager(*peers) == nullptr)
         return joined;
-    IActionPresetManager* presets = host->GetPresetManager();
+    IActionPresetManager* presets = GetPresetManager(*peers);
     presets->AddListener(&listener);
     return presets;
 }
 
 // The change guard shared by several actions: a preset is being applied or a state restored, the change is
 // one of a bulk store (a silent store or a preset's value), or a slot's GUI is being built.
-inline bool IsBulkChange(const IActionHost& host, int source)
+inline bool IsBulkChange(const ActionPeers& peers, int source)
 {
-    return host.IsPresetLoading() || host.IsRestoringState() || EditPathOf(source).mIsBulkStore || host.IsAnySlotBusy();
+    return IsPresetLoading(peers) || IsRestoringState(peers) || EditPathOf(source).mIsBulkStore ||
+           peers.mSlots.IsAnySlotGuiBuilding();
 }
 
 // The source an action writes what it changes in answer to a change with. The host and a MIDI controller each

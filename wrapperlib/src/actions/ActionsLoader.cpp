@@ -40,7 +40,7 @@ struct Loader
 {
     uint32_t mSlot;
     IParamManager& mManager;
-    IActionHost& mHost;
+    ActionPeers& mPeers;
     const ActionsLoadOptions& mOptions;
     ParamIdResolver mResolve;
     SlotParamResolver mSlotResolve;
@@ -72,30 +72,30 @@ struct Loader
     {
         const std::string name = NodeName(node);
         IParamManager* manager = &mManager;
-        IActionHost* host = &mHost;
+        ActionPeers* peers = &mPeers;
         if (name == "constants")
             return;
         if (name == "param_info_modifier")
             Keep(ParamInfoModifier::Create(node, name, mResolve, manager, mContext));
         else if (name == "param_reseter")
-            Keep(ParamReseter::Create(node, name, mResolve, manager, host, mContext));
+            Keep(ParamReseter::Create(node, name, mResolve, manager, peers, mContext));
         else if (name == "local_preset_reseter")
-            Keep(LocalPresetReseter::Create(node, name, mResolve, manager, host, mContext));
+            Keep(LocalPresetReseter::Create(node, name, mResolve, manager, peers, mContext));
         else if (name == "param_linked")
         {
-            if (auto linked = ParamLinked::Create(node, name, mResolve, manager, host, mContext))
+            if (auto linked = ParamLinked::Create(node, name, mResolve, manager, peers, mContext))
                 mResult.mLinked.push_back(std::move(linked));
         }
         else if (name == "preset_parameters_lock")
-            mResult.mLocks.push_back(PresetParametersLock::Create(node, name, mResolve, manager, host, mContext));
+            mResult.mLocks.push_back(PresetParametersLock::Create(node, name, mResolve, manager, peers, mContext));
         else if (name == "samplesmanager")
         {
-            const int32_t instrument = mOptions.mInstrumentId.value_or(mHost.GetSlotInstrumentId(mSlot));
+            const int32_t instrument = mOptions.mInstrumentId.value_or(GetSlotInstrumentId(mPeers, mSlot));
             mResult.mSamplesManager.reset();
-            mResult.mSamplesManager = SamplesManager::Create(&node, mResolve, manager, host, mContext, instrument);
+            mResult.mSamplesManager = SamplesManager::Create(&node, mResolve, manager, peers, mContext, instrument);
         }
         else if (name == "modmatrixmanager")
-            Keep(ModMatrixManager::Create(node, name, mResolve, manager, host, mContext));
+            Keep(ModMatrixManager::Create(node, name, mResolve, manager, peers, mContext));
         else if (name == "xml_data_loader")
             Keep(XMLDataLoader::Create(node, name, mResolve, manager, mContext));
         else if (name == "param_forcer")
@@ -119,7 +119,7 @@ struct Loader
         else if (name == "xmlfile_actions")
             Include(node, depth);
         else if (name == "param_reseter_onload")
-            Keep(ParamReseterOnLoad::Create(node, name, mResolve, manager, host, mContext));
+            Keep(ParamReseterOnLoad::Create(node, name, mResolve, manager, peers, mContext));
         else
         {
             std::unique_ptr<IParamAction> custom;
@@ -164,17 +164,17 @@ struct Loader
 };
 } // namespace
 
-LoadedActions LoadActionsFile(const std::string& path, uint32_t slot, IParamManager& manager, IActionHost& host,
+LoadedActions LoadActionsFile(const std::string& path, uint32_t slot, IParamManager& manager, ActionPeers& peers,
                               const ActionsLoadOptions& options)
 {
     std::string filePath = path;
     std::replace(filePath.begin(), filePath.end(), '\\', '/');
-    IActionHost* hostPointer = &host;
-    Loader loader {slot, manager, host, options, options.mResolve, options.mSlotResolve, {}, {}, {}};
+    ActionPeers* peersPointer = &peers;
+    Loader loader {slot, manager, peers, options, options.mResolve, options.mSlotResolve, {}, {}, {}};
     if (!loader.mSlotResolve)
-        loader.mSlotResolve = [hostPointer](uint32_t targetSlot, const std::string& name) {
+        loader.mSlotResolve = [peersPointer](uint32_t targetSlot, const std::string& name) {
             return InstrumentParamDescArray::GetInstance()
-                ->FindParamIdByName(hostPointer->GetSlotInstrumentId(targetSlot), targetSlot, name)
+                ->FindParamIdByName(GetSlotInstrumentId(*peersPointer, targetSlot), targetSlot, name)
                 .value_or(kNoParamId);
         };
     if (!loader.mResolve)

@@ -50,6 +50,6 @@ inline constexpr int kMaxActionsIncludeDepth = 16;
 // Loads the actions of the slot from the file. Every failure (a missing or malformed file, no "rootnode", an
 // unknown element, an action's own error, includes nested too deeply) is logged and thrown as CException
 // whose text begins with "[XML] Error on parse file <path>"; actions created before it are destroyed.
-LoadedActions LoadActionsFile(const std::string& path, uint32_t slot, IParamManager& manager, IActionHost& host,
+LoadedActions LoadActionsFile(const std::string& path, uint32_t slot, IParamManager& manager, ActionPeers& peers,
                               const ActionsLoadOptions& options = {});
 } // namespace WrapperLib

@@ -25,7 +25,7 @@ constexpr const char* kElement = "local_preset_reseter";
 
 std::unique_ptr<LocalPresetReseter> LocalPresetReseter::Create(const ActionNode& node, const std::string&,
                                                                ParamIdResolver resolve, IParamManager* manager,
-                                                               IActionHost* host, JuceVelmoraLib::BasicShared& context)
+                                                               ActionPeers* peers, JuceVelmoraLib::BasicShared& context)
 {
     std::vector<ParamId> targets;
     ForEachActionElement(node, context, "param", [&](const ActionNode& child) {
@@ -47,10 +47,10 @@ std::unique_ptr<LocalPresetReseter> LocalPresetReseter::Create(const ActionNode&
     if (shared)
     {
         std::string instrument;
-        if (host != nullptr && host->GetPresetManager() != nullptr)
-            instrument = host->GetPresetManager()->GetInstrumentDisplayName(slot);
-        else if (host != nullptr)
-            instrument = JuceVelmoraLib::PresetCatalog::GetDisplayName(host->GetSlotInstrumentId(slot), true);
+        if (peers != nullptr && GetPresetManager(*peers) != nullptr)
+            instrument = GetPresetManager(*peers)->GetInstrumentDisplayName(slot);
+        else if (peers != nullptr)
+            instrument = JuceVelmoraLib::PresetCatalog::GetDisplayName(GetSlotInstrumentId(*peers, slot), true);
         path = std::filesystem::path(Velmora::Resources::GetInstance()->GetSharedFolder()) / instrument / file;
     }
     else
@@ -65,14 +65,14 @@ std::unique_ptr<LocalPresetReseter> LocalPresetReseter::Create(const ActionNode&
 
     const ParamId enable = resolve(
         XMLUtils::GetRequiredStringAttribute(context, "reset-enable-param", &node, nullptr, kElement));
-    return std::make_unique<LocalPresetReseter>(manager, host, std::move(targets), std::move(text), enable);
+    return std::make_unique<LocalPresetReseter>(manager, peers, std::move(targets), std::move(text), enable);
 }
 
-LocalPresetReseter::LocalPresetReseter(IParamManager* manager, IActionHost* host, std::vector<ParamId> targets,
+LocalPresetReseter::LocalPresetReseter(IParamManager* manager, ActionPeers* peers, std::vector<ParamId> targets,
                                        std::string path, ParamId enable)
-    : mManager(manager), mHost(host), mTargets(std::move(targets)), mPath(std::move(path)), mEnable(enable)
+    : mManager(manager), mPeers(peers), mTargets(std::move(targets)), mPath(std::move(path)), mEnable(enable)
 {
-    mPresets = JoinPresetManager(mHost, *this, mPresets);
+    mPresets = JoinPresetManager(mPeers, *this, mPresets);
 }
 
 LocalPresetReseter::~LocalPresetReseter()
@@ -83,12 +83,12 @@ LocalPresetReseter::~LocalPresetReseter()
 
 void LocalPresetReseter::OnPresetLoaded()
 {
-    if (mHost == nullptr || mManager == nullptr)
+    if (mPeers == nullptr || mManager == nullptr)
         return;
-    if (mHost->IsRestoringState())
+    if (IsRestoringState(*mPeers))
     {
         // Only the default preset that initialisation applies, not a host state.
-        if (!mHost->IsInitialized())
+        if (!mPeers->mController.IsInitialized())
             LoadLocalPreset();
         return;
     }

@@ -14,21 +14,21 @@ class LocalPresetReseter : public IParamAction, public IActionPresetManager::ILi
 public:
     static std::unique_ptr<LocalPresetReseter> Create(const ActionNode& node, const std::string& name,
                                                       ParamIdResolver resolve, IParamManager* manager,
-                                                      IActionHost* host, JuceVelmoraLib::BasicShared& context);
-    LocalPresetReseter(IParamManager* manager, IActionHost* host, std::vector<ParamId> targets, std::string path,
+                                                      ActionPeers* peers, JuceVelmoraLib::BasicShared& context);
+    LocalPresetReseter(IParamManager* manager, ActionPeers* peers, std::vector<ParamId> targets, std::string path,
                        ParamId enable);
     ~LocalPresetReseter() override;
 
     void ParamChangedNotification(ParamId, const ParamValue&, int) override {}
     void OnPresetLoaded() override;
-    void OnPresetManagerAttached() override { mPresets = JoinPresetManager(mHost, *this, mPresets); }
+    void OnPresetManagerAttached() override { mPresets = JoinPresetManager(mPeers, *this, mPresets); }
     // Reads the file and writes the targets; every problem is logged and writes nothing.
     void LoadLocalPreset();
     const std::string& GetPath() const { return mPath; }
 
 private:
     IParamManager* mManager;
-    IActionHost* mHost;
+    ActionPeers* mPeers;
     std::vector<ParamId> mTargets;
     std::string mPath;
     ParamId mEnable;

@@ -26,7 +26,7 @@ uint32_t ReadCount(const ActionNode& node, const char* name, JuceVelmoraLib::Bas
 
 std::unique_ptr<ModMatrixManager> ModMatrixManager::Create(const ActionNode& node, const std::string&,
                                                            ParamIdResolver resolve, IParamManager* manager,
-                                                           IActionHost* host, JuceVelmoraLib::BasicShared& context)
+                                                           ActionPeers* peers, JuceVelmoraLib::BasicShared& context)
 {
     Layout layout;
     layout.mRows = ReadCount(node, "nb-rows", context);
@@ -74,11 +74,11 @@ std::unique_ptr<ModMatrixManager> ModMatrixManager::Create(const ActionNode& nod
         }
         ++row;
     }
-    return std::make_unique<ModMatrixManager>(manager, host, std::move(layout));
+    return std::make_unique<ModMatrixManager>(manager, peers, std::move(layout));
 }
 
-ModMatrixManager::ModMatrixManager(IParamManager* manager, IActionHost* host, Layout layout)
-    : mManager(manager), mHost(host), mLayout(std::move(layout)), mRows(mLayout.mRows), mColumns(mLayout.mCols)
+ModMatrixManager::ModMatrixManager(IParamManager* manager, ActionPeers* peers, Layout layout)
+    : mManager(manager), mPeers(peers), mLayout(std::move(layout)), mRows(mLayout.mRows), mColumns(mLayout.mCols)
 {
     // Checked first, so that a refused matrix leaves no registration behind.
     const uint64_t amounts = uint64_t {mLayout.mSources} * mLayout.mDestinations;
@@ -95,7 +95,7 @@ ModMatrixManager::ModMatrixManager(IParamManager* manager, IActionHost* host, La
         mManager->RegisterController(mLayout.mFirstDestination + j, this);
     for (const auto& entry : mLayout.mCellOf)
         mManager->RegisterController(entry.first, this);
-    mPresets = JoinPresetManager(mHost, *this, mPresets);
+    mPresets = JoinPresetManager(mPeers, *this, mPresets);
     mConstructed = true;
 }
 
@@ -123,7 +123,7 @@ MatrixSelection ModMatrixManager::Decode(float value, uint32_t choices) const
 
 void ModMatrixManager::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
 {
-    if (!mConstructed || (mHost != nullptr && IsBulkChange(*mHost, source)))
+    if (!mConstructed || (mPeers != nullptr && IsBulkChange(*mPeers, source)))
         return;
     const float v = value.IsFloat() ? value.GetFloat() : 0.0f;
     if (mLayout.mFirstSource != kNoParamId && id - mLayout.mFirstSource < mLayout.mRows)

@@ -39,16 +39,16 @@ public:
     };
 
     static std::unique_ptr<ModMatrixManager> Create(const ActionNode& node, const std::string& name,
-                                                    ParamIdResolver resolve, IParamManager* manager, IActionHost* host,
+                                                    ParamIdResolver resolve, IParamManager* manager, ActionPeers* peers,
                                                     JuceVelmoraLib::BasicShared& context);
-    ModMatrixManager(IParamManager* manager, IActionHost* host, Layout layout);
+    ModMatrixManager(IParamManager* manager, ActionPeers* peers, Layout layout);
     ~ModMatrixManager() override;
 
     // Throws CException for an index out of range.
     ParamId GetEngineAmountParamId(uint32_t source, uint32_t destination) const;
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
     void OnPresetLoaded() override;
-    void OnPresetManagerAttached() override { mPresets = JoinPresetManager(mHost, *this, mPresets); }
+    void OnPresetManagerAttached() override { mPresets = JoinPresetManager(mPeers, *this, mPresets); }
 
 private:
     MatrixSelection Decode(float value, uint32_t choices) const;
@@ -58,7 +58,7 @@ private:
     void Write(uint32_t source, uint32_t destination, float amount);
 
     IParamManager* mManager;
-    IActionHost* mHost;
+    ActionPeers* mPeers;
     Layout mLayout;
     std::vector<MatrixSelection> mRows;
     std::vector<MatrixSelection> mColumns;

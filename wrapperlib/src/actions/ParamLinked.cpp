@@ -23,19 +23,19 @@ bool ReadBool(const ActionNode& node, const char* name, JuceVelmoraLib::BasicSha
                                                               context.mStringConstants, context.mDollarSyntax);
 }
 
-void MarkReversed(IActionHost* host, ParamId member, ParamId master)
+void MarkReversed(ActionPeers* peers, ParamId member, ParamId master)
 {
-    if (host == nullptr)
+    if (peers == nullptr)
         return;
     InstrumentParamDesc* list = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-        host->GetSlotInstrumentId(GetParamSlot(member)));
+        GetSlotInstrumentId(*peers, GetParamSlot(member)));
     if (list != nullptr)
         list->GetDescriptor(RemoveParamSlot(member)).mReversedLinkMaster = static_cast<int32_t>(master);
 }
 } // namespace
 
 std::unique_ptr<ParamLinked> ParamLinked::Create(const ActionNode& node, const std::string&, ParamIdResolver resolve,
-                                                 IParamManager* manager, IActionHost* host,
+                                                 IParamManager* manager, ActionPeers* peers,
                                                  JuceVelmoraLib::BasicShared& context)
 {
     if (const auto* tonarium = node.first_attribute("tonarium");
@@ -78,7 +78,7 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const ActionNode& node, const s
                                              [](const LinkedParam& m) { return m.mMaster; });
             if (master == members.end())
                 THROW_CEXCEPTION("Reversed ParamLinked must be associated with a master parameter");
-            MarkReversed(host, member.mId, master->mId);
+            MarkReversed(peers, member.mId, master->mId);
         }
         if (member.mReverse && link != kNoParamId)
             THROW_CEXCEPTION("[ParamLinked] reverse and link_param does not work well together");
@@ -86,12 +86,12 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const ActionNode& node, const s
     }
     if (members.empty())
         THROW_CEXCEPTION("[ParamLinked] Found no parameters to link ");
-    return std::make_unique<ParamLinked>(link, std::move(members), manager, host, oneWay);
+    return std::make_unique<ParamLinked>(link, std::move(members), manager, peers, oneWay);
 }
 
-ParamLinked::ParamLinked(ParamId link, std::vector<LinkedParam> members, IParamManager* manager, IActionHost* host,
+ParamLinked::ParamLinked(ParamId link, std::vector<LinkedParam> members, IParamManager* manager, ActionPeers* peers,
                          bool oneWay)
-    : mLink(link), mMembers(std::move(members)), mManager(manager), mHost(host), mOneWay(oneWay)
+    : mLink(link), mMembers(std::move(members)), mManager(manager), mPeers(peers), mOneWay(oneWay)
 {
     if (mLink != kNoParamId)
         mManager->RegisterController(mLink, this);
@@ -116,7 +116,7 @@ void ParamLinked::ParamChangedNotification(ParamId id, const ParamValue& value, 
     } guard {mPropagating};
     mPropagating = id;
 
-    IActionPresetManager* presets = mHost == nullptr ? nullptr : mHost->GetPresetManager();
+    IActionPresetManager* presets = mPeers == nullptr ? nullptr : GetPresetManager(*mPeers);
     if (presets != nullptr && presets->IsPresetLoading())
     {
         if (id == mLink)
@@ -149,7 +149,7 @@ void ParamLinked::ParamChangedNotification(ParamId id, const ParamValue& value, 
     for (const LinkedParam& member : mMembers)
         if (member.mId == id)
             reverse = member.mReverse;
-    const bool gestures = !(mHost != nullptr && IsBulkChange(*mHost, source)) && source != kNoUndoSource;
+    const bool gestures = !(mPeers != nullptr && IsBulkChange(*mPeers, source)) && source != kNoUndoSource;
     for (const LinkedParam& member : mMembers)
     {
         if (member.mId == id)

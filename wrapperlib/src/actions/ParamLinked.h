@@ -20,9 +20,10 @@ class ParamLinked : public IParamAction
 public:
     // Null for an element marked "tonarium".
     static std::unique_ptr<ParamLinked> Create(const ActionNode& node, const std::string& name, ParamIdResolver resolve,
-                                               IParamManager* manager, IActionHost* host,
+                                               IParamManager* manager, ActionPeers* peers,
                                                JuceVelmoraLib::BasicShared& context);
-    ParamLinked(ParamId link, std::vector<LinkedParam> members, IParamManager* manager, IActionHost* host, bool oneWay);
+    ParamLinked(ParamId link, std::vector<LinkedParam> members, IParamManager* manager, ActionPeers* peers,
+                bool oneWay);
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
 
     const std::vector<LinkedParam>& GetMembers() const { return mMembers; }
@@ -32,7 +33,7 @@ private:
     ParamId mLink;
     std::vector<LinkedParam> mMembers;
     IParamManager* mManager;
-    IActionHost* mHost;
+    ActionPeers* mPeers;
     bool mLinked = false;
     // The id whose change is being propagated; none outside a propagation (0 is a real id).
     ParamId mPropagating = kNoParamId;

@@ -134,7 +134,7 @@ void ReadParams(const ActionNode& parent, ItemResets& target, const ParamIdResol
 } // namespace
 
 std::unique_ptr<ParamReseter> ParamReseter::Create(const ActionNode& node, const std::string& name,
-                                                   ParamIdResolver resolve, IParamManager* manager, IActionHost* host,
+                                                   ParamIdResolver resolve, IParamManager* manager, ActionPeers* peers,
                                                    JuceVelmoraLib::BasicShared& context)
 {
     const ParamId source = resolve(
@@ -171,7 +171,7 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const ActionNode& node, const
     if (childCount != names.Size())
         THROW_CEXCEPTION("[ParamReseter] Number of child:  " + std::to_string(childCount) +
                          " != Numbers of param values: " + std::to_string(names.Size()));
-    auto action = std::make_unique<ParamReseter>(source, bypass, std::move(common), std::move(items), manager, host);
+    auto action = std::make_unique<ParamReseter>(source, bypass, std::move(common), std::move(items), manager, peers);
     if (const auto* undo = node.first_attribute("bypass-on-undo-redo"))
         action->SetBypassOnUndoRedo(xml_tools::AttributeToBool(undo, name, context.mDoubleConstants,
                                                                context.mStringConstants, context.mDollarSyntax));
@@ -179,9 +179,9 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const ActionNode& node, const
 }
 
 ParamReseter::ParamReseter(ParamId source, ParamId bypass, ItemResets common, std::vector<ItemResets> items,
-                           IParamManager* manager, IActionHost* host)
+                           IParamManager* manager, ActionPeers* peers)
     : mCommonFloats(std::move(common.mFloats)), mCommonData(std::move(common.mData)), mSource(source),
-      mItems(std::move(items)), mManager(manager), mHost(host), mBypass(bypass)
+      mItems(std::move(items)), mManager(manager), mPeers(peers), mBypass(bypass)
 {
     mManager->RegisterController(mSource, this);
     if (mBypass != kNoParamId)
@@ -196,7 +196,7 @@ void ParamReseter::ParamChangedNotification(ParamId id, const ParamValue& value,
         mBypassed = v >= 0.5f;
         return;
     }
-    const bool skip = mBypassed || (mHost != nullptr && IsBulkChange(*mHost, source)) ||
+    const bool skip = mBypassed || (mPeers != nullptr && IsBulkChange(*mPeers, source)) ||
                       (mBypassOnUndoRedo && mManager->IsReplayingUndo());
     if (id != mSource)
         return;
@@ -270,16 +270,16 @@ void ParamReseter::Reset(float value, int source)
 
 std::unique_ptr<ParamReseterOnLoad> ParamReseterOnLoad::Create(const ActionNode& node, const std::string&,
                                                                ParamIdResolver resolve, IParamManager* manager,
-                                                               IActionHost* host, JuceVelmoraLib::BasicShared& context)
+                                                               ActionPeers* peers, JuceVelmoraLib::BasicShared& context)
 {
     const ParamId id = resolve(XMLUtils::GetRequiredStringAttribute(context, "param", &node, nullptr, ""));
-    return std::make_unique<ParamReseterOnLoad>(id, manager, host);
+    return std::make_unique<ParamReseterOnLoad>(id, manager, peers);
 }
 
-ParamReseterOnLoad::ParamReseterOnLoad(ParamId id, IParamManager* manager, IActionHost* host)
-    : mId(id), mManager(manager), mHost(host)
+ParamReseterOnLoad::ParamReseterOnLoad(ParamId id, IParamManager* manager, ActionPeers* peers)
+    : mId(id), mManager(manager), mPeers(peers)
 {
-    mPresets = JoinPresetManager(mHost, *this, mPresets);
+    mPresets = JoinPresetManager(mPeers, *this, mPresets);
 }
 
 ParamReseterOnLoad::~ParamReseterOnLoad()
@@ -290,7 +290,7 @@ ParamReseterOnLoad::~ParamReseterOnLoad()
 
 void ParamReseterOnLoad::OnPresetLoaded()
 {
-    if (mHost == nullptr || mHost->IsRestoringState() || !mHost->IsPresetLoading() || mId == kNoParamId)
+    if (mPeers == nullptr || IsRestoringState(*mPeers) || !IsPresetLoading(*mPeers) || mId == kNoParamId)
         return;
     const ParamDescriptor* descriptor = FindDescriptor(*mManager, mId);
     if (descriptor == nullptr)

@@ -31,10 +31,10 @@ class ParamReseter : public IParamAction
 {
 public:
     static std::unique_ptr<ParamReseter> Create(const ActionNode& node, const std::string& name,
-                                                ParamIdResolver resolve, IParamManager* manager, IActionHost* host,
+                                                ParamIdResolver resolve, IParamManager* manager, ActionPeers* peers,
                                                 JuceVelmoraLib::BasicShared& context);
     ParamReseter(ParamId source, ParamId bypass, ItemResets common, std::vector<ItemResets> items,
-                 IParamManager* manager, IActionHost* host);
+                 IParamManager* manager, ActionPeers* peers);
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
     void SetBypassOnUndoRedo(bool bypass) { mBypassOnUndoRedo = bypass; }
     // Hands what the action writes in answer to a host edit to the engine side, which applies it where it applies
@@ -53,7 +53,7 @@ private:
     std::vector<ItemResets> mItems;
     bool mBypassOnUndoRedo = false;
     IParamManager* mManager;
-    IActionHost* mHost;
+    ActionPeers* mPeers;
     ParamId mBypass;
     bool mBypassed = false;
     bool mHostEditsHandedOver = false;
@@ -64,17 +64,17 @@ class ParamReseterOnLoad : public IParamAction, public IActionPresetManager::ILi
 public:
     static std::unique_ptr<ParamReseterOnLoad> Create(const ActionNode& node, const std::string& name,
                                                       ParamIdResolver resolve, IParamManager* manager,
-                                                      IActionHost* host, JuceVelmoraLib::BasicShared& context);
-    ParamReseterOnLoad(ParamId id, IParamManager* manager, IActionHost* host);
+                                                      ActionPeers* peers, JuceVelmoraLib::BasicShared& context);
+    ParamReseterOnLoad(ParamId id, IParamManager* manager, ActionPeers* peers);
     ~ParamReseterOnLoad() override;
     void ParamChangedNotification(ParamId, const ParamValue&, int) override {}
     void OnPresetLoaded() override;
-    void OnPresetManagerAttached() override { mPresets = JoinPresetManager(mHost, *this, mPresets); }
+    void OnPresetManagerAttached() override { mPresets = JoinPresetManager(mPeers, *this, mPresets); }
 
 private:
     ParamId mId;
     IParamManager* mManager;
-    IActionHost* mHost;
+    ActionPeers* mPeers;
     // The preset face this action listens to; it outlives the action.
     IActionPresetManager* mPresets = nullptr;
 };

@@ -34,7 +34,7 @@ std::string ReadName(JuceVelmoraLib::BasicShared& context, const ActionNode& nod
 
 std::unique_ptr<PresetParametersLock> PresetParametersLock::Create(const ActionNode& node, const std::string&,
                                                                    ParamIdResolver resolve, IParamManager* manager,
-                                                                   IActionHost* host,
+                                                                   ActionPeers* peers,
                                                                    JuceVelmoraLib::BasicShared& context)
 {
     const ParamId lock = resolve(ReadName(context, node, "lock"));
@@ -53,13 +53,13 @@ std::unique_ptr<PresetParametersLock> PresetParametersLock::Create(const ActionN
         else
             data.emplace(id, std::vector<uint8_t>(static_cast<size_t>(descriptor.mDefaultValue.GetLength()), 0));
     });
-    return std::make_unique<PresetParametersLock>(lock, std::move(floats), std::move(data), manager, host);
+    return std::make_unique<PresetParametersLock>(lock, std::move(floats), std::move(data), manager, peers);
 }
 
 PresetParametersLock::PresetParametersLock(ParamId lock, std::unordered_map<ParamId, float> floats,
                                            std::unordered_map<ParamId, std::vector<uint8_t>> data,
-                                           IParamManager* manager, IActionHost* host)
-    : mLock(lock), mFloats(std::move(floats)), mData(std::move(data)), mManager(manager), mHost(host)
+                                           IParamManager* manager, ActionPeers* peers)
+    : mLock(lock), mFloats(std::move(floats)), mData(std::move(data)), mManager(manager), mPeers(peers)
 {
     for (const auto& entry : mFloats)
         mManager->RegisterController(entry.first, this);
@@ -70,7 +70,7 @@ PresetParametersLock::PresetParametersLock(ParamId lock, std::unordered_map<Para
 
 void PresetParametersLock::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
 {
-    if (mHost != nullptr && IsBulkChange(*mHost, source))
+    if (mPeers != nullptr && IsBulkChange(*mPeers, source))
         return;
     if (id == mLock)
     {
@@ -102,7 +102,7 @@ bool PresetParametersLock::RestoreLockedValues()
 {
     if (!(GetParamFloatValue(*mManager, mLock) > 0.5f))
         return false;
-    IActionPresetManager* presets = mHost == nullptr ? nullptr : mHost->GetPresetManager();
+    IActionPresetManager* presets = mPeers == nullptr ? nullptr : GetPresetManager(*mPeers);
     auto markEdited = [&](ParamId id) {
         if (presets != nullptr)
             presets->SetParamEdited(id, GetParamSlot(id) < kControllerSlotCount ? GetParamSlot(id) : 0,

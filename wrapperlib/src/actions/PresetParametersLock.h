@@ -14,10 +14,10 @@ class PresetParametersLock : public IParamAction
 public:
     static std::unique_ptr<PresetParametersLock> Create(const ActionNode& node, const std::string& name,
                                                         ParamIdResolver resolve, IParamManager* manager,
-                                                        IActionHost* host, JuceVelmoraLib::BasicShared& context);
+                                                        ActionPeers* peers, JuceVelmoraLib::BasicShared& context);
     PresetParametersLock(ParamId lock, std::unordered_map<ParamId, float> floats,
                          std::unordered_map<ParamId, std::vector<uint8_t>> data, IParamManager* manager,
-                         IActionHost* host);
+                         ActionPeers* peers);
 
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
     // Puts the kept values back when the lock is on; true when something was written.
@@ -31,6 +31,6 @@ private:
     std::unordered_map<ParamId, float> mFloats;
     std::unordered_map<ParamId, std::vector<uint8_t>> mData;
     IParamManager* mManager;
-    IActionHost* mHost;
+    ActionPeers* mPeers;
 };
 } // namespace WrapperLib

@@ -201,7 +201,7 @@ void SamplesManager::GetAllParametersAndExtensions(const ActionNode& node, JuceV
 }
 
 std::unique_ptr<SamplesManager> SamplesManager::Create(const ActionNode* node, ParamIdResolver resolve,
-                                                       IParamManager* manager, IActionHost* host,
+                                                       IParamManager* manager, ActionPeers* peers,
                                                        JuceVelmoraLib::BasicShared& context, int instrumentId)
 {
     if (node == nullptr)
@@ -222,7 +222,7 @@ std::unique_ptr<SamplesManager> SamplesManager::Create(const ActionNode* node, P
             list->push_back(id);
         }
     auto samplesManager = std::make_unique<SamplesManager>(std::move(samples), std::move(processors), root, manager,
-                                                           host, instrumentId);
+                                                           peers, instrumentId);
     samplesManager->SetExtensions(settings.mExtensions);
     samplesManager->SetExportSettings(settings.mIgnoreExportExtensions, settings.mIgnoreExportFolders,
                                       settings.mExportSubfolders, settings.mFullInAppExport);
@@ -230,17 +230,17 @@ std::unique_ptr<SamplesManager> SamplesManager::Create(const ActionNode* node, P
 }
 
 SamplesManager::SamplesManager(std::vector<ParamId> sampleParams, std::vector<ParamId> processorParams,
-                               std::string samplesRoot, IParamManager* manager, IActionHost* host, int instrumentId)
-    : mManager(manager), mHost(host), mIndexer(std::make_unique<FilePathIndexer>()),
+                               std::string samplesRoot, IParamManager* manager, ActionPeers* peers, int instrumentId)
+    : mManager(manager), mPeers(peers), mIndexer(std::make_unique<FilePathIndexer>()),
       mSampleParams(std::move(sampleParams)), mProcessorParams(std::move(processorParams)),
       mSamplesRoot(std::move(samplesRoot)), mInstrumentId(instrumentId)
 {
     if (!UsesSamples(instrumentId))
         THROW_CEXCEPTION("[SamplesManager] You need to add the current instrumentId to "
                          "`JuceVelmoraLib::UsesSamples`");
-    if (mManager == nullptr || mHost == nullptr)
+    if (mManager == nullptr || mPeers == nullptr)
         THROW_CEXCEPTION("[SamplesManager] Controller not initialized");
-    if (mHost->GetPresetManager() == nullptr)
+    if (GetPresetManager(*mPeers) == nullptr)
         THROW_CEXCEPTION("[SamplesManager] Preset Manager not initialized");
     mChangeSource = mManager->TakeNextChangeSource();
     for (ParamId id : mSampleParams)
@@ -250,7 +250,7 @@ SamplesManager::SamplesManager(std::vector<ParamId> sampleParams, std::vector<Pa
     int index = -1;
     if (!mSamplesRoot.empty())
         mIndexer->Add(mSamplesRoot, index);
-    const std::optional<std::string> userFolder = mHost->GetUserSamplesFolder();
+    const std::optional<std::string> userFolder = mPeers->mUserSamplesFolder;
     if (!userFolder)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     if (!userFolder->empty())

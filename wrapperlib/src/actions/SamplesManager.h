@@ -11,7 +11,7 @@
 
 namespace WrapperLib
 {
-class IActionHost;
+struct ActionPeers;
 
 // UTF-8 text to a path (the wide text of the platform).
 std::filesystem::path Utf8ToWide(const std::string& text);
@@ -62,11 +62,11 @@ public:
     static void GetAllParametersAndExtensions(const ActionNode& node, JuceVelmoraLib::BasicShared& context,
                                               SampleSettings& settings);
     static std::unique_ptr<SamplesManager> Create(const ActionNode* node, ParamIdResolver resolve,
-                                                  IParamManager* manager, IActionHost* host,
+                                                  IParamManager* manager, ActionPeers* peers,
                                                   JuceVelmoraLib::BasicShared& context, int instrumentId);
     // The samples root is given (an empty root indexes nothing).
     SamplesManager(std::vector<ParamId> sampleParams, std::vector<ParamId> processorParams, std::string samplesRoot,
-                   IParamManager* manager, IActionHost* host, int instrumentId);
+                   IParamManager* manager, ActionPeers* peers, int instrumentId);
     ~SamplesManager() override;
 
     bool IndexFolder(const std::string& folder, int* outIndex) override;
@@ -103,7 +103,7 @@ private:
     int MakeRelativeToIndexedFolder(const std::string& path, std::string& outRest) const;
 
     IParamManager* mManager;
-    IActionHost* mHost;
+    ActionPeers* mPeers;
     int mChangeSource = -1;
     std::unique_ptr<FilePathIndexer> mIndexer;
     std::vector<ParamId> mSampleParams;

@@ -522,8 +522,10 @@ TEST(HostedProgram, AnOfflineRenderPlaysEveryNoteWithItsProgram)
 }
 
 // The same line played in real time at three block sizes: the new program has taken over by the beat's second
-// eighth. A note on the change's tick starts with the program before it and is pressed again with the new one
-// when its load ends. Before, the second eighths of a third of the beats still played the program before.
+// eighth, and no note falls silent at a change. A note on the change's tick starts with the program before it
+// and is pressed again with the new one when its load ends. Before, the second eighths of a third of the beats
+// still played the program before; and the engine faded to silence until the message thread had sent the values,
+// which a busy machine stretched to one or more blocks of exact zero (up to 37 ms).
 TEST(HostedProgram, ARealTimeRenderChangesProgramsWithoutADropout)
 {
     const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
@@ -541,9 +543,9 @@ TEST(HostedProgram, ARealTimeRenderChangesProgramsWithoutADropout)
                     "program (%d second eighths), %d end with another\n",
                     label.c_str(), figures.zeroRuns, figures.longestZeroMs, figures.wrongStarts, line.notes.size(),
                     figures.wrongSecondEighths, figures.wrongEnds);
-        // The fade before the values reach the engine ends with a block and the engine plays again as soon as it
-        // has them: what silence is left is the message thread's reaction (about 1 ms on a quiet machine), which
-        // a busy machine stretches; it is shown, not checked.
+        // The previous program plays until the values go in between two blocks; what silence is left is the
+        // reset that ends a load (1 ms, below the runs counted).
+        EXPECT_EQ(figures.zeroRuns, 0) << label << ": the longest " << figures.longestZeroMs << " ms";
         EXPECT_EQ(figures.wrongSecondEighths, 0) << label << ":" << figures.wrongNotes;
     }
 }

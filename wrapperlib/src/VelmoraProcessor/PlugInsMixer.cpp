@@ -238,6 +238,8 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
         throw;
     }
 
+    // The slots are free again: a preset load waiting for this moment may take one.
+    mPlugInsManager.NoteAudioBlockDone();
     const int64_t elapsed = mClock() - start;
     if (mMeasures != nullptr)
         mMeasures->AddMeasure(kProcessColumn, elapsed);

@@ -1241,8 +1241,24 @@ bool PlugInsManager::SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotV
     return result;
 }
 
-void PlugInsManager::NoteAudioBlockDone() noexcept
+namespace
 {
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+void PlugInsManager::NoteAudioBlockStart() noexcept
+{
+    mAudioBlockStart = SteadyNanoseconds();
+}
+
+void PlugInsManager::NoteAudioBlockDone(uint32_t numSamples, float sampleRate) noexcept
+{
+    const double period = sampleRate > 0.0f ? 1e9 * numSamples / sampleRate : 0.0;
+    mNextBlockDue.store(mAudioBlockStart + static_cast<int64_t>(period), std::memory_order_relaxed);
     mAudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     mAudioBlocks.fetch_add(1, std::memory_order_release);
 }
@@ -1257,10 +1273,23 @@ void PlugInsManager::LockSlotBetweenBlocks(uint32_t slot)
 {
     if (!IsValidSlot(slot))
         return;
-    const uint64_t seen = mAudioBlocks.load(std::memory_order_acquire);
+    // Right after a block ends, while the next is not due for a while (the hold takes a fraction of a
+    // millisecond): a host that is behind starts its next block at once, so such an end does not count.
+    constexpr int64_t kMargin = 1'000'000;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-    while (mAudioBlocks.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const uint64_t seen = mAudioBlocks.load(std::memory_order_acquire);
+        while (mAudioBlocks.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (mAudioBlocks.load(std::memory_order_acquire) == seen)
+            break;
+        if (SteadyNanoseconds() + kMargin >= mNextBlockDue.load(std::memory_order_relaxed))
+            continue;
+        int32_t expected = 0;
+        if (mSlotLocks[slot].compare_exchange_strong(expected, 2))
+            return;
+    }
     int32_t expected = 0;
     if (!mSlotLocks[slot].compare_exchange_strong(expected, 2))
         LockForControl(mSlotLocks[slot], mSlotRequests[slot]);

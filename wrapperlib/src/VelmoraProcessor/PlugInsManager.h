@@ -202,8 +202,9 @@ public:
     // next block finds it free; `underLock` runs last in that hold. The answer is CheckSlotBinding's.
     bool SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotView& view,
                                 const std::function<void(PlugInHandler&)>& underLock);
-    // Audio side, at the end of every block.
-    void NoteAudioBlockDone() noexcept;
+    // Audio side, at the start and the end of every block.
+    void NoteAudioBlockStart() noexcept;
+    void NoteAudioBlockDone(uint32_t numSamples, float sampleRate) noexcept;
     // Control side: blocks have run, on another thread than the caller's.
     bool AudioRunsElsewhere() const;
 
@@ -281,6 +282,10 @@ private:
     std::array<std::atomic<int32_t>, kMaxSlots> mSlotLocks {};
     std::array<std::unique_ptr<PreparedLoad>, kMaxSlots> mPrepared;
     std::atomic<uint64_t> mAudioBlocks {0};
+    // Steady-clock nanoseconds: when the last block began (audio side only), and when the next one is due (a
+    // period after it).
+    int64_t mAudioBlockStart = 0;
+    std::atomic<int64_t> mNextBlockDue {0};
     std::atomic<std::thread::id> mAudioThread {};
     std::array<std::atomic<bool>, kMaxSlots> mSlotRequests {};
     std::array<std::atomic<int32_t>, kMaxSlots> mSecondLocks {};

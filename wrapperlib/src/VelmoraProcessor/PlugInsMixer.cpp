@@ -188,6 +188,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
         mCallbackStart = start;
     }
     mLastBlockSize = n;
+    mPlugInsManager.NoteAudioBlockStart();
     if (n > kMaxBlock)
     {
         CLOG("process", LogLevel::Error, "PlugInsMixer : the requested buffer period is too high : ", n);
@@ -239,7 +240,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
     }
 
     // The slots are free again: a preset load waiting for this moment may take one.
-    mPlugInsManager.NoteAudioBlockDone();
+    mPlugInsManager.NoteAudioBlockDone(n, mSampleRate);
     const int64_t elapsed = mClock() - start;
     if (mMeasures != nullptr)
         mMeasures->AddMeasure(kProcessColumn, elapsed);

@@ -79,13 +79,19 @@ bool OutputNoise::Process(const dsp::ProcessContext& context)
         return true;
     float* out = context.mOutputs[0];
     uint32_t s = mState;
+    // The filters in locals for the block: the output stores may alias the members.
+    Biquad lowPass = mLowPass;
+    Biquad highPass = mHighPass;
+    const float gain = mGain;
     for (uint32_t i = 0; i < blockSize; ++i)
     {
         s = NextState(s);
         const float u = 2.0f * (static_cast<float>(s) * 2.3283064e-10f) - 1.0f;
-        out[i] = mHighPass.Run(mLowPass.Run(u)) * mGain;
+        out[i] = highPass.Run(lowPass.Run(u)) * gain;
     }
     mState = s;
+    mLowPass = lowPass;
+    mHighPass = highPass;
     for (uint32_t i = blockSize; i < context.mBlockSize; ++i)
         out[i] = 0.0f;
     return true;

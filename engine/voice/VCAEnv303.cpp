@@ -142,100 +142,125 @@ bool VCAEnv303::Process(const dsp::ProcessContext& context)
     const float a = mSmoothing;
     const float b1 = 1.0f - a;
 
+    // The envelopes' states in locals for the block: the output stores may alias the members, which kept
+    // them in memory on every sample's chain. The same operations in the same order.
+    const float attackIncrement = mAttackIncrement;
+    const float decayIncrement = mDecayIncrement;
+    const float releaseIncrement = mReleaseIncrement;
+    const float accentAttackIncrement = mAccentAttackIncrement;
+    const float accentDecayIncrement = mAccentDecayIncrement;
+    uint32_t mainStage = mMainStage;
+    float mainPhase = mMainPhase;
+    float held = mHeld;
+    float main = mMain;
+    uint32_t accentStage = mAccentStage;
+    float accentPhase = mAccentPhase;
+    float peak = mPeak;
+    float accentValue = mAccentValue;
+    float filterState = mFilterState;
     float y = 0.0f;
     for (uint32_t i = 0; i < blockSize; ++i)
     {
         // main envelope
         float b = 0.0f;
-        switch (mMainStage)
+        switch (mainStage)
         {
         case kMainAttack:
-            if (mAttackIncrement >= 1.0f)
+            if (attackIncrement >= 1.0f)
             {
                 b = 1.0f;
-                mMainStage = kMainDecay;
-                mMainPhase = 0.0f;
+                mainStage = kMainDecay;
+                mainPhase = 0.0f;
             }
             else
             {
-                b = (1.0f - dsp::FastPow2(-1.7312341f * mMainPhase)) / kAttackNorm;
-                mHeld = b;
-                mMainPhase += mAttackIncrement;
-                if (mMainPhase >= 1.0f)
+                b = (1.0f - dsp::FastPow2(-1.7312341f * mainPhase)) / kAttackNorm;
+                held = b;
+                mainPhase += attackIncrement;
+                if (mainPhase >= 1.0f)
                 {
-                    mMainPhase = 0.0f;
-                    mMainStage = kMainDecay;
+                    mainPhase = 0.0f;
+                    mainStage = kMainDecay;
                 }
             }
             break;
         case kMainDecay:
-            b = 2.0696068f / (dsp::FastPow2(0.097080424f + 14.430059f * mMainPhase) + 1.0f);
-            mHeld = b;
-            mMainPhase += mDecayIncrement;
-            if (mMainPhase >= 1.0f)
+            b = 2.0696068f / (dsp::FastPow2(0.097080424f + 14.430059f * mainPhase) + 1.0f);
+            held = b;
+            mainPhase += decayIncrement;
+            if (mainPhase >= 1.0f)
             {
-                mMainPhase = 0.0f;
-                mMainStage = kMainRelease;
+                mainPhase = 0.0f;
+                mainStage = kMainRelease;
             }
             break;
         case kMainRelease:
-            b = (1.0f - (1.0f - dsp::FastPow2(-2.88539f * mMainPhase)) / 0.86466473f) * mHeld;
-            mMainPhase += mReleaseIncrement;
-            if (mMainPhase >= 1.0f)
+            b = (1.0f - (1.0f - dsp::FastPow2(-2.88539f * mainPhase)) / 0.86466473f) * held;
+            mainPhase += releaseIncrement;
+            if (mainPhase >= 1.0f)
             {
-                mMainPhase = 0.0f;
-                mMainStage = kMainIdle;
+                mainPhase = 0.0f;
+                mainStage = kMainIdle;
             }
             break;
         default: b = 0.0f; break;
         }
-        mMain = b;
+        main = b;
 
         // accent envelope
         float d = 0.0f;
-        switch (mAccentStage)
+        switch (accentStage)
         {
         case kAccentAttackStage:
-            if (mAccentAttackIncrement >= 1.0f)
+            if (accentAttackIncrement >= 1.0f)
             {
                 d = 1.0f;
-                mPeak = 1.0f;
-                mAccentStage = kAccentDecay;
-                mAccentPhase = 0.0f;
+                peak = 1.0f;
+                accentStage = kAccentDecay;
+                accentPhase = 0.0f;
             }
             else
             {
-                d = mAccentPhase;
-                mPeak = d;
-                mAccentPhase += mAccentAttackIncrement;
-                if (mAccentPhase >= 1.0f)
+                d = accentPhase;
+                peak = d;
+                accentPhase += accentAttackIncrement;
+                if (accentPhase >= 1.0f)
                 {
-                    mAccentPhase = 0.0f;
-                    mAccentStage = kAccentDecay;
+                    accentPhase = 0.0f;
+                    accentStage = kAccentDecay;
                 }
             }
             break;
         case kAccentDecay:
-            d = dsp::FastPow2(-22.950039f * mAccentPhase) * mPeak;
-            mAccentPhase += mAccentDecayIncrement;
-            if (mAccentPhase >= 1.0f)
+            d = dsp::FastPow2(-22.950039f * accentPhase) * peak;
+            accentPhase += accentDecayIncrement;
+            if (accentPhase >= 1.0f)
             {
-                mAccentPhase = 0.0f;
-                mAccentStage = kAccentIdle;
+                accentPhase = 0.0f;
+                accentStage = kAccentIdle;
             }
             break;
         default: d = 0.0f; break;
         }
-        mAccentValue = d;
+        accentValue = d;
 
         float e = kOutputScale * (d * smoothedAccent[i] * accentOn + b);
         e = e > 0.0f ? (e < 1.0f ? e : 1.0f) : 0.0f;
-        y = a * e + mFilterState;
-        mFilterState = b1 * y;
+        y = a * e + filterState;
+        filterState = b1 * y;
         if (std::fabs(y) < kSilence)
             y = 0.0f;
         out[i] = y;
     }
+    mMainStage = mainStage;
+    mMainPhase = mainPhase;
+    mHeld = held;
+    mMain = main;
+    mAccentStage = accentStage;
+    mAccentPhase = accentPhase;
+    mPeak = peak;
+    mAccentValue = accentValue;
+    mFilterState = filterState;
     for (uint32_t i = blockSize; i < context.mBlockSize; ++i)
         out[i] = 0.0f;
     mFinished = mMainStage == kMainIdle && mAccentStage == kAccentIdle && y == 0.0f;

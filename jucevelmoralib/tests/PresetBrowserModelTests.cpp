@@ -388,7 +388,9 @@ TEST(PresetRecordRows, EveryColumnLandsInItsField)
     EXPECT_EQ(id.mMode, 1);
     EXPECT_EQ(id.mSaveTime, 1700000000u);
     EXPECT_EQ(id.mVariationIndex, 4);
-    EXPECT_TRUE(id.mRuntimeFlag2);
+    // The hidden value is its own field: the conversion flag stays clear.
+    EXPECT_EQ(id.mHiddenInBrowser, 1);
+    EXPECT_FALSE(id.mRuntimeFlag2);
     EXPECT_EQ(id.mSubtype, "Sub Bass");
     EXPECT_EQ(id.mArtist, "Artist");
     EXPECT_EQ(id.mInstrumentPart1, 12);

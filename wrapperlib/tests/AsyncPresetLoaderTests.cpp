@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -68,6 +69,7 @@ public:
         {
             std::unique_lock<std::mutex> lock(mMutex);
             ++mEntered;
+            mEnteredCount.fetch_add(1);
             mChanged.notify_all();
             // A wait for the GUI thread gives up when a synchronous request asks the worker to flush.
             if (IsPresetLoaderThread())
@@ -108,6 +110,7 @@ public:
 
     FakeBrowser* mBrowser = nullptr;
     bool mThrow = false;
+    std::atomic<int> mEnteredCount {0};
 
 private:
     std::mutex mMutex;
@@ -449,5 +452,25 @@ TEST_F(AsyncPresetLoaderTest, ConcurrentProducersNeverHandOverAHalfWrittenReques
     EXPECT_FALSE(calls.empty());
     for (const auto& call : calls)
         EXPECT_EQ(names.count(call.mName), 1u) << call.mName;
+}
+
+// An offline render goes on once nothing is pending: from the moment a request is queued until its load has
+// started, the loader answers that work is pending, however the worker's steps fall against the reading.
+TEST_F(AsyncPresetLoaderTest, WorkIsPendingFromItsRequestUntilItsLoadRuns)
+{
+    const auto path = Write("Bass", 0.5f);
+    int gaps = 0;
+    for (int i = 0; i < 2000 && gaps == 0; ++i)
+    {
+        const int before = mManager->mEnteredCount.load();
+        mManager->InitPresetToLoad(Request(path));
+        while (mManager->mEnteredCount.load() == before)
+            if (!mManager->Loader().HasPendingWork() && mManager->mEnteredCount.load() == before)
+                ++gaps;
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (mManager->Loader().HasPendingWork() && Clock::now() < end)
+            std::this_thread::yield();
+    }
+    EXPECT_EQ(gaps, 0);
 }
 } // namespace

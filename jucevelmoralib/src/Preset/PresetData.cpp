@@ -43,7 +43,7 @@ void PresetDataId::ReadFromRow(int columnCount, char** values)
     mMode = static_cast<int32_t>(longNumber(10));
     mSaveTime = static_cast<uint64_t>(longNumber(11));
     mVariationIndex = static_cast<int32_t>(longNumber(12));
-    mRuntimeFlag2 = longNumber(13) != 0;
+    mHiddenInBrowser = static_cast<int32_t>(longNumber(13));
     mSubtype = text(14);
     mArtist = text(15);
     mInstrumentPart1 = number(16);

@@ -69,6 +69,8 @@ public:
     std::string mSubtype;
     std::string mType;
     std::map<std::string, std::vector<std::string>> mCharacteristics;
+    // The database row's hide_in_browser value (non-zero: hidden); filled by ReadFromRow, never saved.
+    int32_t mHiddenInBrowser = 0;
 
     // Equality of the fields that identify a preset (name, designer, pack, artist, type, subtype,
     // instrument, favourite, characteristics, comment, factory, save time, instrument version, flags, mode).

@@ -308,7 +308,7 @@ void PresetPopupMenu::AddPresetsToMenu(const std::string& packName, int packSour
         presets = controller.GetPresetsByTypesAndPacks(mModeFilter, packName, packSource, typeName, mInstrumentFilter,
                                                        subtypeName, characteristics, true);
     presets.erase(
-        std::remove_if(presets.begin(), presets.end(), [](const PresetDataId& id) { return id.mPlaylistPreset != 0; }),
+        std::remove_if(presets.begin(), presets.end(), [](const PresetDataId& id) { return id.mHiddenInBrowser != 0; }),
         presets.end());
     AddPresetItems(presets, out);
 }

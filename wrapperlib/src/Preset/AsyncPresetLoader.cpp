@@ -53,7 +53,9 @@ void AsyncPresetLoader::Stop()
 
 bool AsyncPresetLoader::HasPendingWork() const
 {
-    return mBatchRunning.load() || mBusy.load() || GetQueuedCount() > 0;
+    // Read in the order a request passes them (queued, taken into a batch, loading): each is raised before the
+    // one before it is lowered, so a request moving on while this reads is always seen at one of them.
+    return GetQueuedCount() > 0 || mBatchRunning.load() || mBusy.load();
 }
 
 size_t AsyncPresetLoader::GetQueuedCount() const

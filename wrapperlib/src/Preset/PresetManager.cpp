@@ -751,8 +751,9 @@ bool PresetManager::IsAsyncLoading() const
 
 bool PresetManager::HasLoadInFlight() const
 {
+    // The loader's stages first, then step 2's, in the order a load passes them (see HasPendingWork).
     const PresetLoader* loader = GetPresetLoader();
-    return mStep2Pending.load() || mStep2Running.load() || (loader != nullptr && loader->HasPendingWork());
+    return (loader != nullptr && loader->HasPendingWork()) || mStep2Pending.load() || mStep2Running.load();
 }
 
 void PresetManager::Stop()

@@ -118,8 +118,6 @@ protected:
     std::unordered_map<std::string, std::string> mFaceReplacements;
     float mItemHeightRatio = 1.0f;
     std::vector<SubMenu> mSubMenus;
-    // The id of the second parameter's menu entry while a menu is open, 0 when it has none.
-    int mAdditionalItemId = 0;
     std::unique_ptr<DeclarativeUI::Signal<void(std::int32_t)>> mSwitchIdx;
     std::unique_ptr<DeclarativeUI::Signal<void(std::int32_t)>> mClickOnItem;
     std::unique_ptr<DeclarativeUI::Signal<void(const std::string&)>> mClickOnItemString;

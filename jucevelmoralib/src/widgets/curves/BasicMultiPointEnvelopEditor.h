@@ -150,6 +150,7 @@ public:
     juce::Colour mActiveColour {DeclarativeUI::SmartComponent::kUnsetColour};
     juce::Colour mDisplayColour {DeclarativeUI::SmartComponent::kUnsetColour};
     juce::Colour mHighlightColour {DeclarativeUI::SmartComponent::kUnsetColour};
+    // A fourth colour of the record, unset and read by no editor.
     juce::Colour mSpareColour {DeclarativeUI::SmartComponent::kUnsetColour};
     DeclarativeUI::Signal<void(double)> mLastPointSignal;
     DeclarativeUI::Signal<void(int)> mFirstSelectedSignal;

@@ -1236,6 +1236,10 @@ bool PlugInsManager::SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotV
             underLock(handler);
     }
     LockSlotForControl(false, s);
+    if (result)
+        CLOG("parameters", LogLevel::Notice, "[XML] Binding between vst3 and engine parameters OK");
+    else
+        CLOG("parameters", LogLevel::Error, "[XML] Binding between vst3 and engine parameters FAILED for slot ", s);
     load.mFloats.clear();
     load.mData.clear();
     return result;

@@ -1259,10 +1259,10 @@ void PlugInsManager::NoteAudioBlockStart() noexcept
     mAudioBlockStart = SteadyNanoseconds();
 }
 
-void PlugInsManager::NoteAudioBlockDone(uint32_t numSamples, float sampleRate) noexcept
+void PlugInsManager::NoteAudioBlockDone(uint32_t numSamples, float sampleRate, bool offline) noexcept
 {
-    const double period = sampleRate > 0.0f ? 1e9 * numSamples / sampleRate : 0.0;
-    mNextBlockDue.store(mAudioBlockStart + static_cast<int64_t>(period), std::memory_order_relaxed);
+    const double period = sampleRate > 0.0f && !offline ? 1e9 * numSamples / sampleRate : 0.0;
+    mNextBlockDue.store(offline ? 0 : mAudioBlockStart + static_cast<int64_t>(period), std::memory_order_relaxed);
     mAudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     mAudioBlocks.fetch_add(1, std::memory_order_release);
 }
@@ -1280,7 +1280,10 @@ void PlugInsManager::LockSlotBetweenBlocks(uint32_t slot)
     // Right after a block ends, while the next is not due for a while (the hold takes a fraction of a
     // millisecond): a host that is behind starts its next block at once, so such an end does not count.
     constexpr int64_t kMargin = 1'000'000;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    constexpr int64_t kStopped = 20'000'000;
+    const bool running = AudioRunsElsewhere() &&
+                         SteadyNanoseconds() < mNextBlockDue.load(std::memory_order_relaxed) + kStopped;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(running ? 50 : 0);
     while (std::chrono::steady_clock::now() < deadline)
     {
         const uint64_t seen = mAudioBlocks.load(std::memory_order_acquire);

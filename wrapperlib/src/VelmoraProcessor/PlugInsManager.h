@@ -202,9 +202,13 @@ public:
     // next block finds it free; `underLock` runs last in that hold. The answer is CheckSlotBinding's.
     bool SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotView& view,
                                 const std::function<void(PlugInHandler&)>& underLock);
+    // Control side, for a short hold: takes the slot right after a block ends, so that the next block finds it
+    // free again; at once while no blocks run on another thread.
+    void LockSlotBetweenBlocks(uint32_t slot);
     // Audio side, at the start and the end of every block.
     void NoteAudioBlockStart() noexcept;
-    void NoteAudioBlockDone(uint32_t numSamples, float sampleRate) noexcept;
+    // Offline blocks are not paced: the control side does not wait for one.
+    void NoteAudioBlockDone(uint32_t numSamples, float sampleRate, bool offline) noexcept;
     // Control side: blocks have run, on another thread than the caller's.
     bool AudioRunsElsewhere() const;
 
@@ -243,8 +247,6 @@ private:
                                                     InstrumentParamDesc* description) const;
     bool PulseAllSoundsOff(PlugInHandler& handler, InstrumentParamDesc* description);
     void PrimeEngine(PlugInHandler& handler);
-    // Takes the slot for control right after a block ends, so that the next block finds it free again.
-    void LockSlotBetweenBlocks(uint32_t slot);
 
     bool ReportParamNotFound(InstrumentParamDesc& description, uint32_t listIndex, ParamDescriptor& descriptor,
                              const PlugInHandler& handler, bool writeBinding);

@@ -240,7 +240,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
     }
 
     // The slots are free again: a preset load waiting for this moment may take one.
-    mPlugInsManager.NoteAudioBlockDone(n, mSampleRate);
+    mPlugInsManager.NoteAudioBlockDone(n, mSampleRate, offline);
     const int64_t elapsed = mClock() - start;
     if (mMeasures != nullptr)
         mMeasures->AddMeasure(kProcessColumn, elapsed);

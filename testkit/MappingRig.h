@@ -204,8 +204,7 @@ public:
 class FakeHost : public IMappingHost
 {
 public:
-    JuceVelmoraLib::IUndoSystem* GetUndoSystem() override { return &mUndo; }
-    const JuceVelmoraLib::PresetData* GetCurrentPreset() override { return mHasPreset ? &mPreset : nullptr; }
+    const JuceVelmoraLib::PresetData* FindCurrentPreset() override { return mHasPreset ? &mPreset : nullptr; }
     bool IsPresetLoading() override { return false; }
     bool HasPresetBrowser() override { return mBrowser; }
     bool SelectBrowserPart(int, int requested) override

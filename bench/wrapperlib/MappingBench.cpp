@@ -20,7 +20,7 @@ void BM_MoveMacroWith32Destinations(benchmark::State& state)
     FakeHost host;
     AddParameters(params, kBenchInstrument, 1);
     const testkit::TempDir dir;
-    ParamMappingMgr manager(params, &host);
+    ParamMappingMgr manager(params, &host, &host.mUndo);
     manager.SetMappingFilePath(dir.Write("mapping.pref.xml", RigMappingFile()).string());
     if (!manager.Init(&host, kBenchInstrument) || !manager.InitializeSlot(0, kBenchInstrument, true))
     {

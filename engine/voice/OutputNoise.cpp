@@ -56,7 +56,6 @@ void OutputNoise::InitImpl(float sampleRate, int32_t maximumBlockSize)
     }
     const uint32_t blockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 4u;
     mCapacity = dsp::RoundUpToMultipleOf4(blockSize);
-    dsp::AllocateChannelBuffers(blockSize, mStorage, mBuffer);
 }
 
 void OutputNoise::ResetImpl(bool)

@@ -66,7 +66,5 @@ private:
     Biquad mLowPass;
     Biquad mHighPass;
     uint32_t mCapacity = 0;
-    dsp::AlignedFloatVector mStorage;
-    float* mBuffer[1] = {nullptr};
 };
 } // namespace Processor

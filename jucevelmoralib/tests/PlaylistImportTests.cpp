@@ -362,3 +362,18 @@ TEST_F(PlaylistImportTest, LegacyConcertArchivesInstallAsPlaylistsUnderFreeNames
     }
     EXPECT_FALSE(fs::exists(mDir.Path() / "x"));
 }
+
+TEST_F(PlaylistImportTest, TheHostsImportKnowsThePresetsOfEveryInstrumentAndLeavesTheirRowsAlone)
+{
+    const std::string path = WritePreset("Other");
+    PresetBrowserModel& model = mBrowser->GetModel();
+    const std::string key = model.GetPresetKey(path);
+    ASSERT_FALSE(key.empty());
+    const SqlText instrument("SELECT instrument_key FROM Preset_Id WHERE key_id = ?", {int64_t(std::stoll(key))});
+    // The row of an unchanged file that belongs to another instrument, as the multi-instrument host's do.
+    model.GetDatabase().Execute(
+        SqlText("UPDATE Preset_Id SET instrument_key = 12 WHERE key_id = ?", {int64_t(std::stoll(key))}));
+    mStore->mInstrumentKey = "60";
+    ASSERT_TRUE(mStore->ProcessPresetsFromImport());
+    EXPECT_EQ(model.GetDatabase().ExecuteInt(instrument), 12) << "the unchanged file was indexed again";
+}

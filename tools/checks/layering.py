@@ -99,9 +99,9 @@ def is_base_controller(target):
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionHost", "ControllerEditor", "ControllerEditorPartHost",
     "ControllerEngineSlots", "ControllerFaces", "ControllerHardwareDuties", "ControllerHardwareDutiesHost", "ControllerHardwareOutput",
-    "ControllerHardwarePartHost", "ControllerManagers", "ControllerMappingHost", "ControllerMidiLearn",
+    "ControllerHardwarePartHost", "ControllerManagers", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
-    "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamManagerHost", "ControllerParamRegistry",
+    "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamRegistry",
     "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerPlugInsHost", "ControllerPresetHost",
     "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets",
     "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",

@@ -5,6 +5,8 @@
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "testkit/ControllerCoreStub.h"
+#include "testkit/ParamManagerStub.h"
 
 #include <gtest/gtest.h>
 
@@ -49,31 +51,29 @@ struct CountingHardware : IOutputHWManager
     int refreshes = 0;
 };
 
-struct FakeHost : IOutputMidiPartHost
+struct FakeHost : IOutputMidiPartHost, paramtest::ParamManagerStub, paramtest::ControllerCoreStub
 {
     FakeHost()
     {
         items.mTexts = {"Generic MIDI Controller", "Pelmo 3", "Pad"};
         descriptor.mItemList = &items;
     }
-    std::unique_ptr<IMidiOutputPortFactory> CreatePortFactory() override
+    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
     {
         ++factories;
         return nullptr;
     }
     void SetAudioOutputMidi(IOutputMidiAudioSide* manager) override { audio.push_back(manager); }
-    bool IsApplyingAutomation() const override { return false; }
     std::optional<ParamValue> FindValue(ParamId id) const override
     {
         return id == kControllerId && hasParameter ? std::optional<ParamValue>(ParamValue(0.0f)) : std::nullopt;
     }
     const ParamDescriptor& GetDescriptor(ParamId) const override { return descriptor; }
-    std::optional<ParamId> GetReservedInternalId(int index) const override
+    OptionalParamId GetReservedInternalParamId(int index, int) const override
     {
         return index == ReservedInternalIndex::MidiController && hasChoice ? std::optional<ParamId>(kControllerId)
                                                                            : std::nullopt;
     }
-    void RegisterListener(ParamId, IParamListener&) override {}
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override
     {
         edits.push_back({source, id, value.GetFloat()});
@@ -89,7 +89,6 @@ struct FakeHost : IOutputMidiPartHost
         return true;
     }
     void SetGuiText(const std::string& key, const std::string& text) override { guiTexts[key] = text; }
-    JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return nullptr; }
     IOutputHWManager* GetHardwareOutput() const override { return hardware; }
     bool HasPresetManager() const override { return hardware != nullptr; }
     JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override { throw std::logic_error("none"); }
@@ -119,7 +118,7 @@ struct FakeHost : IOutputMidiPartHost
 TEST(ControllerOutputMidiPart, AManagerSetFromOutsideIsKeptAndNoPortsAreMade)
 {
     FakeHost host;
-    ControllerOutputMidi part(host);
+    ControllerOutputMidi part(host, host, host);
     ScriptedManager outside;
     part.SetManager(&outside);
     part.CreateManager();
@@ -146,7 +145,7 @@ TEST(ControllerOutputMidiPart, TheConnectedControllerIsChosenByTheStoredNameAndT
     for (const Case& c : cases)
     {
         FakeHost host;
-        ControllerOutputMidi part(host);
+        ControllerOutputMidi part(host, host, host);
         ScriptedManager manager;
         manager.connected = c.connected;
         manager.current = "Pelmo 3";
@@ -169,7 +168,7 @@ TEST(ControllerOutputMidiPart, TheKeyboardDisplayIsRefreshedWithOrWithoutTheCont
         CountingHardware hardware;
         host.hardware = &hardware;
         host.hasChoice = hasChoice;
-        ControllerOutputMidi part(host);
+        ControllerOutputMidi part(host, host, host);
         ScriptedManager manager;
         manager.connected = {"Pad"};
         part.SetManager(&manager);
@@ -196,7 +195,7 @@ TEST(ControllerOutputMidiPart, AFoundDeviceShowsTheControllerItChoseAndALostOneI
     for (const Case& c : cases)
     {
         FakeHost host;
-        ControllerOutputMidi part(host);
+        ControllerOutputMidi part(host, host, host);
         ScriptedManager manager;
         manager.selects = c.selects;
         manager.current = c.current;
@@ -217,7 +216,7 @@ TEST(ControllerOutputMidiPart, AFoundDeviceShowsTheControllerItChoseAndALostOneI
 TEST(ControllerOutputMidiPart, TheManagersCallsReachTheHost)
 {
     FakeHost host;
-    ControllerOutputMidi part(host);
+    ControllerOutputMidi part(host, host, host);
     part.OnCurrentControllerChanged("Pad");
     EXPECT_EQ(host.guiTexts["MidiController"], "Pad");
     part.OnMidiControllerClosing();

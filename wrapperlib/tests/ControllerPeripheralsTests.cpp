@@ -15,6 +15,8 @@
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Remote/PlayedNoteSet.h"
 #include "wrapperlib/src/actions/EngineCache.h"
+#include "testkit/ControllerCoreStub.h"
+#include "testkit/ParamManagerStub.h"
 #include "testkit/PresetManagerLinkStub.h"
 
 #include <gtest/gtest.h>
@@ -129,10 +131,9 @@ struct LoggedConsole : IRemoteController
     int mNumber;
 };
 
-struct FakeHost : IPeripheralsHost
+struct FakeHost : IPeripheralsHost, paramtest::ParamManagerStub, paramtest::ControllerCoreStub
 {
-    std::optional<ParamId> GetReservedInternalId(int) const override { return std::nullopt; }
-    std::optional<ParamId> GetReservedInstrumentId(int index) const override
+    OptionalParamId GetReservedParamId(int index, int) const override
     {
         return index == ReservedIndex::MidiControllerLock && hasLock ? std::optional<ParamId>(kLockId) : std::nullopt;
     }
@@ -153,7 +154,7 @@ struct FakeHost : IPeripheralsHost
     IControllerGui* GetGui() const override { return gui; }
     void QueueGuiTask(std::function<void()> task) override { queued.push_back(std::move(task)); }
     std::pair<float, float> GetSampleRateRange() const override { return {44100.0f, 96000.0f}; }
-    std::unique_ptr<IRemoteController> CreateConsole() override
+    std::unique_ptr<IRemoteController> CreateRemoteController() override
     {
         if (!makesConsoles)
             return nullptr;
@@ -215,7 +216,7 @@ protected:
 
     RecordingGui mGui;
     FakeHost mHost;
-    ControllerPeripherals mPart {mHost};
+    ControllerPeripherals mPart {mHost, mHost, mHost};
 };
 } // namespace
 

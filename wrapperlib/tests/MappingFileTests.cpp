@@ -294,7 +294,7 @@ TEST(ProductMappingFile, ReadsAndNamesParametersOfTheDescription)
 
     FakeParams params;
     FakeHost host;
-    ParamMappingMgr manager(params, &host);
+    ParamMappingMgr manager(params, &host, &host.mUndo);
     manager.SetMappingFilePath((resources / "mapping.pref.xml").string());
     ASSERT_TRUE(manager.Init(&host, kProductInstrumentId));
 

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         AddParameters(mParams, kInstrument, kMacros);
-        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
         ASSERT_TRUE(mManager->Init(&mHost, kInstrument));
         ASSERT_TRUE(mManager->InitializeSlot(0, kInstrument, true));

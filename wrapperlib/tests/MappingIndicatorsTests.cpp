@@ -1,5 +1,6 @@
 // The indicators of a hardware control's selectors: a control with MIDI controller assignments that drives a
 // proxy shows whether the proxy's destination is bipolar or a two-state switch and takes clicks again.
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "testkit/MappingRig.h"
 #include "testkit/TempDir.h"
 
@@ -39,11 +40,29 @@ public:
     std::vector<std::pair<Signal, int>> mSignals;
 };
 
+// A MIDI configuration in which only the parameter mAssigned has a controller.
+class AssignedMidiConfig : public JuceVelmoraLib::IMidiConfigManager
+{
+public:
+    bool LoadMIDIConfigs(const std::string&, bool) override { return false; }
+    void SetReady(bool) override {}
+    void SelectConfigForController(const std::string&) override {}
+    std::vector<std::pair<int, int>> GetControllersForParam(uint32_t id) override
+    {
+        if (id != mAssigned)
+            return {};
+        return {{1, 0}};
+    }
+    std::string ExportCurrentConfig() const override { return {}; }
+    bool ApplyConfig(const std::string&) override { return false; }
+    ParamId mAssigned = kNoParamId;
+};
+
 class ControllerHost : public FakeHost
 {
 public:
-    bool HasMidiControllers(ParamId id) override { return id == mAssigned; }
-    ParamId mAssigned = kNoParamId;
+    AssignedMidiConfig mMidiConfig;
+    ParamId& mAssigned = mMidiConfig.mAssigned;
 };
 
 // The rig's instrument with a proxy source "Proxy" owning "__Mapped__0".
@@ -83,7 +102,8 @@ protected:
         mParams.mParams.emplace(Id("__Mapped__0"),
                                 FakeParam(Id("__Mapped__0"), "__Mapped__0", MakeMappingValue(-1), 0));
         (void)layout;
-        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
+        mManager->SetMidiConfig(&mHost.mMidiConfig);
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
         ASSERT_TRUE(mManager->Init(&mHost, kProxyInstrument));
         ASSERT_TRUE(mManager->InitializeSlot(0, kProxyInstrument, true));

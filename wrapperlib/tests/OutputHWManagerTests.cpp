@@ -126,6 +126,36 @@ TEST_F(OutputHWManagerTest, PlainPresetDisplayAndBrowsingFlag)
     EXPECT_EQ(host.Displays().back(), BuildFieldList({{1, "Song A"}, {2, "1 Entry A"}, {3, "Song A"}}));
 }
 
+// A single preset turned into a two-part multi keeps its name: showing that single again is not browsing.
+// Only the conversion's mark counts, not the mark of an identity restored from the host's state.
+TEST_F(OutputHWManagerTest, TheConvertedMultiShowsItsFormerSingleAsLoaded)
+{
+    JuceVelmoraLib::PresetDataId single = host.current.mId;
+    single.mName = "Solo";
+    host.current.mId.mName = "Solo";
+    host.current.mId.mInstrumentId = 60;
+    host.current.mId.mMode = JuceVelmoraLib::PresetDataId::eMode_Multi;
+    host.current.mId.mInstrumentPart1 = 87;
+    host.current.mId.mInstrumentPart2 = 87;
+    host.current.mChildren = {single, single};
+    host.current.mChildren[1].mName = "Second";
+    JuceVelmoraLib::PresetData shown;
+    shown.mId = single;
+
+    struct Case
+    {
+        bool converted, restored, browsing;
+    };
+    for (const Case c : {Case {true, false, false}, Case {false, true, true}, Case {false, false, true}})
+    {
+        host.current.mId.mRuntimeFlag2 = c.converted;
+        host.current.mId.mRuntimeFlag1 = c.restored;
+        OutputHWManager hw(&host);
+        hw.ShowPreset(shown, false, false);
+        EXPECT_EQ(hw.mBrowsing, c.browsing) << c.converted << c.restored;
+    }
+}
+
 TEST_F(OutputHWManagerTest, BrowseLinesOfPlainKeyboards)
 {
     OutputHWManager& hw = Manager();

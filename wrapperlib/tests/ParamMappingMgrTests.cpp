@@ -216,7 +216,7 @@ TEST_F(MappingFixture, StoredTargetsComeBackOnLoad)
     EXPECT_TRUE(mParams.mListeners.empty());
 
     // A new manager over the restored values, as after a reload of the state.
-    mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
+    mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
     mManager->SetMappingFilePath((mDir.Path() / "mapping.pref.xml").string());
     mParams.SetRaw(Id(Mapping(0, 0)), first);
     mParams.SetRaw(Id(Mapping(1, 3)), second);
@@ -826,7 +826,7 @@ protected:
         mParams.mParams.emplace(controller, FakeParam(controller, "MIDI Controller", ParamValue(0.0f), 3));
         mParams.mReservedInternal[ParamMappingMgr::kMidiController] = controller;
         mController = controller;
-        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
         mManager->SetControllerNames({"None", "Keys49", "Pads"});
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
         ASSERT_TRUE(mManager->Init(&mHost, kLayoutRig));
@@ -884,7 +884,7 @@ protected:
             mNames[name] = id;
         }
         mParams.SetRaw(mNames["Caption"], ParamValue("Sweep\0", 6));
-        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
         ASSERT_TRUE(mManager->Init(&mHost, kNamedRig));
         ASSERT_TRUE(mManager->InitializeSlot(0, kNamedRig, true));
@@ -1032,7 +1032,7 @@ TEST(MappingSources, NoSourceIsAnErrorOnlyWhenTheInstrumentDeclaresSomethingToMa
         testkit::TempDir dir;
         FakeParams params;
         FakeHost host;
-        ParamMappingMgr manager(params, &host);
+        ParamMappingMgr manager(params, &host, &host.mUndo);
         manager.SetMappingFilePath(dir.Write("mapping.pref.xml", RigMappingFile()).string());
         testkit::LogCapture log("parameters debug\n");
         manager.Init(&host, c.instrument);

@@ -1254,11 +1254,11 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
     return !changed.empty() || !added.empty();
 }
 
-bool PresetBrowserController::IndexPresetFolder(const std::string& folder)
+bool PresetBrowserController::IndexPresetFolder(const std::string& folder, uint32_t instrumentKey)
 {
     std::lock_guard<std::mutex> scan(mScanMutex);
     KnownPresetFiles known;
-    FillPathsAndStamps(known, kInstrumentId);
+    FillPathsAndStamps(known, instrumentKey);
     return processPresetsFiles(folder, known, "", false);
 }
 

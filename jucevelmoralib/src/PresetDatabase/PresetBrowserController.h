@@ -337,8 +337,9 @@ public:
     std::string ResourcesFolder() const;
     void SetCompanions(IPopulationCompanions* companions) { mCompanions = companions; }
     // Indexes the new and changed preset files below the folder, one scan at a time with the population;
-    // from any thread that has its own database connection.
-    bool IndexPresetFolder(const std::string& folder);
+    // from any thread that has its own database connection. The presets already indexed are those of the
+    // instrument key (InstrumentCatalog::Size: of every instrument).
+    bool IndexPresetFolder(const std::string& folder, uint32_t instrumentKey = kInstrumentId);
 
     // ---- IPresetBrowserController. ----
     bool Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames,

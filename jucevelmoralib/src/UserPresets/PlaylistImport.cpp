@@ -5,6 +5,7 @@
 #include "basictools/TextHelpers.h"
 #include "jucevelmoralib/src/Json/JsonDocument.h"
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/Database.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -134,7 +136,12 @@ bool PlaylistController::ProcessPresetsFromImport()
 {
     try
     {
-        mBrowserController->IndexPresetFolder((mModel->GetPresetRoot() / mInstrumentName).generic_string());
+        // The multi-instrument host's playlists hold presets of every instrument.
+        const long key = std::strtol(mInstrumentKey.c_str(), nullptr, 10);
+        const uint32_t instrument = key == 60 ? InstrumentCatalog::Size
+                                              : static_cast<uint32_t>(std::clamp<long>(key, 0, INT32_MAX));
+        mBrowserController->IndexPresetFolder((mModel->GetPresetRoot() / mInstrumentName).generic_string(),
+                                              instrument);
         return true;
     }
     catch (const std::exception& e)

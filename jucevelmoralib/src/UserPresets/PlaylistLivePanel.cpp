@@ -112,11 +112,14 @@ PlaylistLiveComponent* PlaylistLiveComponent::Create(const rapidxml::xml_node<ch
     return component.release();
 }
 
-PresetLiveComponent* PlaylistLiveComponent::EntryAt(std::int32_t position) const
+PresetLiveComponent* PlaylistLiveComponent::EntryOf(std::int32_t entryIndex) const
 {
-    if (position < 0 || static_cast<size_t>(position) >= mEntries.size())
+    if (entryIndex < 0)
         return nullptr;
-    return mEntries[static_cast<size_t>(position)].get();
+    for (const auto& entry : mEntries)
+        if (entry->mEntryIndex == entryIndex)
+            return entry.get();
+    return nullptr;
 }
 
 void PlaylistLiveComponent::SetSong(const std::string&, std::int32_t songIndex,
@@ -378,7 +381,7 @@ void PlaylistLivePanel::OnCurrentItemChanged(int)
             mPresetCommentsChanged("");
         else
         {
-            if (PresetLiveComponent* entry = mLive->EntryAt(e))
+            if (PresetLiveComponent* entry = mLive->EntryOf(e))
                 entry->SetToggleState(true);
             presetName = mStore->mItems[static_cast<size_t>(current)].preset.name;
             mPresetCommentsChanged(mPresetManager != nullptr ? mPresetManager->GetCurrentPreset().mId.mComment
@@ -425,7 +428,7 @@ void PlaylistLivePanel::OnSelectionChanged(int index)
         mPendingScroll = true;
         return;
     }
-    if (PresetLiveComponent* entry = mLive->EntryAt(e))
+    if (PresetLiveComponent* entry = mLive->EntryOf(e))
     {
         if (entry->GetToggleState())
             entry->SetBgColour(mItemBgActive);
@@ -456,7 +459,7 @@ void PlaylistLivePanel::RevealItem(std::int32_t song, std::int32_t entry)
     if (mViewport != nullptr && song >= 0 && static_cast<size_t>(song) < mSongEntries.size())
         CentreInView(*mViewport, *mSongEntries[static_cast<size_t>(song)]);
     if (entry >= 1 && mLive != nullptr && mLive->GetZoomable() != nullptr)
-        if (PresetLiveComponent* preset = mLive->EntryAt(entry))
+        if (PresetLiveComponent* preset = mLive->EntryOf(entry))
             CentreInView(*mLive->GetZoomable(), *preset);
 }
 

@@ -82,7 +82,9 @@ public:
     void LayoutChildren() override;
 
     const std::vector<std::unique_ptr<PresetLiveComponent>>& GetEntries() const { return mEntries; }
-    PresetLiveComponent* EntryAt(std::int32_t position) const;
+    // The entry of the song's preset at that position in the song (its entry index); records without a
+    // name or a path have no entry, so this is not always the entry at that position in the column.
+    PresetLiveComponent* EntryOf(std::int32_t entryIndex) const;
     ZoomableComponent* GetZoomable() const { return mZoomable; }
 
 private:

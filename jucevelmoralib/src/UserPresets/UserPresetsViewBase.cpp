@@ -120,9 +120,9 @@ void UserPresetsViewBase::ApplyItemStyle(Button& item)
     item.ApplyTextColourForState(item.GetToggleState());
     if (mCornerSize > 0.0f)
     {
-        const float itemScale = item.GetScaleFactor();
         item.SetRoundedCorners(kAllCorners);
-        item.SetRoundedCornersSize(mCornerSize * GetScaleFactor() / (itemScale > 0.0f ? itemScale : 1.0f));
+        // In pixels at the view's zoom: the setter keeps it in the item's own unscaled units.
+        item.SetRoundedCornersSize(mCornerSize * GetScaleFactor());
     }
     DrawableRect textBounds = item.TextElement().GetBounds();
     textBounds.setX(TextElement().GetBounds().getX());

@@ -195,15 +195,24 @@ void DestinationEditorBase::Refresh()
         w.mAmount->repaint();
         if (w.mOffOn != nullptr && row.mActivationId != -1)
             Rebind(*w.mOffOn, row.mActivationId);
-        // Neither form gives sidechain ids: the sidechain widgets stay hidden.
         if (w.mSidechainSource != nullptr && w.mSidechainAmount != nullptr)
         {
-            const bool shown = row.mSidechainSourceId != -1 && row.mSidechainAmountId != -1;
+            // A row without sidechain ids would leave the widgets unbound: they stay hidden.
+            const bool bound = row.mSidechainSourceId != -1 && row.mSidechainAmountId != -1;
             if (auto* sc = dynamic_cast<SmartComponent*>(w.mSidechainSource))
-                sc->setVisible(shown);
-            w.mSidechainAmount->setVisible(shown);
-            if (w.mSidechainBorder != nullptr)
-                w.mSidechainBorder->setVisible(shown);
+                sc->setVisible(bound);
+            if (bound)
+            {
+                Rebind(*w.mSidechainSource, row.mSidechainSourceId);
+                Rebind(*w.mSidechainAmount, row.mSidechainAmountId);
+                ApplySidechainDisplay(w);
+            }
+            else
+            {
+                w.mSidechainAmount->setVisible(false);
+                if (w.mSidechainBorder != nullptr)
+                    w.mSidechainBorder->setVisible(false);
+            }
         }
     }
     if (mSourceOffOn != nullptr)
@@ -293,6 +302,58 @@ void DestinationEditorBase::AmountHover(SmartComponent* component, int hovered)
         else if (mSourceEditor != nullptr)
             mSourceEditor->UnhighlightDestination(row.mDest);
     }
+}
+
+void DestinationEditorBase::ApplySidechainDisplay(RowWidgets& row)
+{
+    IViewControlled& source = *row.mSidechainSource;
+    const std::int32_t id = source.GetParamIdFromIdx(0);
+    if (id == -1)
+        return;
+    const float v = source.GetParamController(id).GetValue();
+    const bool shown = v > 0.0f;
+    row.mSidechainAmount->setVisible(shown);
+    if (row.mSidechainBorder != nullptr)
+        row.mSidechainBorder->setVisible(shown);
+    if (mSourceEditor == nullptr)
+        return;
+    const int count = source.GetParamItemCount(id);
+    if (count <= 0)
+        return;
+    const int index = std::clamp(static_cast<int>(static_cast<float>(count) * v), 0, count - 1);
+    if (index < 1 || static_cast<size_t>(index - 1) >= mSourceEditor->mSrcColours.size())
+        return;
+    const juce::Colour colour(mSourceEditor->mSrcColours[static_cast<size_t>(index - 1)]);
+    row.mSidechainAmount->Foreground().SetColour(colour);
+    row.mSidechainAmount->repaint();
+    if (row.mSidechainBorder != nullptr)
+    {
+        row.mSidechainBorder->SetBorderColour(colour);
+        row.mSidechainBorder->repaint();
+    }
+}
+
+void DestinationEditorBase::SidechainSourceTouched(SmartComponent* component)
+{
+    for (size_t i = 0; i < mShown.size() && i < mRows.size(); ++i)
+    {
+        RowWidgets& row = mRows[i];
+        if (row.mSidechainSource == nullptr || row.mSidechainAmount == nullptr ||
+            dynamic_cast<SmartComponent*>(row.mSidechainSource) != component)
+            continue;
+        if (mShown[i].mSidechainSourceId != -1 && mShown[i].mSidechainAmountId != -1)
+            ApplySidechainDisplay(row);
+    }
+}
+
+void DestinationEditorBase::onMouseDoubleClick(SmartComponent* component, const juce::MouseEvent&)
+{
+    SidechainSourceTouched(component);
+}
+
+void DestinationEditorBase::onMouseDrag(SmartComponent* component, const juce::MouseEvent&)
+{
+    SidechainSourceTouched(component);
 }
 
 void DestinationEditorBase::onMouseEnter(SmartComponent* component, const juce::MouseEvent&)

@@ -63,6 +63,8 @@ public:
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void onMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onMouseDoubleClick(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onMouseDrag(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
     const std::vector<RowWidgets>& GetRows() const { return mRows; }
     const std::vector<Row>& GetShownRows() const { return mShown; }
@@ -72,6 +74,10 @@ public:
 protected:
     void EditGroups(std::uint32_t dest);
     void AmountHover(DeclarativeUI::SmartComponent* component, int hovered);
+    // The sidechain amount (and its frame) shows while the row's sidechain source is set, in that source's colour.
+    void ApplySidechainDisplay(RowWidgets& row);
+    // The user changed a shown row's sidechain source.
+    void SidechainSourceTouched(DeclarativeUI::SmartComponent* component);
     void ReadGroups(const rapidxml::xml_node<char>* node);
     // One group element; answers the counter the next group without an id takes.
     std::uint8_t ReadGroup(const rapidxml::xml_node<char>* group, std::uint8_t counter);

@@ -156,8 +156,8 @@ void SidechainDropZone::setVisible(bool visible)
     mCircle->SetBgColour(colour);
     mCircle->SetBorderColour(colour);
     mCircle->SetRoundedCorners(15);
-    const float circleScale = mCircle->GetScaleFactor();
-    mCircle->SetRoundedCornersSize(d / 2.0f / (circleScale > 0.0f ? circleScale : 1.0f));
+    // In pixels: the setter keeps it in the circle's own unscaled units.
+    mCircle->SetRoundedCornersSize(d / 2.0f);
     mCircle->SetBorder(true);
     mCircle->BorderStroke().SetThickness(0.05f * d);
     mCircle->setBounds(Trunc((static_cast<float>(getWidth()) - d) / 2.0f), Trunc(static_cast<float>(getHeight()) - d),

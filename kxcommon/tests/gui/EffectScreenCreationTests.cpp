@@ -145,3 +145,20 @@ TEST(EffectScreenCreationTests, BitCrusherMappingsFollowTheControls)
     EXPECT_TRUE(fixed.IsCurveDirty());
     EXPECT_FLOAT_EQ(fixed.GetBitDepth(), 1.5f);
 }
+
+TEST(EffectScreenCreationTests, CompressorRatioReadsThroughTheRatioControlsMapping)
+{
+    // The shown ratio goes through "RatioControl"'s mapping, never through another role's.
+    kxtest::ScreenRig rig;
+    auto& bound = rig.Make<CompressorScreen>("compressorscreen", {{"ThresholdView", 0.5f, 0, 0.0f, 100.0f},
+                                                                  {"RatioView", 0.5f},
+                                                                  {"RatioControl", 0.0f, 0, 1.0f, 21.0f}});
+    bound.RefreshAllParams();
+    EXPECT_FLOAT_EQ(bound.GetRatio(), 11.0f);
+    // Without the control the ratio stays at 1, even with the threshold's mapping at hand.
+    kxtest::ScreenRig unbound;
+    auto& alone = unbound.Make<CompressorScreen>("compressorscreen",
+                                                 {{"ThresholdView", 0.5f, 0, 0.0f, 100.0f}, {"RatioView", 0.5f}});
+    EXPECT_NO_THROW(alone.RefreshAllParams());
+    EXPECT_FLOAT_EQ(alone.GetRatio(), 1.0f);
+}

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FakeParams params;
     AddParameters(params, kInstrument, kMacros);
     FakeHost host;
-    WrapperLib::ParamMappingMgr manager(params, &host);
+    WrapperLib::ParamMappingMgr manager(params, &host, &host.mUndo);
     manager.SetMappingFilePath(path);
     manager.SetControllerNames({"Keys 49"});
     if (manager.Init(&host, kInstrument) && manager.InitializeSlot(0, kInstrument, true))

@@ -198,7 +198,7 @@ void MacroContentPanel::Refresh()
         return;
     mAnchor = -1;
     IMappingHost* host = mManager.GetHost();
-    const PresetData* preset = host != nullptr ? host->GetCurrentPreset() : nullptr;
+    const PresetData* preset = host != nullptr ? host->FindCurrentPreset() : nullptr;
     const bool prefixParts = preset != nullptr && preset->mId.IsTwoPartMulti();
     mManager.NotifyMacroAssignmentChanged(kNoParamId, false);
     const uint32_t slot = mManager.GetCurrentSlot();

@@ -88,7 +88,8 @@ ParamId IdInSlot(uint32_t slot, uint32_t index)
 }
 } // namespace
 
-ParamMappingMgr::ParamMappingMgr(IParamManager& params, IMappingHost* host) : mParams(params), mHost(host)
+ParamMappingMgr::ParamMappingMgr(IParamManager& params, IMappingHost* host, JuceVelmoraLib::IUndoSystem* undo)
+    : mParams(params), mHost(host), mUndo(undo)
 {
     for (SlotMapping& tables : mCurrent)
         tables.mSlot = kControllerSlotCount;

@@ -22,8 +22,10 @@
 
 namespace JuceVelmoraLib
 {
+class IMidiConfigManager;
+class IUndoSystem;
 class PresetData;
-}
+} // namespace JuceVelmoraLib
 
 namespace WrapperLib
 {
@@ -86,7 +88,10 @@ public:
         kHardwareMappingChanged = 19,
     };
 
-    ParamMappingMgr(IParamManager& params, IMappingHost* host);
+    // undo is the history a change of a mapping's target is recorded in (null: none).
+    ParamMappingMgr(IParamManager& params, IMappingHost* host, JuceVelmoraLib::IUndoSystem* undo = nullptr);
+    // The MIDI configuration whose controller assignments the labels show (null while there is none).
+    void SetMidiConfig(JuceVelmoraLib::IMidiConfigManager* config) { mMidiConfig = config; }
     ~ParamMappingMgr() override;
 
     // ---- lifecycle ----
@@ -399,6 +404,8 @@ private:
 
     IParamManager& mParams;
     IMappingHost* mHost = nullptr;
+    JuceVelmoraLib::IUndoSystem* mUndo = nullptr;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     bool mInitialised = false;
     std::string mMappingFile;
     std::vector<std::string> mControllerNames;

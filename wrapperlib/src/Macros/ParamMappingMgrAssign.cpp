@@ -94,7 +94,7 @@ void ParamMappingMgr::AssignMacroDestination(ParamId source, ParamId target, int
                                                                      : static_cast<int32_t>(mWorkingSlot);
     const ParamId previous = GetMappedTarget(mappingParam, destSlot);
 
-    JuceVelmoraLib::IUndoSystem* undo = mHost != nullptr ? mHost->GetUndoSystem() : nullptr;
+    JuceVelmoraLib::IUndoSystem* undo = mUndo;
     if (undo != nullptr && undo->IsEnabled() && !undo->IsPerforming() && target != previous)
     {
         std::weak_ptr<int> alive = mAlive;

@@ -292,7 +292,7 @@ void ParamMappingMgr::SelectSlot(uint32_t part, const std::function<void(uint32_
             bool& mFlag;
             ~Clear() { mFlag = false; }
         } clear {mSelectionRunning};
-        const JuceVelmoraLib::PresetData* preset = mHost != nullptr ? mHost->GetCurrentPreset() : nullptr;
+        const JuceVelmoraLib::PresetData* preset = mHost != nullptr ? mHost->FindCurrentPreset() : nullptr;
         const uint32_t previous = mCurrentSlot;
         std::vector<uint32_t> slots {0};
         bool generate = false;
@@ -369,7 +369,7 @@ void ParamMappingMgr::SelectSlot(uint32_t part, const std::function<void(uint32_
 
 ParamId ParamMappingMgr::RepairStoredTarget(ParamId target, int32_t destSlot, uint32_t slot, int32_t slotArgument) const
 {
-    const JuceVelmoraLib::PresetData* preset = mHost != nullptr ? mHost->GetCurrentPreset() : nullptr;
+    const JuceVelmoraLib::PresetData* preset = mHost != nullptr ? mHost->FindCurrentPreset() : nullptr;
     // A multi converted from the current single already holds ids of today's scheme.
     if (preset == nullptr || target == kNoParamId || slotArgument != 0 ||
         preset->mId.mMode != JuceVelmoraLib::PresetDataId::eMode_Multi || preset->mId.mRuntimeFlag2)

@@ -1,5 +1,6 @@
 // The parameter selectors registered for sources: their texts, defined states and indicators.
 #include "basictools/CLog.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Macros/MappingIds.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
@@ -153,7 +154,8 @@ void ParamMappingMgr::RefreshMappingIndicators()
             widget->Emit(IParamSelectorWidget::SetNbDiscretizationSteps, 0);
             widget->Emit(IParamSelectorWidget::SetBipolar, 0);
         }
-        if (mapping.mSecondTarget == kNoParamId || mHost == nullptr || !mHost->HasMidiControllers(mapping.mSource))
+        if (mapping.mSecondTarget == kNoParamId || mMidiConfig == nullptr ||
+            mMidiConfig->GetControllersForParam(mapping.mSource).empty())
             continue;
         const ParamDescriptor* second = Descriptor(mapping.mSecondTarget);
         const ParamInterface* parameter = Param(mapping.mSecondTarget);

@@ -790,13 +790,13 @@ void ParamMappingMgr::ForwardProxyEdit(int source, ParamId id, float value)
         if (!GetParamMappingEntry(proxy, target, 0))
             return;
         // A hardware or GUI edit through a proxy is an undo step of what it reaches.
-        const bool forcedUndo = mHost != nullptr && EditPathOf(source).mRecordsProxyUndo;
+        const bool forcedUndo = EditPathOf(source).mRecordsProxyUndo;
         const MappableInfo* targetInfo = FindSource(target);
         if (targetInfo == nullptr)
         {
             int next = 11;
             if (isProxy && forcedUndo)
-                mHost->RecordForcedUndo(source, target, value);
+                mParams.RecordForcedUndo(source, target, value);
             if (isProxy)
                 next = EditPathOf(source).mIsOutsideEdit ? kWriteMapping : 11;
             else
@@ -811,12 +811,12 @@ void ParamMappingMgr::ForwardProxyEdit(int source, ParamId id, float value)
         if (targetInfo->mMappingCount == 1)
         {
             if (forcedUndo)
-                mHost->RecordForcedUndo(source, target, value);
+                mParams.RecordForcedUndo(source, target, value);
             proxy = target;
             continue;
         }
         if (forcedUndo)
-            mHost->RecordForcedUndo(source, proxy, value);
+            mParams.RecordForcedUndo(source, proxy, value);
         SetBaseValue(target, value);
         ApplyBaseValue(kWriteCompanion, target, value);
         SetMacroValue(target, Value(target));

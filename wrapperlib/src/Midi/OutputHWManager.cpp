@@ -178,7 +178,8 @@ bool OutputHWManager::ComputeBrowsing(const JuceVelmoraLib::PresetData& preset) 
     else
         browsing = !SameIdentity(preset.mId, current.mId);
 
-    if (browsing && part == 0 && current.mId.mInstrumentId == 60 && current.mId.mRuntimeFlag1 &&
+    // mRuntimeFlag2: the single preset was turned into this multi (IPresetManager::ConvertSingleOnSlot1ToMulti).
+    if (browsing && part == 0 && current.mId.mInstrumentId == 60 && current.mId.mRuntimeFlag2 &&
         current.mId.IsTwoPartMulti() && !parts.empty())
     {
         const bool sameName = preset.mId.mName == current.mId.mName;

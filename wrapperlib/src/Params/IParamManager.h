@@ -93,5 +93,10 @@ public:
     virtual bool IsReplayingUndo() const = 0;
     // The next change source of the controller's counter (the counter is incremented).
     virtual int TakeNextChangeSource() = 0;
+    // Records the coming change of a float parameter to value as an undo step, whatever the parameter's own
+    // recording rules say; nothing without an undo history.
+    virtual void RecordForcedUndo(int /*source*/, ParamId /*id*/, float /*value*/) {}
+    // A host automation value is being applied.
+    virtual bool IsApplyingAutomation() const { return false; }
 };
 } // namespace WrapperLib

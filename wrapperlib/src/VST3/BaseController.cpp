@@ -229,7 +229,7 @@ BaseController::BaseController()
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
-    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mMappingHost);
+    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mUndoPresets, &mUndo.GetHistory());
     mParams.SetMappingManager(mOwnedMappingMgr.get());
     // Polled from the end of the start on (StartAfterBuses): a host's look at the buses starts no poller.
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>(false);
@@ -269,9 +269,12 @@ void BaseController::ShareManagers()
     managers.mPerformance = mPerformance;
     managers.mNotifier = mParams.GetNotifier();
     mRegistry.SetNotifier(managers.mNotifier);
-    mParamManagerHost.SetManagers(managers);
+    mParams.SetManagers(managers);
+    mParams.SetEditPoster(managers.mListener);
+    mActionHost.SetManagers(managers);
     mPeripheralsHost.SetManagers(managers);
     mOutputMidiPartHost.SetManagers(managers);
+    mOutputMidi.SetManagers(managers);
     mHardwarePartHost.SetManagers(managers);
     mEditorPartHost.SetManagers(managers);
     mEngines.SetManagers(managers);
@@ -280,7 +283,8 @@ void BaseController::ShareManagers()
     mNks.SetManagers(managers);
     mPresetHost.SetManagers(managers);
     mPlugInsHost.SetManagers(managers);
-    mMappingHost.SetManagers(managers);
+    if (mOwnedMappingMgr)
+        mOwnedMappingMgr->SetMidiConfig(managers.mMidiConfig);
     mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
     if (mDutiesHost)
         mDutiesHost->SetManagers(managers);

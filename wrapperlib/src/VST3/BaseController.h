@@ -12,7 +12,6 @@
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/VST3/ControllerActionHost.h"
-#include "wrapperlib/src/VST3/ControllerMappingHost.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/AudioNoticeText.h"
@@ -32,7 +31,6 @@
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidiPartHost.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
-#include "wrapperlib/src/VST3/ControllerParamManagerHost.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPlugInsHost.h"
 #include "wrapperlib/src/VST3/ControllerPresetHost.h"
@@ -385,6 +383,7 @@ public:
     bool ApplySlotPreferences(uint32_t slot);
     // One parameter, or every preference parameter of the slot, then the file is saved.
     bool StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id);
+    void StoreSlotPreference(uint32_t slot, ParamId id) override { StoreSlotPreferences(slot, id); }
     bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override;
     // Writes the text under the name in the slot's preferences; with store the slot is then stored and saved.
     void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override;
@@ -615,7 +614,7 @@ public:
     // Writes the text to the keyboard display when a hardware output manager exists.
     virtual void ShowHardwareDisplayText(const std::string& text);
     // While a part button is held: the edited parameter's part transfer toggles once per hold.
-    void ShowParameterEditOnDisplay(ParamId id, float value);
+    void ShowParameterEditOnDisplay(ParamId id, float value) override;
 
     // ---- preset browser, hardware controllers, console and sample settings: the peripherals part's ----
     ControllerPeripherals& GetPeripherals() { return mPeripherals; }
@@ -790,16 +789,8 @@ protected:
 
     // The controller's faces, taken once; the parts are given theirs from here. Declared before every part.
     ControllerFaces mFaces {*this};
-    // Every edit and the lookups of the parameter manager, and what it reaches of the controller.
-    ControllerParamManagerHost mParamManagerHost {
-        mFaces.mCore,
-        mParams,
-        mRegistry,
-        mLearn,
-        [this](uint32_t slot, ParamId id) { StoreSlotPreferences(slot, id); },
-        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); },
-        [this](int hook, int source, ParamId id, void* data) { mEditor.ForwardViewHook(hook, source, id, data); }};
-    ControllerParamManager mParams {mFaces.mCore, mParamManagerHost, mRegistry, mUndo};
+    // Every edit and the lookups of the parameter manager.
+    ControllerParamManager mParams {mFaces.mCore, mLearn, mEditor, mRegistry, mUndo};
 
     // Lifecycle.
     bool mIsInitialized = false;
@@ -876,20 +867,19 @@ protected:
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition, and what they reach of the controller.
     // Declared before the managers and the editor whose calls reach it.
-    ControllerPeripheralsHost mPeripheralsHost {mFaces.mCore, mRegistry, mParams,        mOutputMidi,
-                                                mHardware,    mEditor,   mMinSampleRate, mMaxSampleRate};
-    ControllerPeripherals mPeripherals {mPeripheralsHost};
+    ControllerPeripheralsHost mPeripheralsHost {mFaces.mCore, mRegistry,      mOutputMidi,   mHardware,
+                                                mEditor,      mMinSampleRate, mMaxSampleRate};
+    ControllerPeripherals mPeripherals {mPeripheralsHost, mParams, mFaces.mCore};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
     ControllerOutputMidiPartHost mOutputMidiPartHost {
         mFaces.mCore,
         mRegistry,
-        mParams,
         mHardware,
         mPeripherals,
         [this](IOutputMidiAudioSide* manager) { SetAudioOutputMidi(manager); },
         [this](const std::string& key, std::string& out) { return FindSlotValue(key, out, 0); }};
-    ControllerOutputMidi mOutputMidi {mOutputMidiPartHost};
+    ControllerOutputMidi mOutputMidi {mOutputMidiPartHost, mParams, mFaces.mCore};
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens, and what they reach of the controller.
     ControllerHardwarePartHost mHardwarePartHost {
@@ -1013,11 +1003,11 @@ protected:
 
     // The assign mode, the selected parameter and learning.
     ControllerMidiLearn mLearn {mFaces.mCore, mRegistry, mParams, mOutputMidi, mMidi};
-    ControllerNks mNks {mFaces.mIdentity, mRegistry, mParamManagerHost, mParams,
+    ControllerNks mNks {mFaces.mIdentity, mRegistry, mFaces.mCore, mParams,
                         [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
     // What the parameter actions read of the controller.
-    ControllerActionHost mActionHost {mRegistry, mParamManagerHost, mActionPresets};
+    ControllerActionHost mActionHost {mRegistry, mFaces.mCore, mActionPresets};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     ControllerPlugInsHost mPlugInsHost {
@@ -1037,13 +1027,7 @@ protected:
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
 
-    // The mapping manager's view of the undo history and the preset manager.
-    ControllerMappingHost mMappingHost {
-        mUndo, mRegistry, mParamManagerHost,
-        [this](int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue) {
-            AddParameterUndoableChange(source, id, oldValue, newValue, true);
-        }};
-    // The presets as the undo history reloads them.
+    // The presets as the undo history reloads them and the mappings read them.
     ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); }};
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }

@@ -1,4 +1,5 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/Params/IParamManager.h"
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/graphics/SystemTypefaces.h"
@@ -27,6 +28,24 @@ BaseControllerMessageListener::~BaseControllerMessageListener()
 void BaseControllerMessageListener::Post(int32_t kind, int32_t first, int32_t second, ParamValue&& value)
 {
     postMessage(new PostMessageToMessageQueue(kind, first, second, std::move(value)));
+}
+
+bool BaseControllerMessageListener::PostEdit(IParamManager& params, bool fromAnyThread, int source, ParamId id,
+                                             const ParamValue& value)
+{
+    PostJob([&params, fromAnyThread, source, id, edit = ParamValue(value)] {
+        if (fromAnyThread)
+            params.SetParamValueFromAnyThread(source, id, edit);
+        else
+            params.SetParamValue(source, id, edit);
+    });
+    return true;
+}
+
+bool BaseControllerMessageListener::StartControllerGestureTimer(int milliseconds)
+{
+    startTimer(kControllerGestureTimer, milliseconds);
+    return true;
 }
 
 void BaseControllerMessageListener::PostJob(std::function<void()> job)

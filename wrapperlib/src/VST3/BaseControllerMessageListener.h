@@ -2,6 +2,7 @@
 // Work for the GUI thread: messages posted by the controller from any thread, and the controller's
 // timer jobs. With no controller (detached) every message and timer does nothing.
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/ParamManagerFaces.h"
 
 #include <juce_events/juce_events.h>
 
@@ -12,7 +13,7 @@ namespace WrapperLib
 {
 class BaseController;
 
-class BaseControllerMessageListener : public juce::MessageListener, public juce::MultiTimer
+class BaseControllerMessageListener : public juce::MessageListener, public juce::MultiTimer, public IEditPoster
 {
 public:
     // Message kinds.
@@ -80,6 +81,9 @@ public:
     void Post(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
     // Queued for the message thread, where it runs unless the listener was detached first.
     void PostJob(std::function<void()> job);
+    // The parameter manager's edits made off the message thread, and its gesture timer.
+    bool PostEdit(IParamManager& params, bool fromAnyThread, int source, ParamId id, const ParamValue& value) override;
+    bool StartControllerGestureTimer(int milliseconds) override;
     void handleMessage(const juce::Message& message) override;
     void timerCallback(int timerId) override;
 

@@ -3,24 +3,24 @@
 
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
-#include "wrapperlib/src/VST3/IParamManagerHost.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
 
 namespace WrapperLib
 {
 bool ControllerActionHost::IsPresetLoading() const
 {
-    const IPresetManagerLink* presets = mHost.GetPresetManager();
-    return mHost.IsPresetApplying() || (presets != nullptr && presets->IsPresetLoading());
+    const IPresetManagerLink* presets = mPresetLink;
+    return mCore.IsPresetApplying() || (presets != nullptr && presets->IsPresetLoading());
 }
 
 bool ControllerActionHost::IsRestoringState() const
 {
-    return mHost.IsApplyingPresetData();
+    return mCore.IsApplyingPresetData();
 }
 
 bool ControllerActionHost::IsInitialized() const
 {
-    return mHost.IsInitialized();
+    return mCore.IsInitialized();
 }
 
 bool ControllerActionHost::IsAnySlotBusy() const
@@ -33,6 +33,6 @@ bool ControllerActionHost::IsAnySlotBusy() const
 
 int32_t ControllerActionHost::GetSlotInstrumentId(uint32_t slot) const
 {
-    return mRegistry.GetSlotInstrumentId(slot, mHost.UseShadowSet());
+    return mRegistry.GetSlotInstrumentId(slot, mCore.UseShadowSet());
 }
 } // namespace WrapperLib

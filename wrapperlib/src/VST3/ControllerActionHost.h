@@ -1,22 +1,24 @@
 #pragma once
-// What the parameter actions read of the controller's states: through the parameter manager's host face and
-// the parameter sets; and the preset manager's face.
+// What the parameter actions read of the controller's states: through the controller's own face, the preset
+// manager's link (null while it does not exist) and the parameter sets; and the preset manager's face.
 #include "wrapperlib/src/VST3/ControllerActionPresets.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/actions/ActionHost.h"
 
 namespace WrapperLib
 {
 class ControllerParamRegistry;
-class IParamManagerHost;
+class IControllerCore;
 
 class ControllerActionHost : public IActionHost
 {
 public:
-    ControllerActionHost(const ControllerParamRegistry& registry, const IParamManagerHost& host,
+    ControllerActionHost(const ControllerParamRegistry& registry, const IControllerCore& core,
                          ControllerActionPresets& presets)
-        : mRegistry(registry), mHost(host), mPresets(presets)
+        : mRegistry(registry), mCore(core), mPresets(presets)
     {
     }
+    void SetManagers(const ControllerManagers& managers) { mPresetLink = managers.mPresets; }
 
     bool IsPresetLoading() const override;
     bool IsRestoringState() const override;
@@ -29,7 +31,8 @@ public:
 
 private:
     const ControllerParamRegistry& mRegistry;
-    const IParamManagerHost& mHost;
+    const IControllerCore& mCore;
     ControllerActionPresets& mPresets;
+    const IPresetManagerLink* mPresetLink = nullptr;
 };
 } // namespace WrapperLib

@@ -6,6 +6,7 @@
 // through the host face below (tests fake it).
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/VST3/ParamManagerFaces.h"
 
 #include <array>
 #include <cstdint>
@@ -144,7 +145,7 @@ public:
     virtual void SetControllerGui(IControllerGui* gui) = 0;
 };
 
-class ControllerEditor : public IEditorGuiHost
+class ControllerEditor : public IEditorGuiHost, public IViewHooks
 {
 public:
     explicit ControllerEditor(IEditorPartHost& host);
@@ -171,7 +172,7 @@ public:
     // Shows the live view's about box; false without a view or a built GUI.
     bool OpenAboutBox();
     // The open view's hook 1, 2 or 3 gets the arguments; false without a view.
-    bool ForwardViewHook(int hook, int source, ParamId id, void* data);
+    bool ForwardViewHook(int hook, int source, ParamId id, void* data) override;
     // Registers the slots' samples managers with the main GUI's sample-missing popup, when both exist.
     void AttachSamplesManagers();
     // Work that runs once the main GUI is built (at once after the next build).

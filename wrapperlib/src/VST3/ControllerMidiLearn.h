@@ -6,6 +6,7 @@
 // come and go (SetManagers).
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/ParamManagerFaces.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
@@ -37,7 +38,7 @@ inline constexpr int32_t kAfterTouch = 128;
 inline constexpr int32_t kPitchBend = 129;
 } // namespace MidiProxyLayout
 
-class ControllerMidiLearn : public JuceVelmoraLib::IMidiAssignmentManager
+class ControllerMidiLearn : public JuceVelmoraLib::IMidiAssignmentManager, public IMidiLearnSelection
 {
 public:
     ControllerMidiLearn(IControllerCore& core, ControllerParamRegistry& registry, ControllerParamManager& params,
@@ -61,6 +62,12 @@ public:
     void SyncTakeOverMode();
 
     void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle);
+    // ---- the parameter manager's view ----
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return this; }
+    void SelectForMidiLearn(ParamId id, bool clear, bool toggle) override
+    {
+        SetLastSelectedParameterId(id, clear, toggle);
+    }
     void ClearSelection();
     // The parameter selected for learning, -1 when none.
     int32_t GetCurrentParamIdSelectedForMidiCCAssignment() override;

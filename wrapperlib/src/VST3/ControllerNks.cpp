@@ -4,7 +4,7 @@
 
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
-#include "wrapperlib/src/VST3/IParamManagerHost.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
@@ -164,7 +164,7 @@ bool ControllerNks::ExportParamNames(const std::string& path, uint32_t slot) con
 {
     if (slot > 2)
         return false;
-    const int32_t instrument = mRegistry.GetSlotInstrumentId(slot, mHost.UseShadowSet());
+    const int32_t instrument = mRegistry.GetSlotInstrumentId(slot, mCore.UseShadowSet());
     const InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
         instrument);
     if (description == nullptr)
@@ -179,7 +179,7 @@ bool ControllerNks::ExportParamNames(const std::string& path, uint32_t slot) con
 
 void ControllerNks::ExportNks2Text() const
 {
-    const auto instrument = static_cast<uint32_t>(mRegistry.GetSlotInstrumentId(0, mHost.UseShadowSet()));
+    const auto instrument = static_cast<uint32_t>(mRegistry.GetSlotInstrumentId(0, mCore.UseShadowSet()));
     const std::optional<std::string> target = ParamExports::ResolveExportPath(
         {}, JuceVelmoraLib::InstrumentCatalog::GetName(instrument) + "_NKS2.txt");
     juce::PopupMenu menu;
@@ -220,9 +220,9 @@ private:
     ControllerNks& mPart;
 };
 
-ControllerNks::ControllerNks(FUnknown& identity, ControllerParamRegistry& registry, const IParamManagerHost& host,
+ControllerNks::ControllerNks(FUnknown& identity, ControllerParamRegistry& registry, const IControllerCore& core,
                              const IParamManager& params, std::function<bool(Vst::Unit*)> addUnit)
-    : mRegistry(registry), mHost(host), mParams(params), mAddUnit(std::move(addUnit)), mOwnerFace(*this, identity),
+    : mRegistry(registry), mCore(core), mParams(params), mAddUnit(std::move(addUnit)), mOwnerFace(*this, identity),
       mQueryFace(*this, identity), mMetadataFace(*this, identity)
 {
 }
@@ -231,7 +231,7 @@ ControllerNks::~ControllerNks() = default;
 
 float ControllerNks::HostValueOf(ParamId id) const
 {
-    return mRegistry.GetHostFloat(id, mHost.UseShadowSet());
+    return mRegistry.GetHostFloat(id, mCore.UseShadowSet());
 }
 
 void ControllerNks::StartColorTimer()

@@ -26,15 +26,15 @@ class Unit;
 namespace WrapperLib
 {
 class ControllerParamRegistry;
+class IControllerCore;
 class IParamManager;
-class IParamManagerHost;
 
 class ControllerNks
 {
 public:
     // identity is the controller as a host holds it: the faces this part hands out count their references there
     // and answer its other faces. The configuration manager may come and go; addUnit takes the unit it is given.
-    ControllerNks(Steinberg::FUnknown& identity, ControllerParamRegistry& registry, const IParamManagerHost& host,
+    ControllerNks(Steinberg::FUnknown& identity, ControllerParamRegistry& registry, const IControllerCore& core,
                   const IParamManager& params, std::function<bool(Steinberg::Vst::Unit*)> addUnit);
     void SetManagers(const ControllerManagers& managers) { mMidiConfig = managers.mMidiConfig; }
     ~ControllerNks();
@@ -133,7 +133,7 @@ private:
     float HostValueOf(ParamId id) const;
 
     ControllerParamRegistry& mRegistry;
-    const IParamManagerHost& mHost;
+    const IControllerCore& mCore;
     const IParamManager& mParams;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     std::function<bool(Steinberg::Vst::Unit*)> mAddUnit;

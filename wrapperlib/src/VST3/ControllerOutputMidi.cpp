@@ -8,6 +8,8 @@
 #include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <exception>
@@ -24,7 +26,15 @@ bool IsGeneric(const std::string& name)
 }
 } // namespace
 
-ControllerOutputMidi::ControllerOutputMidi(IOutputMidiPartHost& host) : mHost(host) {}
+ControllerOutputMidi::ControllerOutputMidi(IOutputMidiPartHost& host, IParamManager& params, IControllerCore& core)
+    : mHost(host), mParams(params), mCore(core)
+{
+}
+
+bool ControllerOutputMidi::IsApplyingAutomation() const
+{
+    return mParams.IsApplyingAutomation();
+}
 
 ControllerOutputMidi::~ControllerOutputMidi() = default;
 
@@ -38,7 +48,7 @@ void ControllerOutputMidi::CreateManager(bool startSending)
     mManager = nullptr;
     mOwned.reset();
     OutputMidiManager::Options options;
-    options.mPortFactory = mHost.CreatePortFactory();
+    options.mPortFactory = mCore.CreateMidiOutputPortFactory();
     options.mStartSending = startSending;
     auto manager = std::make_unique<OutputMidiManager>(this, std::move(options));
     mHost.SetAudioOutputMidi(manager.get());
@@ -98,7 +108,7 @@ std::optional<float> ControllerOutputMidi::ItemValue(ParamId id, const std::stri
 void ControllerOutputMidi::ChooseConnectedController()
 {
     const std::vector<std::string> names = mManager->DetectConnectedController();
-    if (const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiController))
+    if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0))
     {
         std::string stored;
         mHost.FindSlotValue("MidiController", stored);
@@ -113,8 +123,8 @@ void ControllerOutputMidi::ChooseConnectedController()
         mChosen = chosen;
         if (const std::optional<float> value = ItemValue(*id, chosen))
         {
-            mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(*value));
-            if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+            mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(*value));
+            if (JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig)
                 config->SelectConfigForController(chosen);
         }
     }
@@ -134,14 +144,14 @@ void ControllerOutputMidi::FollowMidiDevice(bool found, const std::string& devic
         if (!mManager->SelectControllerForDevice(device))
             return;
         // "MIDI Controller" shows the controller the device chose.
-        const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiController);
+        const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
         if (!id || !mHost.FindValue(*id))
             return;
         const std::string name = mManager->GetCurrentControllerName();
         const std::optional<float> value = name.empty() ? std::optional<float>(0.0f) : ItemValue(*id, name);
         // A controller the list does not name leaves the choice as it is.
         if (value)
-            mHost.SetParamValue(ParamChangeSource::Host, *id, ParamValue(*value));
+            mParams.SetParamValue(ParamChangeSource::Host, *id, ParamValue(*value));
     }
     catch (const std::exception& e)
     {
@@ -163,7 +173,7 @@ void ControllerOutputMidi::RegisterListener(ParamId id, IParamListener& listener
         CLOG("midi", LogLevel::Warning, "OutputMidiManager: no parameter ", id, " to listen to");
         return;
     }
-    mHost.RegisterListener(id, listener);
+    mParams.RegisterController(id, &listener);
 }
 
 ParamId ControllerOutputMidi::ResolveParamName(const std::string& name) const
@@ -191,7 +201,7 @@ void ControllerOutputMidi::OnCurrentControllerChanged(const std::string& name)
     // Kept in the controller's state.
     mHost.SetGuiText("MidiController", name);
     // The controller's own fixed assignments follow it.
-    if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+    if (JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig)
         config->SelectFallbackConfig(name);
     if (mHost.HasPresetManager())
         mHost.RequireBrowserController().ClearCurrentFilterCategory();
@@ -211,19 +221,19 @@ void ControllerOutputMidi::OnControllerPortOpened(const std::string& name)
 
 std::string ControllerOutputMidi::GetFallbackConfigName() const
 {
-    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
     return config != nullptr ? config->GetCurrentControllerName() : std::string();
 }
 
 std::vector<JuceVelmoraLib::MidiRpnEntry> ControllerOutputMidi::GetFallbackRpnEntries(bool nrpn) const
 {
-    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
     return config != nullptr ? config->GetFallbackRpnEntries(nrpn) : std::vector<JuceVelmoraLib::MidiRpnEntry>();
 }
 
 int32_t ControllerOutputMidi::GetControlAssignment(int32_t control) const
 {
-    auto* config = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mHost.GetMidiConfig());
+    auto* config = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mMidiConfig);
     if (config == nullptr)
         return -1;
     const JuceVelmoraLib::MidiAssignmentConfig& current =
@@ -233,7 +243,7 @@ int32_t ControllerOutputMidi::GetControlAssignment(int32_t control) const
 
 void ControllerOutputMidi::SetControlTakeOverMode(int32_t control, int32_t code)
 {
-    auto* config = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mHost.GetMidiConfig());
+    auto* config = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mMidiConfig);
     if (config == nullptr)
         return;
     JuceVelmoraLib::MidiAssignmentConfig& current = config->GetCurrentMidiConfig(false);

@@ -2,8 +2,10 @@
 // The controller's MIDI output: the output MIDI manager it makes (or the one set from outside), the
 // controller descriptions loaded into it, the choice of the hardware controller at start and when the
 // standalone host finds or loses a device, and what the manager reads of the plug-in (it is the manager's
-// host). What it reaches of the controller goes through the host face below (tests fake it).
+// host). It edits and listens through the parameter manager's face and takes the MIDI configuration and the
+// preset manager's link as ShareManagers hands them; the rest goes through the host face below (tests fake it).
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
@@ -25,33 +27,27 @@ class IMidiOutputPortFactory;
 class IOutputHWManager;
 class IOutputMidiAudioSide;
 class IParamListener;
+class IControllerCore;
+class IParamManager;
 struct ParamDescriptor;
 
 class IOutputMidiPartHost
 {
 public:
     virtual ~IOutputMidiPartHost() = default;
-    // The ports of a new manager; null lets the manager choose the system's.
-    virtual std::unique_ptr<IMidiOutputPortFactory> CreatePortFactory() = 0;
     // Hands the manager to the audio side; clearing waits for every slot's control lock.
     virtual void SetAudioOutputMidi(IOutputMidiAudioSide* manager) = 0;
 
-    virtual bool IsApplyingAutomation() const = 0;
     // The value of the id's parameter by the shadow rule; none without that parameter.
     virtual std::optional<ParamValue> FindValue(ParamId id) const = 0;
     // The live descriptor of an id that has a parameter.
     virtual const ParamDescriptor& GetDescriptor(ParamId id) const = 0;
-    // Slot 0's reserved internal parameter by its index.
-    virtual std::optional<ParamId> GetReservedInternalId(int index) const = 0;
-    virtual void RegisterListener(ParamId id, IParamListener& listener) = 0;
-    virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
     virtual int32_t GetMainInstrumentId() const = 0;
 
     // Slot 0's preferences: a stored text, and a GUI text kept in the state.
     virtual bool FindSlotValue(const std::string& key, std::string& out) = 0;
     virtual void SetGuiText(const std::string& key, const std::string& text) = 0;
 
-    virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const = 0;
     virtual IOutputHWManager* GetHardwareOutput() const = 0;
     // The browser controller is asked for only while a preset manager exists; it throws when that manager
     // has none.
@@ -64,7 +60,9 @@ public:
 class ControllerOutputMidi final : public IOutputMidiHost
 {
 public:
-    explicit ControllerOutputMidi(IOutputMidiPartHost& host);
+    // The controller's own face makes the ports of a new manager (null lets the manager choose the system's).
+    ControllerOutputMidi(IOutputMidiPartHost& host, IParamManager& params, IControllerCore& core);
+    void SetManagers(const ControllerManagers& managers) { mMidiConfig = managers.mMidiConfig; }
     ~ControllerOutputMidi() override;
     ControllerOutputMidi(const ControllerOutputMidi&) = delete;
     ControllerOutputMidi& operator=(const ControllerOutputMidi&) = delete;
@@ -90,7 +88,7 @@ public:
     void FollowMidiDevice(bool found, const std::string& device);
 
     // ---- what the manager reads of the plug-in ----
-    bool IsApplyingAutomation() const override { return mHost.IsApplyingAutomation(); }
+    bool IsApplyingAutomation() const override;
     ParamValue GetCurrentValue(ParamId id) const override;
     void RegisterListener(ParamId id, IParamListener& listener) override;
     ParamId ResolveParamName(const std::string& name) const override;
@@ -110,6 +108,9 @@ private:
     std::optional<float> ItemValue(ParamId id, const std::string& text) const;
 
     IOutputMidiPartHost& mHost;
+    IParamManager& mParams;
+    IControllerCore& mCore;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     IOutputMidiManager* mManager = nullptr;
     std::unique_ptr<IOutputMidiManager> mOwned;
     std::string mChosen;

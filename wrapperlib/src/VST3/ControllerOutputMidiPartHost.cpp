@@ -5,22 +5,12 @@
 #include "wrapperlib/src/Midi/MidiOutputPort.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
-#include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 
 namespace WrapperLib
 {
-std::unique_ptr<IMidiOutputPortFactory> ControllerOutputMidiPartHost::CreatePortFactory()
-{
-    return mCore.CreateMidiOutputPortFactory();
-}
-
-bool ControllerOutputMidiPartHost::IsApplyingAutomation() const
-{
-    return mParams.IsApplyingAutomation();
-}
 
 std::optional<ParamValue> ControllerOutputMidiPartHost::FindValue(ParamId id) const
 {
@@ -32,21 +22,6 @@ std::optional<ParamValue> ControllerOutputMidiPartHost::FindValue(ParamId id) co
 const ParamDescriptor& ControllerOutputMidiPartHost::GetDescriptor(ParamId id) const
 {
     return mRegistry.GetDescriptor(id, false);
-}
-
-std::optional<ParamId> ControllerOutputMidiPartHost::GetReservedInternalId(int index) const
-{
-    return mParams.GetReservedInternalParamId(index, 0);
-}
-
-void ControllerOutputMidiPartHost::RegisterListener(ParamId id, IParamListener& listener)
-{
-    mParams.RegisterController(id, &listener);
-}
-
-bool ControllerOutputMidiPartHost::SetParamValue(int source, ParamId id, const ParamValue& value)
-{
-    return mParams.SetParamValue(source, id, value);
 }
 
 int32_t ControllerOutputMidiPartHost::GetMainInstrumentId() const

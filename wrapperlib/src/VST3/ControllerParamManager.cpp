@@ -3,6 +3,7 @@
 #include "basictools/CLog.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
@@ -28,9 +29,9 @@ bool IsUnderPresetLoad(const IPresetManagerLink* manager)
 }
 } // namespace
 
-ControllerParamManager::ControllerParamManager(IControllerCore& core, IParamManagerHost& host,
+ControllerParamManager::ControllerParamManager(IControllerCore& core, IMidiLearnSelection& learn, IViewHooks& views,
                                                ControllerParamRegistry& registry, UndoRecorder& undo)
-    : mCore(core), mHost(host), mRegistry(registry), mUndo(undo)
+    : mCore(core), mLearn(learn), mViews(views), mRegistry(registry), mUndo(undo)
 {
 }
 
@@ -65,24 +66,24 @@ UndoControllerFlags ControllerParamManager::UndoFlags() const
 
 void ControllerParamManager::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
 {
-    mHost.SelectForMidiLearn(id, clear, toggle);
+    mLearn.SelectForMidiLearn(id, clear, toggle);
 }
 
 int32_t ControllerParamManager::MIDICCAssignmentParamChanged()
 {
-    JuceVelmoraLib::IMidiAssignmentManager* learn = mHost.GetMidiAssignmentManager();
+    JuceVelmoraLib::IMidiAssignmentManager* learn = mLearn.GetMidiAssignmentManager();
     return learn != nullptr ? learn->GetCurrentParamIdSelectedForMidiCCAssignment() : -1;
 }
 
 bool ControllerParamManager::IsMidiAssignModeOn()
 {
-    JuceVelmoraLib::IMidiAssignmentManager* learn = mHost.GetMidiAssignmentManager();
+    JuceVelmoraLib::IMidiAssignmentManager* learn = mLearn.GetMidiAssignmentManager();
     return learn != nullptr && learn->IsMidiAssignModeOn();
 }
 
 void ControllerParamManager::ClearMidiLearnSelection()
 {
-    if (JuceVelmoraLib::IMidiAssignmentManager* learn = mHost.GetMidiAssignmentManager())
+    if (JuceVelmoraLib::IMidiAssignmentManager* learn = mLearn.GetMidiAssignmentManager())
         learn->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
 }
 
@@ -290,8 +291,7 @@ void ControllerParamManager::SetParamDisplayName(ParamId id, const std::string& 
     if (parameter == nullptr || parameter->GetName() == text)
         return;
     parameter->SetName(text.empty() ? mRegistry.GetDescriptor(id, false).mDisplayName : text);
-    if (mCore.IsInitialized() && !IsInternalParam(id) && !IsUnderPresetLoad(mHost.GetPresetManager()) &&
-        !mCore.IsApplyingPresetData())
+    if (mCore.IsInitialized() && !IsInternalParam(id) && !IsUnderPresetLoad(mPresets) && !mCore.IsApplyingPresetData())
         mCore.HostRestart(Steinberg::Vst::kParamTitlesChanged);
 }
 
@@ -337,9 +337,23 @@ void ControllerParamManager::SetParamTextField(ParamId id, const std::string& te
 // Edits
 bool ControllerParamManager::SetParamValue(int source, ParamId id, const ParamValue& value)
 {
-    if (mHost.PostEdit(false, source, id, value))
+    if (PostEdit(false, source, id, value))
         return true;
     return SetParamValueHere(source, id, value);
+}
+
+bool ControllerParamManager::PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value)
+{
+    if (mCore.IsOnMessageThread() || mPoster == nullptr)
+        return false;
+    return mPoster->PostEdit(*this, fromAnyThread, source, id, value);
+}
+
+void ControllerParamManager::ReleaseOnScreenKeys()
+{
+    if (mGui != nullptr)
+        for (int note = 0; note < 128; ++note)
+            mGui->SetNoteKeyState(note, false);
 }
 
 bool ControllerParamManager::SetParamValueHere(int source, ParamId id, const ParamValue& value)
@@ -354,7 +368,7 @@ bool ControllerParamManager::SetParamValueHere(int source, ParamId id, const Par
 
 bool ControllerParamManager::SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value)
 {
-    if (mHost.PostEdit(true, source, id, value))
+    if (PostEdit(true, source, id, value))
         return true;
     uint32_t slot = 0;
     if (!mRegistry.DescProxy().GetSlotIdFromParamId(id, slot))
@@ -459,6 +473,14 @@ void ControllerParamManager::RecordEditUndo(const EditPath& path, EditSource sou
         mCore.AddParameterUndoableChange(source.Number(), id, oldValue, value, false);
 }
 
+void ControllerParamManager::RecordForcedUndo(int source, ParamId id, float value)
+{
+    const BaseParameter* parameter = ControllerParamRegistry::FindParameter(id, ViewOf(id));
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return;
+    mCore.AddParameterUndoableChange(source, id, parameter->GetValue(), ParamValue(value), true);
+}
+
 void ControllerParamManager::RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue,
                                                   const ParamValue& newValue, bool force)
 {
@@ -483,7 +505,7 @@ void ControllerParamManager::MarkEditModified(const EditPath& path, ParamId id, 
                                               const BaseParameter& parameter, uint32_t slot,
                                               const ParamDescriptor& descriptor)
 {
-    if (mHost.GetPresetManager() == nullptr || path.mMarksModified == EditPath::Modified::Never ||
+    if (mPresets == nullptr || path.mMarksModified == EditPath::Modified::Never ||
         (path.mMarksModified == EditPath::Modified::WhenDescriptorAsks && !descriptor.mUpdatePresetChangeFromEngine))
         return;
     const uint32_t saved = ParamFlags::SavedInState | ParamFlags::SavedInPreset | ParamFlags::SavedInPrefFile;
@@ -492,9 +514,9 @@ void ControllerParamManager::MarkEditModified(const EditPath& path, ParamId id, 
         building = building || record.mGuiBuilding;
     const bool mappingEdit = mMappingMgr != nullptr && mMappingMgr->IsEditingMapping();
     if ((descriptor.mFlags & saved) && !(descriptor.mFlags & ParamFlags::NotSetModified) &&
-        !mHost.GetPresetManager()->IsPresetLoading() && !building && !mappingEdit &&
+        !mPresets->IsPresetLoading() && !building && !mappingEdit &&
         (parameter.GetValue() != value || path.mMarksUnchanged))
-        mHost.GetPresetManager()->MarkPresetModified(id, slot, descriptor.mSingleId);
+        mPresets->MarkPresetModified(id, slot, descriptor.mSingleId);
 }
 
 void ControllerParamManager::NotifyEdit(const EditPath& path, EditSource source, ParamId id, const ParamValue& value,
@@ -511,12 +533,12 @@ void ControllerParamManager::NotifyEdit(const EditPath& path, EditSource source,
         if (mMappingMgr != nullptr && (mMappingMgr->SlotMappingFlag(slot, 1) || mMappingMgr->SlotMappingFlag(slot, 2)))
         {
             if (parameter.GetValue().IsFloat())
-                mHost.ShowParameterEditOnDisplay(id, parameter.GetValue().GetFloat());
+                mCore.ShowParameterEditOnDisplay(id, parameter.GetValue().GetFloat());
         }
         else if (parameter.GetValue().IsFloat())
         {
             std::vector<std::pair<ParamId, float>> linked;
-            mHost.GetLinkedValues(slot, id, parameter.GetValue().GetFloat(), linked);
+            mCore.GetLinkedValues(slot, id, parameter.GetValue().GetFloat(), linked);
             for (const auto& [other, otherValue] : linked)
                 SetParamValue(source.Number(), other, ParamValue(otherValue));
         }
@@ -534,7 +556,7 @@ void ControllerParamManager::NotifyEdit(const EditPath& path, EditSource source,
                 SetParamValue(ParamChangeSource::Internal, *allSoundsOff, ParamValue(1.0f));
                 SetParamValue(ParamChangeSource::Internal, *allSoundsOff, ParamValue(0.0f));
             }
-            mHost.ReleaseOnScreenKeys();
+            ReleaseOnScreenKeys();
         }
     }
 }
@@ -590,7 +612,7 @@ void ControllerParamManager::ForwardEdit(const EditPath& path, EditSource source
 
     if ((forward || path.mStoresPreferences) && (descriptor.mFlags & ParamFlags::SavedInPrefFile) &&
         mCore.IsInitialized())
-        mHost.StoreSlotPreferences(slot, id);
+        mCore.StoreSlotPreference(slot, id);
     if (!forward)
         return;
 
@@ -753,7 +775,7 @@ bool ControllerParamManager::SendControllerValueToHost(ParamId id, float value)
     }
     const bool answered = PerformHostEdit(id, value);
     // Each value starts the quiet over; without a timer to end it later the gesture ends now.
-    if (!mHost.StartControllerGestureTimer(kControllerQuietMs))
+    if (mPoster == nullptr || !mPoster->StartControllerGestureTimer(kControllerQuietMs))
         EndControllerGestures();
     return answered;
 }

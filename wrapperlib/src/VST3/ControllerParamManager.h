@@ -5,7 +5,8 @@
 // undo history hold it, not the controller; what it reaches of the controller is its host face.
 #include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/IParamManager.h"
-#include "wrapperlib/src/VST3/IParamManagerHost.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/ParamManagerFaces.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
 
 #include <cstdint>
@@ -28,8 +29,17 @@ class ControllerParamManager : public IParamManager
 public:
     // The core takes the edits the host hears of and answers the controller's state; the registry holds the
     // parameters the edits reach; the recorder takes the gestures' undo steps.
-    ControllerParamManager(IControllerCore& core, IParamManagerHost& host, ControllerParamRegistry& registry,
-                           UndoRecorder& undo);
+    // MIDI learn takes the selection, the editor the view hooks.
+    ControllerParamManager(IControllerCore& core, IMidiLearnSelection& learn, IViewHooks& views,
+                           ControllerParamRegistry& registry, UndoRecorder& undo);
+    // The preset manager's link and the GUI half, each null while it does not exist.
+    void SetManagers(const ControllerManagers& managers)
+    {
+        mPresets = managers.mPresets;
+        mGui = managers.mGui;
+    }
+    // Where edits made off the message thread go (the message listener; null: none, they are made here).
+    void SetEditPoster(IEditPoster* poster) { mPoster = poster; }
     ~ControllerParamManager() override;
     ControllerParamManager(const ControllerParamManager&) = delete;
     ControllerParamManager& operator=(const ControllerParamManager&) = delete;
@@ -37,7 +47,7 @@ public:
     // ---- IParamManager ----
     JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override
     {
-        return mHost.GetMidiAssignmentManager();
+        return mLearn.GetMidiAssignmentManager();
     }
     void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) override;
     bool IsMidiAssignModeOn() override;
@@ -48,15 +58,15 @@ public:
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
     void ForwardViewHookValueChanged(int source, ParamId id, void* data) override
     {
-        mHost.ForwardViewHook(3, source, id, data);
+        mViews.ForwardViewHook(3, source, id, data);
     }
     void ForwardViewHookGestureBegin(int source, ParamId id, void* data) override
     {
-        mHost.ForwardViewHook(2, source, id, data);
+        mViews.ForwardViewHook(2, source, id, data);
     }
     void ForwardViewHookGestureEnd(int source, ParamId id, void* data) override
     {
-        mHost.ForwardViewHook(1, source, id, data);
+        mViews.ForwardViewHook(1, source, id, data);
     }
     void SetParamDisplayName(ParamId id, const std::string& text) override;
     void SetParamFloat(ParamId id, double value) override;
@@ -99,11 +109,12 @@ public:
     ParamId GetEditedParamId() const { return mEditedParamId; }
     // The id whose edit is being handed to the host right now (kNoParamId: none).
     ParamId GetParamIdSentToHost() const { return mParamIdSentToHost; }
-    bool IsApplyingAutomation() const { return mParamIdAutomation != kNoParamId; }
+    bool IsApplyingAutomation() const override { return mParamIdAutomation != kNoParamId; }
     // The undo recorder's hand-off of an applied edit (the controller's AddParameterUndoableChange): a host
     // change of a hardware-mapped parameter marks the mapped change it causes, which makes no step of its own.
     void RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
                               bool force);
+    void RecordForcedUndo(int source, ParamId id, float value) override;
     // Sends the parameter's value to the host, in a gesture of its own unless the host edits it already.
     bool SendValueToHost(ParamId id, float value);
     // A hardware controller's value: a run of them to one parameter is one host gesture, begun by the first
@@ -152,8 +163,17 @@ private:
     // The host's edit of a value under the sent-to-host mark.
     bool PerformHostEdit(ParamId id, float value);
 
+    // Off the message thread: the edit is posted there (true), unless there is nowhere to post it.
+    bool PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value);
+    // The on-screen keyboard lets every key go.
+    void ReleaseOnScreenKeys();
+
     IControllerCore& mCore;
-    IParamManagerHost& mHost;
+    IMidiLearnSelection& mLearn;
+    IViewHooks& mViews;
+    IEditPoster* mPoster = nullptr;
+    IPresetManagerLink* mPresets = nullptr;
+    IControllerGui* mGui = nullptr;
     ControllerParamRegistry& mRegistry;
     UndoRecorder& mUndo;
     std::unique_ptr<ParameterNotifier> mNotifier;

@@ -11,6 +11,8 @@
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
@@ -42,8 +44,9 @@ std::string ToUpper(std::string text)
 }
 } // namespace
 
-ControllerPeripherals::ControllerPeripherals(IPeripheralsHost& host)
-    : mHost(host), mPlayedNotes(std::make_shared<PlayedNoteSet>()), mStaleNames(std::make_shared<StaleParamNames>())
+ControllerPeripherals::ControllerPeripherals(IPeripheralsHost& host, IParamManager& params, IControllerCore& core)
+    : mHost(host), mParams(params), mCore(core), mPlayedNotes(std::make_shared<PlayedNoteSet>()),
+      mStaleNames(std::make_shared<StaleParamNames>())
 {
 }
 
@@ -72,7 +75,7 @@ void ControllerPeripherals::ShowMissingLibraryNotice()
 
 void ControllerPeripherals::SelectMidiControllerByName(const std::string& name)
 {
-    const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiController);
+    const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
     if (id)
     {
         // The keyboard size (" 61 ") is no part of the controller type.
@@ -88,7 +91,7 @@ void ControllerPeripherals::SelectMidiControllerByName(const std::string& name)
             }
         // The controller already chosen stays as it is: its port is neither looked up nor opened again.
         if (mHost.GetParamFloatValue(*id) != value)
-            mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
+            mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
     }
     if (mHost.GetPresetManagerLink() != nullptr)
         mHost.RequireBrowserController().SetBrowserText(name);
@@ -98,13 +101,13 @@ void ControllerPeripherals::SetPresetBrowsingMode(int mode)
 {
     if (mHost.GetPresetManagerLink() != nullptr)
         mHost.RequireBrowserController().SetBrowsingMode(mode, false);
-    const auto id = mHost.GetReservedInstrumentId(ReservedIndex::MidiControllerLock);
+    const auto id = mParams.GetReservedParamId(ReservedIndex::MidiControllerLock, 0);
     if (!id)
         return;
     if (mode == 0 || mode == 1)
-        mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(0.0f));
+        mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(0.0f));
     else if (mode == 2)
-        mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(1.0f));
+        mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(1.0f));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -114,7 +117,7 @@ void ControllerPeripherals::SelectMidiOutputController(const std::string& name)
     IOutputMidiManager* output = mHost.GetOutputMidi();
     if (output == nullptr || output->SelectController(name))
         return;
-    const HostFamily family = mHost.GetHostFamily();
+    const HostFamily family = mCore.GetHostFamily();
     if (!(output->GetControllerFlags(name) & IOutputMidiManager::kWarnPortFailure) || family == HostFamily::ProTools ||
         family == HostFamily::DigitalPerformer)
         return;
@@ -134,7 +137,7 @@ void ControllerPeripherals::ShowMidiPortError(const std::string& name)
     MessagePopupRequest request;
     request.mKind = MessagePopupRequest::kError;
     request.mTitle = "Information";
-    if (mHost.IsStandaloneHost())
+    if (mCore.IsStandaloneHost())
         request.mText = "Couldn't open port " + (output != nullptr ? output->GetCurrentControllerName() : "") + ".";
     else if (output != nullptr)
         request.mText = output->GetPortErrorText(name);
@@ -172,7 +175,7 @@ void ControllerPeripherals::HandleStandaloneHostMessage(int32_t message)
         return;
     // The new console takes the socket while the old one still serves; then the old one goes.
     mPlayedNotes->Clear();
-    std::unique_ptr<IRemoteController> console = mHost.CreateConsole();
+    std::unique_ptr<IRemoteController> console = mCore.CreateRemoteController();
     std::swap(mConsole, console);
     console.reset();
     mConsoleExists.store(mConsole != nullptr);
@@ -317,7 +320,7 @@ void ControllerPeripherals::SetSmoothPresetTransition(bool on)
 bool ControllerPeripherals::OnUnsupportedSampleRateOk()
 {
     IControllerGui* gui = mHost.GetGui();
-    if (mHost.IsStandaloneHost() && gui != nullptr && gui->HasSlotGuiRoot(0))
+    if (mCore.IsStandaloneHost() && gui != nullptr && gui->HasSlotGuiRoot(0))
     {
         const auto [minimum, maximum] = mHost.GetSampleRateRange();
         gui->SendStandaloneSampleRateRange(static_cast<int64_t>(minimum), static_cast<int64_t>(maximum));

@@ -36,19 +36,17 @@ class IPresetManagerLink;
 class IRemoteController;
 class PlayedNoteSet;
 class StaleParamNames;
+class IControllerCore;
+class IParamManager;
 struct ParamDescriptor;
 
 class IPeripheralsHost
 {
 public:
     virtual ~IPeripheralsHost() = default;
-    // Slot 0's reserved parameters by their index among the internal and the instrument names.
-    virtual std::optional<ParamId> GetReservedInternalId(int index) const = 0;
-    virtual std::optional<ParamId> GetReservedInstrumentId(int index) const = 0;
     // The live descriptor of an id that has a parameter.
     virtual const ParamDescriptor& GetDescriptor(ParamId id) const = 0;
     virtual float GetParamFloatValue(ParamId id) const = 0;
-    virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
 
     // The preset manager as the controller's edits see it; null while none is wired in. The browser
     // controller throws when that manager has none.
@@ -60,17 +58,12 @@ public:
     // The managers in use; null while none exists.
     virtual IOutputMidiManager* GetOutputMidi() const = 0;
     virtual IOutputHWManager* GetHardwareOutput() const = 0;
-    virtual HostFamily GetHostFamily() const = 0;
-    virtual bool IsStandaloneHost() const = 0;
     // The GUI half's answers, read at each use; null while none is set.
     virtual IControllerGui* GetGui() const = 0;
     // Runs the task once the GUI has been built.
     virtual void QueueGuiTask(std::function<void()> task) = 0;
     // The supported sample rates, lowest and highest.
     virtual std::pair<float, float> GetSampleRateRange() const = 0;
-
-    // A new console (the controller's overridable maker); null when none is made.
-    virtual std::unique_ptr<IRemoteController> CreateConsole() = 0;
 
     // The instrument in the slot of the normal set (0 to 2), and the settings of its samples manager (none
     // without one).
@@ -86,7 +79,9 @@ public:
 class ControllerPeripherals
 {
 public:
-    explicit ControllerPeripherals(IPeripheralsHost& host);
+    // Slot 0's reserved parameters are looked up and edited through the parameter manager; the host family,
+    // the standalone host and the console maker are the controller's own face's.
+    ControllerPeripherals(IPeripheralsHost& host, IParamManager& params, IControllerCore& core);
     ~ControllerPeripherals();
     ControllerPeripherals(const ControllerPeripherals&) = delete;
     ControllerPeripherals& operator=(const ControllerPeripherals&) = delete;
@@ -156,6 +151,8 @@ private:
     std::optional<SampleSettings> SettingsFor(int32_t instrumentId);
 
     IPeripheralsHost& mHost;
+    IParamManager& mParams;
+    IControllerCore& mCore;
     std::unique_ptr<IRemoteController> mConsole;
     std::shared_ptr<PlayedNoteSet> mPlayedNotes;
     std::shared_ptr<StaleParamNames> mStaleNames;

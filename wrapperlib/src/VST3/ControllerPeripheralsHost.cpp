@@ -7,7 +7,6 @@
 #include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
-#include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
@@ -16,15 +15,6 @@
 
 namespace WrapperLib
 {
-std::optional<ParamId> ControllerPeripheralsHost::GetReservedInternalId(int index) const
-{
-    return mParams.GetReservedInternalParamId(index, 0);
-}
-
-std::optional<ParamId> ControllerPeripheralsHost::GetReservedInstrumentId(int index) const
-{
-    return mParams.GetReservedParamId(index, 0);
-}
 
 const ParamDescriptor& ControllerPeripheralsHost::GetDescriptor(ParamId id) const
 {
@@ -34,11 +24,6 @@ const ParamDescriptor& ControllerPeripheralsHost::GetDescriptor(ParamId id) cons
 float ControllerPeripheralsHost::GetParamFloatValue(ParamId id) const
 {
     return mRegistry.GetHostFloat(id, mCore.UseShadowSet());
-}
-
-bool ControllerPeripheralsHost::SetParamValue(int source, ParamId id, const ParamValue& value)
-{
-    return mParams.SetParamValue(source, id, value);
 }
 
 JuceVelmoraLib::IPresetBrowserController& ControllerPeripheralsHost::RequireBrowserController()
@@ -62,24 +47,9 @@ IOutputHWManager* ControllerPeripheralsHost::GetHardwareOutput() const
     return mHardware.GetManager();
 }
 
-HostFamily ControllerPeripheralsHost::GetHostFamily() const
-{
-    return mCore.GetHostFamily();
-}
-
-bool ControllerPeripheralsHost::IsStandaloneHost() const
-{
-    return mCore.IsStandaloneHost();
-}
-
 void ControllerPeripheralsHost::QueueGuiTask(std::function<void()> task)
 {
     mEditor.QueueGuiTask(std::move(task));
-}
-
-std::unique_ptr<IRemoteController> ControllerPeripheralsHost::CreateConsole()
-{
-    return mCore.CreateRemoteController();
 }
 
 int32_t ControllerPeripheralsHost::GetLoadedInstrumentId(uint32_t slot) const

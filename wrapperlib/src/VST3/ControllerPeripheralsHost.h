@@ -1,7 +1,8 @@
 #pragma once
-// What the peripherals part (ControllerPeripherals) reaches of the controller's parts: the controller's own
-// face (its console maker among its hooks), the parameters, the preset managers, the MIDI and hardware
-// outputs, the GUI half and the editor's queued tasks, the sample-rate range and the engines' manager.
+// What the peripherals part (ControllerPeripherals) reaches of the controller's parts beside the parameter
+// manager's face: the controller's own face, the parameter sets, the
+// preset managers, the MIDI and hardware outputs, the GUI half and the editor's queued tasks, the sample-rate
+// range and the engines' manager.
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 
@@ -10,7 +11,6 @@ namespace WrapperLib
 class ControllerEditor;
 class ControllerHardwareOutput;
 class ControllerOutputMidi;
-class ControllerParamManager;
 class ControllerParamRegistry;
 class IControllerCore;
 class IPluginPresetManager;
@@ -19,11 +19,11 @@ class PlugInsManager;
 class ControllerPeripheralsHost : public IPeripheralsHost
 {
 public:
-    ControllerPeripheralsHost(IControllerCore& core, ControllerParamRegistry& registry, ControllerParamManager& params,
+    ControllerPeripheralsHost(IControllerCore& core, ControllerParamRegistry& registry,
                               const ControllerOutputMidi& outputMidi, const ControllerHardwareOutput& hardware,
                               ControllerEditor& editor, const float& minSampleRate, const float& maxSampleRate)
-        : mCore(core), mRegistry(registry), mParams(params), mOutputMidi(outputMidi), mHardware(hardware),
-          mEditor(editor), mMinSampleRate(minSampleRate), mMaxSampleRate(maxSampleRate)
+        : mCore(core), mRegistry(registry), mOutputMidi(outputMidi), mHardware(hardware), mEditor(editor),
+          mMinSampleRate(minSampleRate), mMaxSampleRate(maxSampleRate)
     {
     }
     void SetManagers(const ControllerManagers& managers)
@@ -34,22 +34,16 @@ public:
         mPlugIns = managers.mPlugIns;
     }
 
-    std::optional<ParamId> GetReservedInternalId(int index) const override;
-    std::optional<ParamId> GetReservedInstrumentId(int index) const override;
     const ParamDescriptor& GetDescriptor(ParamId id) const override;
     float GetParamFloatValue(ParamId id) const override;
-    bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
     IPresetManagerLink* GetPresetManagerLink() const override { return mPresets; }
     JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override;
     JuceVelmoraLib::IPresetParamWrapper* GetPresetParamWrapper() const override;
     IOutputMidiManager* GetOutputMidi() const override;
     IOutputHWManager* GetHardwareOutput() const override;
-    HostFamily GetHostFamily() const override;
-    bool IsStandaloneHost() const override;
     IControllerGui* GetGui() const override { return mGui; }
     void QueueGuiTask(std::function<void()> task) override;
     std::pair<float, float> GetSampleRateRange() const override { return {mMinSampleRate, mMaxSampleRate}; }
-    std::unique_ptr<IRemoteController> CreateConsole() override;
     int32_t GetLoadedInstrumentId(uint32_t slot) const override;
     std::optional<SampleSettings> GetSlotSampleSettings(uint32_t slot) const override;
     const EngineCache* GetMainEngineCache() const override;
@@ -58,7 +52,6 @@ public:
 private:
     IControllerCore& mCore;
     ControllerParamRegistry& mRegistry;
-    ControllerParamManager& mParams;
     IPresetManagerLink* mPresets = nullptr;
     IPluginPresetManager* mOwnedPresets = nullptr;
     const ControllerOutputMidi& mOutputMidi;

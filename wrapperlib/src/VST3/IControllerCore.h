@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Steinberg::Vst
 {
@@ -62,5 +64,14 @@ public:
     virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() = 0;
     // A console over the controller (the standalone host application's).
     virtual std::unique_ptr<IRemoteController> CreateRemoteController() = 0;
+    // The slot's preferences take the parameter's value.
+    virtual void StoreSlotPreference(uint32_t slot, ParamId id) = 0;
+    // The hardware controller's display shows a float edit of the parameter.
+    virtual void ShowParameterEditOnDisplay(ParamId id, float value) = 0;
+    // The values that follow a float edit of the id (id, value each); this controller links none.
+    virtual void GetLinkedValues(uint32_t /*slot*/, ParamId /*id*/, float /*value*/,
+                                 std::vector<std::pair<ParamId, float>>& /*linked*/)
+    {
+    }
 };
 } // namespace WrapperLib

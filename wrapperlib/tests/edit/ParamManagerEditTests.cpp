@@ -26,9 +26,9 @@ namespace
 {
 constexpr int32_t kInstrument = 0x5EED01;
 
-struct FakeHost : IParamManagerHost, IControllerCore
+struct FakeHost : IControllerCore, IEditPoster, IMidiLearnSelection, IViewHooks
 {
-    bool PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value) override
+    bool PostEdit(IParamManager&, bool fromAnyThread, int source, ParamId id, const ParamValue& value) override
     {
         if (onMessageThread)
             return false;
@@ -60,20 +60,19 @@ struct FakeHost : IParamManagerHost, IControllerCore
     {
         undoSources.push_back(source);
     }
-    void StoreSlotPreferences(uint32_t, ParamId) override {}
+    void StoreSlotPreference(uint32_t, ParamId) override {}
     void ShowParameterEditOnDisplay(ParamId, float) override {}
     void GetLinkedValues(uint32_t, ParamId id, float value, std::vector<std::pair<ParamId, float>>& out) override
     {
         if (id == linkedFrom)
             out.push_back({linkedTo, value / 2.0f});
     }
-    void ReleaseOnScreenKeys() override {}
     JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return learn; }
     void SelectForMidiLearn(ParamId, bool, bool) override {}
-    IPresetManagerLink* GetPresetManager() const override { return nullptr; }
-    void ForwardViewHook(int hook, int source, ParamId id, void* data) override
+    bool ForwardViewHook(int hook, int source, ParamId id, void* data) override
     {
         hooks.push_back({hook, source, id, data});
+        return true;
     }
     bool IsInitialized() const override { return initialized; }
     bool IsTerminating() const override { return terminating; }
@@ -161,6 +160,7 @@ protected:
         DescribeInstrument();
         host.registry = &registry;
         part.CreateNotifier();
+        part.SetEditPoster(&host);
         registry.SetNotifier(part.GetNotifier());
         ASSERT_TRUE(registry.CreateParameters(registry.GetTableSlotView(0, false), registry.GetReservedIds(false),
                                               kInstrument));
@@ -174,7 +174,7 @@ protected:
     const ParamId kAccent = MakeParamId(0, 0, true);
     FakeHost host;
     UndoRecorder undo;
-    ControllerParamManager part {host, host, registry, undo};
+    ControllerParamManager part {host, host, host, registry, undo};
     ControllerParamRegistry registry;
 };
 } // namespace

@@ -107,7 +107,7 @@ protected:
                 id, FakeParam(id, std::to_string(id), ParamValue(id == kAssignTarget ? -1.0f : 0.0f), 0));
         mParams.mReserved[ParamMappingMgr::kCurrentMapAssignTarget] = kAssignTarget;
         mParams.mReserved[ParamMappingMgr::kMapAssignModeOn] = kAssignMode;
-        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", RigMappingFile()).string());
         ASSERT_TRUE(mManager->Init(&mHost, kInstrument));
         ASSERT_TRUE(mManager->InitializeSlot(0, kInstrument, true));

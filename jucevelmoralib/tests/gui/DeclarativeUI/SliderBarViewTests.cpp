@@ -448,6 +448,14 @@ TEST(SoftBarView, HoverColoursAndTheGradientSlot)
     (*setStops)("0,FFFF0000;nonsense");
     EXPECT_TRUE(log.Contains("Error on parsing gradient color 0,FFFF0000;nonsense : "));
     EXPECT_EQ(gradient.view->Foreground().GetGradient().mStops.size(), 2u);
+
+    // The stops are used with no tint: one stop fades in from the unset colour, not from the bar's colour.
+    (*setStops)("FF0000FF");
+    ASSERT_EQ(gradient.view->Foreground().GetGradient().mStops.size(), 1u);
+    const juce::Image single = gradient.Paint();
+    EXPECT_LT(PixelAt(single, 1.0f, 10.0f).getAlpha(), 40) << "the bar colour is no part of the fade";
+    EXPECT_GT(PixelAt(single, 98.0f, 10.0f).getBlue(), 200);
+    EXPECT_GT(PixelAt(single, 98.0f, 10.0f).getAlpha(), 220);
 }
 
 TEST(SliderViews, TextViewsWithoutARecordedHeightKeepFiniteGeometry)

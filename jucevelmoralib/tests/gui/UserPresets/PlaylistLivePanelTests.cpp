@@ -282,3 +282,24 @@ TEST(PlaylistLivePanel, ASelectionInAnotherSongWaitsForThatSongAndColoursOnlyIts
     EXPECT_EQ(rig.panel->getHeight(), 1);
     EXPECT_EQ(rig.texts["song-name-changed"], "");
 }
+
+TEST(PlaylistLivePanel, ThePlayedPresetIsMarkedByItsPlaceInTheSongWhenAnEarlierRecordHasNoEntry)
+{
+    LiveRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui->mBuilder.GetLastError();
+    rig.Open("Set");
+    // Song A's first record has lost its file: no entry stands for it, so "Two" is the column's first entry.
+    rig.store->mSongs[0].presets[0].filePath.clear();
+    rig.panel->OnContentChanged();
+    ASSERT_EQ(rig.Entries(), (std::vector<std::string> {"Two"}));
+    rig.store->mCurrentItem = 2; // "Two", the second preset of song A
+    rig.panel->OnCurrentItemChanged(2);
+    EXPECT_EQ(rig.Entries(), (std::vector<std::string> {"Two*"}));
+    EXPECT_EQ(rig.texts["preset-name-changed"], "Two");
+
+    const juce::Colour hover(0xFF808080u);
+    rig.store->mCurrentItem = -1;
+    rig.panel->OnCurrentItemChanged(-1);
+    rig.panel->OnSelectionChanged(2);
+    EXPECT_EQ(rig.panel->GetLiveComponent()->GetEntries()[0]->Background().GetColour(), hover);
+}

@@ -155,6 +155,22 @@ TEST(UserPresetsViewBase, ItemsTakeTheListStyleAndSelection)
     EXPECT_EQ(b.TextElement().GetTextColour(), juce::Colour(0xFF0000FFu));
 }
 
+TEST(UserPresetsViewBase, ItemCornersFollowTheZoomFactor)
+{
+    for (const float zoom : {1.0f, 2.5f})
+    {
+        ViewRig rig(R"(item-rounded-corners-size="4")");
+        JuceVelmoraLib::ScaleContext scale;
+        scale.mScaleFactor = zoom;
+        rig.view->SetScaleContext(&scale);
+        rig.ReadAttributes();
+        Button& item = rig.Add("List_Item_0", 0);
+        EXPECT_FLOAT_EQ(item.GetRoundedCornersSize(), 4.0f * zoom) << zoom;
+        rig.view->ClearItems();
+        rig.view->SetScaleContext(nullptr);
+    }
+}
+
 TEST(UserPresetsViewBase, SeparatorsFollowTheZoomFactor)
 {
     struct Case

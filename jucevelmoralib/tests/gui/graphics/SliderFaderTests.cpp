@@ -7,6 +7,7 @@
 
 #include "basictools/Resources.h"
 #include "testkit/LogCapture.h"
+#include "testkit/gui/ImageFixtures.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -116,6 +117,24 @@ TEST(FaderAttributes, ReadingRulesAndErrors)
         EXPECT_FALSE(rig.built) << error.attributes;
         EXPECT_NE(rig.gui.Error().find(error.message), std::string::npos) << rig.gui.Error();
     }
+}
+
+TEST(FaderAttributes, OnlyPicturesThatExistAreComparedWithTheFaderImage)
+{
+    testkit::gui::ImageFixtures files;
+    files.WritePng("fader-box.png", testkit::gui::ImageFixtures::Solid(kRed, 20, 8));
+    files.WritePng("fader-box-wide.png", testkit::gui::ImageFixtures::Solid(kRed, 20, 9));
+    {
+        // "NO_IMAGE" stores no hover picture: there is nothing to compare, the box takes the image's height.
+        FaderRig rig(R"(fader-image="fader-box.png" fader-image-hover="NO_IMAGE")");
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        EXPECT_FLOAT_EQ(rig.fader->mSize, 8.0f);
+    }
+    FaderRig rig(R"(fader-image="fader-box.png" fader-image-disabled="fader-box-wide.png")");
+    EXPECT_FALSE(rig.built);
+    EXPECT_NE(rig.gui.Error().find("The sizes of images fader-image and fader-image-disabled do not match"),
+              std::string::npos)
+        << rig.gui.Error();
 }
 
 TEST(FaderDrawing, BoxAtTheValueAtScaleOneAndTwo)

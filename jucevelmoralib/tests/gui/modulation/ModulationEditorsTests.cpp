@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/modulation/DestinationEditor.h"
 #include "jucevelmoralib/src/modulation/ModulationDragAndDrop.h"
 #include "jucevelmoralib/src/modulation/SourceEditor.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/widgets/sliders/ISlider.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithModulationDisplay.h"
 
@@ -917,4 +918,104 @@ TEST(ModulationEditors, TheMatrixDestinationEditorSwitchesRowsAndSourcesAndSigna
     SignalSlotCall(editor, "HideDest", 2, 0);
     editor.Refresh();
     EXPECT_EQ(editor.GetShownRows().size(), 2u);
+}
+
+namespace
+{
+// A destination form whose one row carries a sidechain: source selector 300, sidechain amount 301.
+class SidechainRowEditor : public DestinationEditorBase
+{
+public:
+    using DestinationEditorBase::DestinationEditorBase;
+    std::vector<Row> CollectModulations(std::uint32_t) override
+    {
+        Row row;
+        row.mAmountId = 100;
+        row.mName = "Cutoff";
+        row.mSidechainSourceId = 300;
+        row.mSidechainAmountId = 301;
+        return {row};
+    }
+    std::int32_t GetSourceActivationParamId(std::uint32_t) override { return -1; }
+};
+} // namespace
+
+TEST(ModulationEditors, ARowsSidechainAmountShowsWhileItsSourceIsSetInThatSourcesColour)
+{
+    SlotsRig rig;
+    rig.Add("ScSrc", 300, 0.0f, {"None", "LFO", "Env", "Seq"});
+    rig.Add("ScAmt", 301, 0.5f);
+    rig.xml += R"(<smartcomponent title="Holder" x="0" y="0" w="150" h="30">)"
+               R"(<smartcomponent title="TE Dest 1 Container" x="0" y="0" w="150" h="30">)"
+               R"(<smartcomponent title="TE Dest 1 Text" x="0" y="0" w="30" h="30"/>)"
+               R"(<softbar title="TE Dest 1 Amount" param="D0A0" x="30" y="0" w="40" h="30"/>)"
+               R"(<softbar title="TE Dest 1 Sidechain Source" param="ScSrc" x="70" y="0" w="40" h="30"/>)"
+               R"(<softbar title="TE Dest 1 Sidechain Amount" param="ScAmt" x="110" y="0" w="40" h="30"/>)"
+               R"(<smartcomponent title="TE Dest 1 Sidechain Amount Border" x="110" y="0" w="40" h="30"/>)"
+               R"(</smartcomponent></smartcomponent>)";
+    ASSERT_TRUE(rig.Build()) << rig.gui.Error();
+    std::string text =
+        R"(<destination-editor-with-slots title="TE" nb-src="3" nb-dest="1" dest-names="Cutoff" source-editor-name="SrcEd" x="0" y="0" w="150" h="30"/>)";
+    rapidxml::xml_document<char> document;
+    document.parse<0>(text.data());
+    auto& context = rig.gui.mGui.mBuilder.GetContext();
+    SidechainRowEditor editor("TE", document.first_node(), context);
+    auto container = rig.Find("Holder")->TakeNamedChild("TE Dest 1 Container", false);
+    editor.addAndMakeVisible(container.get());
+    editor.AddNamedChild(container.release());
+    editor.UpdateAfterChildrenLoading();
+    editor.InitAfterAllGUILoaded(context);
+    ASSERT_EQ(editor.GetLinkedSourceEditor(), &rig.Editor());
+    editor.SetOwner(&rig.Source(0));
+
+    const auto& row = editor.GetRows().at(0);
+    auto* source = dynamic_cast<ISlider*>(editor.FindChild("TE Dest 1 Sidechain Source", true));
+    auto* border = editor.FindChild("TE Dest 1 Sidechain Amount Border", true);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(border, nullptr);
+    // No sidechain source: the amount and its frame are hidden.
+    editor.Refresh();
+    EXPECT_EQ(source->GetParamIdFromIdx(0), 300);
+    EXPECT_EQ(row.mSidechainAmount->GetParamIdFromIdx(0), 301);
+    EXPECT_FALSE(row.mSidechainAmount->isVisible());
+    EXPECT_FALSE(border->isVisible());
+
+    // Source 1 ("Env", item 2 of 4) shows them in its colour.
+    rig.params.mParameters[300].value = 2.0f / 3.0f;
+    editor.Refresh();
+    EXPECT_TRUE(row.mSidechainAmount->isVisible());
+    EXPECT_TRUE(border->isVisible());
+    EXPECT_EQ(row.mSidechainAmount->Foreground().GetColour(), kGreen);
+    EXPECT_EQ(border->BorderStroke().GetColour(), kGreen);
+
+    // The user's change of the selector is followed at once: a drag to source 0, a double click back to none.
+    rig.params.mParameters[300].value = 1.0f / 3.0f;
+    editor.onMouseDrag(source, Synthetic());
+    EXPECT_EQ(row.mSidechainAmount->Foreground().GetColour(), kRed);
+    rig.params.mParameters[300].value = 0.0f;
+    editor.onMouseDoubleClick(source, Synthetic());
+    EXPECT_FALSE(row.mSidechainAmount->isVisible());
+    EXPECT_FALSE(border->isVisible());
+}
+
+TEST(ModulationEditors, ADropZonesCircleStaysRoundAtEveryZoom)
+{
+    Rig rig;
+    AddSidechainMatrixParameters(rig);
+    ASSERT_TRUE(rig.Build(SidechainMatrixXml(""))) << rig.gui.Error();
+    auto& editor = *rig.Find<SourceEditorWithMatrix>("SE");
+    SidechainDropZone* zone = editor.GetDropZones().at(0);
+    for (const float zoom : {1.0f, 2.0f})
+    {
+        ScaleContext scale;
+        scale.mScaleFactor = zoom;
+        zone->SetScaleContext(&scale);
+        zone->setBounds(0, 0, 120, 180);
+        zone->setVisible(true);
+        const SmartComponent& circle = zone->GetCircle();
+        EXPECT_EQ(circle.getWidth(), static_cast<int>(30.0f * zoom)) << zoom;
+        EXPECT_FLOAT_EQ(circle.GetRoundedCornersSize(), 15.0f * zoom) << zoom;
+        zone->setVisible(false);
+        zone->SetScaleContext(nullptr);
+    }
 }

@@ -4,6 +4,8 @@
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
+#include "basictools/CLog.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -46,9 +48,16 @@ void CompressorScreen::UpdateViewFromModel(std::int32_t paramId)
     }
     else if (role == kRatioView)
     {
-        // The view shows the value through the control's knob mapping; an unbound control throws.
+        // The view shows the value through the control's knob mapping; without the control there is no
+        // mapping to read it with, so the ratio stays (no other parameter's mapping stands in).
+        if (RoleId(kRatioControl) == -1)
+        {
+            CLOG("gui", LogLevel::Warning, GetNameUtf8(), ": RatioView needs RatioControl bound; ratio left at ",
+                 mRatio);
+            return;
+        }
         const float value = ValueOf(paramId);
-        const float ratio = GetParamController(RoleId(kRatioControl)).GetMapper().NormalizedToMapped(value);
+        const float ratio = GetParamControllerAt(kRatioControl).GetMapper().NormalizedToMapped(value);
         if (ratio != mRatio)
         {
             mRatio = ratio;

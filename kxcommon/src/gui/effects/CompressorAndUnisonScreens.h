@@ -31,6 +31,7 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
 
     float GetThreshold() const { return mThreshold; }
+    float GetRatio() const { return mRatio; }
 
 private:
     float mThreshold = 0.0f;

@@ -173,9 +173,10 @@ void WithFader::ReadAttributes(const ISlider::Node* node, const std::string& nam
         int h = 0;
         if (!slider.GetImageSize(kImage, w, h))
             THROW_CEXCEPTION("Can't get size of image: " + imagePath);
-        if (!hoverPath.empty())
+        // Only a role that holds a picture is compared ("NO_IMAGE" stores none).
+        if (slider.GetImage(kImageHover).isValid())
             CheckImageSize(hoverPath, kImageHover, kImage, w, h);
-        if (!disabledPath.empty())
+        if (slider.GetImage(kImageDisabled).isValid())
             CheckImageSize(disabledPath, kImageDisabled, kImage, w, h);
         mSize = static_cast<float>(IsHorizontal() ? w : h);
     }

@@ -224,7 +224,8 @@ void SoftBar::PaintComponent(juce::Graphics& g)
     {
         const Gradient gradient = Foreground().GetGradient();
         if (!gradient.mStops.empty())
-            g.setGradientFill(gradient.ToColourGradient(T, b));
+            // The stops as given, with no tint: a single stop fades in from the unset colour.
+            g.setGradientFill(gradient.ToColourGradient(T, juce::Colour(kUnsetColour)));
         else
         {
             juce::Point<float> p1, p2;

@@ -1,0 +1,41 @@
+#pragma once
+// A controller face that answers as a plain host on the message thread would, before any edit; test fakes of
+// a part's peers override what they need.
+#include "wrapperlib/src/Midi/MidiOutputPort.h"
+#include "wrapperlib/src/Remote/IRemoteController.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+
+namespace paramtest
+{
+class ControllerCoreStub : public WrapperLib::IControllerCore
+{
+public:
+    bool IsOnMessageThread() const override { return true; }
+    bool UseShadowSet() const override { return false; }
+    int GetShadowLoadMode() const override { return 0; }
+    bool HostPerformEdit(WrapperLib::ParamId, double) override { return false; }
+    void HostBeginEdit(WrapperLib::ParamId) override {}
+    void HostEndEdit(WrapperLib::ParamId) override {}
+    void HostRestart(int32_t) override {}
+    Steinberg::Vst::IComponentHandler* GetComponentHandler() const override { return nullptr; }
+    WrapperLib::HostFamily GetHostFamily() const override { return WrapperLib::HostFamily::Unknown; }
+    bool IsStandaloneHost() const override { return false; }
+    bool IsPlainVst3Host() const override { return true; }
+    bool IsFennickHost() const override { return false; }
+    bool IsVst2WrapperHost() const override { return false; }
+    int GetHostCode() const override { return 0; }
+    bool IsInitialized() const override { return true; }
+    bool IsTerminating() const override { return false; }
+    bool IsPresetApplying() const override { return false; }
+    bool IsApplyingPresetData() const override { return false; }
+    void SendParamToProcessor(WrapperLib::ParamId, const WrapperLib::ParamValue&) override {}
+    void AddParameterUndoableChange(int, WrapperLib::ParamId, const WrapperLib::ParamValue&,
+                                    const WrapperLib::ParamValue&, bool) override
+    {
+    }
+    std::unique_ptr<WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override { return nullptr; }
+    std::unique_ptr<WrapperLib::IRemoteController> CreateRemoteController() override { return nullptr; }
+    void StoreSlotPreference(uint32_t, WrapperLib::ParamId) override {}
+    void ShowParameterEditOnDisplay(WrapperLib::ParamId, float) override {}
+};
+} // namespace paramtest

@@ -1,9 +1,10 @@
 #pragma once
 // A controller face that answers as a plain host on the message thread would, before any edit; test fakes of
-// a part's peers override what they need.
+// a part's peers override what they need. Beside it the controller's hardware operations, doing nothing.
 #include "wrapperlib/src/Midi/MidiOutputPort.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerHardware.h"
 
 namespace paramtest
 {
@@ -37,5 +38,19 @@ public:
     std::unique_ptr<WrapperLib::IRemoteController> CreateRemoteController() override { return nullptr; }
     void StoreSlotPreference(uint32_t, WrapperLib::ParamId) override {}
     void ShowParameterEditOnDisplay(WrapperLib::ParamId, float) override {}
+};
+
+class ControllerHardwareStub : public WrapperLib::IControllerHardware
+{
+public:
+    using ParamId = WrapperLib::ParamId;
+
+    WrapperLib::EncoderStep DecodeEncoderValue(ParamId, float) override { return {}; }
+    void NudgeParam(ParamId, const WrapperLib::EncoderStep&) override {}
+    float ToggleForController(ParamId, float value) override { return value; }
+    bool UpdateMpeStateFromParamCache() override { return false; }
+    JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() override { return nullptr; }
+    bool HasAudioPreview() const override { return false; }
+    void SetAudioPreviewPlaying(bool) override {}
 };
 } // namespace paramtest

@@ -2,6 +2,7 @@
 
 #include "basictools/CLog.h"
 #include "fennick/src/Fennick_Parameters.h"
+#include "platform/aax/AaxAssert.h"
 
 float IFakeHost::HostSampleRate(const std::string& where) const
 {
@@ -13,7 +14,10 @@ float IFakeHost::HostSampleRate(const std::string& where) const
         return rate;
     }
     if (controller->GetSampleRate(&rate) != AAX_SUCCESS)
+    {
+        aax::ReportAssert(__FILE__, __LINE__, "res == AAX_SUCCESS");
         CLOG("fakehost", LogLevel::Error, "assert fail  => res == AAX_SUCCESS\nat file : ", where);
+    }
     return rate;
 }
 

@@ -285,6 +285,23 @@ public:
     }
 };
 
+// The recording plug-in with 1000 plain parameters, ids equal to their positions.
+class ManyParametersPlugin : public RecordingPlugin
+{
+public:
+    static constexpr int32 kCount = 1000;
+    int32 PLUGIN_API getParameterCount() override { return kCount; }
+    tresult PLUGIN_API getParameterInfo(int32 index, Vst::ParameterInfo& info) override
+    {
+        if (index < 0 || index >= kCount)
+            return kResultFalse;
+        info = {};
+        info.id = static_cast<Vst::ParamID>(index);
+        info.flags = Vst::ParameterInfo::kCanAutomate;
+        return kResultOk;
+    }
+};
+
 template <typename Plugin>
 struct BasicLoaderRig
 {
@@ -314,6 +331,7 @@ struct BasicLoaderRig
 using LoaderRig = BasicLoaderRig<RecordingPlugin>;
 using MappedRig = BasicLoaderRig<MappedPlugin>;
 using MultiBusRig = BasicLoaderRig<MultiBusPlugin>;
+using ManyParametersRig = BasicLoaderRig<ManyParametersPlugin>;
 using Point = RecordingPlugin::Point;
 } // namespace
 
@@ -392,6 +410,42 @@ TEST(FennickLoader, QueuedChangesReachTheNextBlockOnceAndARestoreDropsThem)
     rig.loader.MarkStateRestored();
     rig.Render(64);
     EXPECT_EQ(rig.plugin.changes, (std::vector<std::pair<Vst::ParamID, double>> {{3, 0.5}, {4, 0.75}}));
+}
+
+// The input ring holds twice the parameter count less one; a burst larger than one block's change set reaches
+// the processor over the next blocks, each change once.
+TEST(FennickLoader, ABurstOfChangesToManyParametersArrivesWholeOverTheNextBlocks)
+{
+    ManyParametersRig rig;
+    const int32_t queued = 2 * ManyParametersPlugin::kCount;
+    for (int32_t id = 0; id < queued; ++id)
+        rig.loader.QueueInputChange(static_cast<uint32_t>(id), 0.5);
+    for (int block = 0; block < 40; ++block)
+        rig.Render(64);
+    std::map<Vst::ParamID, int> arrivals;
+    for (const auto& change : rig.plugin.changes)
+        ++arrivals[change.first];
+    ASSERT_EQ(arrivals.size(), static_cast<size_t>(queued - 1));
+    EXPECT_EQ(arrivals.begin()->first, 0u);
+    EXPECT_EQ(arrivals.rbegin()->first, static_cast<Vst::ParamID>(queued - 2));
+    for (const auto& [id, count] : arrivals)
+        EXPECT_EQ(count, 1) << "parameter " << id;
+}
+
+// A restore drops also the changes still waiting for room.
+TEST(FennickLoader, ARestoreDropsTheChangesStillWaitingInTheRing)
+{
+    ManyParametersRig rig;
+    for (uint32_t id = 0; id < 500; ++id)
+        rig.loader.QueueInputChange(id, 0.5);
+    rig.Render(64);
+    const size_t first = rig.plugin.changes.size();
+    ASSERT_GT(first, 0u);
+    ASSERT_LT(first, 500u);
+    rig.loader.MarkStateRestored();
+    for (int block = 0; block < 10; ++block)
+        rig.Render(64);
+    EXPECT_EQ(rig.plugin.changes.size(), first);
 }
 
 TEST(FennickLoader, AMonoInputArrangesTheBusesWithTheComponentInactive)

@@ -5,6 +5,8 @@
 #include "fennick/tests/fixtures/TestVst2Probe.h"
 #include "testkit/AaxRig.h"
 #include "testkit/LogCapture.h"
+#include "fennick/tests/FakeAaxHost.h"
+#include "platform/aax/AaxAssert.h"
 
 #include <gtest/gtest.h>
 
@@ -254,4 +256,21 @@ TEST(FennickVst2Backend, TheEntryPointIsFoundUnderItsOlderNameAndAModuleWithoutO
     CFakeHostVST2 host(&model, FENNICK_TEST_VST3);
     EXPECT_EQ(host.GetParameterCount(), -1);
     EXPECT_TRUE(log.Contains(std::string("VST Plugin main entry not found (") + FENNICK_TEST_VST3 + ")"));
+}
+
+// An automation the AAX side refuses (no such parameter) is reported to the AAX host as a failed check.
+TEST(FennickVst2Effect, AnAutomationTheDataModelRefusesIsReportedToTheAaxHost)
+{
+    FakeAaxHost::Services services;
+    Fennick_Parameters model([](Fennick_Parameters*) { return nullptr; });
+    CFakeHostVST2 host(&model, "");
+    Vst2Abi::AEffect effect {};
+    effect.user = &host;
+    AAX_IHostServices* const previous = aax::HostServices();
+    aax::SetHostServices(&services);
+    testkit::LogCapture log("fakehost debug\n");
+    CFakeHostVST2::staticHostCallback(&effect, Vst2Abi::audioMasterAutomate, 4242, 0, nullptr, 0.5f);
+    aax::SetHostServices(previous);
+    EXPECT_EQ(services.asserts, std::vector<std::string> {"res == AAX_SUCCESS"});
+    EXPECT_FALSE(log.Containing("Plugin asked us to automate parameter 4242").empty());
 }

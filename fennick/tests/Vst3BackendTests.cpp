@@ -10,7 +10,12 @@
 #include "testkit/LogCapture.h"
 #include "testkit/ScopedEnv.h"
 
+#include "fennick/tests/FakeAaxHost.h"
+#include "platform/aax/AaxAssert.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -468,9 +473,17 @@ TEST(FennickVst3Backend, TheSetUpSaysWhereItsRateComesFrom)
         EXPECT_FALSE(log.Containing("Setup hard-coded to 44100").empty());
         EXPECT_TRUE(log.Containing("res == AAX_SUCCESS").empty());
     }
+    FakeAaxHost::Services services;
+    AAX_IHostServices* const previous = aax::HostServices();
+    aax::SetHostServices(&services);
     testkit::LogCapture log("warning notice\nfakehost info\n");
-    ModuleInstance withFailingController(&failing);
+    {
+        ModuleInstance withFailingController(&failing);
+    }
+    aax::SetHostServices(previous);
     EXPECT_FALSE(log.Containing("assert fail  => res == AAX_SUCCESS").empty());
+    EXPECT_NE(std::find(services.asserts.begin(), services.asserts.end(), "res == AAX_SUCCESS"),
+              services.asserts.end());
 }
 
 // A component that names a controller class of its own gets a controller of that class, initialised,

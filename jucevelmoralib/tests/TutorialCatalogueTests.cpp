@@ -116,7 +116,7 @@ TEST_F(CatalogueFixture, EachFaultyFileIsRejectedWithItsLineWhileTheOthersLoad)
          Wrap(R"(<screen cond="next" title="T"><tooltip id="a" text="1"/><tooltip id="a" text="2"/></screen>)"),
          "Tutorials - This tooltip already has empty coords T 10_Case", false},
         {"category without title", Wrap(R"(<category/>)" + screen),
-         "Tutorials - A category without title is ignored in 10_Case", true},
+         "Tutorials - A category without title in 10_Case: the previous category is taken", true},
         {"root that is not rootnode", "<tutorial>" + screen + "</tutorial>", "", false},
         {"empty file", "", "", false},
     };
@@ -137,6 +137,19 @@ TEST_F(CatalogueFixture, EachFaultyFileIsRejectedWithItsLineWhileTheOthersLoad)
         else
             EXPECT_TRUE(log.Contains(c.line)) << c.line;
     }
+}
+
+// A category element without a title still marks the catalogue as having categories; its tutorial takes the
+// previous category, as with no category element.
+TEST_F(CatalogueFixture, ACategoryWithoutTitleCountsAndTheTutorialTakesThePreviousCategory)
+{
+    Write("1_First.xml", Wrap(R"(<category/><screen cond="next" title="T"/>)"));
+    Write("2_Second.xml", Wrap(R"(<category title="Sound"/><category/><screen cond="next" title="T"/>)"));
+    const TutoCatalogue catalogue = Read();
+    ASSERT_EQ(Names(catalogue), (std::vector<std::string> {"1_First", "2_Second"}));
+    EXPECT_TRUE(catalogue.hasCategories);
+    EXPECT_EQ(catalogue.tutorials[0].category, "Main Panel");
+    EXPECT_EQ(catalogue.tutorials[1].category, "Main Panel");
 }
 
 TEST_F(CatalogueFixture, AnEmptyOrMissingFolderGivesAnEmptyCatalogue)

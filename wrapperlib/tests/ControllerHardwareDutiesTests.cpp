@@ -1,8 +1,16 @@
 // The reactions to reserved parameters, the part settings with their display feedback and hardware preset
 // navigation, against a host that records what the duties reach.
+#include "testkit/ControllerCoreStub.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ParamManagerStub.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "wrapperlib/src/Midi/IOutputMidiManager.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/INksKeys.h"
+#include "wrapperlib/src/VST3/IScreenReader.h"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +104,71 @@ public:
     JuceVelmoraLib::PresetDataId mHighlighted;
 };
 
-class FakeDutiesHost : public IHardwareDutiesHost
+// A MIDI configuration that records the configuration chosen and the take-over mode.
+class RecordingMidiConfig : public JuceVelmoraLib::IMidiConfigManager
 {
 public:
+    explicit RecordingMidiConfig(std::vector<std::string>& log) : mLog(log) {}
+
+    bool LoadMIDIConfigs(const std::string&, bool) override { return false; }
+    void SetReady(bool) override {}
+    void SelectConfigForController(const std::string& name) override { mLog.push_back("config " + name); }
+    std::vector<std::pair<int, int>> GetControllersForParam(uint32_t) override { return {}; }
+    std::string ExportCurrentConfig() const override { return {}; }
+    bool ApplyConfig(const std::string&) override { return false; }
+    void SetGlobalTakeOverMode(int32_t mode) override { mLog.push_back("take-over " + std::to_string(mode)); }
+
+private:
+    std::vector<std::string>& mLog;
+};
+
+// An undo history that records its steps back and forth.
+class RecordingUndo : public JuceVelmoraLib::IUndoSystem
+{
+public:
+    explicit RecordingUndo(std::vector<std::string>& log) : mLog(log) {}
+
+    void AddLambdaChange(std::function<bool()>, std::function<bool()>, std::string) override {}
+    bool IsEnabled() const override { return true; }
+    void SetEnabled(bool) override {}
+    int32_t GetCurrentIndex() const override { return 0; }
+    size_t GetSize() const override { return 0; }
+    std::string GetDescription(size_t) const override { return {}; }
+    void Undo() override { mLog.push_back("undo"); }
+    bool CanUndo() const override { return true; }
+    void Redo() override { mLog.push_back("redo"); }
+    bool CanRedo() const override { return true; }
+    bool IsPerforming() const override { return false; }
+    void Clear() override {}
+    void GoTo(uint32_t) override {}
+    void BeginTransaction(const std::string&, bool) override {}
+    void EndTransaction(bool) override {}
+    void AnnounceTransactionName(const std::string&) override {}
+    void ContinueLastTransaction() override {}
+    void RestartMergeWindow() override {}
+    bool IsInTransaction() const override { return false; }
+    bool HasAnnouncedName() const override { return false; }
+    bool WouldOpenNewTransaction() const override { return false; }
+    void SetUndoOrder(bool) override {}
+
+private:
+    std::vector<std::string>& mLog;
+};
+
+class FakeDutiesHost : public IHardwareDutiesHost,
+                       public IHardwareScreens,
+                       public IControllerPeripherals,
+                       public paramtest::ControllerCoreStub,
+                       public paramtest::ControllerHardwareStub,
+                       public IOutputMidiManager,
+                       public paramtest::ParamManagerStub,
+                       public IScreenReader,
+                       public INksKeys
+{
+public:
+    using ParamId = WrapperLib::ParamId;
+    using ParamValue = WrapperLib::ParamValue;
+
     FakeDutiesHost()
     {
         mHighlighted.mName = "Acid Line";
@@ -190,9 +260,9 @@ public:
             mPresent.push_back(Id(n));
     }
 
-    std::optional<ParamId> VstId(int index) const override { return Lookup(100, index); }
-    std::optional<ParamId> InternalId(int index) const override { return Lookup(200, index); }
-    std::optional<ParamId> InstrumentId(int index) const override { return Lookup(1000, index); }
+    std::optional<ParamId> GetReservedVstParamId(int index, int) const override { return Lookup(100, index); }
+    std::optional<ParamId> GetReservedInternalParamId(int index, int) const override { return Lookup(200, index); }
+    std::optional<ParamId> GetReservedParamId(int index, int) const override { return Lookup(1000, index); }
     std::optional<ParamId> FindSlot0Param(const std::string& name) const override
     {
         for (const auto& [id, n] : mNames)
@@ -209,7 +279,8 @@ public:
     }
     float GetFloat(ParamId id) const override { return mValues.count(id) ? mValues.at(id) : 0.0f; }
     size_t GetDataSize(ParamId id) const override { return id == kDataName ? 8 : 0; }
-    bool SetValue(int source, ParamId id, const ParamValue& value) override
+    void SetAndNotify(int source, ParamId id, float value) override { SetParamValue(source, id, ParamValue(value)); }
+    bool SetParamValue(int source, ParamId id, const ParamValue& value) override
     {
         if (value.IsFloat())
         {
@@ -226,19 +297,19 @@ public:
         }
         return true;
     }
-    HardwareStep EncoderSteps(ParamId, float value) override
+    EncoderStep DecodeEncoderValue(ParamId, float value) override
     {
         return {static_cast<int32_t>(std::lround(value * 127.0f)) - 64, 0.0f};
     }
-    void Nudge(ParamId id, const HardwareStep& step) override
+    void NudgeParam(ParamId id, const EncoderStep& step) override
     {
         const size_t n = GetItemTexts(id).size();
-        float change = static_cast<float>(step.mSteps) / 127.0f;
+        float change = static_cast<float>(step.mCount) / 127.0f;
         if (n > 0)
-            change = step.mSteps > 0 ? std::max(change, 1.0f / n) : std::min(change, -1.0f / n);
-        SetValue(ParamChangeSource::Internal, id, ParamValue(std::clamp(GetFloat(id) + change, 0.0f, 1.0f)));
+            change = step.mCount > 0 ? std::max(change, 1.0f / n) : std::min(change, -1.0f / n);
+        SetParamValue(ParamChangeSource::Internal, id, ParamValue(std::clamp(GetFloat(id) + change, 0.0f, 1.0f)));
     }
-    void RestartComponent(int32_t flags) override { mLog.push_back("restart " + std::to_string(flags)); }
+    void HostRestart(int32_t flags) override { mLog.push_back("restart " + std::to_string(flags)); }
     bool HasPresetManager() const override { return mPresetManager; }
     void RecordUsageEvent(const std::string& action, int value) override
     {
@@ -274,16 +345,17 @@ public:
         mLog.push_back(std::string("hw validate ") + (pressed ? "1" : "0"));
     }
     void ShowTwoLines(const std::string& a, const std::string& b) override { mLog.push_back("lines " + a + "/" + b); }
-    bool HasMidiOutput() const override { return true; }
+    std::vector<std::string> ParseControllerNames(const std::string&) override { return {}; }
+    bool LoadControllers(const std::string&) override { return false; }
+    std::vector<std::string> DetectConnectedController() override { return {}; }
+    void Close() override {}
     std::string GetCurrentControllerName() const override { return mController; }
-    uint32_t GetCurrentControllerFlags() const override { return mFlags; }
+    uint32_t GetControllerFlags(const std::string&) const override { return mFlags; }
     std::pair<std::string, std::string> GetCurrentPortNames() const override { return mPorts; }
     void SelectMidiControllerByName(const std::string& name) override { mLog.push_back("select controller " + name); }
     void SetPresetBrowsingMode(int mode) override { mLog.push_back("browsing mode " + std::to_string(mode)); }
-    void SelectMidiConfigForController(const std::string& name) override { mLog.push_back("config " + name); }
-    void SwitchHardwareController(const std::string& name) override { mLog.push_back("switch " + name); }
-    void SetTakeOverMode(int mode) override { mLog.push_back("take-over " + std::to_string(mode)); }
-    void StartPortUnlock() override { mLog.push_back("port unlock"); }
+    void SelectMidiOutputController(const std::string& name) override { mLog.push_back("switch " + name); }
+    void UnlockMidiOutputPort() override { mLog.push_back("port unlock"); }
     void SendSoftConnectActiveAndRefreshParts() override { mLog.push_back("soft connect"); }
     bool IsPartButtonHeld(int part) const override { return mHeld[static_cast<size_t>(part)]; }
     bool IsInHeldList(ParamId id) const override
@@ -298,8 +370,6 @@ public:
         mLog.push_back("mapping part " + std::to_string(current) + ">" + std::to_string(next));
     }
     void SendBrowsingStateToHardware() override { mLog.push_back("browsing state"); }
-    void Undo() override { mLog.push_back("undo"); }
-    void Redo() override { mLog.push_back("redo"); }
     void StartTimer(int timer, int ms) override
     {
         mLog.push_back("timer " + std::to_string(timer) + " " + std::to_string(ms));
@@ -322,9 +392,12 @@ public:
     {
         mLog.push_back(std::string(liked ? "liked " : "unliked ") + name);
     }
-    bool IsAccessibilityOn() const override { return true; }
-    void SetAccessibility(bool on) override { mLog.push_back(std::string("accessibility ") + (on ? "on" : "off")); }
-    void Announce(const std::string& text) override { mLog.push_back("say " + text); }
+    bool IsScreenReaderOn() const override { return true; }
+    void StoreScreenReaderState(bool on) override
+    {
+        mLog.push_back(std::string("accessibility ") + (on ? "on" : "off"));
+    }
+    void AnnounceText(const std::string& text) override { mLog.push_back("say " + text); }
     void NotifyStandaloneHost(int type, const std::string& bytes, bool queue) override
     {
         std::string shown;
@@ -335,11 +408,11 @@ public:
     void SetGuiSize(const std::string& name) override { mLog.push_back("gui size " + name); }
     void SetAntiAliasing(bool on) override { mLog.push_back(std::string("anti-aliasing ") + (on ? "on" : "off")); }
     void SetFrameLimit(int fps) override { mLog.push_back("frames " + std::to_string(fps)); }
-    void SendNksKeyState(int note, bool pressed) override
+    void SendKeyState(int note, bool pressed) override
     {
         mLog.push_back("nks key " + std::to_string(note) + (pressed ? " down" : " up"));
     }
-    void UpdateNksKeyLightGuide(ParamId) override { ++mLightGuides; }
+    void UpdateKeyLightGuide(ParamId) override { ++mLightGuides; }
     void SetPlayedNote(int note, bool on) override
     {
         mLog.push_back("played " + std::to_string(note) + (on ? " on" : " off"));
@@ -374,6 +447,10 @@ class HardwareDutiesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ControllerManagers managers;
+        managers.mOutputMidi = &mHost;
+        managers.mMidiConfig = &mMidiConfig;
+        mDuties.SetManagers(managers);
         mHost.Present({"Select Preset Timeout",
                        "Browse Preset",
                        "Validate Preset",
@@ -425,7 +502,10 @@ protected:
     std::string IdText(const std::string& name) const { return std::to_string(mHost.Id(name)); }
 
     FakeDutiesHost mHost;
-    ControllerHardwareDuties mDuties {mHost};
+    RecordingUndo mUndo {mHost.mLog};
+    RecordingMidiConfig mMidiConfig {mHost.mLog};
+    std::atomic<bool> mEngineMultiCore {false};
+    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mHost, mUndo, mHost, mHost, mEngineMultiCore};
 };
 
 using Log = std::vector<std::string>;

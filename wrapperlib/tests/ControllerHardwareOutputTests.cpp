@@ -2,7 +2,14 @@
 // neighbours a running controller has.
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
 
+#include "testkit/ControllerCoreStub.h"
+#include "testkit/ParamManagerStub.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/UndoHistory.h"
 
 #include <juce_events/juce_events.h>
@@ -10,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,42 +25,83 @@ using namespace WrapperLib;
 
 namespace
 {
-struct FakeHost : IHardwareOutputPartHost
+// The peers a hardware part is given, answering as parts without managers would; the parameters it forwards
+// are recorded.
+struct FakeParams : paramtest::ParamManagerStub
 {
-    std::optional<ParamId> GetReservedInternalId(int) const override { return std::nullopt; }
-    std::optional<ParamId> GetReservedInstrumentId(int) const override { return std::nullopt; }
     bool SetParamValue(int, ParamId id, const ParamValue&) override
     {
         edited.push_back(id);
         return true;
     }
-    float GetParamFloatValue(ParamId) const override { return -1.0f; }
-    void NudgeParam(ParamId, int, float) override {}
-    void RegisterParamListener(ParamId id, IParamListener*) override { registered.push_back(id); }
-    std::optional<std::pair<const uint8_t*, size_t>> GetParamDataView(ParamId id) const override
+    ParamInterface& RegisterController(ParamId id, IParamListener*) override
+    {
+        registered.push_back(id);
+        return dummy;
+    }
+
+    std::vector<ParamId> edited;
+    std::vector<ParamId> registered;
+    InternalParam dummy {6, "Registered", false, nullptr, "", 0.0f, nullptr};
+};
+
+struct FakeLookup : IParamLookup
+{
+    BaseParameter* FindParam(ParamId, bool) override { return nullptr; }
+    const ParamDescriptor& GetDescriptor(ParamId, bool) const override { return descriptor; }
+    int32_t GetSlotInstrumentId(uint32_t, bool) const override { return 0; }
+    float GetHostFloat(ParamId, bool) const override { return -1.0f; }
+    std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId id, bool) const override
     {
         if (id != 9)
             return std::nullopt;
         return std::make_pair(reinterpret_cast<const uint8_t*>(bytes), std::strlen(bytes));
     }
-    const ParamDescriptor* FindDescriptor(ParamId) const override { return nullptr; }
-    int32_t GetLoadedInstrumentId(uint32_t) const override { return 0; }
-    IOutputMidiManager* GetOutputMidi() const override { return nullptr; }
-    bool IsStandaloneHost() const override { return false; }
-    const std::string& GetControllersFile() const override { return controllersFile; }
-    JuceVelmoraLib::IPresetManager* GetPresetManager() const override { return nullptr; }
-    IPresetManagerLink* GetPresetManagerLink() const override { return nullptr; }
-    IParamMappingMgr* GetMappingMgr() const override { return nullptr; }
-    JuceVelmoraLib::IUndoSystem& GetUndoHistory() override { return history; }
-    ControllerHardwareDuties& GetHardwareDuties() override { throw std::logic_error("no duties"); }
-    void TriggerPresetBrowserUpdate() override {}
 
     const char* bytes = "SYX";
-    std::string controllersFile;
-    UndoSystem history;
-    std::vector<ParamId> edited;
-    std::vector<ParamId> registered;
+    ParamDescriptor descriptor;
 };
+
+struct NullPeripherals : IControllerPeripherals
+{
+    void TriggerPresetBrowserUpdate() override {}
+    void SelectMidiControllerByName(const std::string&) override {}
+    void SetPresetBrowsingMode(int) override {}
+    void SelectMidiOutputController(const std::string&) override {}
+    void UnlockMidiOutputPort() override {}
+    void SetPlayedNote(int, bool) override {}
+};
+
+struct FailingDuties : IKeyboardDuties
+{
+    void BrowseBrowserFilter(const HardwareStep&, bool) override { Fail(); }
+    void ValidateBrowserFilter(bool) override { Fail(); }
+    void BrowseBrowserPreset(const HardwareStep&) override { Fail(); }
+    void ValidateBrowserPreset(bool) override { Fail(); }
+    void ToggleHighlightedPresetLike(bool) override { Fail(); }
+    void StepPartTransposeOrOctave(int, int, bool) override { Fail(); }
+    void StepPartMidiChannel(int, int) override { Fail(); }
+    void StepKeyboardSetting(int) override { Fail(); }
+    static void Fail() { throw std::logic_error("no duties"); }
+};
+
+struct FakeHost
+{
+    paramtest::ControllerCoreStub core;
+    FakeLookup lookup;
+    FakeParams params;
+    paramtest::ControllerHardwareStub ops;
+    NullPeripherals peripherals;
+    UndoSystem history;
+    FailingDuties duties;
+    std::string controllersFile;
+};
+
+ControllerHardwareOutput MakePart(FakeHost& host)
+{
+    return {host.core,        host.lookup,  host.params, host.ops,
+            host.peripherals, host.history, host.duties, host.controllersFile};
+}
 
 struct NullHardware : IOutputHWManager
 {
@@ -66,7 +115,7 @@ TEST(ControllerHardwareOutput, OwnsTheManagerItMadeAndKeepsOneSetFromOutside)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
     FakeHost host;
-    ControllerHardwareOutput part(host);
+    ControllerHardwareOutput part = MakePart(host);
     part.CreateManager();
     OutputHWManager* made = part.GetOwnedManager();
     ASSERT_NE(made, nullptr);
@@ -91,7 +140,7 @@ TEST(ControllerHardwareOutput, OwnsTheManagerItMadeAndKeepsOneSetFromOutside)
 TEST(ControllerHardwareOutput, WithoutNeighboursItAnswersNothingAndForwardsTheParameters)
 {
     FakeHost host;
-    ControllerHardwareOutput part(host);
+    ControllerHardwareOutput part = MakePart(host);
     EXPECT_EQ(part.GetCurrentControllerName(), "");
     EXPECT_EQ(part.GetCurrentControllerFlags(), 0u);
     EXPECT_FALSE(part.HasInputOrOutputName());
@@ -113,14 +162,14 @@ TEST(ControllerHardwareOutput, WithoutNeighboursItAnswersNothingAndForwardsThePa
     EXPECT_EQ(part.GetParamData(8), "");
     EXPECT_TRUE(part.SetParamValue(0, 5, ParamValue(1.0f)));
     EXPECT_TRUE(part.RegisterParamListener(6, nullptr));
-    EXPECT_EQ(host.edited, std::vector<ParamId> {5});
-    EXPECT_EQ(host.registered, std::vector<ParamId> {6});
+    EXPECT_EQ(host.params.edited, std::vector<ParamId> {5});
+    EXPECT_EQ(host.params.registered, std::vector<ParamId> {6});
 }
 
 TEST(ControllerHardwareOutput, AFailingKeyboardDutyIsLoggedAndGoesNoFurther)
 {
     FakeHost host;
-    ControllerHardwareOutput part(host);
+    ControllerHardwareOutput part = MakePart(host);
     EXPECT_NO_THROW(part.ValidateBrowserPreset(1));
     EXPECT_NO_THROW(part.BrowseBrowserFilter(1, 0.0f, 0));
     EXPECT_NO_THROW(part.ValidateBrowserFilter(1));

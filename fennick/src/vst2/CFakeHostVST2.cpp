@@ -5,6 +5,7 @@
 #include "fennick/src/Fennick_AlgorithmContext.h"
 #include "fennick/src/Fennick_Parameters.h"
 #include "fennick/src/HostedStateBlob.h"
+#include "platform/aax/AaxAssert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -449,8 +450,11 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
     case audioMasterAutomate:
         CLOG("fakehost", LogLevel::Debug, "Plugin asked us to automate parameter ", index, " ", opt);
         if (mDataModel->SetParameterNormalizedValue(std::to_string(index).c_str(), opt) != AAX_SUCCESS)
+        {
+            aax::ReportAssert(__FILE__, __LINE__, "res == AAX_SUCCESS");
             CLOG("fakehost", LogLevel::Error,
                  "assert fail  => res == AAX_SUCCESS\nat file : CFakeHostVST2.cpp:", __LINE__);
+        }
         return 0;
     case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(&mTimeInfo);
     case audioMasterProcessEvents:

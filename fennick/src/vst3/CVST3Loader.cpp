@@ -55,7 +55,9 @@ CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component, 
     ScanParameters();
     mController->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mMidiMapping));
     mController->queryInterface(Vst::IUnitInfo::iid, reinterpret_cast<void**>(&mUnitInfo));
-    mOutputRing.Resize(2 * static_cast<size_t>(std::max<int32>(mController->getParameterCount(), 0)));
+    const auto twiceTheParameters = 2 * static_cast<size_t>(std::max<int32>(mController->getParameterCount(), 0));
+    mOutputRing.Resize(twiceTheParameters);
+    mInputRing.Resize(twiceTheParameters);
     BuildProgramChangeTable();
     BuildMidiMapping();
 }
@@ -441,14 +443,21 @@ void CVST3Loader::Process(Fennick_AlgorithmContext* context)
     FillTransport(context, sampleRate);
 
     mInputChanges.Clear();
-    mInputRing.Drain([this](const ParameterChange& change) {
+    // The changes queued before a restored state are stale, also those still waiting in the ring.
+    const bool restored = mStateRestored.exchange(false, std::memory_order_acq_rel);
+    if (restored)
+        mInputRing.Drain([](const ParameterChange&) {});
+    // A change of a parameter the block has no room for waits in the ring for the next block.
+    mInputRing.DrainWhile([this](const ParameterChange& change) {
         int32 index = 0;
-        if (auto* queue = mInputChanges.addParameterData(change.id, index))
-            queue->addPoint(0, change.value, index);
+        auto* queue = mInputChanges.addParameterData(change.id, index);
+        if (!queue)
+            return false;
+        queue->addPoint(0, change.value, index);
+        return true;
     });
     ConvertMidi(context, length);
-    // The changes queued before a restored state are stale.
-    if (mStateRestored.exchange(false, std::memory_order_acq_rel))
+    if (restored)
         mInputChanges.Clear();
 
     // AAX channels: two in and two out for layout 1, one in and two out for layout 2, one each for layout 0.

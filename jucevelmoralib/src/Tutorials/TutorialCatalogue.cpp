@@ -141,13 +141,13 @@ private:
 
     void ReadCategory(const Node* element)
     {
+        // Without a title the category is empty, so the tutorial takes the previous one; the catalogue still has
+        // categories.
         const auto* title = FindAttr(element, "title");
         if (title == nullptr)
-        {
-            CLOG_AT("gui", LogLevel::Warning, "Tutorials - A category without title is ignored in ", mTutorial.name);
-            return;
-        }
-        mTutorial.category = std::string(ValueOf(*title));
+            CLOG_AT("gui", LogLevel::Warning, "Tutorials - A category without title in ", mTutorial.name,
+                    ": the previous category is taken");
+        mTutorial.category = title != nullptr ? std::string(ValueOf(*title)) : std::string();
         mCatalogue.hasCategories = true;
     }
 

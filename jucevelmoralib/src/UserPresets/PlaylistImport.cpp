@@ -140,8 +140,7 @@ bool PlaylistController::ProcessPresetsFromImport()
         const long key = std::strtol(mInstrumentKey.c_str(), nullptr, 10);
         const uint32_t instrument = key == 60 ? InstrumentCatalog::Size
                                               : static_cast<uint32_t>(std::clamp<long>(key, 0, INT32_MAX));
-        mBrowserController->IndexPresetFolder((mModel->GetPresetRoot() / mInstrumentName).generic_string(),
-                                              instrument);
+        mBrowserController->IndexPresetFolder((mModel->GetPresetRoot() / mInstrumentName).generic_string(), instrument);
         return true;
     }
     catch (const std::exception& e)

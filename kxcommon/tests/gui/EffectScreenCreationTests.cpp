@@ -150,9 +150,9 @@ TEST(EffectScreenCreationTests, CompressorRatioReadsThroughTheRatioControlsMappi
 {
     // The shown ratio goes through "RatioControl"'s mapping, never through another role's.
     kxtest::ScreenRig rig;
-    auto& bound = rig.Make<CompressorScreen>("compressorscreen", {{"ThresholdView", 0.5f, 0, 0.0f, 100.0f},
-                                                                  {"RatioView", 0.5f},
-                                                                  {"RatioControl", 0.0f, 0, 1.0f, 21.0f}});
+    auto& bound = rig.Make<CompressorScreen>(
+        "compressorscreen",
+        {{"ThresholdView", 0.5f, 0, 0.0f, 100.0f}, {"RatioView", 0.5f}, {"RatioControl", 0.0f, 0, 1.0f, 21.0f}});
     bound.RefreshAllParams();
     EXPECT_FLOAT_EQ(bound.GetRatio(), 11.0f);
     // Without the control the ratio stays at 1, even with the threshold's mapping at hand.

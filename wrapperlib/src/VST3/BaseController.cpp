@@ -268,6 +268,8 @@ void BaseController::ShareManagers()
     managers.mProcessData = mProcessDataManager.get();
     managers.mPerformance = mPerformance;
     managers.mNotifier = mParams.GetNotifier();
+    managers.mOutputMidi = mOutputMidi.GetManager();
+    managers.mMapping = mParams.GetMappingManager();
     mRegistry.SetNotifier(managers.mNotifier);
     mParams.SetManagers(managers);
     mParams.SetEditPoster(managers.mListener);
@@ -275,7 +277,7 @@ void BaseController::ShareManagers()
     mPeripheralsHost.SetManagers(managers);
     mOutputMidiPartHost.SetManagers(managers);
     mOutputMidi.SetManagers(managers);
-    mHardwarePartHost.SetManagers(managers);
+    mHardware.SetManagers(managers);
     mEditorPartHost.SetManagers(managers);
     mEngines.SetManagers(managers);
     mMidiMappingFace.SetManagers(managers);
@@ -286,8 +288,8 @@ void BaseController::ShareManagers()
     if (mOwnedMappingMgr)
         mOwnedMappingMgr->SetMidiConfig(managers.mMidiConfig);
     mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
-    if (mDutiesHost)
-        mDutiesHost->SetManagers(managers);
+    mDutiesHost.SetManagers(managers);
+    mDuties.SetManagers(managers);
 }
 
 void BaseController::RestoreStateModifiedMark()
@@ -360,6 +362,7 @@ BaseController::~BaseController()
     }
     // The output MIDI manager listens to parameters: it goes before them.
     mOutputMidi.ReleaseManager();
+    ShareManagers();
     for (auto& slot : mRegistry.Slots(true))
         slot.Release();
     for (auto& slot : mRegistry.Slots())

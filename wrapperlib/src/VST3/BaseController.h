@@ -23,7 +23,7 @@
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
-#include "wrapperlib/src/VST3/ControllerHardwarePartHost.h"
+#include "wrapperlib/src/VST3/ControllerHardwareDutiesHost.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerMidiMappingFace.h"
@@ -126,7 +126,6 @@ class ParamMappingMgr;
 class IPresetManagerLink;
 class IRemoteController;
 class PlayedNoteSet;
-class ControllerHardwareDuties;
 class ControllerHardwareDutiesHost;
 class ControllerStandaloneLink;
 class StaleParamNames;
@@ -701,7 +700,11 @@ public:
         ShareManagers();
     }
     IPresetManagerLink* GetPresetManagerLink() const { return mPresetManager; }
-    void SetParamMappingMgr(IParamMappingMgr* manager) { mParams.SetMappingManager(manager); }
+    void SetParamMappingMgr(IParamMappingMgr* manager)
+    {
+        mParams.SetMappingManager(manager);
+        ShareManagers();
+    }
     void SetControllerGui(IControllerGui* gui)
     {
         mGui = gui;
@@ -746,7 +749,11 @@ public:
     // What the preset code sees of the controller.
     IPresetHost& GetPresetHost() { return mPresetHost; }
     // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
-    void SetOutputMidiManager(IOutputMidiManager* manager) { mOutputMidi.SetManager(manager); }
+    void SetOutputMidiManager(IOutputMidiManager* manager)
+    {
+        mOutputMidi.SetManager(manager);
+        ShareManagers();
+    }
     IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.GetManager(); }
     void SetOutputHWManager(IOutputHWManager* manager) { mHardware.SetManager(manager); }
     // Made in initialize once the preset manager exists (a manager set from outside stays); destroyed before
@@ -864,6 +871,8 @@ protected:
     std::atomic<std::thread::id> mLockedEditThread {};
     // The first start armed the exit stop (ArmExitStop) for what it loaded.
     bool mExitStopArmedByStart = false;
+    // The undo history and what records into it; declared before the parts that listen to the history.
+    UndoRecorder mUndo;
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition, and what they reach of the controller.
     // Declared before the managers and the editor whose calls reach it.
@@ -881,20 +890,9 @@ protected:
         [this](const std::string& key, std::string& out) { return FindSlotValue(key, out, 0); }};
     ControllerOutputMidi mOutputMidi {mOutputMidiPartHost, mParams, mFaces.mCore};
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
-    // keyboard screens, and what they reach of the controller.
-    ControllerHardwarePartHost mHardwarePartHost {
-        mFaces.mCore,
-        mRegistry,
-        mParams,
-        mOutputMidi,
-        mControllersXML,
-        mUndo,
-        mPeripherals,
-        [this](ParamId id, int steps, float fraction) {
-            NudgeParam(id, {steps, fraction});
-        },
-        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); }};
-    ControllerHardwareOutput mHardware {mHardwarePartHost};
+    // keyboard screens.
+    ControllerHardwareOutput mHardware {mFaces.mCore, mRegistry,          mParams, mFaces.mHardware,
+                                        mPeripherals, mUndo.GetHistory(), mDuties, mControllersXML};
     IControllerGui* mGui = nullptr;
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
     // is open, unless another was set), and what they reach of the controller. Declared
@@ -1024,7 +1022,6 @@ protected:
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
     ControllerPresetHost mPresetHost {mFaces.mCore, mFaces.mSlots, mRegistry,    mParams, mEngines,
                                       mEditor,      mHardware,     mPeripherals, mUndo};
-    UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.
@@ -1035,8 +1032,9 @@ protected:
     std::shared_ptr<ControllerStandaloneLinkHost> mStandaloneLinkHost;
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
-    std::shared_ptr<ControllerHardwareDutiesHost> mDutiesHost;
-    std::unique_ptr<ControllerHardwareDuties> mDuties;
+    ControllerHardwareDutiesHost mDutiesHost {mFaces.mCore, mFaces.mHardware, mRegistry, mParams, mEditor};
+    ControllerHardwareDuties mDuties {mDutiesHost,  mFaces.mCore,       mFaces.mHardware, mParams, mHardware,
+                                      mPeripherals, mUndo.GetHistory(), mAccessibility,   mNks,    mMultiCore};
     // Declared after what it reaches: it unregisters from the reserved parameters first.
     class ReservedListener : public IParamListener
     {

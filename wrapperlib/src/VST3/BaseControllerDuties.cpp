@@ -1,23 +1,14 @@
-// The controller's hardware duties: the part made at first use over the parts it reaches, the reserved
+// The controller's hardware duties: the part over the parts it reaches, the reserved
 // parameters' listener, the MPE state the duties keep, and the display texts.
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
-#include "wrapperlib/src/VST3/ControllerHardwareDutiesHost.h"
 
 namespace WrapperLib
 {
 ControllerHardwareDuties& BaseController::GetHardwareDuties()
 {
-    if (!mDuties)
-    {
-        mDutiesHost = std::make_shared<ControllerHardwareDutiesHost>(mFaces.mCore, mFaces.mHardware, mRegistry, mParams,
-                                                                     mHardware, mOutputMidi, mPeripherals, mUndo,
-                                                                     mAccessibility, mEditor, mMultiCore, mNks);
-        ShareManagers();
-        mDuties = std::make_unique<ControllerHardwareDuties>(*mDutiesHost);
-    }
-    return *mDuties;
+    return mDuties;
 }
 
 void BaseController::ReservedListener::ParamChangedNotification(ParamId id, const ParamValue& value, int source)

@@ -17,6 +17,7 @@ void BaseController::CreateOutputMidiManager()
 {
     // A start that stops at the buses sends nothing before it is finished (StartAfterBuses starts the sender).
     mOutputMidi.CreateManager(!mStartsWithBusesOnly);
+    ShareManagers();
 }
 
 void BaseController::LoadOutputMidiControllers()

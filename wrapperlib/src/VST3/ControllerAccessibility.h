@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "wrapperlib/src/VST3/IScreenReader.h"
+
 namespace WrapperLib
 {
-class ControllerAccessibility
+class ControllerAccessibility final : public IScreenReader
 {
 public:
     static void SetEnabled(bool enabled);
@@ -24,6 +26,10 @@ public:
     std::optional<bool> ReadState() const;
     // Sets the switch and writes it to the file; a path that is not a regular file is left alone (logged).
     void StoreState(bool on) const;
+
+    bool IsScreenReaderOn() const override { return IsEnabled(); }
+    void StoreScreenReaderState(bool on) override { StoreState(on); }
+    void AnnounceText(const std::string& text) override { AnnounceAccessibilityText(text); }
 
 private:
     std::string mAccessibilityStateFile;

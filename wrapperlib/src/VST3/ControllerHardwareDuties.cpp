@@ -3,7 +3,17 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/EditPath.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerHardware.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/INksKeys.h"
+#include "wrapperlib/src/VST3/IScreenReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,9 +121,9 @@ std::optional<ParamId> ControllerHardwareDuties::ReservedId(Table table, int ind
 {
     switch (table)
     {
-    case Table::Vst: return mHost.VstId(index);
-    case Table::Internal: return mHost.InternalId(index);
-    case Table::Instrument: return mHost.InstrumentId(index);
+    case Table::Vst: return mParams.GetReservedVstParamId(index, 0);
+    case Table::Internal: return mParams.GetReservedInternalParamId(index, 0);
+    case Table::Instrument: return mParams.GetReservedParamId(index, 0);
     case Table::Browsing: break;
     }
     return std::nullopt;
@@ -125,17 +135,19 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         return;
     const float v = value.IsFloat() ? value.GetFloat() : 0.0f;
 
-    if (Is(id, mHost.InternalId(ReservedInternalIndex::MidiAssign)))
+    if (Is(id, mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0)))
         mMidiAssignModeOn.store(v >= 0.5f);
-    else if (mMidiAssignModeOn.load() && !Is(id, mHost.InternalId(ReservedInternalIndex::MidiController)))
+    else if (mMidiAssignModeOn.load() &&
+             !Is(id, mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0)))
         return;
 
-    if (const auto first = mHost.InstrumentId(ReservedIndex::KeyboardNote1); first && id >= *first && id - *first < 128)
+    if (const auto first = mParams.GetReservedParamId(ReservedIndex::KeyboardNote1, 0);
+        first && id >= *first && id - *first < 128)
     {
         const int note = static_cast<int>(id - *first);
-        mHost.SendNksKeyState(note, v > 0.0f);
+        mNks.SendKeyState(note, v > 0.0f);
         if (EditPathOf(source).mIsEngineReadBack)
-            mHost.SetPlayedNote(note, v > 0.0f);
+            mPeripherals.SetPlayedNote(note, v > 0.0f);
         return;
     }
 
@@ -167,17 +179,17 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
 
 std::array<bool, ControllerHardwareDuties::kBrowsingRoles> ControllerHardwareDuties::BrowsingRoles(ParamId id)
 {
-    const auto browseFilter = mHost.VstId(ReservedVstIndex::BrowseFilter);
-    const auto browsePreset = mHost.VstId(ReservedVstIndex::BrowsePreset);
-    const auto validateFilter = mHost.VstId(ReservedVstIndex::ValidateFilter);
-    const auto validatePreset = mHost.VstId(ReservedVstIndex::ValidatePreset);
+    const auto browseFilter = mParams.GetReservedVstParamId(ReservedVstIndex::BrowseFilter, 0);
+    const auto browsePreset = mParams.GetReservedVstParamId(ReservedVstIndex::BrowsePreset, 0);
+    const auto validateFilter = mParams.GetReservedVstParamId(ReservedVstIndex::ValidateFilter, 0);
+    const auto validatePreset = mParams.GetReservedVstParamId(ReservedVstIndex::ValidatePreset, 0);
     std::array<bool, kBrowsingRoles> roles {};
     roles[kBrowseFilter] = Is(id, browseFilter);
     roles[kBrowsePreset] = Is(id, browsePreset);
     roles[kValidateFilter] = Is(id, validateFilter);
     roles[kValidatePreset] = Is(id, validatePreset);
     // The keyboard's one encoder browses presets, or filters while shift is held.
-    if ((mHost.GetCurrentControllerFlags() & HardwareControllerFlags::FixBrowsingParams) &&
+    if ((CurrentControllerFlags() & HardwareControllerFlags::FixBrowsingParams) &&
         (roles[kBrowseFilter] || roles[kBrowsePreset] || roles[kValidateFilter] || roles[kValidatePreset]))
     {
         const bool shift = RequireBrowser().IsShiftHeld();
@@ -211,7 +223,7 @@ bool ControllerHardwareDuties::OnMidiChannel(const Change& c)
     if (index != mCachedMidiChannel)
     {
         mCachedMidiChannel = index;
-        mHost.RestartComponent(kRestartMidiAssignments);
+        mCore.HostRestart(kRestartMidiAssignments);
     }
     return false;
 }
@@ -225,18 +237,18 @@ bool ControllerHardwareDuties::OnGlobalInputMidiChannel(const Change& c)
 
 bool ControllerHardwareDuties::OnMidiControllerLock(const Change& c)
 {
-    if (c.mPath->mIsInternal || !mHost.HasMidiOutput())
+    if (c.mPath->mIsInternal || !HasMidiOutput())
         return true;
     if (c.mValue > 0.5f)
     {
-        mHost.SelectMidiControllerByName(mHost.GetCurrentControllerName());
-        mHost.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
-        mHost.SendSoftConnectActiveAndRefreshParts();
+        mPeripherals.SelectMidiControllerByName(CurrentControllerName());
+        mPeripherals.SetPresetBrowsingMode(IsBrowsingHandlerActive() ? 2 : 0);
+        mScreens.SendSoftConnectActiveAndRefreshParts();
     }
     else
     {
         // The port lock goes 50 ms later.
-        mHost.StartPortUnlock();
+        StartPortUnlock();
     }
     return true;
 }
@@ -250,7 +262,7 @@ bool ControllerHardwareDuties::OnMidiController(const Change& c)
 bool ControllerHardwareDuties::OnEnableAccessibility(const Change& c)
 {
     if (!c.mPath->mIsInternal)
-        mHost.SetAccessibility(c.mValue > 0.5f);
+        mScreenReader.StoreScreenReaderState(c.mValue > 0.5f);
     return true;
 }
 
@@ -289,7 +301,7 @@ bool ControllerHardwareDuties::OnSelectPresetTimeout(const Change& c)
         return false;
     const int steps = std::clamp(static_cast<int>(std::lround(127.0 * c.mValue)) - 64, -1, 1);
     browser.MoveHighlightAndValidate(steps);
-    mHost.SetValue(ParamChangeSource::Internal, c.mId, ParamValue(kEncoderCentre));
+    mParams.SetParamValue(ParamChangeSource::Internal, c.mId, ParamValue(kEncoderCentre));
     return true;
 }
 
@@ -297,10 +309,10 @@ bool ControllerHardwareDuties::OnBrowsePreset(const Change& c)
 {
     if (IsHardwareNavigationBlocked(c.mSource))
         return false;
-    const HardwareStep step = mHost.EncoderSteps(c.mId, c.mValue);
+    const HardwareStep step = EncoderSteps(c.mId, c.mValue);
     if (!step.IsMove())
         return false;
-    if (mHost.HasHardware() && mHost.IsHardwareAttached() && mHost.ScreenTakesBrowse(step))
+    if (mScreens.HasHardware() && mScreens.IsHardwareAttached() && mScreens.ScreenTakesBrowse(step))
         return false;
     BrowseBrowserPreset(step);
     return true;
@@ -310,11 +322,11 @@ bool ControllerHardwareDuties::OnValidatePreset(const Change& c)
 {
     if (IsHardwareNavigationBlocked(c.mSource))
         return false;
-    const bool pressed = mHost.ButtonValue(c.mId, c.mValue) >= 0.5f;
-    if (mHost.HasHardware() && mHost.IsHardwareAttached() && mHost.ScreenTakesValidate(pressed))
+    const bool pressed = mOps.ToggleForController(c.mId, c.mValue) >= 0.5f;
+    if (mScreens.HasHardware() && mScreens.IsHardwareAttached() && mScreens.ScreenTakesValidate(pressed))
         return false;
-    if (mHost.HasHardware())
-        mHost.HardwareValidatePreset(pressed);
+    if (mScreens.HasHardware())
+        mScreens.HardwareValidatePreset(pressed);
     else
         ValidateBrowserPreset(pressed);
     return true;
@@ -324,7 +336,7 @@ bool ControllerHardwareDuties::OnBrowseFilter(const Change& c)
 {
     if (IsHardwareNavigationBlocked(c.mSource))
         return false;
-    BrowseBrowserFilter(mHost.EncoderSteps(c.mId, c.mValue), true);
+    BrowseBrowserFilter(EncoderSteps(c.mId, c.mValue), true);
     return true;
 }
 
@@ -332,7 +344,7 @@ bool ControllerHardwareDuties::OnValidateFilter(const Change& c)
 {
     if (IsHardwareNavigationBlocked(c.mSource))
         return false;
-    ValidateBrowserFilter(mHost.ButtonValue(c.mId, c.mValue) >= 0.5f);
+    ValidateBrowserFilter(mOps.ToggleForController(c.mId, c.mValue) >= 0.5f);
     return true;
 }
 
@@ -343,7 +355,7 @@ bool ControllerHardwareDuties::OnSelectMultiFilter(const Change& c)
     const bool pressed = c.mValue >= 0.5f;
     IHardwareNavigationBrowser& browser = WaitingBrowser();
     if (!browser.SelectMultiFilter(pressed) && pressed)
-        mHost.SetValue(ParamChangeSource::Internal, c.mId, ParamValue(0.0f));
+        mParams.SetParamValue(ParamChangeSource::Internal, c.mId, ParamValue(0.0f));
     return true;
 }
 
@@ -359,7 +371,7 @@ bool ControllerHardwareDuties::OnSelectStoredFilter(const Change& c)
         browser.ResetFiltersAndLoadHighlighted();
         mHost.RecordUsageEvent("Snapshot", number);
         int display = 0;
-        if (const auto shown = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterDisplay))
+        if (const auto shown = mParams.GetReservedInternalParamId(ReservedInternalIndex::MarlixMk2FilterDisplay, 0))
             display = ItemIndexOf(*shown, mHost.GetFloat(*shown));
         browser.SelectStoredFilter(number, display);
     }
@@ -388,15 +400,15 @@ bool ControllerHardwareDuties::StepPreset(const Change& c, bool next)
     if (c.mValue == 0.0f)
         return false;
     mHost.RecordUsageEvent(next ? "Next" : "Previous", 1);
-    const bool filtering = mHost.HasMidiOutput() &&
-                           (mHost.GetCurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
+    const bool filtering = HasMidiOutput() &&
+                           (CurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
     if (filtering && browser.IsShiftHeld() && c.mId != kNoParamId)
         mHost.SetAndNotify(ParamChangeSource::Internal, c.mId, 0.0f);
     if (next)
         browser.NextPreset(!filtering);
     else
         browser.PreviousPreset(!filtering);
-    mHost.SendBrowsingStateToHardware();
+    mScreens.SendBrowsingStateToHardware();
     return true;
 }
 
@@ -405,7 +417,7 @@ bool ControllerHardwareDuties::OnShift(const Change& c)
     if (IsHardwareNavigationBlocked(c.mSource))
         return false;
     IHardwareNavigationBrowser& browser = WaitingBrowser();
-    mHost.LogMidiShift(c.mValue);
+    CLOG("midi", LogLevel::Warning, "[MidiController] SHIFT ", c.mValue);
     if (c.mValue != 0.0f)
     {
         browser.SetShiftHeld(true);
@@ -413,8 +425,8 @@ bool ControllerHardwareDuties::OnShift(const Change& c)
     }
     browser.SetShiftHeld(false);
     browser.RefreshView();
-    if (mHost.HasHardware())
-        mHost.RedrawBrowserScreen();
+    if (mScreens.HasHardware())
+        mScreens.RedrawBrowserScreen();
     return true;
 }
 
@@ -455,7 +467,7 @@ bool ControllerHardwareDuties::OnControllerTab(const Change& c)
     if (c.mValue > 0.0f)
     {
         static const char* const kNames[] = {"Live", "Part 1", "Part 2"};
-        mHost.Announce(std::string("Select ") + kNames[c.mOffset]);
+        mScreenReader.AnnounceText(std::string("Select ") + kNames[c.mOffset]);
         mHost.RecordUsageEventText("Pressed", kNames[c.mOffset]);
     }
     browser.SetTabHeld(c.mOffset, c.mValue > 0.0f);
@@ -493,8 +505,8 @@ bool ControllerHardwareDuties::OnActiveFilterPreset(const Change& c)
     {
         mHost.RecordUsageEvent("Active Filter Preset", 1);
         const JuceVelmoraLib::PresetDataId loaded = browser.ResetFiltersAndLoadHighlighted();
-        if (mHost.HasHardware() && loaded.mInstrumentId != 0 && !browser.IsPlaylistMode())
-            mHost.ShowPresetAsCurrent(loaded);
+        if (mScreens.HasHardware() && loaded.mInstrumentId != 0 && !browser.IsPlaylistMode())
+            mScreens.ShowPresetAsCurrent(loaded);
     }
     return true;
 }
@@ -509,8 +521,8 @@ bool ControllerHardwareDuties::OnActiveFilterCategory(const Change& c)
     {
         mHost.RecordUsageEvent("Active Filter Category", 1);
         browser.SwitchToCategoryBrowsing();
-        if (const auto shown = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterDisplay))
-            mHost.SetValue(ParamChangeSource::Internal, *shown, ParamValue(0.0f));
+        if (const auto shown = mParams.GetReservedInternalParamId(ReservedInternalIndex::MarlixMk2FilterDisplay, 0))
+            mParams.SetParamValue(ParamChangeSource::Internal, *shown, ParamValue(0.0f));
     }
     return true;
 }
@@ -531,16 +543,16 @@ bool ControllerHardwareDuties::OnDisplayButton(const Change& c)
         return false;
     if (mHost.HasPresetManager())
         RequireBrowser().WaitForDatabasePopulation();
-    if (mHost.HasHardware())
-        mHost.OnDisplayButton(c.mOffset, c.mValue > 0.5f);
+    if (mScreens.HasHardware())
+        mScreens.OnDisplayButton(c.mOffset, c.mValue > 0.5f);
     return true;
 }
 
 bool ControllerHardwareDuties::OnSaveButton(const Change& c)
 {
     const bool pressed = mHost.IsCurrentPresetSavable() && c.mValue > 0.5f;
-    if (mHost.HasHardware())
-        mHost.SetSaveButtonState(pressed);
+    if (mScreens.HasHardware())
+        mScreens.SetSaveButtonState(pressed);
     if (!c.mPath->mIsKeyboard || !pressed)
         return false;
     mHost.RunToolbarSave();
@@ -550,22 +562,24 @@ bool ControllerHardwareDuties::OnSaveButton(const Change& c)
 bool ControllerHardwareDuties::OnUndoButton(const Change& c)
 {
     const bool pressed = c.mValue > 0.5f;
-    if (mHost.HasHardware())
-        mHost.SetUndoButtonState(pressed);
+    if (mScreens.HasHardware())
+        mScreens.SetUndoButtonState(pressed);
     if (pressed || !c.mPath->mIsKeyboard)
         return false;
-    mHost.Undo();
+    if (mUndo.CanUndo())
+        mUndo.Undo();
     return true;
 }
 
 bool ControllerHardwareDuties::OnRedoButton(const Change& c)
 {
     const bool pressed = c.mValue > 0.5f;
-    if (mHost.HasHardware())
-        mHost.SetRedoButtonState(pressed);
+    if (mScreens.HasHardware())
+        mScreens.SetRedoButtonState(pressed);
     if (pressed || !c.mPath->mIsKeyboard)
         return false;
-    mHost.Redo();
+    if (mUndo.CanRedo())
+        mUndo.Redo();
     return true;
 }
 
@@ -573,8 +587,8 @@ bool ControllerHardwareDuties::OnBackButton(const Change& c)
 {
     if (!c.mPath->mIsKeyboard)
         return false;
-    if (mHost.HasHardware())
-        mHost.OnBackButton(c.mValue > 0.5f);
+    if (mScreens.HasHardware())
+        mScreens.OnBackButton(c.mValue > 0.5f);
     return true;
 }
 
@@ -584,7 +598,8 @@ bool ControllerHardwareDuties::OnSendValuesToController(const Change& c)
         return false;
     if (mHost.HasPresetManager())
         RequireBrowser().WaitForDatabasePopulation();
-    mHost.SendCurrentValuesToController();
+    if (mOutputMidi != nullptr)
+        mOutputMidi->SendCurrentValues();
     return true;
 }
 
@@ -592,7 +607,7 @@ bool ControllerHardwareDuties::OnMidiTakeOverMode(const Change& c)
 {
     const int index = ItemIndexOf(c.mId, c.mValue);
     if (index <= 2)
-        mHost.SetTakeOverMode(index);
+        SetTakeOverMode(index);
     return true;
 }
 
@@ -600,48 +615,49 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
 {
     if (UpdateMpeStateFromParam(id))
     {
-        mHost.ApplyMpeState(mMpe.mEnabled, mMpe.mGlobalChannel, mMpe.mNoteChannels, mMpe.mSlideController);
-        mHost.RestartComponent(kRestartMidiAssignments);
+        mOps.UpdateMpeStateFromParamCache();
+        mCore.HostRestart(kRestartMidiAssignments);
         return true;
     }
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MultiCore)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MultiCore, 0)))
     {
         mMultiCore.store(v > 0.5f);
-        mHost.SetMultiCore(v > 0.5f);
+        mEngineMultiCore.store(v > 0.5f);
         return true;
     }
-    if (Is(id, mHost.InstrumentId(ReservedIndex::LatencyUpdated)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::LatencyUpdated, 0)))
     {
         const float w = mHost.GetFloat(id);
         if (!mLatencyUpdated && w > 0.5f)
-            mHost.RestartComponent(kRestartLatency);
+            mCore.HostRestart(kRestartLatency);
         mLatencyUpdated = w > 0.5f;
         return true;
     }
-    if (Is(id, mHost.InstrumentId(ReservedIndex::UrlAudioStreamerPlay)) && mHost.HasAudioStreamer())
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::UrlAudioStreamerPlay, 0)) && mOps.HasAudioPreview())
     {
         const bool play = mHost.GetFloat(id) > 0.5f;
         if (play)
             mHost.StartTimer(kAudioStreamerTimer, 50);
-        mHost.SetAudioStreamerPlaying(play);
+        mOps.SetAudioPreviewPlaying(play);
         return true;
     }
-    if (Is(id, mHost.InternalId(ReservedInternalIndex::HardwareReceiveSoftConnect)) && EditPathOf(source).mIsKeyboard)
+    if (Is(id, mParams.GetReservedInternalParamId(ReservedInternalIndex::HardwareReceiveSoftConnect, 0)) &&
+        EditPathOf(source).mIsKeyboard)
     {
-        if (!mHost.HasHardware() || v >= 0.5f)
+        if (!mScreens.HasHardware() || v >= 0.5f)
             return true;
-        if (mHost.HasMidiOutput() && mHost.GetBrowsingHandlerKind() == 1)
-            mHost.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
-        mHost.OnSoftConnect();
+        if (HasMidiOutput() && BrowsingHandlerKind() == 1)
+            mPeripherals.SetPresetBrowsingMode(IsBrowsingHandlerActive() ? 2 : 0);
+        mScreens.OnSoftConnect();
         return true;
     }
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MidiEvent)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MidiEvent, 0)))
     {
         if (mHost.HasPresetManager())
             RequireBrowser().RefreshMidiActivity();
         return true;
     }
-    mHost.UpdateNksKeyLightGuide(id);
+    mNks.UpdateKeyLightGuide(id);
     return false;
 }
 
@@ -649,19 +665,19 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
 {
     const std::vector<std::string> texts = mHost.GetItemTexts(id);
     const std::string name = texts.empty() ? std::string() : texts[static_cast<size_t>(ItemIndex(texts.size(), v))];
-    mHost.SelectMidiConfigForController(name);
-    mHost.SwitchHardwareController(name);
-    if (const auto nameId = mHost.InternalId(ReservedInternalIndex::MidiControllerName);
+    SelectMidiConfigForController(name);
+    mPeripherals.SelectMidiOutputController(name);
+    if (const auto nameId = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiControllerName, 0);
         nameId && mHost.HasParam(*nameId))
     {
         const size_t size = mHost.GetDataSize(*nameId);
         std::string bytes = name.substr(0, std::min(name.size(), size));
         bytes.resize(size, '\0');
-        mHost.SetValue(source, *nameId, ParamValue(bytes.data(), bytes.size()));
+        mParams.SetParamValue(source, *nameId, ParamValue(bytes.data(), bytes.size()));
     }
     if (EditPathOf(source).mIsHostAutomation && mHost.DoesMidiConfigFollowController())
-        mHost.SelectMidiConfigForController(name);
-    const auto [first, second] = mHost.GetCurrentPortNames();
+        SelectMidiConfigForController(name);
+    const auto [first, second] = CurrentPortNames();
     if (!first.empty() && !EditPathOf(source).mIsHostAutomation)
         mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'),
                                    false);
@@ -671,20 +687,20 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     if (!mHost.HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
-    const uint32_t flags = mHost.HasMidiOutput() ? mHost.GetCurrentControllerFlags() : 0;
+    const uint32_t flags = HasMidiOutput() ? CurrentControllerFlags() : 0;
     browser.ApplyControllerFlags(flags);
     if (flags & HardwareControllerFlags::CanSelectFilteringMode)
-        if (const auto mode = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterMode))
-            mHost.SetValue(ParamChangeSource::Internal, *mode, ParamValue(browser.IsShiftHeld() ? 0.0f : 1.0f));
+        if (const auto mode = mParams.GetReservedInternalParamId(ReservedInternalIndex::MarlixMk2FilterMode, 0))
+            mParams.SetParamValue(ParamChangeSource::Internal, *mode, ParamValue(browser.IsShiftHeld() ? 0.0f : 1.0f));
     browser.SetControllerName(name);
 }
 
 void ControllerHardwareDuties::OnOctaveOrTranspose(int steps, bool transpose)
 {
-    const bool mk3 = mHost.GetCurrentControllerName() == kMarlixMk3Name;
-    if (mHost.IsPartButtonHeld(1) || (mk3 && mHost.IsPartEditingActive(0)))
+    const bool mk3 = CurrentControllerName() == kMarlixMk3Name;
+    if (mHost.IsPartButtonHeld(1) || (mk3 && mScreens.IsPartEditingActive(0)))
         StepPartTransposeOrOctave(1, steps, transpose);
-    if (mHost.IsPartButtonHeld(2) || (mk3 && mHost.IsPartEditingActive(1)))
+    if (mHost.IsPartButtonHeld(2) || (mk3 && mScreens.IsPartEditingActive(1)))
         StepPartTransposeOrOctave(2, steps, transpose);
 }
 
@@ -699,12 +715,12 @@ void ControllerHardwareDuties::OnMapControllerTab(float v)
     if (mMapTabLongPress)
     {
         if (twoParts)
-            mHost.LeavePartEditingAndShowRanges();
+            mScreens.LeavePartEditingAndShowRanges();
         mMapTabLongPress = false;
     }
-    else if (mHost.HasMidiOutput() && mHost.GetCurrentControllerName() == kEssentialMk3 && !twoParts)
+    else if (HasMidiOutput() && CurrentControllerName() == kEssentialMk3 && !twoParts)
     {
-        mHost.ShowTwoLines("Long press to edit", mHost.HasAnyPartEntry() ? "Single part" : "No Part");
+        mScreens.ShowTwoLines("Long press to edit", mHost.HasAnyPartEntry() ? "Single part" : "No Part");
     }
     else
     {
@@ -717,8 +733,8 @@ void ControllerHardwareDuties::OnMapTabLongPress()
 {
     mHost.StopTimer(kMapTabLongPressTimer);
     mMapTabLongPress = true;
-    if (mHost.GetCurrentControllerName() == kEssentialMk3 && mHost.IsTwoPartPreset())
-        mHost.ShowSplitPointSetting();
+    if (CurrentControllerName() == kEssentialMk3 && mHost.IsTwoPartPreset())
+        mScreens.ShowSplitPointSetting();
     else
         SelectNextPart();
 }
@@ -729,7 +745,7 @@ void ControllerHardwareDuties::OnValidateLongPress()
     mValidateLongPress = true;
     mHost.StopTimer(kValidateLongPressTimer);
     if (const auto like = mHost.GetCurrentPresetLike())
-        mHost.ShowLikeState(like->first, like->second);
+        mScreens.ShowLikeState(like->first, like->second);
 }
 
 void ControllerHardwareDuties::ToggleHighlightedPresetLike(bool stopTimer)
@@ -750,31 +766,31 @@ void ControllerHardwareDuties::ToggleHighlightedPresetLike(bool stopTimer)
     browser.WaitForDatabasePopulation();
     const std::string name = browser.GetHighlightedPresetName();
     if (const std::optional<bool> liked = browser.ToggleHighlightedPresetLike())
-        mHost.ShowLikeState(*liked, name);
+        mScreens.ShowLikeState(*liked, name);
 }
 
 void ControllerHardwareDuties::SelectNextPart()
 {
-    const auto tab = mHost.InstrumentId(ReservedIndex::MapControllerTab);
+    const auto tab = mParams.GetReservedParamId(ReservedIndex::MapControllerTab, 0);
     if (!tab || !mHost.HasPresetManager())
         return;
     const int current = std::clamp(mHost.GetShownPart(), 0, 2);
     const int next = (current + 1) % 3;
     if (mHost.IsTwoPartPreset())
-        mHost.SetValue(ParamChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
+        mParams.SetParamValue(ParamChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
     else
         mHost.SelectPartThroughMapping(current, next);
 }
 
 void ControllerHardwareDuties::SyncFromParameters()
 {
-    if (const auto channel = mHost.InternalId(ReservedInternalIndex::MidiChannel))
+    if (const auto channel = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0))
         mCachedMidiChannel = ItemIndex(mHost.GetItemTexts(*channel).size(), mHost.GetFloat(*channel));
     for (int index : {ReservedIndex::MpeEnabled, ReservedIndex::MpeGlobalChannel, ReservedIndex::MpeSlideCc,
                       ReservedIndex::MpeNoteChannels})
-        if (const auto id = mHost.InstrumentId(index))
+        if (const auto id = mParams.GetReservedParamId(index, 0))
             UpdateMpeStateFromParam(*id);
-    if (const auto latency = mHost.InstrumentId(ReservedIndex::LatencyUpdated))
+    if (const auto latency = mParams.GetReservedParamId(ReservedIndex::LatencyUpdated, 0))
         mLatencyUpdated = mHost.GetFloat(*latency) > 0.5f;
 }
 
@@ -786,14 +802,14 @@ bool ControllerHardwareDuties::UpdateMpeStateFromParam(ParamId id)
         field = value;
         return true;
     };
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeEnabled)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeEnabled, 0)))
         return store(mMpe.mEnabled, mHost.GetFloat(id) >= 0.5f);
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeGlobalChannel)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeGlobalChannel, 0)))
         return store(mMpe.mGlobalChannel, mHost.GetFloat(id) > 0.5f ? 15 : 0);
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeSlideCc)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeSlideCc, 0)))
         return store(mMpe.mSlideController,
                      std::clamp(static_cast<int32_t>(std::floor(120.0 * mHost.GetFloat(id))), 0, 119));
-    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeNoteChannels)))
+    if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeNoteChannels, 0)))
     {
         const auto k = static_cast<int32_t>(std::floor(15.0 * mHost.GetFloat(id)));
         return store(mMpe.mNoteChannels, k < 1 ? 1 : (k < 14 ? k + 1 : 15));
@@ -805,8 +821,8 @@ bool ControllerHardwareDuties::UpdateMpeStateFromParam(ParamId id)
 // Display feedback and part settings
 void ControllerHardwareDuties::ShowHardwareDisplayText(const std::string& text)
 {
-    if (mHost.HasHardware())
-        mHost.SetHardwareDisplayText(text);
+    if (mScreens.HasHardware())
+        mScreens.SetHardwareDisplayText(text);
 }
 
 void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float value)
@@ -832,12 +848,12 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
             mHost.SetHoldUsed();
             value = 1.0f - mHost.GetFloat(*transfer);
             taken = value;
-            mHost.SetValue(ParamChangeSource::Internal, *transfer, ParamValue(value));
+            mParams.SetParamValue(ParamChangeSource::Internal, *transfer, ParamValue(value));
             toggled = true;
         }
         else if (taken)
         {
-            mHost.SetValue(ParamChangeSource::Internal, *transfer, ParamValue(*taken));
+            mParams.SetParamValue(ParamChangeSource::Internal, *transfer, ParamValue(*taken));
         }
     }
     if (!toggled)
@@ -846,8 +862,8 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
     const std::string state = prefix + (value == 1.0f ? "On" : "Off");
     const std::string displayName = mHost.GetDisplayName(id);
     ShowHardwareDisplayText(displayName + ":\n" + state);
-    if (mHost.IsAccessibilityOn())
-        mHost.Announce(displayName + state);
+    if (mScreenReader.IsScreenReaderOn())
+        mScreenReader.AnnounceText(displayName + state);
 }
 
 void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bool transpose)
@@ -855,18 +871,19 @@ void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bo
     mHost.SetHoldUsed();
     const int index = part == 1 ? (transpose ? ReservedIndex::Slot1Transpose : ReservedIndex::Slot1TransposeOctave)
                                 : (transpose ? ReservedIndex::Slot2Transpose : ReservedIndex::Slot2TransposeOctave);
-    const auto id = mHost.InstrumentId(index);
+    const auto id = mParams.GetReservedParamId(index, 0);
     if (!id || !mHost.HasParam(*id))
         return;
-    mHost.Nudge(*id, {steps, 0.0f});
+    mOps.NudgeParam(*id, {steps, 0.0f});
     const std::vector<std::string> texts = mHost.GetItemTexts(*id);
     if (texts.empty())
         return;
     const std::string& text = texts[static_cast<size_t>(ItemIndex(texts.size(), mHost.GetFloat(*id)))];
-    if (mHost.HasHardware())
-        mHost.ShowTranspose(part, text, transpose, steps);
-    if (mHost.IsAccessibilityOn())
-        mHost.Announce(std::string(transpose ? "Transpose" : "Octave") + " Part " + std::to_string(part) + " " + text);
+    if (mScreens.HasHardware())
+        mScreens.ShowTranspose(part, text, transpose, steps);
+    if (mScreenReader.IsScreenReaderOn())
+        mScreenReader.AnnounceText(std::string(transpose ? "Transpose" : "Octave") + " Part " + std::to_string(part) +
+                                   " " + text);
 }
 
 void ControllerHardwareDuties::StepByItems(ParamId id, int steps)
@@ -875,7 +892,7 @@ void ControllerHardwareDuties::StepByItems(ParamId id, int steps)
     const int current = ItemIndex(count, mHost.GetFloat(id));
     const int last = count > 0 ? static_cast<int>(count) - 1 : 0;
     const int next = std::clamp(current + steps, 0, last);
-    mHost.SetValue(ParamChangeSource::Internal, id, ParamValue(ItemValue(count, next)));
+    mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(ItemValue(count, next)));
 }
 
 void ControllerHardwareDuties::StepPartMidiChannel(int part, int steps)
@@ -883,32 +900,33 @@ void ControllerHardwareDuties::StepPartMidiChannel(int part, int steps)
     if (part != 1 && part != 2)
         return;
     mHost.SetHoldUsed();
-    const auto id = mHost.InstrumentId(part == 1 ? ReservedIndex::Slot1MidiChannel : ReservedIndex::Slot2MidiChannel);
+    const auto id = mParams.GetReservedParamId(
+        part == 1 ? ReservedIndex::Slot1MidiChannel : ReservedIndex::Slot2MidiChannel, 0);
     if (!id || !mHost.HasParam(*id))
         return;
     StepByItems(*id, steps);
-    if (!mHost.HasHardware())
+    if (!mScreens.HasHardware())
         return;
     const std::vector<std::string> texts = mHost.GetItemTexts(*id);
     const int index = ItemIndex(texts.size(), mHost.GetFloat(*id));
-    mHost.ShowEditingPart(part, texts.empty() ? std::to_string(index) : texts[static_cast<size_t>(index)]);
+    mScreens.ShowEditingPart(part, texts.empty() ? std::to_string(index) : texts[static_cast<size_t>(index)]);
 }
 
 void ControllerHardwareDuties::StepKeyboardSetting(int steps)
 {
-    if (!mHost.HasHardware())
+    if (!mScreens.HasHardware())
         return;
     mHost.SetHoldUsed();
     static const int kTargets[] = {ReservedIndex::Slot1LowNote, ReservedIndex::Slot1HighNote,
                                    ReservedIndex::Slot2LowNote, ReservedIndex::Slot2HighNote};
-    const int setting = mHost.GetKeyRangeSetting();
+    const int setting = mScreens.GetKeyRangeSetting();
     if (setting < 0 || setting > 3)
         return;
-    const auto id = mHost.InstrumentId(kTargets[setting]);
+    const auto id = mParams.GetReservedParamId(kTargets[setting], 0);
     if (!id || !mHost.HasParam(*id))
         return;
     StepByItems(*id, steps);
-    mHost.ShowPartRanges();
+    mScreens.ShowPartRanges();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -921,9 +939,9 @@ void ControllerHardwareDuties::BrowseBrowserFilter(const HardwareStep& step, boo
     browser.WaitForDatabasePopulation();
     mHost.RecordUsageEvent("Browse Filter", 1);
     const JuceVelmoraLib::BrowsingTexts state = browser.BrowseFilter(step, flag);
-    mHost.TriggerPresetBrowserUpdate();
-    if (mHost.HasHardware())
-        mHost.ShowBrowserState(state);
+    mPeripherals.TriggerPresetBrowserUpdate();
+    if (mScreens.HasHardware())
+        mScreens.ShowBrowserState(state);
 }
 
 void ControllerHardwareDuties::ValidateBrowserFilter(bool pressed)
@@ -943,8 +961,8 @@ void ControllerHardwareDuties::ValidateBrowserFilter(bool pressed)
     mHost.RecordUsageEvent("Validate Filter", 1);
     const JuceVelmoraLib::BrowsingTexts state = browser.ValidateFilter();
     browser.AnnounceBrowsingState(state);
-    if (mHost.HasHardware())
-        mHost.ShowBrowserState(state);
+    if (mScreens.HasHardware())
+        mScreens.ShowBrowserState(state);
 }
 
 void ControllerHardwareDuties::BrowseBrowserPreset(const HardwareStep& step)
@@ -971,9 +989,9 @@ void ControllerHardwareDuties::BrowseBrowserPreset(const HardwareStep& step)
             browser.SetAnnouncementPrefix(kPrefix);
             text = kPrefix;
         }
-        mHost.Announce(text + id.mName);
+        mScreenReader.AnnounceText(text + id.mName);
     }
-    mHost.TriggerPresetBrowserUpdate();
+    mPeripherals.TriggerPresetBrowserUpdate();
 }
 
 void ControllerHardwareDuties::ValidateBrowserPreset(bool pressed)
@@ -997,7 +1015,7 @@ void ControllerHardwareDuties::ValidateBrowserPreset(bool pressed)
     mHost.RecordUsageEvent("Validate Preset", 1);
     const JuceVelmoraLib::PresetDataId id = browser.BrowsePreset({});
     browser.ValidateHighlightedPreset();
-    mHost.Announce("Load " + id.mName);
+    mScreenReader.AnnounceText("Load " + id.mName);
     if (browser.IsPlaylistMode())
         browser.LoadHighlightedPreset();
 }
@@ -1007,5 +1025,62 @@ bool ControllerHardwareDuties::IsHardwareNavigationBlocked(int source)
     if (mHost.HasPresetManager() && RequireBrowser().IsToolbarPopupShown())
         return true;
     return !EditPathOf(source).mNavigatesHardware;
+}
+HardwareStep ControllerHardwareDuties::EncoderSteps(ParamId id, float value)
+{
+    const EncoderStep step = mOps.DecodeEncoderValue(id, value);
+    return {step.mCount, step.mFraction};
+}
+
+std::string ControllerHardwareDuties::CurrentControllerName() const
+{
+    return mOutputMidi != nullptr ? mOutputMidi->GetCurrentControllerName() : std::string();
+}
+
+uint32_t ControllerHardwareDuties::CurrentControllerFlags() const
+{
+    return mOutputMidi != nullptr ? mOutputMidi->GetControllerFlags(mOutputMidi->GetCurrentControllerName()) : 0;
+}
+
+std::pair<std::string, std::string> ControllerHardwareDuties::CurrentPortNames() const
+{
+    return mOutputMidi != nullptr ? mOutputMidi->GetCurrentPortNames() : std::pair<std::string, std::string> {};
+}
+
+int ControllerHardwareDuties::BrowsingHandlerKind() const
+{
+    return mOutputMidi != nullptr ? mOutputMidi->GetBrowsingHandlerKind() : 0;
+}
+
+bool ControllerHardwareDuties::IsBrowsingHandlerActive() const
+{
+    return mOutputMidi != nullptr && mOutputMidi->IsBrowsingHandlerActive();
+}
+
+void ControllerHardwareDuties::SetManagers(const ControllerManagers& managers)
+{
+    mOutputMidi = managers.mOutputMidi;
+    mMidiConfig = managers.mMidiConfig;
+    mGui = managers.mGui;
+}
+
+void ControllerHardwareDuties::SelectMidiConfigForController(const std::string& name)
+{
+    if (mMidiConfig != nullptr)
+        mMidiConfig->SelectConfigForController(name);
+}
+
+void ControllerHardwareDuties::SetTakeOverMode(int mode)
+{
+    if (mMidiConfig != nullptr)
+        mMidiConfig->SetGlobalTakeOverMode(mode);
+}
+
+void ControllerHardwareDuties::StartPortUnlock()
+{
+    if (mGui != nullptr)
+        mGui->CallAfterDelay(50, [peripherals = &mPeripherals] { peripherals->UnlockMidiOutputPort(); });
+    else
+        mPeripherals.UnlockMidiOutputPort();
 }
 } // namespace WrapperLib

@@ -8,6 +8,8 @@
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/IHardwareScreens.h"
 
 #include <array>
 #include <atomic>
@@ -18,8 +20,17 @@
 #include <utility>
 #include <vector>
 
+namespace JuceVelmoraLib
+{
+class IMidiConfigManager;
+class IUndoSystem;
+} // namespace JuceVelmoraLib
+
 namespace WrapperLib
 {
+class IControllerGui;
+class IOutputMidiManager;
+
 // An encoder move: whole steps and a fractional part; no move when both are 0.
 struct HardwareStep
 {
@@ -93,17 +104,19 @@ public:
 };
 
 struct EditPath;
+class IControllerCore;
+class IControllerHardware;
+class IControllerPeripherals;
+class IParamManager;
+class INksKeys;
+class IScreenReader;
 
 class IHardwareDutiesHost
 {
 public:
     virtual ~IHardwareDutiesHost() = default;
 
-    // ---- Parameters: reserved ids of slot 0 by table index, none when the instrument lacks them. ----
-    virtual std::optional<ParamId> VstId(int index) const = 0;
-    virtual std::optional<ParamId> InternalId(int index) const = 0;
-    virtual std::optional<ParamId> InstrumentId(int index) const = 0;
-    // A parameter of slot 0's instrument by name.
+    // ---- Parameters: a parameter of slot 0's instrument by name, and the lookups by id. ----
     virtual std::optional<ParamId> FindSlot0Param(const std::string& name) const = 0;
     virtual bool HasParam(ParamId id) const = 0;
     virtual std::string GetName(ParamId id) const = 0;
@@ -112,16 +125,8 @@ public:
     // The parameter's current float (0 for data), and whether it holds a float.
     virtual float GetFloat(ParamId id) const = 0;
     virtual size_t GetDataSize(ParamId /*id*/) const { return 0; }
-    virtual bool SetValue(int source, ParamId id, const ParamValue& value) = 0;
     // Sets the value on the parameter object and notifies its listeners with the source.
-    virtual void SetAndNotify(int source, ParamId id, float value) { SetValue(source, id, ParamValue(value)); }
-    virtual HardwareStep EncoderSteps(ParamId id, float value) = 0;
-    virtual float ButtonValue(ParamId /*id*/, float value) { return value; }
-    // {steps, 0} of the normalised range: at least one item of a discrete parameter, clamped, source 2.
-    virtual void Nudge(ParamId id, const HardwareStep& step) = 0;
-
-    // ---- The VST3 host. ----
-    virtual void RestartComponent(int32_t /*flags*/) {}
+    virtual void SetAndNotify(int source, ParamId id, float value) = 0;
 
     // ---- Preset manager and browser. ----
     virtual bool HasPresetManager() const = 0;
@@ -132,56 +137,10 @@ public:
     virtual bool IsCurrentPresetSavable() const { return false; }
     virtual bool IsTwoPartPreset() const { return false; }
     virtual bool HasAnyPartEntry() const { return false; }
-    virtual void TriggerPresetBrowserUpdate() {}
     virtual void RunToolbarSave() {}
 
-    // ---- Hardware output manager (the keyboard's screen and lights). ----
-    virtual bool HasHardware() const { return false; }
-    virtual bool IsHardwareAttached() const { return false; }
-    virtual void SetHardwareDisplayText(const std::string& /*text*/) {}
-    virtual void ShowTranspose(int /*part*/, const std::string& /*text*/, bool /*transpose*/, int /*steps*/) {}
-    virtual void ShowEditingPart(int /*part*/, const std::string& /*text*/) {}
-    // The key-range setting the keyboard's settings screen has selected.
-    virtual int GetKeyRangeSetting() const { return -1; }
-    virtual void ShowPartRanges() {}
-    virtual void ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& /*state*/) {}
-    // The keyboard's own screen logic takes the move or press first; true when it consumed it.
-    virtual bool ScreenTakesBrowse(const HardwareStep& /*step*/) { return false; }
-    virtual bool ScreenTakesValidate(bool /*pressed*/) { return false; }
-    virtual void HardwareValidatePreset(bool pressed) { (void)pressed; }
-    virtual void SendSoftConnectActiveAndRefreshParts() {}
-    virtual void OnSoftConnect() {}
-    virtual bool IsPartEditingActive(int /*partIndex*/) const { return false; }
-    virtual void ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& /*id*/) {}
-    virtual void OnDisplayButton(int /*button*/, bool /*pressed*/) {}
-    virtual void SetSaveButtonState(bool /*pressed*/) {}
-    virtual void SetUndoButtonState(bool /*pressed*/) {}
-    virtual void SetRedoButtonState(bool /*pressed*/) {}
-    virtual void OnBackButton(bool /*pressed*/) {}
-    virtual void RedrawBrowserScreen() {}
-    virtual void LeavePartEditingAndShowRanges() {}
-    virtual void ShowTwoLines(const std::string& /*first*/, const std::string& /*second*/) {}
-    virtual void ShowSplitPointSetting() {}
-
-    // ---- MIDI output manager (the current hardware controller). ----
-    virtual bool HasMidiOutput() const { return false; }
-    virtual std::string GetCurrentControllerName() const { return {}; }
-    virtual uint32_t GetCurrentControllerFlags() const { return 0; }
-    // The ports in use, else the description's first listed names.
-    virtual std::pair<std::string, std::string> GetCurrentPortNames() const { return {}; }
-    // Kind of the current controller's browsing handler (0: none) and whether it reports itself active.
-    virtual int GetBrowsingHandlerKind() const { return 0; }
-    virtual bool IsBrowsingHandlerActive() const { return false; }
-    virtual void SendCurrentValuesToController() {}
-
     // ---- MIDI set-up. ----
-    virtual void SelectMidiControllerByName(const std::string& /*name*/) {}
-    virtual void SetPresetBrowsingMode(int /*mode*/) {}
-    virtual void SelectMidiConfigForController(const std::string& /*name*/) {}
-    virtual void SwitchHardwareController(const std::string& /*name*/) {}
     virtual bool DoesMidiConfigFollowController() const { return false; }
-    virtual void SetTakeOverMode(int /*mode*/) {}
-    virtual void StartPortUnlock() {}
 
     // ---- Part-select hold state of the hardware mapping (part 0 "Live", 1, 2). ----
     virtual bool IsPartButtonHeld(int /*part*/) const { return false; }
@@ -191,28 +150,17 @@ public:
     // The part the mapping shows (0 "Live", 1, 2) and its own part selection, which asks the browser.
     virtual int GetShownPart() const { return 0; }
     virtual void SelectPartThroughMapping(int /*current*/, int /*next*/) {}
-    virtual void SendBrowsingStateToHardware() {}
-
-    // ---- Undo. ----
-    virtual void Undo() {}
-    virtual void Redo() {}
 
     // ---- Listener timers (1 validate long press, 3 map-tab long press, 4 audio streamer). ----
     virtual void StartTimer(int /*timer*/, int /*milliseconds*/) {}
     virtual void StopTimer(int /*timer*/) {}
     virtual bool IsTimerRunning(int /*timer*/) const { return false; }
 
-    // ---- Likes: the preset manager the controller made, its browser and the keyboard's like display. ----
+    // ---- Likes: the preset manager the controller made and its browser. ----
     // The current preset's liked flag and name; none without that preset manager.
     virtual std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const { return std::nullopt; }
     // That preset manager's browser: none without the manager, null when it has no browser.
     virtual std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() { return std::nullopt; }
-    virtual void ShowLikeState(bool /*liked*/, const std::string& /*name*/) {}
-
-    // ---- Screen reader. ----
-    virtual bool IsAccessibilityOn() const { return false; }
-    virtual void SetAccessibility(bool /*on*/) {}
-    virtual void Announce(const std::string& /*text*/) {}
 
     // ---- Standalone host link: a message, queued when no host is attached unless queue is false. ----
     virtual void NotifyStandaloneHost(int /*type*/, const std::string& /*bytes*/, bool /*queue*/) {}
@@ -221,24 +169,25 @@ public:
     virtual void SetGuiSize(const std::string& /*name*/) {}
     virtual void SetAntiAliasing(bool /*on*/) {}
     virtual void SetFrameLimit(int /*framesPerSecond*/) {}
-
-    // ---- Engine reports and the NKS host. ----
-    virtual void SetMultiCore(bool /*on*/) {}
-    virtual bool HasAudioStreamer() const { return false; }
-    virtual void SetAudioStreamerPlaying(bool /*play*/) {}
-    virtual void SendNksKeyState(int /*note*/, bool /*pressed*/) {}
-    virtual void UpdateNksKeyLightGuide(ParamId /*id*/) {}
-    // The engine played or released a note: the console's played-note set follows.
-    virtual void SetPlayedNote(int /*note*/, bool /*on*/) {}
-    virtual void LogMidiShift(float /*value*/) {}
-    // The MPE state changed: the MIDI mapping takes it.
-    virtual void ApplyMpeState(bool /*enabled*/, int32_t /*globalChannel*/, int32_t /*noteChannels*/,
-                               int32_t /*slideController*/)
-    {
-    }
 };
 
-class ControllerHardwareDuties
+// What the keyboard screens drive of the duties: preset navigation and the part and keyboard settings.
+class IKeyboardDuties
+{
+public:
+    virtual ~IKeyboardDuties() = default;
+
+    virtual void BrowseBrowserFilter(const HardwareStep& step, bool flag) = 0;
+    virtual void ValidateBrowserFilter(bool pressed) = 0;
+    virtual void BrowseBrowserPreset(const HardwareStep& step) = 0;
+    virtual void ValidateBrowserPreset(bool pressed) = 0;
+    virtual void ToggleHighlightedPresetLike(bool stopTimer) = 0;
+    virtual void StepPartTransposeOrOctave(int part, int steps, bool transpose) = 0;
+    virtual void StepPartMidiChannel(int part, int steps) = 0;
+    virtual void StepKeyboardSetting(int steps) = 0;
+};
+
+class ControllerHardwareDuties final : public IKeyboardDuties
 {
 public:
     struct MpeState
@@ -255,7 +204,16 @@ public:
     static constexpr int32_t kRestartMidiAssignments = 32;
     static constexpr int32_t kRestartLatency = 8;
 
-    explicit ControllerHardwareDuties(IHardwareDutiesHost& host) : mHost(host) {}
+    ControllerHardwareDuties(IHardwareDutiesHost& host, IControllerCore& core, IControllerHardware& ops,
+                             IParamManager& params, IHardwareScreens& screens, IControllerPeripherals& peripherals,
+                             JuceVelmoraLib::IUndoSystem& undo, IScreenReader& screenReader, INksKeys& nks,
+                             std::atomic<bool>& engineMultiCore)
+        : mHost(host), mCore(core), mOps(ops), mParams(params), mScreens(screens), mPeripherals(peripherals),
+          mUndo(undo), mScreenReader(screenReader), mNks(nks), mEngineMultiCore(engineMultiCore)
+    {
+    }
+    // The output MIDI manager, the MIDI configuration and the GUI come and go.
+    void SetManagers(const ControllerManagers& managers);
 
     // ---- Reactions to reserved parameters. Any exception is logged here and goes no further. ----
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source);
@@ -266,15 +224,15 @@ public:
     // ---- Display feedback and part settings. ----
     void ShowHardwareDisplayText(const std::string& text);
     void ShowParameterEditOnDisplay(ParamId id, float value);
-    void StepPartTransposeOrOctave(int part, int steps, bool transpose);
-    void StepPartMidiChannel(int part, int steps);
-    void StepKeyboardSetting(int steps);
+    void StepPartTransposeOrOctave(int part, int steps, bool transpose) override;
+    void StepPartMidiChannel(int part, int steps) override;
+    void StepKeyboardSetting(int steps) override;
 
     // ---- Preset navigation. These throw std::runtime_error with a preset manager and no browser. ----
-    void BrowseBrowserFilter(const HardwareStep& step, bool flag);
-    void ValidateBrowserFilter(bool pressed);
-    void BrowseBrowserPreset(const HardwareStep& step);
-    void ValidateBrowserPreset(bool pressed);
+    void BrowseBrowserFilter(const HardwareStep& step, bool flag) override;
+    void ValidateBrowserFilter(bool pressed) override;
+    void BrowseBrowserPreset(const HardwareStep& step) override;
+    void ValidateBrowserPreset(bool pressed) override;
     bool IsHardwareNavigationBlocked(int source);
 
     // The map-tab timer fired while the button is held: it stops, and the long press acts.
@@ -286,7 +244,7 @@ public:
     // The keyboard's like key: the highlighted preset's liked flag flips in the library, then the keyboard
     // shows it. Throws std::runtime_error with the preset manager and no browser. With stopTimer a validate
     // key held meanwhile loads nothing on its release.
-    void ToggleHighlightedPresetLike(bool stopTimer);
+    void ToggleHighlightedPresetLike(bool stopTimer) override;
     // The next of Live, Part 1 and Part 2: a two-part preset steps "MapControllerTab"; otherwise the mapping
     // selects it only when the browser has such a part.
     void SelectNextPart();
@@ -386,10 +344,38 @@ private:
     void OnMapControllerTab(float v);
     void OnOctaveOrTranspose(int steps, bool transpose);
     IHardwareNavigationBrowser& RequireBrowser();
+    // The current hardware controller of the output MIDI manager: none, no flags and no ports without it.
+    bool HasMidiOutput() const { return mOutputMidi != nullptr; }
+    std::string CurrentControllerName() const;
+    uint32_t CurrentControllerFlags() const;
+    std::pair<std::string, std::string> CurrentPortNames() const;
+    // Kind of the current controller's browsing handler (0: none) and whether it reports itself active.
+    int BrowsingHandlerKind() const;
+    bool IsBrowsingHandlerActive() const;
+    // The configuration that follows the controller, and the global take-over mode; nothing without one.
+    void SelectMidiConfigForController(const std::string& name);
+    void SetTakeOverMode(int mode);
+    // The output port unlocks 50 ms later on the GUI's timer, at once without a GUI.
+    void StartPortUnlock();
+    // The encoder's move the controller decodes from the value.
+    HardwareStep EncoderSteps(ParamId id, float value);
     bool Is(ParamId id, std::optional<ParamId> reserved) const { return reserved && *reserved == id; }
     void StepByItems(ParamId id, int steps);
 
     IHardwareDutiesHost& mHost;
+    IControllerCore& mCore;
+    IControllerHardware& mOps;
+    IParamManager& mParams;
+    IHardwareScreens& mScreens;
+    IControllerPeripherals& mPeripherals;
+    JuceVelmoraLib::IUndoSystem& mUndo;
+    IScreenReader& mScreenReader;
+    INksKeys& mNks;
+    // The controller's switch the engines read.
+    std::atomic<bool>& mEngineMultiCore;
+    IOutputMidiManager* mOutputMidi = nullptr;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
+    IControllerGui* mGui = nullptr;
     std::atomic<bool> mMidiAssignModeOn {false};
     std::atomic<bool> mMultiCore {false};
     int mCachedMidiChannel = -1;

@@ -11,23 +11,15 @@
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
-#include "wrapperlib/src/Midi/OutputHWManager.h"
-#include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
-#include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditor.h"
-#include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
-#include "wrapperlib/src/VST3/ControllerNks.h"
-#include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
-#include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
-#include "wrapperlib/src/VST3/UndoRecorder.h"
 
 namespace WrapperLib
 {
@@ -120,14 +112,10 @@ private:
     std::array<bool, 3> mTabs {};
 };
 
-ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(
-    IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry, ControllerParamManager& params,
-    ControllerHardwareOutput& hardware, ControllerOutputMidi& outputMidi, ControllerPeripherals& peripherals,
-    UndoRecorder& undo, const ControllerAccessibility& accessibility, ControllerEditor& editor,
-    std::atomic<bool>& multiCore, ControllerNks& nks)
-    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mHardware(hardware), mOutputMidi(outputMidi),
-      mPeripherals(peripherals), mUndo(undo), mAccessibility(accessibility), mEditor(editor), mMultiCore(multiCore),
-      mNks(nks)
+ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(IControllerCore& core, IControllerHardware& ops,
+                                                           ControllerParamRegistry& registry,
+                                                           ControllerParamManager& params, ControllerEditor& editor)
+    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mEditor(editor)
 {
 }
 
@@ -135,37 +123,10 @@ void ControllerHardwareDutiesHost::SetManagers(const ControllerManagers& manager
 {
     mPresets = managers.mPresets;
     mOwnedPresets = managers.mOwnedPresets;
-    mMidiConfig = managers.mMidiConfig;
-    mGui = managers.mGui;
     mMessageListener = managers.mListener;
 }
 
 ControllerHardwareDutiesHost::~ControllerHardwareDutiesHost() = default;
-
-bool ControllerHardwareDutiesHost::HasAudioStreamer() const
-{
-    return mOps.HasAudioPreview();
-}
-
-void ControllerHardwareDutiesHost::SetAudioStreamerPlaying(bool play)
-{
-    mOps.SetAudioPreviewPlaying(play);
-}
-
-std::optional<ParamId> ControllerHardwareDutiesHost::VstId(int index) const
-{
-    return mParams.GetReservedVstParamId(index, 0);
-}
-
-std::optional<ParamId> ControllerHardwareDutiesHost::InternalId(int index) const
-{
-    return mParams.GetReservedInternalParamId(index, 0);
-}
-
-std::optional<ParamId> ControllerHardwareDutiesHost::InstrumentId(int index) const
-{
-    return mParams.GetReservedParamId(index, 0);
-}
 
 std::optional<ParamId> ControllerHardwareDutiesHost::FindSlot0Param(const std::string& name) const
 {
@@ -204,37 +165,11 @@ size_t ControllerHardwareDutiesHost::GetDataSize(ParamId id) const
     return view ? view->second : 0;
 }
 
-bool ControllerHardwareDutiesHost::SetValue(int source, ParamId id, const ParamValue& value)
-{
-    return mParams.SetParamValue(source, id, value);
-}
-
 void ControllerHardwareDutiesHost::SetAndNotify(int source, ParamId id, float value)
 {
     if (BaseParameter* parameter = ControllerParamRegistry::FindParameter(
             id, mRegistry.GetSlotView(id, mCore.UseShadowSet())))
         parameter->SetValue(ParamValue(value), source, NotifyMode::Always);
-}
-
-HardwareStep ControllerHardwareDutiesHost::EncoderSteps(ParamId id, float value)
-{
-    const EncoderStep step = mOps.DecodeEncoderValue(id, value);
-    return {step.mCount, step.mFraction};
-}
-
-float ControllerHardwareDutiesHost::ButtonValue(ParamId id, float value)
-{
-    return mOps.ToggleForController(id, value);
-}
-
-void ControllerHardwareDutiesHost::Nudge(ParamId id, const HardwareStep& step)
-{
-    mOps.NudgeParam(id, {step.mSteps, step.mFraction});
-}
-
-void ControllerHardwareDutiesHost::RestartComponent(int32_t flags)
-{
-    mCore.HostRestart(flags);
 }
 
 bool ControllerHardwareDutiesHost::HasPresetManager() const
@@ -289,236 +224,6 @@ bool ControllerHardwareDutiesHost::HasAnyPartEntry() const
     return false;
 }
 
-void ControllerHardwareDutiesHost::TriggerPresetBrowserUpdate()
-{
-    mPeripherals.TriggerPresetBrowserUpdate();
-}
-
-bool ControllerHardwareDutiesHost::HasHardware() const
-{
-    return mHardware.GetOwnedManager() != nullptr;
-}
-
-bool ControllerHardwareDutiesHost::IsHardwareAttached() const
-{
-    return mHardware.GetOwnedManager() != nullptr && mHardware.GetOwnedManager()->GetHost() != nullptr;
-}
-
-void ControllerHardwareDutiesHost::SetHardwareDisplayText(const std::string& text)
-{
-    if (mHardware.GetManager() != nullptr)
-        mHardware.GetManager()->SetHardwareDisplayText(text, true);
-}
-
-void ControllerHardwareDutiesHost::ShowTranspose(int part, const std::string& text, bool transpose, int steps)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowTransposeOrOctave(part, text, transpose, steps);
-}
-
-void ControllerHardwareDutiesHost::ShowEditingPart(int part, const std::string& text)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowEditingPart(static_cast<unsigned>(part), text);
-}
-
-int ControllerHardwareDutiesHost::GetKeyRangeSetting() const
-{
-    const OutputHWManager* hardware = mHardware.GetOwnedManager();
-    return hardware != nullptr ? hardware->mEditedBoundary : -1;
-}
-
-void ControllerHardwareDutiesHost::ShowPartRanges()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowPartRanges(hardware->mEditedBoundary, hardware->mRangeEditMode);
-}
-
-void ControllerHardwareDutiesHost::ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& state)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowBrowserItem(state);
-}
-
-// A keyboard's screen tree, else the essential keyboard's browsing states, take the encoder first.
-bool ControllerHardwareDutiesHost::ScreenTakesBrowse(const HardwareStep& step)
-{
-    OutputHWManager* hardware = mHardware.GetOwnedManager();
-    if (hardware == nullptr)
-        return false;
-    if (hardware->GetRoot() != nullptr)
-        return hardware->SendEncoderEvent(step.mSteps, step.mFraction);
-    return hardware->IsMarlixEssentialMk3() &&
-           hardware->GetEssentialBrowser().Current().OnEncoderTurn(step.mSteps, step.mFraction);
-}
-
-bool ControllerHardwareDutiesHost::ScreenTakesValidate(bool pressed)
-{
-    OutputHWManager* hardware = mHardware.GetOwnedManager();
-    if (hardware == nullptr)
-        return false;
-    if (hardware->GetRoot() != nullptr)
-        return hardware->SendEncoderPressEvent(pressed);
-    return hardware->IsMarlixEssentialMk3() && hardware->GetEssentialBrowser().Current().OnEncoderClick(pressed);
-}
-
-void ControllerHardwareDutiesHost::HardwareValidatePreset(bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ValidatePreset(pressed ? 1 : 0);
-}
-
-void ControllerHardwareDutiesHost::SendSoftConnectActiveAndRefreshParts()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-    {
-        hardware->SendSoftConnect(true);
-        hardware->UpdatePartLEDState();
-    }
-}
-
-void ControllerHardwareDutiesHost::OnSoftConnect()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->OnSoftConnect();
-}
-
-void ControllerHardwareDutiesHost::ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& id)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowPreset(id);
-}
-
-void ControllerHardwareDutiesHost::OnDisplayButton(int button, bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->OnScreenButton(button, pressed);
-}
-
-void ControllerHardwareDutiesHost::SetSaveButtonState(bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->SendPresetModifiedState(pressed ? 1 : 0);
-}
-
-void ControllerHardwareDutiesHost::SetUndoButtonState(bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->UpdateUndoRedoLED(true, pressed);
-}
-
-void ControllerHardwareDutiesHost::SetRedoButtonState(bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->UpdateUndoRedoLED(false, pressed);
-}
-
-void ControllerHardwareDutiesHost::OnBackButton(bool pressed)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->SendBackKeyEvent(pressed ? 1 : 0);
-}
-
-void ControllerHardwareDutiesHost::RedrawBrowserScreen()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->SyncWithBrowser();
-}
-
-void ControllerHardwareDutiesHost::LeavePartEditingAndShowRanges()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-    {
-        hardware->mRangeEditMode = false;
-        hardware->ShowPartRanges(hardware->mEditedBoundary, false);
-    }
-}
-
-void ControllerHardwareDutiesHost::ShowTwoLines(const std::string& first, const std::string& second)
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowTwoLineMessage(first, second);
-}
-
-void ControllerHardwareDutiesHost::ShowSplitPointSetting()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->ShowSplitPointSetting();
-}
-
-bool ControllerHardwareDutiesHost::HasMidiOutput() const
-{
-    return mOutputMidi.GetManager() != nullptr;
-}
-
-std::string ControllerHardwareDutiesHost::GetCurrentControllerName() const
-{
-    return mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentControllerName() : "";
-}
-
-uint32_t ControllerHardwareDutiesHost::GetCurrentControllerFlags() const
-{
-    IOutputMidiManager* midi = mOutputMidi.GetManager();
-    return midi != nullptr ? midi->GetControllerFlags(midi->GetCurrentControllerName()) : 0;
-}
-
-std::pair<std::string, std::string> ControllerHardwareDutiesHost::GetCurrentPortNames() const
-{
-    return mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentPortNames()
-                                               : std::pair<std::string, std::string> {};
-}
-
-int ControllerHardwareDutiesHost::GetBrowsingHandlerKind() const
-{
-    return mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetBrowsingHandlerKind() : 0;
-}
-
-bool ControllerHardwareDutiesHost::IsBrowsingHandlerActive() const
-{
-    return mOutputMidi.GetManager() != nullptr && mOutputMidi.GetManager()->IsBrowsingHandlerActive();
-}
-
-void ControllerHardwareDutiesHost::SendCurrentValuesToController()
-{
-    if (mOutputMidi.GetManager() != nullptr)
-        mOutputMidi.GetManager()->SendCurrentValues();
-}
-
-void ControllerHardwareDutiesHost::SelectMidiControllerByName(const std::string& name)
-{
-    mPeripherals.SelectMidiControllerByName(name);
-}
-
-void ControllerHardwareDutiesHost::SetPresetBrowsingMode(int mode)
-{
-    mPeripherals.SetPresetBrowsingMode(mode);
-}
-
-void ControllerHardwareDutiesHost::SelectMidiConfigForController(const std::string& name)
-{
-    if (mMidiConfig != nullptr)
-        mMidiConfig->SelectConfigForController(name);
-}
-
-void ControllerHardwareDutiesHost::SwitchHardwareController(const std::string& name)
-{
-    mPeripherals.SelectMidiOutputController(name);
-}
-
-void ControllerHardwareDutiesHost::SetTakeOverMode(int mode)
-{
-    if (mMidiConfig != nullptr)
-        mMidiConfig->SetGlobalTakeOverMode(mode);
-}
-
-void ControllerHardwareDutiesHost::StartPortUnlock()
-{
-    if (mGui != nullptr)
-        mGui->CallAfterDelay(50, [peripherals = &mPeripherals] { peripherals->UnlockMidiOutputPort(); });
-    else
-        mPeripherals.UnlockMidiOutputPort();
-}
-
 bool ControllerHardwareDutiesHost::IsPartButtonHeld(int part) const
 {
     const ParamMappingMgr* mapping = Mapping();
@@ -555,24 +260,6 @@ void ControllerHardwareDutiesHost::SelectPartThroughMapping(int current, int nex
         mapping->ProcessHwSlotSelection(static_cast<uint32_t>(current), static_cast<uint32_t>(next));
 }
 
-void ControllerHardwareDutiesHost::SendBrowsingStateToHardware()
-{
-    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
-        hardware->SyncWithBrowser();
-}
-
-void ControllerHardwareDutiesHost::Undo()
-{
-    if (mUndo.GetHistory().CanUndo())
-        mUndo.GetHistory().Undo();
-}
-
-void ControllerHardwareDutiesHost::Redo()
-{
-    if (mUndo.GetHistory().CanRedo())
-        mUndo.GetHistory().Redo();
-}
-
 void ControllerHardwareDutiesHost::StartTimer(int timer, int milliseconds)
 {
     if (mMessageListener)
@@ -607,27 +294,6 @@ std::optional<IHardwareNavigationBrowser*> ControllerHardwareDutiesHost::GetLike
     return Wrap(dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController()));
 }
 
-void ControllerHardwareDutiesHost::ShowLikeState(bool liked, const std::string& name)
-{
-    if (mHardware.GetOwnedManager() != nullptr)
-        mHardware.GetOwnedManager()->ShowLikeState(liked, name);
-}
-
-bool ControllerHardwareDutiesHost::IsAccessibilityOn() const
-{
-    return ControllerAccessibility::IsEnabled();
-}
-
-void ControllerHardwareDutiesHost::SetAccessibility(bool on)
-{
-    mAccessibility.StoreState(on);
-}
-
-void ControllerHardwareDutiesHost::Announce(const std::string& text)
-{
-    ControllerAccessibility::AnnounceAccessibilityText(text);
-}
-
 void ControllerHardwareDutiesHost::NotifyStandaloneHost(int type, const std::string& bytes, bool queue)
 {
     JuceVelmoraLib::StandaloneHostNotifier* link = mOps.GetStandaloneHostLink();
@@ -651,36 +317,6 @@ void ControllerHardwareDutiesHost::SetFrameLimit(int framesPerSecond)
 {
     if (JucedViewComp* root = mEditor.GetEditorRoot())
         root->SetFrameRate(framesPerSecond);
-}
-
-void ControllerHardwareDutiesHost::SetMultiCore(bool on)
-{
-    mMultiCore.store(on);
-}
-
-void ControllerHardwareDutiesHost::SendNksKeyState(int note, bool pressed)
-{
-    mNks.GetNotifier().NotifyHostPair19(static_cast<uint8_t>(note), pressed ? 1 : 0);
-}
-
-void ControllerHardwareDutiesHost::UpdateNksKeyLightGuide(ParamId id)
-{
-    mNks.UpdateKeyLightGuide(id);
-}
-
-void ControllerHardwareDutiesHost::SetPlayedNote(int note, bool on)
-{
-    mPeripherals.SetPlayedNote(note, on);
-}
-
-void ControllerHardwareDutiesHost::ApplyMpeState(bool, int32_t, int32_t, int32_t)
-{
-    mOps.UpdateMpeStateFromParamCache();
-}
-
-void ControllerHardwareDutiesHost::LogMidiShift(float value)
-{
-    CLOG("midi", LogLevel::Warning, "[MidiController] SHIFT ", value);
 }
 
 ParamMappingMgr* ControllerHardwareDutiesHost::Mapping() const

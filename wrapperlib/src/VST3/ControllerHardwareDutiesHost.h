@@ -18,40 +18,26 @@ class PresetBrowserController;
 namespace WrapperLib
 {
 class BaseControllerMessageListener;
-class ControllerAccessibility;
 class ControllerEditor;
-class ControllerHardwareOutput;
-class ControllerNks;
-class ControllerOutputMidi;
 class ControllerParamManager;
 class ControllerParamRegistry;
-class ControllerPeripherals;
 class IControllerCore;
 class IControllerGui;
 class IControllerHardware;
 class IPluginPresetManager;
 class IPresetManagerLink;
 class ParamMappingMgr;
-class UndoRecorder;
 
 class ControllerHardwareDutiesHost : public IHardwareDutiesHost
 {
 public:
     ControllerHardwareDutiesHost(IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry,
-                                 ControllerParamManager& params, ControllerHardwareOutput& hardware,
-                                 ControllerOutputMidi& outputMidi, ControllerPeripherals& peripherals,
-                                 UndoRecorder& undo, const ControllerAccessibility& accessibility,
-                                 ControllerEditor& editor, std::atomic<bool>& multiCore, ControllerNks& nks);
+                                 ControllerParamManager& params, ControllerEditor& editor);
     void SetManagers(const ControllerManagers& managers);
     ~ControllerHardwareDutiesHost() override;
     ControllerHardwareDutiesHost(const ControllerHardwareDutiesHost&) = delete;
     ControllerHardwareDutiesHost& operator=(const ControllerHardwareDutiesHost&) = delete;
 
-    bool HasAudioStreamer() const override;
-    void SetAudioStreamerPlaying(bool play) override;
-    std::optional<ParamId> VstId(int index) const override;
-    std::optional<ParamId> InternalId(int index) const override;
-    std::optional<ParamId> InstrumentId(int index) const override;
     std::optional<ParamId> FindSlot0Param(const std::string& name) const override;
     bool HasParam(ParamId id) const override;
     std::string GetName(ParamId id) const override;
@@ -59,12 +45,7 @@ public:
     std::vector<std::string> GetItemTexts(ParamId id) const override;
     float GetFloat(ParamId id) const override;
     size_t GetDataSize(ParamId id) const override;
-    bool SetValue(int source, ParamId id, const ParamValue& value) override;
     void SetAndNotify(int source, ParamId id, float value) override;
-    HardwareStep EncoderSteps(ParamId id, float value) override;
-    float ButtonValue(ParamId id, float value) override;
-    void Nudge(ParamId id, const HardwareStep& step) override;
-    void RestartComponent(int32_t flags) override;
     bool HasPresetManager() const override;
     void RecordUsageEvent(const std::string& action, int value) override;
     void RecordUsageEventText(const std::string& action, const std::string& value) override;
@@ -72,72 +53,21 @@ public:
     bool IsCurrentPresetSavable() const override;
     bool IsTwoPartPreset() const override;
     bool HasAnyPartEntry() const override;
-    void TriggerPresetBrowserUpdate() override;
-    bool HasHardware() const override;
-    bool IsHardwareAttached() const override;
-    void SetHardwareDisplayText(const std::string& text) override;
-    void ShowTranspose(int part, const std::string& text, bool transpose, int steps) override;
-    void ShowEditingPart(int part, const std::string& text) override;
-    int GetKeyRangeSetting() const override;
-    void ShowPartRanges() override;
-    void ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& state) override;
-    // A keyboard's screen tree, else the essential keyboard's browsing states, take the encoder first.
-    bool ScreenTakesBrowse(const HardwareStep& step) override;
-    bool ScreenTakesValidate(bool pressed) override;
-    void HardwareValidatePreset(bool pressed) override;
-    void SendSoftConnectActiveAndRefreshParts() override;
-    void OnSoftConnect() override;
-    void ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& id) override;
-    void OnDisplayButton(int button, bool pressed) override;
-    void SetSaveButtonState(bool pressed) override;
-    void SetUndoButtonState(bool pressed) override;
-    void SetRedoButtonState(bool pressed) override;
-    void OnBackButton(bool pressed) override;
-    void RedrawBrowserScreen() override;
-    void LeavePartEditingAndShowRanges() override;
-    void ShowTwoLines(const std::string& first, const std::string& second) override;
-    void ShowSplitPointSetting() override;
-    bool HasMidiOutput() const override;
-    std::string GetCurrentControllerName() const override;
-    uint32_t GetCurrentControllerFlags() const override;
-    std::pair<std::string, std::string> GetCurrentPortNames() const override;
-    int GetBrowsingHandlerKind() const override;
-    bool IsBrowsingHandlerActive() const override;
-    void SendCurrentValuesToController() override;
-    void SelectMidiControllerByName(const std::string& name) override;
-    void SetPresetBrowsingMode(int mode) override;
-    void SelectMidiConfigForController(const std::string& name) override;
-    void SwitchHardwareController(const std::string& name) override;
-    void SetTakeOverMode(int mode) override;
-    void StartPortUnlock() override;
     bool IsPartButtonHeld(int part) const override;
     bool IsInHeldList(ParamId id) const override;
     void AddToHeldList(ParamId id) override;
     void SetHoldUsed() override;
     int GetShownPart() const override;
     void SelectPartThroughMapping(int current, int next) override;
-    void SendBrowsingStateToHardware() override;
-    void Undo() override;
-    void Redo() override;
     void StartTimer(int timer, int milliseconds) override;
     void StopTimer(int timer) override;
     bool IsTimerRunning(int timer) const override;
     std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const override;
     std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() override;
-    void ShowLikeState(bool liked, const std::string& name) override;
-    bool IsAccessibilityOn() const override;
-    void SetAccessibility(bool on) override;
-    void Announce(const std::string& text) override;
     void NotifyStandaloneHost(int type, const std::string& bytes, bool queue) override;
     void SetGuiSize(const std::string& name) override;
     void SetAntiAliasing(bool on) override;
     void SetFrameLimit(int framesPerSecond) override;
-    void SetMultiCore(bool on) override;
-    void SendNksKeyState(int note, bool pressed) override;
-    void UpdateNksKeyLightGuide(ParamId id) override;
-    void SetPlayedNote(int note, bool on) override;
-    void ApplyMpeState(bool, int32_t, int32_t, int32_t) override;
-    void LogMidiShift(float value) override;
 
 private:
     class NavigationBrowser;
@@ -152,17 +82,8 @@ private:
     ControllerParamManager& mParams;
     IPresetManagerLink* mPresets = nullptr;
     IPluginPresetManager* mOwnedPresets = nullptr;
-    ControllerHardwareOutput& mHardware;
-    ControllerOutputMidi& mOutputMidi;
-    ControllerPeripherals& mPeripherals;
-    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
-    IControllerGui* mGui = nullptr;
-    UndoRecorder& mUndo;
     BaseControllerMessageListener* mMessageListener = nullptr;
-    const ControllerAccessibility& mAccessibility;
     ControllerEditor& mEditor;
-    std::atomic<bool>& mMultiCore;
-    ControllerNks& mNks;
     std::unique_ptr<NavigationBrowser> mBrowser;
 };
 } // namespace WrapperLib

@@ -12,7 +12,13 @@
 #include "wrapperlib/src/Midi/PresetBrowserHardwareLink.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
+#include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerHardware.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/VST3/IPresetHost.h"
 
 #include <exception>
 #include <filesystem>
@@ -35,7 +41,27 @@ void Guarded(const char* operation, Work&& work)
 }
 } // namespace
 
-ControllerHardwareOutput::ControllerHardwareOutput(IHardwareOutputPartHost& host) : mHost(host) {}
+ControllerHardwareOutput::ControllerHardwareOutput(IControllerCore& core, IParamLookup& lookup, IParamManager& params,
+                                                   IControllerHardware& ops, IControllerPeripherals& peripherals,
+                                                   JuceVelmoraLib::IUndoSystem& undo, IKeyboardDuties& duties,
+                                                   const std::string& controllersFile)
+    : mCore(core), mLookup(lookup), mParams(params), mOps(ops), mPeripherals(peripherals), mUndo(undo), mDuties(duties),
+      mControllersFile(controllersFile)
+{
+}
+
+void ControllerHardwareOutput::SetManagers(const ControllerManagers& managers)
+{
+    mPresets = managers.mPresets;
+    mOwnedPresets = managers.mOwnedPresets;
+    mOutputMidi = managers.mOutputMidi;
+    mMapping = managers.mMapping;
+}
+
+JuceVelmoraLib::IPresetManager* ControllerHardwareOutput::PresetManager() const
+{
+    return dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
+}
 
 ControllerHardwareOutput::~ControllerHardwareOutput() = default;
 
@@ -47,7 +73,7 @@ void ControllerHardwareOutput::CreateManager()
     ReleaseManager();
     mOwned = std::make_shared<OutputHWManager>(this);
     mManager = mOwned.get();
-    mHost.GetUndoHistory().AddListener(mOwned.get());
+    mUndo.AddListener(mOwned.get());
     mOwned->OnUndoHistoryChanged();
     ListenToPresets(true);
 }
@@ -57,7 +83,7 @@ void ControllerHardwareOutput::ReleaseManager()
     if (!mOwned)
         return;
     ListenToPresets(false);
-    mHost.GetUndoHistory().RemoveListener(mOwned.get());
+    mUndo.RemoveListener(mOwned.get());
     if (mManager == mOwned.get())
         mManager = nullptr;
     mOwned.reset();
@@ -65,7 +91,7 @@ void ControllerHardwareOutput::ReleaseManager()
 
 void ControllerHardwareOutput::ListenToPresets(bool on)
 {
-    JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
+    JuceVelmoraLib::IPresetManager* manager = PresetManager();
     if (mListened != nullptr && mListened == manager)
         mListened->RemoveListener(this);
     mListened = nullptr;
@@ -86,7 +112,7 @@ void ControllerHardwareOutput::OnPresetLoaded()
         root->mPresetModifiedNotification();
     hardware->SendPresetModifiedState(0);
     // The display copies what it keeps: the current preset goes to it without a copy of its own.
-    const JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
+    const JuceVelmoraLib::IPresetManager* manager = PresetManager();
     if (!hardware->IsFilterBrowsing() && manager != nullptr)
         Guarded("OnPresetLoaded", [&] { hardware->ShowPreset(manager->GetCurrentPreset(), false, false); });
 }
@@ -103,15 +129,47 @@ void ControllerHardwareOutput::OnEditedPresetChanged(const JuceVelmoraLib::Prese
     hardware->SendPresetModifiedState(0);
 }
 
+std::optional<ParamId> ControllerHardwareOutput::GetReservedInternalId(int index) const
+{
+    return mParams.GetReservedInternalParamId(index, 0);
+}
+
+std::optional<ParamId> ControllerHardwareOutput::GetReservedInstrumentId(int index) const
+{
+    return mParams.GetReservedParamId(index, 0);
+}
+
+bool ControllerHardwareOutput::SetParamValue(int source, ParamId id, const ParamValue& value)
+{
+    return mParams.SetParamValue(source, id, value);
+}
+
+float ControllerHardwareOutput::GetParamFloatValue(ParamId id) const
+{
+    return mLookup.GetHostFloat(id, mCore.UseShadowSet());
+}
+
+void ControllerHardwareOutput::NudgeParam(ParamId id, int steps, float fraction)
+{
+    mOps.NudgeParam(id, {steps, fraction});
+}
+
+const ParamDescriptor* ControllerHardwareOutput::GetParamDescriptor(ParamId id) const
+{
+    if (mLookup.FindParam(id, mCore.UseShadowSet()) == nullptr)
+        return nullptr;
+    return &mLookup.GetDescriptor(id, false);
+}
+
 bool ControllerHardwareOutput::RegisterParamListener(ParamId id, IParamListener* listener)
 {
-    mHost.RegisterParamListener(id, listener);
+    mParams.RegisterController(id, listener);
     return true;
 }
 
 std::string ControllerHardwareOutput::GetParamData(ParamId id) const
 {
-    const auto view = mHost.GetParamDataView(id);
+    const auto view = mLookup.GetDataView(id, mCore.UseShadowSet());
     return view ? std::string(reinterpret_cast<const char*>(view->first), view->second) : std::string();
 }
 
@@ -119,30 +177,36 @@ std::optional<ParamId> ControllerHardwareOutput::FindInstrumentParam(uint32_t sl
 {
     if (slot >= kControllerSlotCount)
         return std::nullopt;
-    return InstrumentParamDescArray::GetInstance()->FindParamIdByName(mHost.GetLoadedInstrumentId(slot), slot, name);
+    return InstrumentParamDescArray::GetInstance()->FindParamIdByName(mLookup.GetSlotInstrumentId(slot, false), slot,
+                                                                      name);
 }
 
 std::string ControllerHardwareOutput::GetCurrentControllerName() const
 {
-    IOutputMidiManager* midi = mHost.GetOutputMidi();
+    IOutputMidiManager* midi = mOutputMidi;
     return midi != nullptr ? midi->GetCurrentControllerName() : std::string();
 }
 
 uint32_t ControllerHardwareOutput::GetCurrentControllerFlags() const
 {
-    IOutputMidiManager* midi = mHost.GetOutputMidi();
+    IOutputMidiManager* midi = mOutputMidi;
     return midi != nullptr ? midi->GetControllerFlags(midi->GetCurrentControllerName()) : 0;
 }
 
 bool ControllerHardwareOutput::HasInputOrOutputName() const
 {
-    const auto* manager = dynamic_cast<const OutputMidiManager*>(mHost.GetOutputMidi());
+    const auto* manager = dynamic_cast<const OutputMidiManager*>(mOutputMidi);
     return manager != nullptr && (!manager->GetCurrentInputName().empty() || !manager->GetCurrentOutputName().empty());
+}
+
+bool ControllerHardwareOutput::IsStandaloneHost() const
+{
+    return mCore.IsStandaloneHost();
 }
 
 std::string ControllerHardwareOutput::GetControllersFolder() const
 {
-    const std::string& file = mHost.GetControllersFile();
+    const std::string& file = mControllersFile;
     if (file.empty())
         return {};
     return std::filesystem::path(file).parent_path().generic_string();
@@ -150,31 +214,31 @@ std::string ControllerHardwareOutput::GetControllersFolder() const
 
 JuceVelmoraLib::PresetData ControllerHardwareOutput::GetCurrentPreset() const
 {
-    JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
+    JuceVelmoraLib::IPresetManager* manager = PresetManager();
     return manager != nullptr ? PresetWithoutValues(manager->GetCurrentPreset()) : JuceVelmoraLib::PresetData();
 }
 
 bool ControllerHardwareOutput::IsPresetModified() const
 {
-    IPresetManagerLink* link = mHost.GetPresetManagerLink();
+    IPresetManagerLink* link = mPresets;
     return link != nullptr && link->IsPresetModified();
 }
 
 bool ControllerHardwareOutput::CanSaveCurrentPreset() const
 {
-    JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
+    JuceVelmoraLib::IPresetManager* manager = PresetManager();
     return manager != nullptr && manager->CanSaveCurrentPreset();
 }
 
 bool ControllerHardwareOutput::IsSoundDesignMode() const
 {
-    JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
+    JuceVelmoraLib::IPresetManager* manager = PresetManager();
     return manager != nullptr && manager->IsSoundDesignModeActive();
 }
 
 IHardwareBrowser* ControllerHardwareOutput::GetBrowser()
 {
-    JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
+    JuceVelmoraLib::IPresetManager* manager = PresetManager();
     auto* browser = manager != nullptr
                         ? dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController())
                         : nullptr;
@@ -190,7 +254,7 @@ IHardwareBrowser* ControllerHardwareOutput::GetBrowser()
 
 std::string ControllerHardwareOutput::SaveCurrentPresetToTemp()
 {
-    JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
+    JuceVelmoraLib::IPresetManager* manager = PresetManager();
     std::string path;
     if (manager == nullptr)
         return {};
@@ -204,7 +268,7 @@ std::string ControllerHardwareOutput::SaveCurrentPresetToTemp()
 
 ParamMappingMgr* ControllerHardwareOutput::Mapping() const
 {
-    return dynamic_cast<ParamMappingMgr*>(mHost.GetMappingMgr());
+    return dynamic_cast<ParamMappingMgr*>(mMapping);
 }
 
 void ControllerHardwareOutput::ProcessHwSlotSelection(int part, int select)
@@ -215,7 +279,7 @@ void ControllerHardwareOutput::ProcessHwSlotSelection(int part, int select)
 
 bool ControllerHardwareOutput::GetParamMapping(ParamId id, ParamId& target) const
 {
-    IParamMappingMgr* mapping = mHost.GetMappingMgr();
+    IParamMappingMgr* mapping = mMapping;
     return mapping != nullptr && mapping->GetParamMapping(id, target);
 }
 
@@ -233,52 +297,57 @@ void ControllerHardwareOutput::SetSplitPointMode(bool on)
 
 bool ControllerHardwareOutput::CanUndo() const
 {
-    return mHost.GetUndoHistory().CanUndo();
+    return mUndo.CanUndo();
 }
 
 bool ControllerHardwareOutput::CanRedo() const
 {
-    return mHost.GetUndoHistory().CanRedo();
+    return mUndo.CanRedo();
 }
 
 void ControllerHardwareOutput::ValidateBrowserPreset(int pressed)
 {
-    Guarded("ValidateBrowserPreset", [&] { mHost.GetHardwareDuties().ValidateBrowserPreset(pressed != 0); });
+    Guarded("ValidateBrowserPreset", [&] { mDuties.ValidateBrowserPreset(pressed != 0); });
 }
 
 void ControllerHardwareOutput::BrowseBrowserFilter(int steps, float value, int flag)
 {
-    Guarded("BrowseBrowserFilter", [&] { mHost.GetHardwareDuties().BrowseBrowserFilter({steps, value}, flag != 0); });
+    Guarded("BrowseBrowserFilter", [&] { mDuties.BrowseBrowserFilter({steps, value}, flag != 0); });
 }
 
 void ControllerHardwareOutput::ValidateBrowserFilter(int pressed)
 {
-    Guarded("ValidateBrowserFilter", [&] { mHost.GetHardwareDuties().ValidateBrowserFilter(pressed != 0); });
+    Guarded("ValidateBrowserFilter", [&] { mDuties.ValidateBrowserFilter(pressed != 0); });
 }
 
 void ControllerHardwareOutput::BrowseBrowserPreset(int steps, float value)
 {
-    Guarded("BrowseBrowserPreset", [&] { mHost.GetHardwareDuties().BrowseBrowserPreset({steps, value}); });
+    Guarded("BrowseBrowserPreset", [&] { mDuties.BrowseBrowserPreset({steps, value}); });
 }
 
 void ControllerHardwareOutput::ToggleHighlightedPresetLike()
 {
-    Guarded("ToggleHighlightedPresetLike", [&] { mHost.GetHardwareDuties().ToggleHighlightedPresetLike(true); });
+    Guarded("ToggleHighlightedPresetLike", [&] { mDuties.ToggleHighlightedPresetLike(true); });
 }
 
 void ControllerHardwareOutput::StepKeyboardSetting(int steps)
 {
-    mHost.GetHardwareDuties().StepKeyboardSetting(steps);
+    mDuties.StepKeyboardSetting(steps);
 }
 
 void ControllerHardwareOutput::SetPartTransposeOrOctave(int part, int steps, bool transpose)
 {
-    mHost.GetHardwareDuties().StepPartTransposeOrOctave(part, steps, transpose);
+    mDuties.StepPartTransposeOrOctave(part, steps, transpose);
 }
 
 void ControllerHardwareOutput::StepPartMidiChannel(int part, int steps)
 {
-    mHost.GetHardwareDuties().StepPartMidiChannel(part, steps);
+    mDuties.StepPartMidiChannel(part, steps);
+}
+
+void ControllerHardwareOutput::TriggerPresetBrowserUpdate()
+{
+    mPeripherals.TriggerPresetBrowserUpdate();
 }
 
 bool ControllerHardwareOutput::IsAccessibilityEnabled() const
@@ -289,5 +358,169 @@ bool ControllerHardwareOutput::IsAccessibilityEnabled() const
 void ControllerHardwareOutput::Announce(const std::string& text)
 {
     ControllerAccessibility::AnnounceAccessibilityText(text);
+}
+
+bool ControllerHardwareOutput::HasHardware() const
+{
+    return mOwned.get() != nullptr;
+}
+
+bool ControllerHardwareOutput::IsHardwareAttached() const
+{
+    return mOwned.get() != nullptr && mOwned.get()->GetHost() != nullptr;
+}
+
+void ControllerHardwareOutput::SetHardwareDisplayText(const std::string& text)
+{
+    if (mManager != nullptr)
+        mManager->SetHardwareDisplayText(text, true);
+}
+
+void ControllerHardwareOutput::ShowTranspose(int part, const std::string& text, bool transpose, int steps)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->ShowTransposeOrOctave(part, text, transpose, steps);
+}
+
+void ControllerHardwareOutput::ShowEditingPart(int part, const std::string& text)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->ShowEditingPart(static_cast<unsigned>(part), text);
+}
+
+int ControllerHardwareOutput::GetKeyRangeSetting() const
+{
+    const OutputHWManager* hardware = mOwned.get();
+    return hardware != nullptr ? hardware->mEditedBoundary : -1;
+}
+
+void ControllerHardwareOutput::ShowPartRanges()
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->ShowPartRanges(hardware->mEditedBoundary, hardware->mRangeEditMode);
+}
+
+void ControllerHardwareOutput::ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& state)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->ShowBrowserItem(state);
+}
+
+// A keyboard's screen tree, else the essential keyboard's browsing states, take the encoder first.
+bool ControllerHardwareOutput::ScreenTakesBrowse(const HardwareStep& step)
+{
+    OutputHWManager* hardware = mOwned.get();
+    if (hardware == nullptr)
+        return false;
+    if (hardware->GetRoot() != nullptr)
+        return hardware->SendEncoderEvent(step.mSteps, step.mFraction);
+    return hardware->IsMarlixEssentialMk3() &&
+           hardware->GetEssentialBrowser().Current().OnEncoderTurn(step.mSteps, step.mFraction);
+}
+
+bool ControllerHardwareOutput::ScreenTakesValidate(bool pressed)
+{
+    OutputHWManager* hardware = mOwned.get();
+    if (hardware == nullptr)
+        return false;
+    if (hardware->GetRoot() != nullptr)
+        return hardware->SendEncoderPressEvent(pressed);
+    return hardware->IsMarlixEssentialMk3() && hardware->GetEssentialBrowser().Current().OnEncoderClick(pressed);
+}
+
+void ControllerHardwareOutput::HardwareValidatePreset(bool pressed)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->ValidatePreset(pressed ? 1 : 0);
+}
+
+void ControllerHardwareOutput::SendSoftConnectActiveAndRefreshParts()
+{
+    if (OutputHWManager* hardware = mOwned.get())
+    {
+        hardware->SendSoftConnect(true);
+        hardware->UpdatePartLEDState();
+    }
+}
+
+void ControllerHardwareOutput::OnSoftConnect()
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->OnSoftConnect();
+}
+
+void ControllerHardwareOutput::ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& id)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->ShowPreset(id);
+}
+
+void ControllerHardwareOutput::OnDisplayButton(int button, bool pressed)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->OnScreenButton(button, pressed);
+}
+
+void ControllerHardwareOutput::SetSaveButtonState(bool pressed)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->SendPresetModifiedState(pressed ? 1 : 0);
+}
+
+void ControllerHardwareOutput::SetUndoButtonState(bool pressed)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->UpdateUndoRedoLED(true, pressed);
+}
+
+void ControllerHardwareOutput::SetRedoButtonState(bool pressed)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->UpdateUndoRedoLED(false, pressed);
+}
+
+void ControllerHardwareOutput::OnBackButton(bool pressed)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->SendBackKeyEvent(pressed ? 1 : 0);
+}
+
+void ControllerHardwareOutput::RedrawBrowserScreen()
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->SyncWithBrowser();
+}
+
+void ControllerHardwareOutput::LeavePartEditingAndShowRanges()
+{
+    if (OutputHWManager* hardware = mOwned.get())
+    {
+        hardware->mRangeEditMode = false;
+        hardware->ShowPartRanges(hardware->mEditedBoundary, false);
+    }
+}
+
+void ControllerHardwareOutput::ShowTwoLines(const std::string& first, const std::string& second)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->ShowTwoLineMessage(first, second);
+}
+
+void ControllerHardwareOutput::ShowSplitPointSetting()
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->ShowSplitPointSetting();
+}
+
+void ControllerHardwareOutput::SendBrowsingStateToHardware()
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->SyncWithBrowser();
+}
+
+void ControllerHardwareOutput::ShowLikeState(bool liked, const std::string& name)
+{
+    if (mOwned.get() != nullptr)
+        mOwned.get()->ShowLikeState(liked, name);
 }
 } // namespace WrapperLib

@@ -2,10 +2,12 @@
 // The controller's hardware output: the hardware output manager it makes (or the one set from outside), and
 // what that manager and the keyboard screens read of the plug-in (it is their host): the parameters, the
 // current MIDI controller, the preset manager and its browser, the mappings, the undo history and the
-// keyboard's duties. It hears the preset manager's loads and edits while its manager exists. What it reaches
-// of the controller goes through the host face below (tests fake it).
+// keyboard's duties. It hears the preset manager's loads and edits while its manager exists. It is given the
+// faces of the parts it reaches; the preset managers, the output MIDI and the mappings come and go (SetManagers).
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/Midi/IHardwareHost.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/IHardwareScreens.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,49 +23,32 @@ class IUndoSystem;
 
 namespace WrapperLib
 {
-class ControllerHardwareDuties;
+class IControllerCore;
+class IControllerHardware;
+class IControllerPeripherals;
+class IKeyboardDuties;
 class IOutputHWManager;
 class IOutputMidiManager;
 class IParamMappingMgr;
+class IParamLookup;
+class IParamManager;
+class IPluginPresetManager;
 class IPresetManagerLink;
 class OutputHWManager;
 class ParamMappingMgr;
 class PresetBrowserHardwareLink;
 
-class IHardwareOutputPartHost
+class ControllerHardwareOutput final : public IHardwareHost,
+                                       public IHardwareScreens,
+                                       public JuceVelmoraLib::IPresetManager::IListener
 {
 public:
-    virtual ~IHardwareOutputPartHost() = default;
-    // Slot 0's reserved parameters by their index among the internal and the instrument names.
-    virtual std::optional<ParamId> GetReservedInternalId(int index) const = 0;
-    virtual std::optional<ParamId> GetReservedInstrumentId(int index) const = 0;
-    virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
-    virtual float GetParamFloatValue(ParamId id) const = 0;
-    virtual void NudgeParam(ParamId id, int steps, float fraction) = 0;
-    virtual void RegisterParamListener(ParamId id, IParamListener* listener) = 0;
-    virtual std::optional<std::pair<const uint8_t*, size_t>> GetParamDataView(ParamId id) const = 0;
-    // The live descriptor of the id's parameter; null without that parameter.
-    virtual const ParamDescriptor* FindDescriptor(ParamId id) const = 0;
-    // The instrument in the slot of the normal set (0 to 2).
-    virtual int32_t GetLoadedInstrumentId(uint32_t slot) const = 0;
-
-    virtual IOutputMidiManager* GetOutputMidi() const = 0;
-    virtual bool IsStandaloneHost() const = 0;
-    // The controller descriptions file; empty when there is none.
-    virtual const std::string& GetControllersFile() const = 0;
-    // The controller's own preset manager and the link its edits see; null while none exists.
-    virtual JuceVelmoraLib::IPresetManager* GetPresetManager() const = 0;
-    virtual IPresetManagerLink* GetPresetManagerLink() const = 0;
-    virtual IParamMappingMgr* GetMappingMgr() const = 0;
-    virtual JuceVelmoraLib::IUndoSystem& GetUndoHistory() = 0;
-    virtual ControllerHardwareDuties& GetHardwareDuties() = 0;
-    virtual void TriggerPresetBrowserUpdate() = 0;
-};
-
-class ControllerHardwareOutput final : public IHardwareHost, public JuceVelmoraLib::IPresetManager::IListener
-{
-public:
-    explicit ControllerHardwareOutput(IHardwareOutputPartHost& host);
+    // controllersFile: the controller descriptions file, empty when there is none.
+    ControllerHardwareOutput(IControllerCore& core, IParamLookup& lookup, IParamManager& params,
+                             IControllerHardware& ops, IControllerPeripherals& peripherals,
+                             JuceVelmoraLib::IUndoSystem& undo, IKeyboardDuties& duties,
+                             const std::string& controllersFile);
+    void SetManagers(const ControllerManagers& managers);
     ~ControllerHardwareOutput() override;
     ControllerHardwareOutput(const ControllerHardwareOutput&) = delete;
     ControllerHardwareOutput& operator=(const ControllerHardwareOutput&) = delete;
@@ -86,32 +71,23 @@ public:
     void OnEditedPresetChanged(const JuceVelmoraLib::PresetDataId& id, int part, int index) override;
 
     // ---- what the manager and the screens read ----
-    std::optional<ParamId> GetReservedInternalId(int index) const override
-    {
-        return mHost.GetReservedInternalId(index);
-    }
-    std::optional<ParamId> GetReservedInstrumentId(int index) const override
-    {
-        return mHost.GetReservedInstrumentId(index);
-    }
-    bool SetParamValue(int source, ParamId id, const ParamValue& value) override
-    {
-        return mHost.SetParamValue(source, id, value);
-    }
-    float GetParamFloatValue(ParamId id) const override { return mHost.GetParamFloatValue(id); }
-    void NudgeParam(ParamId id, int steps, float fraction) override { mHost.NudgeParam(id, steps, fraction); }
+    std::optional<ParamId> GetReservedInternalId(int index) const override;
+    std::optional<ParamId> GetReservedInstrumentId(int index) const override;
+    bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
+    float GetParamFloatValue(ParamId id) const override;
+    void NudgeParam(ParamId id, int steps, float fraction) override;
     bool RegisterParamListener(ParamId id, IParamListener* listener) override;
     std::string GetParamData(ParamId id) const override;
-    const ParamDescriptor* GetParamDescriptor(ParamId id) const override { return mHost.FindDescriptor(id); }
+    const ParamDescriptor* GetParamDescriptor(ParamId id) const override;
     std::optional<ParamId> FindInstrumentParam(uint32_t slot, const std::string& name) const override;
 
     std::string GetCurrentControllerName() const override;
     uint32_t GetCurrentControllerFlags() const override;
     bool HasInputOrOutputName() const override;
-    bool IsStandaloneHost() const override { return mHost.IsStandaloneHost(); }
+    bool IsStandaloneHost() const override;
     std::string GetControllersFolder() const override;
 
-    bool HasPresetManager() const override { return mHost.GetPresetManager() != nullptr; }
+    bool HasPresetManager() const override { return PresetManager() != nullptr; }
     JuceVelmoraLib::PresetData GetCurrentPreset() const override;
     bool IsPresetModified() const override;
     bool CanSaveCurrentPreset() const override;
@@ -137,17 +113,58 @@ public:
     void StepKeyboardSetting(int steps) override;
     void SetPartTransposeOrOctave(int part, int steps, bool transpose) override;
     void StepPartMidiChannel(int part, int steps) override;
-    void TriggerPresetBrowserUpdate() override { mHost.TriggerPresetBrowserUpdate(); }
+    void TriggerPresetBrowserUpdate() override;
 
     bool IsAccessibilityEnabled() const override;
     void Announce(const std::string& text) override;
+
+    // ---- the keyboard's screen and lights, as the duties drive them (the manager this part made) ----
+    bool HasHardware() const override;
+    bool IsHardwareAttached() const override;
+    void SetHardwareDisplayText(const std::string& text) override;
+    void ShowTranspose(int part, const std::string& text, bool transpose, int steps) override;
+    void ShowEditingPart(int part, const std::string& text) override;
+    int GetKeyRangeSetting() const override;
+    void ShowPartRanges() override;
+    void ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& state) override;
+    // A keyboard's screen tree, else the essential keyboard's browsing states, take the encoder first.
+    bool ScreenTakesBrowse(const HardwareStep& step) override;
+    bool ScreenTakesValidate(bool pressed) override;
+    void HardwareValidatePreset(bool pressed) override;
+    void SendSoftConnectActiveAndRefreshParts() override;
+    void OnSoftConnect() override;
+    void ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& id) override;
+    void OnDisplayButton(int button, bool pressed) override;
+    void SetSaveButtonState(bool pressed) override;
+    void SetUndoButtonState(bool pressed) override;
+    void SetRedoButtonState(bool pressed) override;
+    void OnBackButton(bool pressed) override;
+    void RedrawBrowserScreen() override;
+    void LeavePartEditingAndShowRanges() override;
+    void ShowTwoLines(const std::string& first, const std::string& second) override;
+    void ShowSplitPointSetting() override;
+    void SendBrowsingStateToHardware() override;
+    void ShowLikeState(bool liked, const std::string& name) override;
 
 private:
     // Only the manager still in place is told to forget this listener: one replaced meanwhile is gone.
     void ListenToPresets(bool on);
     ParamMappingMgr* Mapping() const;
+    // The preset manager the controller made; null while none exists.
+    JuceVelmoraLib::IPresetManager* PresetManager() const;
 
-    IHardwareOutputPartHost& mHost;
+    IControllerCore& mCore;
+    IParamLookup& mLookup;
+    IParamManager& mParams;
+    IControllerHardware& mOps;
+    IControllerPeripherals& mPeripherals;
+    JuceVelmoraLib::IUndoSystem& mUndo;
+    IKeyboardDuties& mDuties;
+    const std::string& mControllersFile;
+    IPresetManagerLink* mPresets = nullptr;
+    IPluginPresetManager* mOwnedPresets = nullptr;
+    IOutputMidiManager* mOutputMidi = nullptr;
+    IParamMappingMgr* mMapping = nullptr;
     IOutputHWManager* mManager = nullptr;
     std::unique_ptr<PresetBrowserHardwareLink> mBrowserLink;
     JuceVelmoraLib::IPresetManager* mListened = nullptr;

@@ -16,6 +16,8 @@ namespace WrapperLib
 {
 class BaseControllerMessageListener;
 class IControllerGui;
+class IOutputMidiManager;
+class IParamMappingMgr;
 class IPluginPresetManager;
 class IPresetManagerLink;
 class IStateServices;
@@ -38,5 +40,8 @@ struct ControllerManagers
     ProcessDataManager* mProcessData = nullptr;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     ParameterNotifier* mNotifier = nullptr;
+    // The output MIDI manager in use (made at initialize or set from outside) and the parameter mappings.
+    IOutputMidiManager* mOutputMidi = nullptr;
+    IParamMappingMgr* mMapping = nullptr;
 };
 } // namespace WrapperLib

@@ -132,6 +132,11 @@ void ControllerNks::AddUnits()
     }
 }
 
+void ControllerNks::SendKeyState(int note, bool pressed)
+{
+    mNotifier.NotifyHostPair19(static_cast<uint8_t>(note), pressed ? 1 : 0);
+}
+
 void ControllerNks::UpdateKeyLightGuide(ParamId id)
 {
     auto read = [this](std::string_view name) -> std::optional<NksPages::KeyLayoutParam> {

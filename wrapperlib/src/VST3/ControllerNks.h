@@ -2,6 +2,7 @@
 // The controller's NKS faces: vendor queries, the parameter metadata with its performance page, groups and
 // attributes, the units of the groups, and the key colours of the light guide with their one-shot timer.
 #include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/INksKeys.h"
 #include "platform/NksMetadata.h"
 #include "platform/NksPluginInterfaces.h"
 #include "wrapperlib/src/Params/ParamId.h"
@@ -29,7 +30,7 @@ class ControllerParamRegistry;
 class IControllerCore;
 class IParamManager;
 
-class ControllerNks
+class ControllerNks final : public INksKeys
 {
 public:
     // identity is the controller as a host holds it: the faces this part hands out count their references there
@@ -58,7 +59,9 @@ public:
     // The units of the sections and groups, from unit id 17 on.
     void AddUnits();
     // Sends the key colours for a change of a keyboard-layout parameter (kNoParamId: all of them).
-    void UpdateKeyLightGuide(ParamId id);
+    void UpdateKeyLightGuide(ParamId id) override;
+    // A played key's state to the host.
+    void SendKeyState(int note, bool pressed) override;
     // Writes the names of every parameter of the slot's instrument (slots 0 to 2) to path, or with an empty
     // path to the desktop as "<instrument>_ParamNames.xml"; false when nothing could be written.
     bool ExportParamNames(const std::string& path, uint32_t slot) const;

@@ -4,6 +4,7 @@
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -18,7 +19,7 @@ namespace WrapperLib
 {
 class ParameterNotifier;
 
-class ControllerParamRegistry
+class ControllerParamRegistry final : public IParamLookup
 {
 public:
     using SlotRecords = std::array<SlotRecord, kControllerSlotCount>;
@@ -49,18 +50,19 @@ public:
     static BaseParameter* FindParameter(ParamId id, const SlotView& view);
     // As FindParameter, logging a miss in a valid view.
     static ParamInterface* FindParamInterface(ParamId id, const SlotView& view);
+    BaseParameter* FindParam(ParamId id, bool shadow) override { return FindParameter(id, GetSlotView(id, shadow)); }
 
     // Builds the slot's parameters of the instrument into the view's set and fills the reserved ids;
     // nothing is rebuilt while the slot already holds that instrument.
     bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId);
 
     // The descriptor of the id for the instrument its slot holds in that set; the fallback past slot 2.
-    const ParamDescriptor& GetDescriptor(ParamId id, bool shadow) const;
-    int32_t GetSlotInstrumentId(uint32_t slot, bool shadow) const;
+    const ParamDescriptor& GetDescriptor(ParamId id, bool shadow) const override;
+    int32_t GetSlotInstrumentId(uint32_t slot, bool shadow) const override;
     // The value a host reads of the id in that set; -1 for a missing parameter and for an unset one.
-    float GetHostFloat(ParamId id, bool shadow) const;
+    float GetHostFloat(ParamId id, bool shadow) const override;
     // The bytes of a data parameter; none for a float or a missing one.
-    std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId id, bool shadow) const;
+    std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId id, bool shadow) const override;
     HostParamList& HostParameters() { return mHostParameters; }
     const HostParamList& HostParameters() const { return mHostParameters; }
 

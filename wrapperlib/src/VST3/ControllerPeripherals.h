@@ -7,6 +7,7 @@
 #include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 
 #include <atomic>
@@ -76,37 +77,37 @@ public:
     virtual bool SetPresetTransition(int32_t kind, bool waitForAsyncLoad) = 0;
 };
 
-class ControllerPeripherals
+class ControllerPeripherals final : public IControllerPeripherals
 {
 public:
     // Slot 0's reserved parameters are looked up and edited through the parameter manager; the host family,
     // the standalone host and the console maker are the controller's own face's.
     ControllerPeripherals(IPeripheralsHost& host, IParamManager& params, IControllerCore& core);
-    ~ControllerPeripherals();
+    ~ControllerPeripherals() override;
     ControllerPeripherals(const ControllerPeripherals&) = delete;
     ControllerPeripherals& operator=(const ControllerPeripherals&) = delete;
 
     // ---- the preset browser ----
     // Fires the browser view's update unless it is showing; nothing without a view.
-    void TriggerPresetBrowserUpdate();
+    void TriggerPresetBrowserUpdate() override;
     // The browser view's notice that the MIDI output's helper library is missing; nothing without a view.
     void ShowMissingLibraryNotice();
     // Selects the controller type in "MIDI Controller" (the keyboard size left out, without regard to case;
     // a name not in the list selects the first entry) and tells the browser the name as given.
-    void SelectMidiControllerByName(const std::string& name);
+    void SelectMidiControllerByName(const std::string& name) override;
     // The browser's mode, and "MIDI Controller Lock": 0.0 for modes 0 and 1, 1.0 for mode 2.
-    void SetPresetBrowsingMode(int mode);
+    void SetPresetBrowsingMode(int mode) override;
 
     // ---- the hardware controller's ports and display ----
     // Makes the output MIDI manager use that controller. A port that cannot be opened is reported by a popup
     // with a retry when its description asks for it (never in Pro Tools or Digital Performer); before the
     // GUI is built the popup waits for it.
-    void SelectMidiOutputController(const std::string& name);
+    void SelectMidiOutputController(const std::string& name) override;
     // The port-error popup ("Cancel", and "Retry" 200 ms after the click); nothing without slot 0's GUI.
     void ShowMidiPortError(const std::string& name);
     // "_Q" to the display of the one keyboard model that is handed its display back.
     void ReleaseHardwareDisplay();
-    void UnlockMidiOutputPort();
+    void UnlockMidiOutputPort() override;
 
     // ---- the console ----
     // Message 2 of the standalone host application makes a new console; the old one goes after it.
@@ -118,7 +119,7 @@ public:
     const std::shared_ptr<PlayedNoteSet>& GetPlayedNotes() const { return mPlayedNotes; }
     const std::shared_ptr<StaleParamNames>& GetStaleNames() const { return mStaleNames; }
     // The engine plays (or ends) a note: kept while a console exists (any thread).
-    void SetPlayedNote(int note, bool on);
+    void SetPlayedNote(int note, bool on) override;
     // The loader replaced a slot's parameters: a console rebuilds their names.
     void MarkParamNamesStale(uint32_t slot);
 

@@ -3,6 +3,7 @@
 // mutex that the render thread never takes; the one reader is the render thread.
 #include "fennick/src/vst3/hosting/SpscRing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -20,6 +21,10 @@ class ChangeRing
 public:
     static constexpr size_t kSlots = 1024;
 
+    // Only while neither side runs: at least kSlots, more for a plug-in with many parameters.
+    void Resize(size_t slots) { mRing.Resize(std::max(slots, kSlots)); }
+    size_t Slots() const { return mRing.Slots(); }
+
     // Control side; false when the ring is full (the change is dropped).
     bool Push(const ParameterChange& change)
     {
@@ -32,6 +37,11 @@ public:
     void Drain(Sink&& sink)
     {
         mRing.Drain(std::forward<Sink>(sink));
+    }
+    template <typename Sink>
+    void DrainWhile(Sink&& sink)
+    {
+        mRing.DrainWhile(std::forward<Sink>(sink));
     }
 
 private:

@@ -40,15 +40,22 @@ public:
     template <typename Sink>
     void Drain(Sink&& sink)
     {
+        DrainWhile([&sink](const T& entry) {
+            sink(entry);
+            return true;
+        });
+    }
+
+    // Reader side: pending entries in order while sink answers true; the entry it refuses stays pending.
+    template <typename Sink>
+    void DrainWhile(Sink&& sink)
+    {
         if (mSlots.empty())
             return;
         size_t read = mRead.load(std::memory_order_relaxed);
         const size_t write = mWrite.load(std::memory_order_acquire);
-        while (read != write)
-        {
-            sink(mSlots[read]);
+        while (read != write && sink(mSlots[read]))
             read = (read + 1) % mSlots.size();
-        }
         mRead.store(read, std::memory_order_release);
     }
 

@@ -1,0 +1,21 @@
+#pragma once
+// What the hardware parts drive of the controller's peripherals: the preset browser's view, the choice of the
+// MIDI and the hardware controller, the output port's lock and the console's played notes.
+#include <string>
+
+namespace WrapperLib
+{
+class IControllerPeripherals
+{
+public:
+    virtual ~IControllerPeripherals() = default;
+
+    // The browser's view refreshes its contents unless it is showing.
+    virtual void TriggerPresetBrowserUpdate() = 0;
+    virtual void SelectMidiControllerByName(const std::string& name) = 0;
+    virtual void SetPresetBrowsingMode(int mode) = 0;
+    virtual void SelectMidiOutputController(const std::string& name) = 0;
+    virtual void UnlockMidiOutputPort() = 0;
+    virtual void SetPlayedNote(int note, bool on) = 0;
+};
+} // namespace WrapperLib

@@ -541,9 +541,9 @@ TEST(HostedProgram, ARealTimeRenderChangesProgramsWithoutADropout)
                     "program (%d second eighths), %d end with another\n",
                     label.c_str(), figures.zeroRuns, figures.longestZeroMs, figures.wrongStarts, line.notes.size(),
                     figures.wrongSecondEighths, figures.wrongEnds);
-        // The fade before the values reach the engine ends with a block and the engine plays again as soon as it
-        // has them: what silence is left is the message thread's reaction (about 1 ms on a quiet machine), which
-        // a busy machine stretches; it is shown, not checked.
+        // The previous program plays until the values go in between two blocks; what silence is left is the
+        // reset that ends a load (1 ms), and a block refused when the message thread loses its processor while
+        // it holds the engine, which a very busy machine still does: it is shown, not checked.
         EXPECT_EQ(figures.wrongSecondEighths, 0) << label << ":" << figures.wrongNotes;
     }
 }

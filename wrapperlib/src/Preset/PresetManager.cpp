@@ -1121,12 +1121,22 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             }
         }
 
-        if (shadow)
+        bool sameInstruments = true;
+        for (uint32_t slot : slots)
+            sameInstruments = sameInstruments && mHost->GetSlotRecord(slot, false).mInstrumentId ==
+                                                     mHost->GetSlotRecord(slot, true).mInstrumentId;
+        // In real time the engines play the previous preset until the new values go in between two blocks: no
+        // fade, and the engines are not held while the controller takes the values over.
+        const bool betweenBlocks = shadow && sameInstruments && mHost->CanSendValuesBetweenBlocks(part);
+        if (shadow && !betweenBlocks)
             FadeOutEngines(part);
         SetPresetLoading(true, static_cast<int>(part));
         loadingRaised = true;
-        mHost->LockEngineSlots(true, part);
-        slotsLocked = true;
+        if (!betweenBlocks)
+        {
+            mHost->LockEngineSlots(true, part);
+            slotsLocked = true;
+        }
 
         for (uint32_t slot : slots)
         {
@@ -1148,15 +1158,18 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             if (auto& samples = mHost->GetSlotRecord(slot, false).mSamplesManager)
                 samples->RefreshAllSamples();
 
-        result = mHost->SendValuesToEngines(part);
+        result = betweenBlocks ? mHost->SendValuesBetweenBlocks(part) : mHost->SendValuesToEngines(part);
         if (load.mTakeRecord && load.mRecord != nullptr)
             TakeCurrentPreset(*load.mRecord, load.mRequest.mPath, part);
         else
             SetCurrentPreset(preset, load.mRequest.mPath, part);
         if (IParamMappingMgr* mapping = mHost->GetParamMappingMgr())
             mapping->SelectSlot(part);
-        mHost->LockEngineSlots(false, part);
-        slotsLocked = false;
+        if (slotsLocked)
+        {
+            mHost->LockEngineSlots(false, part);
+            slotsLocked = false;
+        }
 
         // The GUI refresh notifies the slot's listeners and lowers the preset-loading flag.
         mHost->NotifySlotParameters(static_cast<int>(part), ParamChangeSource::PresetLoad, nullptr);

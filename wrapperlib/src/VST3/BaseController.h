@@ -413,6 +413,12 @@ public:
     // The live view of the slot (slot 0: every slot in turn) to the engines; true when all accepted.
     bool SendValuesToEngines(uint32_t slot) override;
     bool SendValuesToEngines(const SlotView& view, bool presetVariant);
+    // Real time, with blocks on another thread: the live view's values go in between two blocks (a slot held
+    // only while they do); a slot that needs a new binding first takes the way above.
+    bool CanSendValuesBetweenBlocks(uint32_t slot) const override;
+    bool SendValuesBetweenBlocks(uint32_t slot) override;
+    // The slots' polyphony limits for their instruments, before values are sent.
+    void UpdatePolyLimiters();
     // Control side: takes (or releases) the slot's process lock; slot 0 takes every slot.
     void LockEngineSlots(bool lock, uint32_t slot) override;
     // GUI thread: puts the prepared engine of the slot (of every slot wanting one) live, at once before the

@@ -413,14 +413,75 @@ bool BaseController::SendValuesToEngines(uint32_t slot)
     return SendValuesToEngines(GetLiveSlotView(slot), false);
 }
 
-bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVariant)
+void BaseController::UpdatePolyLimiters()
 {
-    if (!mPlugInsManager)
-        return true;
     const bool severalParts = mRegistry.Slots()[1].mInstrumentId != 0 && mRegistry.Slots()[2].mInstrumentId != 0;
     for (SlotRecord& record : mRegistry.Slots())
         if (record.mPolyLimiter)
             record.mPolyLimiter->SetInstrument(record.mInstrumentId, severalParts ? 1 : 0);
+}
+
+bool BaseController::CanSendValuesBetweenBlocks(uint32_t slot) const
+{
+    if (!mPlugInsManager || !mEngines.HasAudioStarted() || mOfflineProcessing.load() || mApplyingPresetData ||
+        mPlugInsManager->GetPresetTransitionKind() != 0 || !mPlugInsManager->AudioRunsElsewhere())
+        return false;
+    for (uint32_t s = 0; s < kControllerSlotCount; ++s)
+        if ((slot == 0 || s == slot) && (mRegistry.Slots()[s].mEngineChangePending ||
+                                         mRegistry.Slots(true)[s].mEngineChangePending))
+            return false;
+    return true;
+}
+
+bool BaseController::SendValuesBetweenBlocks(uint32_t part)
+{
+    if (!mPlugInsManager || part >= kControllerSlotCount)
+        return true;
+    UpdatePolyLimiters();
+    bool ok = true;
+    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+    {
+        if (part != 0 && slot != part)
+            continue;
+        const int32_t instrument = mRegistry.Slots()[slot].mInstrumentId;
+        const auto setUp = [this, slot](PlugInHandler& handler) {
+            SyncIgnoredOnLoadValues(slot, handler);
+            if (mProcessDataManager)
+                mProcessDataManager->SetUpSlot(slot);
+        };
+        if (instrument == 0 || slot >= mPlugInsManager->GetSlotCount())
+        {
+            if (mProcessDataManager)
+                mProcessDataManager->SetUpSlot(slot);
+            continue;
+        }
+        PlugInSlot& entry = mPlugInsManager->GetEngineList()[slot];
+        const EngineSlotView view {slot, instrument};
+        if (mPlugInsManager->PrepareSlotValues(entry, false, view))
+        {
+            ok = mPlugInsManager->SendPreparedSlotValues(entry, view, setUp) && ok;
+            continue;
+        }
+        // A new binding first: the values go in as before, the slot held meanwhile.
+        mPlugInsManager->LockSlotForControl(true, slot);
+        ok = mPlugInsManager->CheckSlotBinding(entry, false, view, ProgressCallback {}) && ok;
+        if (entry.mHandler)
+            setUp(*entry.mHandler);
+        else if (mProcessDataManager)
+            mProcessDataManager->SetUpSlot(slot);
+        mPlugInsManager->LockSlotForControl(false, slot);
+    }
+    if (part == 0)
+        if (const auto id = mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
+            mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
+    return ok;
+}
+
+bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVariant)
+{
+    if (!mPlugInsManager)
+        return true;
+    UpdatePolyLimiters();
 
     auto sendSlot = [this, presetVariant](uint32_t slot, const SlotView& slotView) {
         bool ok = true;

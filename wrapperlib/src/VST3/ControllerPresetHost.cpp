@@ -168,6 +168,16 @@ bool ControllerPresetHost::SendValuesToEngines(uint32_t slot)
     return mSlots.SendValuesToEngines(slot);
 }
 
+bool ControllerPresetHost::CanSendValuesBetweenBlocks(uint32_t slot) const
+{
+    return mSlots.CanSendValuesBetweenBlocks(slot);
+}
+
+bool ControllerPresetHost::SendValuesBetweenBlocks(uint32_t slot)
+{
+    return mSlots.SendValuesBetweenBlocks(slot);
+}
+
 UndoControllerFlags ControllerPresetHost::GetUndoFlags() const
 {
     UndoControllerFlags flags;

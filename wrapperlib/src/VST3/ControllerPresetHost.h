@@ -71,6 +71,8 @@ public:
     void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) override;
     void CommitSlotLoad(uint32_t slot, bool swap) override;
     bool SendValuesToEngines(uint32_t slot) override;
+    bool CanSendValuesBetweenBlocks(uint32_t slot) const override;
+    bool SendValuesBetweenBlocks(uint32_t slot) override;
 
     UndoRecorder& GetUndoRecorder() override { return mUndo; }
     UndoControllerFlags GetUndoFlags() const override;

@@ -52,6 +52,8 @@ public:
     virtual void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) = 0;
     virtual void CommitSlotLoad(uint32_t slot, bool swap) = 0;
     virtual bool SendValuesToEngines(uint32_t slot) = 0;
+    virtual bool CanSendValuesBetweenBlocks(uint32_t slot) const = 0;
+    virtual bool SendValuesBetweenBlocks(uint32_t slot) = 0;
 
     // ---- a slot's GUI ----
     virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>

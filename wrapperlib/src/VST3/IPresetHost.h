@@ -92,6 +92,10 @@ public:
     virtual void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) = 0;
     virtual void CommitSlotLoad(uint32_t slot, bool swap) = 0;
     virtual bool SendValuesToEngines(uint32_t slot) = 0;
+    // Real time, blocks running on another thread: a load's values go to the engines between two blocks while
+    // they play on, with no fade and no slot lock around the controller's steps.
+    virtual bool CanSendValuesBetweenBlocks(uint32_t /*slot*/) const { return false; }
+    virtual bool SendValuesBetweenBlocks(uint32_t slot) { return SendValuesToEngines(slot); }
 
     // ---- undo, mappings, MIDI and performance ----
     virtual UndoRecorder& GetUndoRecorder() = 0;

@@ -112,6 +112,87 @@ int ValueCountOf(const PlugInHandler& handler, const ParamDescriptor& descriptor
                ? handler.GetPreProcessorValueCount(descriptor.mEngineParamIndex)
                : handler.GetProcessorValueCount(descriptor.mEngineParamIndex);
 }
+
+struct SlotFloatValue
+{
+    const ParamDescriptor* mDescriptor;
+    float mValue;
+};
+
+struct SlotDataValue
+{
+    int32_t mEngineId;
+    ParamValue mValue;
+};
+
+// The values a load sends to the slot's engine: the data values, then the numbers.
+void GatherSlotValues(IPlugInsHost& host, int32_t transitionKind, const InstrumentParamDesc& description,
+                      const EngineSlotView& view, PlugInHandler& handler, bool presetVariant,
+                      std::vector<SlotFloatValue>& floats, std::vector<SlotDataValue>& datas)
+{
+    const uint32_t s = view.mSlot;
+    const int variant = presetVariant ? 1 : 0;
+    const auto toEngine = [&handler](const ParamDescriptor& descriptor, float value) {
+        if (!descriptor.mIsDiscrete)
+            return value;
+        float scaled = value;
+        PlugInHandler::ScaleParamValueToIProcessor(descriptor, value, ValueCountOf(handler, descriptor), &scaled);
+        return scaled;
+    };
+    for (int group : {0, 2})
+    {
+        for (const auto& [index, descriptor] : description.mLoadLists[group][variant])
+        {
+            const ParamId id = MakeParamId(s, index & ~kInternalParamBit, group != 2);
+            if ((descriptor->mFlags & ParamFlags::OptimizeLoad) != 0 && !host.HasPendingChange(id) &&
+                transitionKind == 0)
+                continue;
+            const std::optional<float> value = host.GetParamFloat(id);
+            if (!value)
+                continue;
+            floats.push_back({descriptor, toEngine(*descriptor, *value)});
+        }
+    }
+    for (const auto& [index, descriptor] : description.mLoadLists[1][variant])
+    {
+        const ParamId id = MakeParamId(s, index & ~kInternalParamBit, true);
+        std::optional<ParamValue> value = host.GetParamValue(id);
+        if (!value)
+            continue;
+        if (value->IsFloat())
+        {
+            const float f = value->GetFloat();
+            value->SetData(&f, sizeof f);
+        }
+        datas.push_back({descriptor->mEngineParamIndex, std::move(*value)});
+    }
+    for (const auto& extra : host.GetExtraSlotValues(s))
+    {
+        if (!extra)
+            continue;
+        const ParamDescriptor& descriptor = host.GetParamDescriptor(extra->first);
+        if (descriptor.mName.empty() || descriptor.mTransmission == Transmission::NotTransmitted)
+            continue;
+        floats.push_back({&descriptor, toEngine(descriptor, extra->second)});
+    }
+}
+
+void SendFloatValues(PlugInHandler& handler, const std::vector<SlotFloatValue>& floats)
+{
+    for (const SlotFloatValue& value : floats)
+        handler.SetParameterValue(*value.mDescriptor, value.mValue);
+}
+
+void SendDataValues(PlugInHandler& handler, const std::vector<SlotDataValue>& datas)
+{
+    for (const SlotDataValue& data : datas)
+    {
+        const uint8_t* bytes = nullptr;
+        uint64_t length = 0;
+        data.mValue.GetData(bytes, length);
+        handler.SetParameterData(data.mEngineId, bytes, static_cast<uint32_t>(length));
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -235,8 +316,18 @@ void PlugInsManager::PluginGC::Flush()
 // ---------------------------------------------------------------------------------------------------------
 // Manager
 
+// A real-time load's values, gathered before the engine is held.
+struct PlugInsManager::PreparedLoad
+{
+    std::optional<ParamDescriptor> mLoadingGuard;
+    std::vector<SlotFloatValue> mFloats;
+    std::vector<SlotDataValue> mData;
+};
+
 PlugInsManager::PlugInsManager() : mLibraryResolver(DefaultLibraryResolver)
 {
+    for (auto& prepared : mPrepared)
+        prepared = std::make_unique<PreparedLoad>();
     mCollector.Start();
 }
 
@@ -965,6 +1056,89 @@ bool PlugInsManager::BindSlotParameters(PlugInSlot& entry, const EngineSlotView&
     return result;
 }
 
+std::optional<ParamDescriptor> PlugInsManager::FindLoadingGuard(PlugInHandler& handler, const EngineSlotView& view,
+                                                                InstrumentParamDesc* description) const
+{
+    if (!mHost || !description)
+        return std::nullopt;
+    const std::optional<ParamId> loading = mHost->GetReservedParamId(IPlugInsHost::ReservedParam::PresetLoading,
+                                                                     view.mSlot);
+    if (!loading)
+        return std::nullopt;
+    ParamDescriptor guard = description->GetDescriptor(RemoveParamSlot(*loading));
+    const std::optional<int32_t> inEngine = handler.FindParameterIdByName(guard.mProcessorParamName);
+    const std::optional<int32_t> inPre = handler.FindPreProcessorParameterId(guard.mProcessorParamName);
+    if (guard.mProcessorParamName.empty() || !(inEngine || inPre))
+        return std::nullopt;
+    if (inEngine)
+    {
+        guard.mEngineParamIndex = *inEngine;
+        guard.mTransmission = inPre ? Transmission::Shared : Transmission::ToProcessor;
+    }
+    else
+    {
+        guard.mEngineParamIndex = *inPre;
+        guard.mTransmission = Transmission::ToPreProcessor;
+    }
+    return guard;
+}
+
+bool PlugInsManager::PulseAllSoundsOff(PlugInHandler& handler, InstrumentParamDesc* description)
+{
+    bool bound = true;
+    if (!description)
+        return bound;
+    if (const std::optional<uint32_t> index = description->FindParamIndexByName(kAllSoundsOffParamName))
+    {
+        ParamDescriptor& descriptor = description->GetDescriptor(*index);
+        if (const std::optional<int32_t> found = handler.FindParameterIdByName(descriptor.mProcessorParamName))
+        {
+            if (descriptor.mEngineParamIndex < 0 || !descriptor.mPreProcessorParamIndex)
+            {
+                std::lock_guard<std::mutex> lock(BindingMutex());
+                if (descriptor.mEngineParamIndex != *found)
+                    bound = description->SetDescriptorPlugInsBinding(
+                        *index, handler.FindPreProcessorParameterId(descriptor.mProcessorParamName), *found);
+            }
+            handler.SetParameterValue(descriptor, 1.0f);
+            handler.SetParameterValue(descriptor, 0.0f);
+        }
+    }
+    return bound;
+}
+
+void PlugInsManager::PrimeEngine(PlugInHandler& handler)
+{
+    if (!handler.IsInitialized() || !handler.HasProcessor())
+        return;
+    const Processor::Info_V6& info = handler.GetInfo();
+    const uint32_t block = info.mBufferSize;
+    const uint32_t counts[3] {info.mInputNumber, info.mOutputNumber, info.mAuxOutputNumber};
+    for (int set = 0; set < 3; ++set)
+    {
+        mPrimingBuffers[set].resize(counts[set]);
+        mPrimingPointers[set].resize(counts[set]);
+        for (uint32_t ch = 0; ch < counts[set]; ++ch)
+        {
+            mPrimingBuffers[set][ch].resize(block, 0.0f);
+            mPrimingPointers[set][ch] = mPrimingBuffers[set][ch].data();
+        }
+    }
+    Processor::ProcessData data {};
+    data.mLegacyOffline = data.mOffline = 1;
+    data.mLegacySampleRate = data.mSampleRate = mSetup.mSampleRate;
+    data.mLegacyTempo = data.mTempo = 120.0f;
+    data.mLegacyPlaying = data.mPlaying = 0;
+    data.mInputs = counts[0] ? mPrimingPointers[0].data() : nullptr;
+    data.mInputCount = counts[0];
+    data.mOutputs = counts[1] ? mPrimingPointers[1].data() : nullptr;
+    data.mOutputCount = counts[1];
+    data.mNumSamples = block;
+    data.mAuxOutputs = counts[2] ? mPrimingPointers[2].data() : nullptr;
+    data.mAuxOutputCount = counts[2];
+    handler.GetProcessor()->ProcessV1(&data);
+}
+
 bool PlugInsManager::CheckSlotBinding(PlugInSlot& entry, bool presetVariant, const EngineSlotView& view,
                                       const ProgressCallback& progress)
 {
@@ -976,53 +1150,10 @@ bool PlugInsManager::CheckSlotBinding(PlugInSlot& entry, bool presetVariant, con
         view.mInstrumentId);
 
     // Tell the engine that a load is under way while the values arrive.
-    std::optional<ParamDescriptor> loadingGuard;
-    if (mHost && description)
-    {
-        if (const std::optional<ParamId> loading = mHost->GetReservedParamId(IPlugInsHost::ReservedParam::PresetLoading,
-                                                                             s))
-        {
-            const ParamDescriptor& descriptor = description->GetDescriptor(RemoveParamSlot(*loading));
-            const std::optional<int32_t> inEngine = handler.FindParameterIdByName(descriptor.mProcessorParamName);
-            const std::optional<int32_t> inPre = handler.FindPreProcessorParameterId(descriptor.mProcessorParamName);
-            if (!descriptor.mProcessorParamName.empty() && (inEngine || inPre))
-            {
-                loadingGuard = descriptor;
-                if (inEngine)
-                {
-                    loadingGuard->mEngineParamIndex = *inEngine;
-                    loadingGuard->mTransmission = inPre ? Transmission::Shared : Transmission::ToProcessor;
-                }
-                else
-                {
-                    loadingGuard->mEngineParamIndex = *inPre;
-                    loadingGuard->mTransmission = Transmission::ToPreProcessor;
-                }
-                handler.SetParameterValue(*loadingGuard, 1.0f);
-            }
-        }
-    }
-
-    bool silenceBinding = true;
-    if (description)
-    {
-        if (const std::optional<uint32_t> index = description->FindParamIndexByName(kAllSoundsOffParamName))
-        {
-            ParamDescriptor& descriptor = description->GetDescriptor(*index);
-            if (const std::optional<int32_t> found = handler.FindParameterIdByName(descriptor.mProcessorParamName))
-            {
-                if (descriptor.mEngineParamIndex < 0 || !descriptor.mPreProcessorParamIndex)
-                {
-                    std::lock_guard<std::mutex> lock(BindingMutex());
-                    if (descriptor.mEngineParamIndex != *found)
-                        silenceBinding = description->SetDescriptorPlugInsBinding(
-                            *index, handler.FindPreProcessorParameterId(descriptor.mProcessorParamName), *found);
-                }
-                handler.SetParameterValue(descriptor, 1.0f);
-                handler.SetParameterValue(descriptor, 0.0f);
-            }
-        }
-    }
+    const std::optional<ParamDescriptor> loadingGuard = FindLoadingGuard(handler, view, description);
+    if (loadingGuard)
+        handler.SetParameterValue(*loadingGuard, 1.0f);
+    const bool silenceBinding = PulseAllSoundsOff(handler, description);
 
     const bool result = BindSlotParameters(entry, view) && silenceBinding;
     if (entry.mProcessorId != mReadBack[1][s < kMaxSlots ? s : 0].mProcessorId && s < kMaxSlots)
@@ -1035,36 +1166,7 @@ bool PlugInsManager::CheckSlotBinding(PlugInSlot& entry, bool presetVariant, con
         CLOG("parameters", LogLevel::Notice, "[XML] Binding between vst3 and engine parameters OK");
     else
         CLOG("parameters", LogLevel::Error, "[XML] Binding between vst3 and engine parameters FAILED for slot ", s);
-
-    if (handler.IsInitialized() && handler.HasProcessor())
-    {
-        const Processor::Info_V6& info = handler.GetInfo();
-        const uint32_t block = info.mBufferSize;
-        const uint32_t counts[3] {info.mInputNumber, info.mOutputNumber, info.mAuxOutputNumber};
-        for (int set = 0; set < 3; ++set)
-        {
-            mPrimingBuffers[set].resize(counts[set]);
-            mPrimingPointers[set].resize(counts[set]);
-            for (uint32_t ch = 0; ch < counts[set]; ++ch)
-            {
-                mPrimingBuffers[set][ch].resize(block, 0.0f);
-                mPrimingPointers[set][ch] = mPrimingBuffers[set][ch].data();
-            }
-        }
-        Processor::ProcessData data {};
-        data.mLegacyOffline = data.mOffline = 1;
-        data.mLegacySampleRate = data.mSampleRate = mSetup.mSampleRate;
-        data.mLegacyTempo = data.mTempo = 120.0f;
-        data.mLegacyPlaying = data.mPlaying = 0;
-        data.mInputs = counts[0] ? mPrimingPointers[0].data() : nullptr;
-        data.mInputCount = counts[0];
-        data.mOutputs = counts[1] ? mPrimingPointers[1].data() : nullptr;
-        data.mOutputCount = counts[1];
-        data.mNumSamples = block;
-        data.mAuxOutputs = counts[2] ? mPrimingPointers[2].data() : nullptr;
-        data.mAuxOutputCount = counts[2];
-        handler.GetProcessor()->ProcessV1(&data);
-    }
+    PrimeEngine(handler);
     return result;
 }
 
@@ -1076,74 +1178,128 @@ void PlugInsManager::SendSlotValuesToEngine(const EngineSlotView& view, PlugInHa
         view.mInstrumentId);
     if (description == nullptr || mHost == nullptr)
         return;
+    std::vector<SlotFloatValue> floats;
+    std::vector<SlotDataValue> datas;
+    GatherSlotValues(*mHost, GetPresetTransitionKind(), *description, view, handler, presetVariant, floats, datas);
+    progress();
+    SendDataValues(handler, datas);
+    SendFloatValues(handler, floats);
+    progress();
+}
+
+bool PlugInsManager::PrepareSlotValues(PlugInSlot& entry, bool presetVariant, const EngineSlotView& view)
+{
     const uint32_t s = view.mSlot;
-    const int variant = presetVariant ? 1 : 0;
-    struct FloatValue
+    if (!entry.mHandler || entry.mBindingPending || !IsValidSlot(s) || mHost == nullptr ||
+        entry.mProcessorId != mReadBack[1][s].mProcessorId)
+        return false;
+    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        view.mInstrumentId);
+    if (description == nullptr)
+        return false;
+    PlugInHandler& handler = *entry.mHandler;
+    PreparedLoad& load = *mPrepared[s];
+    load.mLoadingGuard = FindLoadingGuard(handler, view, description);
+    load.mFloats.clear();
+    load.mData.clear();
+    GatherSlotValues(*mHost, GetPresetTransitionKind(), *description, view, handler, presetVariant, load.mFloats,
+                     load.mData);
+    return true;
+}
+
+bool PlugInsManager::SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotView& view,
+                                            const std::function<void(PlugInHandler&)>& underLock)
+{
+    const uint32_t s = view.mSlot;
+    if (!IsValidSlot(s))
+        return false;
+    PreparedLoad& load = *mPrepared[s];
+    // The engine is silent while its loading flag is up, and takes the values only then (a sequencer switched
+    // on or off without it stops the held note): the whole transfer falls between two blocks.
+    LockSlotBetweenBlocks(s);
+    bool result = true;
+    if (entry.mHandler)
     {
-        const ParamDescriptor* descriptor;
-        float value;
-    };
-    struct DataValue
-    {
-        int32_t engineId;
-        ParamValue value;
-    };
-    std::vector<FloatValue> floats;
-    std::vector<DataValue> datas;
-    const auto toEngine = [&handler](const ParamDescriptor& descriptor, float value) {
-        if (!descriptor.mIsDiscrete)
-            return value;
-        float scaled = value;
-        PlugInHandler::ScaleParamValueToIProcessor(descriptor, value, ValueCountOf(handler, descriptor), &scaled);
-        return scaled;
-    };
-    for (int group : {0, 2})
-    {
-        for (const auto& [index, descriptor] : description->mLoadLists[group][variant])
-        {
-            const ParamId id = MakeParamId(s, index & ~kInternalParamBit, group != 2);
-            if ((descriptor->mFlags & ParamFlags::OptimizeLoad) != 0 && !mHost->HasPendingChange(id) &&
-                GetPresetTransitionKind() == 0)
-                continue;
-            const std::optional<float> value = mHost->GetParamFloat(id);
-            if (!value)
-                continue;
-            floats.push_back({descriptor, toEngine(*descriptor, *value)});
-        }
+        PlugInHandler& handler = *entry.mHandler;
+        InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+            view.mInstrumentId);
+        if (load.mLoadingGuard)
+            handler.SetParameterValue(*load.mLoadingGuard, 1.0f);
+        result = PulseAllSoundsOff(handler, description);
+        SendDataValues(handler, load.mData);
+        SendFloatValues(handler, load.mFloats);
+        if (load.mLoadingGuard)
+            handler.SetParameterValue(*load.mLoadingGuard, 0.0f);
+        handler.Reset();
+        PrimeEngine(handler);
+        if (underLock)
+            underLock(handler);
     }
-    for (const auto& [index, descriptor] : description->mLoadLists[1][variant])
+    LockSlotForControl(false, s);
+    if (result)
+        CLOG("parameters", LogLevel::Notice, "[XML] Binding between vst3 and engine parameters OK");
+    else
+        CLOG("parameters", LogLevel::Error, "[XML] Binding between vst3 and engine parameters FAILED for slot ", s);
+    load.mFloats.clear();
+    load.mData.clear();
+    return result;
+}
+
+namespace
+{
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+void PlugInsManager::NoteAudioBlockStart() noexcept
+{
+    mAudioBlockStart = SteadyNanoseconds();
+}
+
+void PlugInsManager::NoteAudioBlockDone(uint32_t numSamples, float sampleRate, bool offline) noexcept
+{
+    const double period = sampleRate > 0.0f && !offline ? 1e9 * numSamples / sampleRate : 0.0;
+    mNextBlockDue.store(offline ? 0 : mAudioBlockStart + static_cast<int64_t>(period), std::memory_order_relaxed);
+    mAudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    mAudioBlocks.fetch_add(1, std::memory_order_release);
+}
+
+bool PlugInsManager::AudioRunsElsewhere() const
+{
+    return mAudioBlocks.load(std::memory_order_acquire) != 0 &&
+           mAudioThread.load(std::memory_order_relaxed) != std::this_thread::get_id();
+}
+
+void PlugInsManager::LockSlotBetweenBlocks(uint32_t slot)
+{
+    if (!IsValidSlot(slot))
+        return;
+    // Right after a block ends, while the next is not due for a while (the hold takes a fraction of a
+    // millisecond): a host that is behind starts its next block at once, so such an end does not count.
+    constexpr int64_t kMargin = 1'000'000;
+    constexpr int64_t kStopped = 20'000'000;
+    const bool running = AudioRunsElsewhere() &&
+                         SteadyNanoseconds() < mNextBlockDue.load(std::memory_order_relaxed) + kStopped;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(running ? 50 : 0);
+    while (std::chrono::steady_clock::now() < deadline)
     {
-        const ParamId id = MakeParamId(s, index & ~kInternalParamBit, true);
-        std::optional<ParamValue> value = mHost->GetParamValue(id);
-        if (!value)
+        const uint64_t seen = mAudioBlocks.load(std::memory_order_acquire);
+        while (mAudioBlocks.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (mAudioBlocks.load(std::memory_order_acquire) == seen)
+            break;
+        if (SteadyNanoseconds() + kMargin >= mNextBlockDue.load(std::memory_order_relaxed))
             continue;
-        if (value->IsFloat())
-        {
-            const float f = value->GetFloat();
-            value->SetData(&f, sizeof f);
-        }
-        datas.push_back({descriptor->mEngineParamIndex, std::move(*value)});
+        int32_t expected = 0;
+        if (mSlotLocks[slot].compare_exchange_strong(expected, 2))
+            return;
     }
-    for (const auto& extra : mHost->GetExtraSlotValues(s))
-    {
-        if (!extra)
-            continue;
-        const ParamDescriptor& descriptor = mHost->GetParamDescriptor(extra->first);
-        if (descriptor.mName.empty() || descriptor.mTransmission == Transmission::NotTransmitted)
-            continue;
-        floats.push_back({&descriptor, toEngine(descriptor, extra->second)});
-    }
-    progress();
-    for (const DataValue& data : datas)
-    {
-        const uint8_t* bytes = nullptr;
-        uint64_t length = 0;
-        data.value.GetData(bytes, length);
-        handler.SetParameterData(data.engineId, bytes, static_cast<uint32_t>(length));
-    }
-    for (const FloatValue& value : floats)
-        handler.SetParameterValue(*value.descriptor, value.value);
-    progress();
+    int32_t expected = 0;
+    if (!mSlotLocks[slot].compare_exchange_strong(expected, 2))
+        LockForControl(mSlotLocks[slot], mSlotRequests[slot]);
 }
 
 void PlugInsManager::RebuildReadBackLists(const EngineSlotView& view, int32_t processorId, PlugInHandler& handler)

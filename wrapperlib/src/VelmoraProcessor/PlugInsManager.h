@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace WrapperLib
@@ -193,6 +194,24 @@ public:
                                 const ProgressCallback& progress);
     void RebuildReadBackLists(const EngineSlotView& view, int32_t processorId, PlugInHandler& handler);
 
+    // Real-time loads, control side, in two steps so that the engine is held only while the values go in:
+    // gathers the slot's values (the engine plays on meanwhile); false, with nothing gathered, when the entry
+    // first needs what CheckSlotBinding does (a new engine or binding).
+    bool PrepareSlotValues(PlugInSlot& entry, bool presetVariant, const EngineSlotView& view);
+    // Then sends them as CheckSlotBinding does, holding the slot from right after a block ends, so that the
+    // next block finds it free; `underLock` runs last in that hold. The answer is CheckSlotBinding's.
+    bool SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotView& view,
+                                const std::function<void(PlugInHandler&)>& underLock);
+    // Control side, for a short hold: takes the slot right after a block ends, so that the next block finds it
+    // free again; at once while no blocks run on another thread.
+    void LockSlotBetweenBlocks(uint32_t slot);
+    // Audio side, at the start and the end of every block.
+    void NoteAudioBlockStart() noexcept;
+    // Offline blocks are not paced: the control side does not wait for one.
+    void NoteAudioBlockDone(uint32_t numSamples, float sampleRate, bool offline) noexcept;
+    // Control side: blocks have run, on another thread than the caller's.
+    bool AudioRunsElsewhere() const;
+
     // Audio side, between blocks of the slot's engine: false when the read-back lock is taken.
     bool ReadBackEngineValues(uint32_t slot);
     // Controller side: when the audio side has read values back, exchanges the audio and control sets
@@ -221,6 +240,13 @@ private:
 
     // Cached engines in the order they entered the cache, oldest first.
     using CacheList = std::list<PlugInSlot>;
+
+    struct PreparedLoad;
+
+    std::optional<ParamDescriptor> FindLoadingGuard(PlugInHandler& handler, const EngineSlotView& view,
+                                                    InstrumentParamDesc* description) const;
+    bool PulseAllSoundsOff(PlugInHandler& handler, InstrumentParamDesc* description);
+    void PrimeEngine(PlugInHandler& handler);
 
     bool ReportParamNotFound(InstrumentParamDesc& description, uint32_t listIndex, ParamDescriptor& descriptor,
                              const PlugInHandler& handler, bool writeBinding);
@@ -256,6 +282,13 @@ private:
     // [0] the audio set, [1] the control set.
     std::array<std::array<ReadBackLists, kMaxSlots>, 2> mReadBack;
     std::array<std::atomic<int32_t>, kMaxSlots> mSlotLocks {};
+    std::array<std::unique_ptr<PreparedLoad>, kMaxSlots> mPrepared;
+    std::atomic<uint64_t> mAudioBlocks {0};
+    // Steady-clock nanoseconds: when the last block began (audio side only), and when the next one is due (a
+    // period after it).
+    int64_t mAudioBlockStart = 0;
+    std::atomic<int64_t> mNextBlockDue {0};
+    std::atomic<std::thread::id> mAudioThread {};
     std::array<std::atomic<bool>, kMaxSlots> mSlotRequests {};
     std::array<std::atomic<int32_t>, kMaxSlots> mSecondLocks {};
     std::array<std::atomic<bool>, kMaxSlots> mSecondRequests {};

@@ -188,6 +188,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
         mCallbackStart = start;
     }
     mLastBlockSize = n;
+    mPlugInsManager.NoteAudioBlockStart();
     if (n > kMaxBlock)
     {
         CLOG("process", LogLevel::Error, "PlugInsMixer : the requested buffer period is too high : ", n);
@@ -238,6 +239,8 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
         throw;
     }
 
+    // The slots are free again: a preset load waiting for this moment may take one.
+    mPlugInsManager.NoteAudioBlockDone(n, mSampleRate, offline);
     const int64_t elapsed = mClock() - start;
     if (mMeasures != nullptr)
         mMeasures->AddMeasure(kProcessColumn, elapsed);

@@ -44,8 +44,8 @@ bool IsNoteOff(const MidiPacket& packet)
 }
 } // namespace
 
-// Keeps the slot out of processing while the control side changes what the audio side reads; does
-// nothing when the caller already holds the slot for control.
+// Keeps the slot out of processing while the control side changes what the audio side reads (taken between
+// two blocks, so that no block is refused); does nothing when the caller already holds the slot for control.
 class ProcessDataManager::ScopedSlotControl
 {
 public:
@@ -56,7 +56,7 @@ public:
           mSlot(slot)
     {
         if (mManager)
-            mManager->LockSlotForControl(true, mSlot);
+            mManager->LockSlotBetweenBlocks(mSlot);
     }
     ~ScopedSlotControl()
     {

@@ -427,8 +427,8 @@ bool BaseController::CanSendValuesBetweenBlocks(uint32_t slot) const
         mPlugInsManager->GetPresetTransitionKind() != 0 || !mPlugInsManager->AudioRunsElsewhere())
         return false;
     for (uint32_t s = 0; s < kControllerSlotCount; ++s)
-        if ((slot == 0 || s == slot) && (mRegistry.Slots()[s].mEngineChangePending ||
-                                         mRegistry.Slots(true)[s].mEngineChangePending))
+        if ((slot == 0 || s == slot) &&
+            (mRegistry.Slots()[s].mEngineChangePending || mRegistry.Slots(true)[s].mEngineChangePending))
             return false;
     return true;
 }

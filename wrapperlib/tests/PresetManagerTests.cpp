@@ -481,9 +481,9 @@ TEST(PresetManagerFactoryTest, ControllerOwnsWhatTheInstalledFactoryMakes)
         SCOPED_TRACE(installed ? "factory installed" : "no factory");
         IPresetHost* seen = nullptr;
         if (installed)
-            BaseController::SetPresetManagerFactory([&seen](IPresetHost& presetHost) {
-                seen = &presetHost;
-                return CreatePluginPresetManager(presetHost);
+            BaseController::SetPresetManagerFactory([&seen](const PresetPeers& peers) {
+                seen = &peers.mHost;
+                return CreatePluginPresetManager(peers);
             });
         else
             BaseController::SetPresetManagerFactory(nullptr);

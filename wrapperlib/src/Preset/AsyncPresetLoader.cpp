@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 
@@ -32,8 +33,9 @@ uint64_t NextIndex(uint64_t index)
 }
 } // namespace
 
-AsyncPresetLoader::AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, IPresetHost* host)
-    : PresetLoader(manager), mHost(host), mReportSink(std::make_shared<ReportSink>())
+AsyncPresetLoader::AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers)
+    : PresetLoader(manager), mHost(peers != nullptr ? &peers->mHost : nullptr),
+      mCore(peers != nullptr ? &peers->mCore : nullptr), mReportSink(std::make_shared<ReportSink>())
 {
     mReportSink->mManager = manager;
     Start();
@@ -268,7 +270,7 @@ int AsyncPresetLoader::PrepareLoad(PresetData& preset, const PresetLoadRequest& 
 
     if (ShouldGiveUp() || IsSuperseded(request.mPart))
         return kResultNotApplied;
-    const bool applied = LoadPreset(preset, request.mPart, wrapper, mHost->IsRestoringState(), table);
+    const bool applied = LoadPreset(preset, request.mPart, wrapper, mCore->IsApplyingPresetData(), table);
     if (ShouldGiveUp() || IsSuperseded(request.mPart))
         return kResultNotApplied;
     return applied ? kResultOk : kResultFailed;

@@ -19,6 +19,8 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
@@ -72,11 +74,12 @@ const ParamDescriptor* FindNamedDescriptor(int32_t instrumentId, const std::stri
 }
 } // namespace
 
-PresetManager::PresetManager(IPresetHost* host)
-    : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, host)), mHost(host),
-      mAlive(std::make_shared<AliveToken>(AliveToken {this}))
+PresetManager::PresetManager(const PresetPeers* peers)
+    : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, peers)),
+      mHost(peers != nullptr ? &peers->mHost : nullptr), mCore(peers != nullptr ? &peers->mCore : nullptr),
+      mLookup(peers != nullptr ? &peers->mLookup : nullptr), mAlive(std::make_shared<AliveToken>(AliveToken {this}))
 {
-    auto wrapper = std::make_unique<PresetParamWrapper>(this, host);
+    auto wrapper = std::make_unique<PresetParamWrapper>(this, mHost);
     wrapper->UseNoGroup();
     SetPresetParamWrapper(std::move(wrapper));
     const JuceVelmoraLib::DeveloperModes modes = JuceVelmoraLib::ReadDeveloperModes();
@@ -84,6 +87,20 @@ PresetManager::PresetManager(IPresetHost* host)
     mSoundDesignModeActive = modes.mSoundDesignActive;
     mValidatorModeActive = modes.mValidatorActive;
     mCurrentPreset.mId.mInstrumentId = kProductInstrumentId;
+}
+
+int32_t PresetManager::SlotInstrumentId(uint32_t slot) const
+{
+    return mLookup->GetSlotInstrumentId(slot, mCore->UseShadowSet());
+}
+
+UndoControllerFlags PresetManager::UndoFlags() const
+{
+    UndoControllerFlags flags;
+    flags.mInitialized = mCore->IsInitialized();
+    flags.mTerminating = mCore->IsTerminating();
+    flags.mRestoringState = mCore->IsApplyingPresetData();
+    return flags;
 }
 
 JuceVelmoraLib::DeclarativeUI::UIBuilder* PresetManager::GetUIBuilder()
@@ -175,7 +192,7 @@ void PresetManager::SelectFirstPresetOfFirstSong()
 // Flags and reserved parameters
 bool PresetManager::IsRestoringState()
 {
-    return mHost != nullptr && mHost->IsRestoringState();
+    return mCore != nullptr && mCore->IsApplyingPresetData();
 }
 
 void PresetManager::SetPresetStepRunning(bool running)
@@ -210,7 +227,7 @@ void PresetManager::SetPresetLoading(bool loading, int part)
     // edit of the preset.
     if (loading)
         mPresetLoading.store(true);
-    if (part == 0 && !mHost->IsRestoringState())
+    if (part == 0 && !mCore->IsApplyingPresetData())
     {
         if (const auto id = FindReservedParam("PresetLoading", 0))
         {
@@ -279,7 +296,7 @@ std::string PresetManager::GetParamNameFromDisplayName(const std::string& displa
     if (mHost == nullptr)
         return {};
     const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-        mHost->GetSlotInstrumentId(0));
+        SlotInstrumentId(0));
     if (desc == nullptr)
         return {};
     for (const auto* list : {&desc->mInternalParamDescriptors, &desc->mVstParamDescriptors})
@@ -338,7 +355,7 @@ void PresetManager::SetMapControllerTab(float value)
 float PresetManager::GetMapControllerTab()
 {
     const auto id = FindReservedParam("MapControllerTab", 0);
-    return id ? mHost->GetParamFloatValue(*id) : 0.0f;
+    return id ? mLookup->GetHostFloat(*id, mCore->UseShadowSet()) : 0.0f;
 }
 
 void PresetManager::StopUrlAudioStream()
@@ -372,7 +389,7 @@ void PresetManager::AssignCurrent(const PresetData& preset, PresetData* takeOver
                                   unsigned part)
 {
     // The use period of the preset current until now ends here.
-    mStatistics.RecordPresetUsage(mHost != nullptr && mHost->IsInitialized(), mCurrentPreset.mId);
+    mStatistics.RecordPresetUsage(mCore != nullptr && mCore->IsInitialized(), mCurrentPreset.mId);
     AssignCurrentPreset(preset, takeOver, path, part);
     int modePart = static_cast<int>(part);
     if (JuceVelmoraLib::IsMultiInstrumentId(mCurrentPreset.mId.mInstrumentId) && part == 0 &&
@@ -553,7 +570,7 @@ std::string PresetManager::GetInstrumentDisplayName(unsigned part)
 {
     if (mHost == nullptr || part >= kControllerSlotCount)
         return JuceVelmoraLib::PresetCatalog::GetDisplayName(kProductInstrumentId, true);
-    return JuceVelmoraLib::PresetCatalog::GetDisplayName(mHost->GetSlotInstrumentId(part), true);
+    return JuceVelmoraLib::PresetCatalog::GetDisplayName(SlotInstrumentId(part), true);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -707,7 +724,7 @@ void PresetManager::BeginPresetLoadUndo(bool flag)
         return;
     try
     {
-        mHost->GetUndoRecorder().BeginPresetLoadUndo(0, mHost->GetUndoFlags());
+        mHost->GetUndoRecorder().BeginPresetLoadUndo(0, UndoFlags());
     }
     catch (const std::exception& error)
     {
@@ -721,7 +738,7 @@ void PresetManager::EndPresetLoadUndo()
         return;
     try
     {
-        mHost->GetUndoRecorder().EndPresetLoadUndo(mHost->GetUndoFlags());
+        mHost->GetUndoRecorder().EndPresetLoadUndo(UndoFlags());
     }
     catch (const std::exception& error)
     {
@@ -765,7 +782,7 @@ void PresetManager::Stop()
     if (!mRunRecorded)
     {
         mRunRecorded = true;
-        mStatistics.RecordPresetUsage(mHost != nullptr && mHost->IsInitialized(), mCurrentPreset.mId);
+        mStatistics.RecordPresetUsage(mCore != nullptr && mCore->IsInitialized(), mCurrentPreset.mId);
         mStatistics.RecordRunStatistics();
     }
     mTerminating.store(true);
@@ -851,7 +868,7 @@ void PresetManager::SetBrowsingMode(int mode, bool)
 
 bool PresetManager::IsStandaloneHost()
 {
-    return mHost != nullptr && mHost->IsStandaloneHost();
+    return mCore != nullptr && mCore->IsStandaloneHost();
 }
 
 bool PresetManager::MidiConfigHasEmbeddedMark()
@@ -1175,9 +1192,9 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         mHost->NotifySlotParameters(static_cast<int>(part), ParamChangeSource::PresetLoad, nullptr);
         // The engines have the preset: they play again now, not after the host and the browser are told.
         ResumeSlots(part);
-        if (part == 0 && !mHost->IsRestoringState())
+        if (part == 0 && !mCore->IsApplyingPresetData())
             mHost->OnPresetMadeCurrent(load.mRequest.mPath);
-        if (auto* handler = mHost->GetComponentHandler(); handler != nullptr && !mHost->IsRestoringState())
+        if (auto* handler = mCore->GetComponentHandler(); handler != nullptr && !mCore->IsApplyingPresetData())
             handler->restartComponent(Steinberg::Vst::kParamValuesChanged);
 
         if (load.mLoadMode == PresetLoadRequest::kLoadInteractive)
@@ -1200,9 +1217,9 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     }
     return result;
 }
-std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(IPresetHost& host)
+std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(const PresetPeers& peers)
 {
-    auto manager = std::make_unique<PresetManager>(&host);
+    auto manager = std::make_unique<PresetManager>(&peers);
     manager->SetPresetsFolder(JuceVelmoraLib::GetPresetsFolder());
     return manager;
 }

@@ -35,7 +35,7 @@ class PresetManager : public JuceVelmoraLib::IPresetManager, public IPluginPrese
 public:
     // Creates the asynchronous loader and the parameter wrapper. The controller may be null: every
     // operation that needs it then answers a neutral default.
-    explicit PresetManager(IPresetHost* host);
+    explicit PresetManager(const PresetPeers* peers);
     ~PresetManager() override;
 
     // ---- IPresetManager ----
@@ -246,8 +246,13 @@ private:
     std::optional<ParamId> FindReservedParam(const char* name, int slot) const;
     void SetReservedValue(const char* name, int slot, float value);
     std::optional<ParamId> FindReservedInternalParam(const char* name) const;
+    // The instrument the slot holds in the set the controller uses.
+    int32_t SlotInstrumentId(uint32_t slot) const;
+    UndoControllerFlags UndoFlags() const;
 
     IPresetHost* mHost = nullptr;
+    IControllerCore* mCore = nullptr;
+    IParamLookup* mLookup = nullptr;
     bool mSoundDesignModeAvailable = false;
     bool mSoundDesignModeActive = false;
     bool mValidatorModeActive = false;
@@ -274,5 +279,5 @@ private:
 };
 
 // The plug-in's preset manager for the controller's host face, with the presets folder of the installation.
-std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(IPresetHost& host);
+std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(const PresetPeers& peers);
 } // namespace WrapperLib

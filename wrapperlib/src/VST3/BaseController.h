@@ -747,6 +747,7 @@ public:
     static void SetPresetManagerFactory(PresetManagerFactory factory);
     // What the preset code sees of the controller.
     IPresetHost& GetPresetHost() { return mPresetHost; }
+    const PresetPeers& GetPresetPeers() const { return mPresetPeers; }
     // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
     void SetOutputMidiManager(IOutputMidiManager* manager)
     {
@@ -1021,6 +1022,8 @@ protected:
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
     ControllerPresetHost mPresetHost {mFaces.mCore, mFaces.mSlots, mRegistry,    mParams, mEngines,
                                       mEditor,      mHardware,     mPeripherals, mUndo};
+    // What the preset manager is built with.
+    PresetPeers mPresetPeers {mPresetHost, mFaces.mCore, mRegistry};
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.

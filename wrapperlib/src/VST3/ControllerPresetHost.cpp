@@ -17,26 +17,6 @@
 
 namespace WrapperLib
 {
-bool ControllerPresetHost::IsInitialized() const
-{
-    return mCore.IsInitialized();
-}
-
-bool ControllerPresetHost::IsRestoringState() const
-{
-    return mCore.IsApplyingPresetData();
-}
-
-bool ControllerPresetHost::IsStandaloneHost() const
-{
-    return mCore.IsStandaloneHost();
-}
-
-Steinberg::Vst::IComponentHandler* ControllerPresetHost::GetComponentHandler()
-{
-    return mCore.GetComponentHandler();
-}
-
 bool ControllerPresetHost::setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified)
 {
     return mSlots.setStateFromPresetData(record, consumeModified);
@@ -60,11 +40,6 @@ JuceVelmoraLib::IHardwareOutputManager* ControllerPresetHost::GetHardwareOutputM
 bool ControllerPresetHost::SetParamValue(int source, ParamId id, const ParamValue& value)
 {
     return mParams.SetParamValue(source, id, value);
-}
-
-float ControllerPresetHost::GetParamFloatValue(ParamId id) const
-{
-    return mRegistry.GetHostFloat(id, mCore.UseShadowSet());
 }
 
 const ParamDescriptor& ControllerPresetHost::GetParamDescriptor(ParamId id)
@@ -115,11 +90,6 @@ void ControllerPresetHost::LoadProcessorDescriptors(uint32_t slot, int32_t instr
 void ControllerPresetHost::NotifySlotParameters(int slot, int source, const std::function<void()>& callback)
 {
     mSlots.NotifySlotParameters(slot, source, callback);
-}
-
-int32_t ControllerPresetHost::GetSlotInstrumentId(uint32_t slot) const
-{
-    return mRegistry.GetSlotInstrumentId(slot, mCore.UseShadowSet());
 }
 
 ProcessDataManager* ControllerPresetHost::GetEngineProcessData()
@@ -176,15 +146,6 @@ bool ControllerPresetHost::CanSendValuesBetweenBlocks(uint32_t slot) const
 bool ControllerPresetHost::SendValuesBetweenBlocks(uint32_t slot)
 {
     return mSlots.SendValuesBetweenBlocks(slot);
-}
-
-UndoControllerFlags ControllerPresetHost::GetUndoFlags() const
-{
-    UndoControllerFlags flags;
-    flags.mInitialized = mCore.IsInitialized();
-    flags.mTerminating = mCore.IsTerminating();
-    flags.mRestoringState = mCore.IsApplyingPresetData();
-    return flags;
 }
 
 IParamMappingMgr* ControllerPresetHost::GetParamMappingMgr()

@@ -38,17 +38,12 @@ public:
         mPerformance = managers.mPerformance;
     }
 
-    bool IsInitialized() const override;
-    bool IsRestoringState() const override;
-    bool IsStandaloneHost() const override;
-    Steinberg::Vst::IComponentHandler* GetComponentHandler() override;
     bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) override;
     bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override;
     void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override;
     JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() override;
 
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
-    float GetParamFloatValue(ParamId id) const override;
     const ParamDescriptor& GetParamDescriptor(ParamId id) override;
     OptionalParamId GetReservedParamId(int index, int slot) const override;
     OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const override;
@@ -60,7 +55,6 @@ public:
     void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow) override;
     void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) override;
 
-    int32_t GetSlotInstrumentId(uint32_t slot) const override;
     PlugInsManager* GetPlugInsManager() override { return mPlugIns; }
     ProcessDataManager* GetEngineProcessData() override;
     bool HasAudioStarted() const override;
@@ -75,7 +69,6 @@ public:
     bool SendValuesBetweenBlocks(uint32_t slot) override;
 
     UndoRecorder& GetUndoRecorder() override { return mUndo; }
-    UndoControllerFlags GetUndoFlags() const override;
     IParamMappingMgr* GetParamMappingMgr() override;
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const override { return mMidiConfig; }
     void SelectMidiControllerByName(const std::string& name) override;

@@ -41,6 +41,8 @@ class IPerformanceManager;
 namespace WrapperLib
 {
 class BaseParameter;
+class IControllerCore;
+class IParamLookup;
 class IParamMappingMgr;
 class PlugInsManager;
 class ProcessDataManager;
@@ -51,11 +53,7 @@ class IPresetHost
 public:
     virtual ~IPresetHost() = default;
 
-    // ---- lifecycle and host ----
-    virtual bool IsInitialized() const = 0;
-    virtual bool IsRestoringState() const = 0;
-    virtual bool IsStandaloneHost() const = 0;
-    virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() = 0;
+    // ---- the controller's slot operations ----
     virtual bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) = 0;
     virtual bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) = 0;
     virtual void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) = 0;
@@ -64,7 +62,6 @@ public:
 
     // ---- parameters ----
     virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
-    virtual float GetParamFloatValue(ParamId id) const = 0;
     virtual const ParamDescriptor& GetParamDescriptor(ParamId id) = 0;
     virtual OptionalParamId GetReservedParamId(int index, int slot) const = 0;
     virtual OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const = 0;
@@ -80,7 +77,6 @@ public:
     virtual void OnPresetMadeCurrent(const std::filesystem::path& /*path*/) {}
 
     // ---- engine slots ----
-    virtual int32_t GetSlotInstrumentId(uint32_t slot) const = 0;
     virtual PlugInsManager* GetPlugInsManager() = 0;
     // The queues to the engine once the engine exists; null before.
     virtual ProcessDataManager* GetEngineProcessData() = 0;
@@ -99,7 +95,6 @@ public:
 
     // ---- undo, mappings, MIDI and performance ----
     virtual UndoRecorder& GetUndoRecorder() = 0;
-    virtual UndoControllerFlags GetUndoFlags() const = 0;
     virtual IParamMappingMgr* GetParamMappingMgr() = 0;
     virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const = 0;
     virtual void SelectMidiControllerByName(const std::string& name) = 0;
@@ -144,6 +139,15 @@ public:
     virtual void OnBrowserControllerStarted(JuceVelmoraLib::PresetBrowserController& /*browser*/) {}
 };
 
+// What the preset manager and its loader are built with: their host, and the faces of the peers they read
+// directly (the controller's lifecycle and host, the registry's lookups in the set the controller uses).
+struct PresetPeers
+{
+    IPresetHost& mHost;
+    IControllerCore& mCore;
+    IParamLookup& mLookup;
+};
+
 // Makes the controller's preset manager; installed by the product module.
-using PresetManagerFactory = std::function<std::unique_ptr<IPluginPresetManager>(IPresetHost& host)>;
+using PresetManagerFactory = std::function<std::unique_ptr<IPluginPresetManager>(const PresetPeers& peers)>;
 } // namespace WrapperLib

@@ -54,7 +54,7 @@ public:
 
     explicit LoaderManager(const PresetPeers* peers) : IPresetManager(std::make_unique<AsyncPresetLoader>(this, peers))
     {
-        SetPresetParamWrapper(std::make_unique<PresetParamWrapper>(this, &peers->mHost));
+        SetPresetParamWrapper(std::make_unique<PresetParamWrapper>(this, peers));
         auto browser = std::make_unique<FakeBrowser>();
         mBrowser = browser.get();
         SetPresetBrowserController(std::move(browser));

@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 
@@ -35,7 +36,8 @@ uint64_t NextIndex(uint64_t index)
 
 AsyncPresetLoader::AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers)
     : PresetLoader(manager), mHost(peers != nullptr ? &peers->mHost : nullptr),
-      mCore(peers != nullptr ? &peers->mCore : nullptr), mReportSink(std::make_shared<ReportSink>())
+      mCore(peers != nullptr ? &peers->mCore : nullptr), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
+      mReportSink(std::make_shared<ReportSink>())
 {
     mReportSink->mManager = manager;
     Start();
@@ -234,7 +236,7 @@ void AsyncPresetLoader::PrepareInstruments(const PresetData& preset, uint32_t pa
 {
     auto load = [&](uint32_t slot, int32_t instrument) {
         if (slot < kControllerSlotCount)
-            mHost->LoadProcessorDescriptors(slot, instrument, shadow);
+            mSlots->LoadProcessorDescriptors(slot, instrument, shadow);
     };
     if (part != 0)
     {

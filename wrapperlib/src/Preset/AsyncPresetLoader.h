@@ -14,6 +14,7 @@
 namespace WrapperLib
 {
 class IControllerCore;
+class IControllerSlots;
 class IPresetHost;
 struct PresetPeers;
 
@@ -67,6 +68,7 @@ private:
     std::atomic<bool> mFlushRequested {false};
     IPresetHost* mHost = nullptr;
     IControllerCore* mCore = nullptr;
+    IControllerSlots* mSlots = nullptr;
     // Serialises producers and the readers of queued entries off the worker.
     mutable std::mutex mProducerMutex;
     alignas(64) std::atomic<uint64_t> mWriteIndex {0};

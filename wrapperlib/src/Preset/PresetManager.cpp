@@ -20,6 +20,7 @@
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
@@ -77,9 +78,10 @@ const ParamDescriptor* FindNamedDescriptor(int32_t instrumentId, const std::stri
 PresetManager::PresetManager(const PresetPeers* peers)
     : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, peers)),
       mHost(peers != nullptr ? &peers->mHost : nullptr), mCore(peers != nullptr ? &peers->mCore : nullptr),
-      mLookup(peers != nullptr ? &peers->mLookup : nullptr), mAlive(std::make_shared<AliveToken>(AliveToken {this}))
+      mLookup(peers != nullptr ? &peers->mLookup : nullptr), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
+      mAlive(std::make_shared<AliveToken>(AliveToken {this}))
 {
-    auto wrapper = std::make_unique<PresetParamWrapper>(this, mHost);
+    auto wrapper = std::make_unique<PresetParamWrapper>(this, peers);
     wrapper->UseNoGroup();
     SetPresetParamWrapper(std::move(wrapper));
     const JuceVelmoraLib::DeveloperModes modes = JuceVelmoraLib::ReadDeveloperModes();
@@ -87,6 +89,11 @@ PresetManager::PresetManager(const PresetPeers* peers)
     mSoundDesignModeActive = modes.mSoundDesignActive;
     mValidatorModeActive = modes.mValidatorActive;
     mCurrentPreset.mId.mInstrumentId = kProductInstrumentId;
+}
+
+bool PresetManager::LoadInstrumentParams(int32_t instrumentId)
+{
+    return mSlots != nullptr && instrumentId != 0 && mSlots->ParseParamFile(instrumentId).first;
 }
 
 int32_t PresetManager::SlotInstrumentId(uint32_t slot) const
@@ -112,7 +119,7 @@ void PresetManager::CreateUIBuilder(int slot, JuceVelmoraLib::DeclarativeUI::Sma
                                     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>& out)
 {
     if (mHost != nullptr && slot >= 0)
-        out = mHost->CreateUIBuilder(static_cast<uint32_t>(slot), root);
+        out = mSlots->MakeUIBuilder(static_cast<uint32_t>(slot), root);
 }
 
 PresetManager::~PresetManager()
@@ -585,7 +592,7 @@ std::optional<int32_t> MacroIndex(std::optional<unsigned> macro)
 
 bool PresetManager::GenerateSlotMacro(unsigned slot, std::optional<unsigned> macro)
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     if (mapping == nullptr)
         return false;
     return mapping->GenerateMacro(static_cast<int32_t>(slot), MacroIndex(macro));
@@ -593,7 +600,7 @@ bool PresetManager::GenerateSlotMacro(unsigned slot, std::optional<unsigned> mac
 
 bool PresetManager::ReloadSlotMacros(unsigned slot, std::optional<unsigned> macro)
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     if (mapping == nullptr)
         return false;
     // Written back as the preset manager's changes; a given macro takes its default destinations.
@@ -615,7 +622,7 @@ bool PresetManager::LoadSlotMappings(int part, JuceVelmoraLib::MacroMappingInfo)
 
 bool PresetManager::CheckMacroMappings()
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     if (mapping == nullptr)
         return false;
     constexpr int32_t kMacroCount = 4;
@@ -669,7 +676,7 @@ void PresetManager::SelectPart(int part)
     mSelectedPart = part;
     if (mHost == nullptr)
         return;
-    if (IParamMappingMgr* mapping = mHost->GetParamMappingMgr())
+    if (IParamMappingMgr* mapping = mSlots->GetParamMappingMgr())
     {
         mapping->SelectSlot(static_cast<uint32_t>(part));
         if (part == 0 && previous != 0)
@@ -681,7 +688,7 @@ void PresetManager::SelectPart(int part)
 // Controller bridges
 bool PresetManager::SetStateFromPresetData(PresetData& preset)
 {
-    return mHost != nullptr && mHost->setStateFromPresetData(preset, true);
+    return mHost != nullptr && mSlots->setStateFromPresetData(preset, true);
 }
 
 void PresetManager::GetCurrentStateData(PresetData& out)
@@ -691,7 +698,7 @@ void PresetManager::GetCurrentStateData(PresetData& out)
 
 bool PresetManager::FindSlotValue(const std::string& name, std::string& out, uint32_t slot)
 {
-    return mHost != nullptr && mHost->FindSlotValue(name, out, slot);
+    return mHost != nullptr && mSlots->FindSlotValue(name, out, slot);
 }
 
 void PresetManager::SetSlotValue(const std::string& name, std::string&& text, bool store, uint32_t slot)
@@ -702,7 +709,7 @@ void PresetManager::SetSlotValue(const std::string& name, std::string&& text, bo
 void PresetManager::SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot)
 {
     if (mHost != nullptr)
-        mHost->SetSlotValue(name, text, store, slot);
+        mSlots->SetSlotValue(name, text, store, slot);
 }
 
 void PresetManager::SelectMidiControllerByName(const std::string& name)
@@ -908,7 +915,7 @@ void PresetManager::FadeOutEngines(unsigned part)
 {
     if (mHost != nullptr && mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
         for (uint32_t slot : TargetSlots(part))
-            mHost->FadeOutSlot(slot);
+            mSlots->FadeOutSlot(slot);
 }
 
 void PresetManager::ResumeSlots(unsigned part)
@@ -916,7 +923,7 @@ void PresetManager::ResumeSlots(unsigned part)
     if (mHost == nullptr)
         return;
     for (uint32_t slot : TargetSlots(part))
-        mHost->SetSlotPlaying(slot);
+        mSlots->SetSlotPlaying(slot);
 }
 
 bool PresetManager::LoadPresetData(PresetData& preset, const PresetLoadRequest& request)
@@ -1108,7 +1115,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         ~Step2End()
         {
             if (slotsLocked)
-                manager.mHost->LockEngineSlots(false, part);
+                manager.mSlots->LockEngineSlots(false, part);
             if (loadingRaised && manager.mPresetLoading.load())
                 manager.SetPresetLoading(false, static_cast<int>(part));
             manager.ResumeSlots(part);
@@ -1130,11 +1137,11 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
                     ids[1] = preset.GetSlotInstrumentId(1);
                     ids[2] = preset.GetSlotInstrumentId(2);
                 }
-                mHost->RequestEngineSwapAll(ids, shadow);
+                mSlots->RequestEngineSwapAll(ids, shadow);
             }
             else
             {
-                mHost->RequestEngineSwap(part, preset.mId.mInstrumentId, shadow);
+                mSlots->RequestEngineSwap(part, preset.mId.mInstrumentId, shadow);
             }
         }
 
@@ -1144,14 +1151,14 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
                                                      mHost->GetSlotRecord(slot, true).mInstrumentId;
         // In real time the engines play the previous preset until the new values go in between two blocks: no
         // fade, and the engines are not held while the controller takes the values over.
-        const bool betweenBlocks = shadow && sameInstruments && mHost->CanSendValuesBetweenBlocks(part);
+        const bool betweenBlocks = shadow && sameInstruments && mSlots->CanSendValuesBetweenBlocks(part);
         if (shadow && !betweenBlocks)
             FadeOutEngines(part);
         SetPresetLoading(true, static_cast<int>(part));
         loadingRaised = true;
         if (!betweenBlocks)
         {
-            mHost->LockEngineSlots(true, part);
+            mSlots->LockEngineSlots(true, part);
             slotsLocked = true;
         }
 
@@ -1161,7 +1168,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
                                         mHost->GetSlotRecord(slot, true).mInstrumentId;
             if (shadow && sameInstrument)
                 CopyShadowSlotValues(slot);
-            mHost->CommitSlotLoad(slot, shadow && !sameInstrument);
+            mSlots->CommitSlotLoad(slot, shadow && !sameInstrument);
         }
 
         bool locksRestored = false;
@@ -1175,21 +1182,21 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             if (auto& samples = mHost->GetSlotRecord(slot, false).mSamplesManager)
                 samples->RefreshAllSamples();
 
-        result = betweenBlocks ? mHost->SendValuesBetweenBlocks(part) : mHost->SendValuesToEngines(part);
+        result = betweenBlocks ? mSlots->SendValuesBetweenBlocks(part) : mSlots->SendValuesToEngines(part);
         if (load.mTakeRecord && load.mRecord != nullptr)
             TakeCurrentPreset(*load.mRecord, load.mRequest.mPath, part);
         else
             SetCurrentPreset(preset, load.mRequest.mPath, part);
-        if (IParamMappingMgr* mapping = mHost->GetParamMappingMgr())
+        if (IParamMappingMgr* mapping = mSlots->GetParamMappingMgr())
             mapping->SelectSlot(part);
         if (slotsLocked)
         {
-            mHost->LockEngineSlots(false, part);
+            mSlots->LockEngineSlots(false, part);
             slotsLocked = false;
         }
 
         // The GUI refresh notifies the slot's listeners and lowers the preset-loading flag.
-        mHost->NotifySlotParameters(static_cast<int>(part), ParamChangeSource::PresetLoad, nullptr);
+        mSlots->NotifySlotParameters(static_cast<int>(part), ParamChangeSource::PresetLoad, nullptr);
         // The engines have the preset: they play again now, not after the host and the browser are told.
         ResumeSlots(part);
         if (part == 0 && !mCore->IsApplyingPresetData())

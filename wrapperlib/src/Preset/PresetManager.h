@@ -67,10 +67,7 @@ public:
     bool SavePreset(const JuceVelmoraLib::PresetData& identitySource, unsigned part, bool makeCurrent) override;
     bool ForwardBrowseEvent(int key) override { return mHost != nullptr && mHost->ForwardBrowseEvent(key); }
     // Has the controller read the instrument's parameter description; false without a controller or for id 0.
-    bool LoadInstrumentParams(int32_t instrumentId) override
-    {
-        return mHost != nullptr && mHost->LoadInstrumentParams(instrumentId);
-    }
+    bool LoadInstrumentParams(int32_t instrumentId) override;
     // The validator's sample rule for every sample file the preset names, with the sample settings read once per
     // instrument from its actions file.
     void CheckPresetSamples(JuceVelmoraLib::PresetValidationReport& validator,
@@ -253,6 +250,7 @@ private:
     IPresetHost* mHost = nullptr;
     IControllerCore* mCore = nullptr;
     IParamLookup* mLookup = nullptr;
+    IControllerSlots* mSlots = nullptr;
     bool mSoundDesignModeAvailable = false;
     bool mSoundDesignModeActive = false;
     bool mValidatorModeActive = false;

@@ -5,6 +5,7 @@
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 
 #include <algorithm>
@@ -67,8 +68,9 @@ const VersionedValueRecord* ApplyingDescription(const ParamDescriptor& descripto
 }
 } // namespace
 
-PresetParamWrapper::PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, IPresetHost* host)
-    : IPresetParamWrapper(manager), mHost(host)
+PresetParamWrapper::PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers)
+    : IPresetParamWrapper(manager), mHost(peers != nullptr ? &peers->mHost : nullptr),
+      mSlots(peers != nullptr ? &peers->mSlots : nullptr)
 {
 }
 
@@ -150,7 +152,7 @@ BaseParameter* PresetParamWrapper::FindParameter(ParamId id, int table) const
 
 bool PresetParamWrapper::UserChangedMacro() const
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     return mapping != nullptr && mapping->HasUserChangedMacro();
 }
 
@@ -643,8 +645,8 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
         if (slot == 0)
         {
             const bool shadow = IsShadow(table);
-            mHost->CreateParameters(mHost->GetTableSlotView(0, shadow), mHost->GetReservedIds(shadow),
-                                    mHost->GetSlotRecord(0, shadow).mInstrumentId);
+            mSlots->CreateParameters(mHost->GetTableSlotView(0, shadow), mHost->GetReservedIds(shadow),
+                                     mHost->GetSlotRecord(0, shadow).mInstrumentId);
         }
         // Slot 0's keys are the descriptors' names: one walk of the record finds them all. Values written
         // through the manager reach listeners, which may change records: those are looked up one by one.

@@ -12,7 +12,9 @@
 
 namespace WrapperLib
 {
+class IControllerSlots;
 class IPresetHost;
+struct PresetPeers;
 class BaseParameter;
 class InstrumentParamDesc;
 struct ParamDescriptor;
@@ -28,7 +30,7 @@ public:
     // The longest value a variable-size data parameter takes from a record.
     static constexpr size_t kMaxVariableDataSize = 64 * 1024;
 
-    PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, IPresetHost* host);
+    PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers);
 
     int UseNoGroup() override;
     void UseStateGroup() override;
@@ -98,6 +100,7 @@ private:
                             bool userChangedMacro) const;
 
     IPresetHost* mHost = nullptr;
+    IControllerSlots* mSlots = nullptr;
     std::atomic<uint32_t> mGroupMask {0};
     std::atomic<int32_t> mApplyOrigin {kApplyPresetLoad};
 };

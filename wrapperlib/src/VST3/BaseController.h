@@ -1020,10 +1020,9 @@ protected:
         [this]() { DrainAudioNotices(); }};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    ControllerPresetHost mPresetHost {mFaces.mCore, mFaces.mSlots, mRegistry,    mParams, mEngines,
-                                      mEditor,      mHardware,     mPeripherals, mUndo};
+    ControllerPresetHost mPresetHost {mRegistry, mParams, mEngines, mEditor, mHardware, mPeripherals, mUndo};
     // What the preset manager is built with.
-    PresetPeers mPresetPeers {mPresetHost, mFaces.mCore, mRegistry};
+    PresetPeers mPresetPeers {mPresetHost, mFaces.mCore, mRegistry, mFaces.mSlots};
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.

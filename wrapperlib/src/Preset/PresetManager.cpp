@@ -79,6 +79,7 @@ PresetManager::PresetManager(const PresetPeers* peers)
     : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, peers)),
       mHost(peers != nullptr ? &peers->mHost : nullptr), mCore(peers != nullptr ? &peers->mCore : nullptr),
       mLookup(peers != nullptr ? &peers->mLookup : nullptr), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
+      mParams(peers != nullptr ? &peers->mParams : nullptr), mUndo(peers != nullptr ? &peers->mUndo : nullptr),
       mAlive(std::make_shared<AliveToken>(AliveToken {this}))
 {
     auto wrapper = std::make_unique<PresetParamWrapper>(this, peers);
@@ -214,7 +215,7 @@ std::optional<ParamId> PresetManager::FindReservedParam(const char* name, int sl
     const std::optional<int> index = ReservedParamIndexOf(name);
     if (!index)
         return std::nullopt;
-    const auto id = mHost->GetReservedParamId(*index, slot);
+    const auto id = mParams->GetReservedParamId(*index, slot);
     if (!id)
         return std::nullopt;
     return *id;
@@ -223,7 +224,7 @@ std::optional<ParamId> PresetManager::FindReservedParam(const char* name, int sl
 void PresetManager::SetReservedValue(const char* name, int slot, float value)
 {
     if (const auto id = FindReservedParam(name, slot))
-        mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
+        mParams->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
 }
 
 void PresetManager::SetPresetLoading(bool loading, int part)
@@ -239,7 +240,7 @@ void PresetManager::SetPresetLoading(bool loading, int part)
         if (const auto id = FindReservedParam("PresetLoading", 0))
         {
             CLOG("audio_engine", LogLevel::Notice, "[Controller] set param PresetLoading to ", loading ? 1 : 0);
-            mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(loading ? 1.0f : 0.0f));
+            mParams->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(loading ? 1.0f : 0.0f));
         }
     }
     if (!loading)
@@ -264,8 +265,8 @@ void PresetManager::UpdatePresetModeParam(int part)
         mode = mCurrentPreset.mChildren[static_cast<size_t>(part) - 1].mMode;
     // Bookkeeping: no undo step and no edit mark.
     if (const auto id = FindReservedParam("PresetMode", part))
-        mHost->SetParamValue(ParamChangeSource::Bookkeeping, *id,
-                             ParamValue(mode == PresetDataId::eMode_Multi ? 1.0f : 0.0f));
+        mParams->SetParamValue(ParamChangeSource::Bookkeeping, *id,
+                               ParamValue(mode == PresetDataId::eMode_Multi ? 1.0f : 0.0f));
 }
 
 std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name) const
@@ -275,7 +276,7 @@ std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name
     const std::optional<int> index = ReservedInternalParamIndexOf(name);
     if (!index)
         return std::nullopt;
-    const auto id = mHost->GetReservedInternalParamId(*index, 0);
+    const auto id = mParams->GetReservedInternalParamId(*index, 0);
     if (!id)
         return std::nullopt;
     return *id;
@@ -284,7 +285,7 @@ std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name
 void PresetManager::SetHardwareFilterMode(float value)
 {
     if (const auto id = FindReservedInternalParam("Hardware MarlixMk2 Filter Mode"))
-        mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
+        mParams->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
 }
 
 void PresetManager::SetHardwareFilterDisplay(float value)
@@ -292,10 +293,10 @@ void PresetManager::SetHardwareFilterDisplay(float value)
     const auto id = FindReservedInternalParam("Hardware MarlixMk2 Filter Display");
     if (!id)
         return;
-    const size_t items = mHost->GetParamDescriptor(*id).GetItemList().Size();
+    const size_t items = mParams->GetParamDescriptor(*id).GetItemList().Size();
     const float whole = std::trunc(value);
     const float normalised = items > 1 ? whole / static_cast<float>(items - 1) : 0.0f;
-    mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(normalised));
+    mParams->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(normalised));
 }
 
 std::string PresetManager::GetParamNameFromDisplayName(const std::string& displayName)
@@ -432,7 +433,7 @@ void PresetManager::StoreCurrentPresetValue(ParamId id, float value)
 {
     if (mHost == nullptr)
         return;
-    const ParamDescriptor& descriptor = mHost->GetParamDescriptor(id);
+    const ParamDescriptor& descriptor = mParams->GetParamDescriptor(id);
     if (descriptor.mName.empty() || !descriptor.mDefaultValue.IsFloat())
     {
         CLOG("preset", LogLevel::Warning, "No float parameter ", id, " to store in the current preset");
@@ -727,11 +728,11 @@ JuceVelmoraLib::IUndoSystem* PresetManager::GetUndoSystem()
 // preset-load brackets do nothing.
 void PresetManager::BeginPresetLoadUndo(bool flag)
 {
-    if (mHost == nullptr || mHost->GetUndoRecorder().GetTargets().mPresets == nullptr)
+    if (mHost == nullptr || mUndo->GetTargets().mPresets == nullptr)
         return;
     try
     {
-        mHost->GetUndoRecorder().BeginPresetLoadUndo(0, UndoFlags());
+        mUndo->BeginPresetLoadUndo(0, UndoFlags());
     }
     catch (const std::exception& error)
     {
@@ -741,11 +742,11 @@ void PresetManager::BeginPresetLoadUndo(bool flag)
 
 void PresetManager::EndPresetLoadUndo()
 {
-    if (mHost == nullptr || mHost->GetUndoRecorder().GetTargets().mPresets == nullptr)
+    if (mHost == nullptr || mUndo->GetTargets().mPresets == nullptr)
         return;
     try
     {
-        mHost->GetUndoRecorder().EndPresetLoadUndo(UndoFlags());
+        mUndo->EndPresetLoadUndo(UndoFlags());
     }
     catch (const std::exception& error)
     {
@@ -756,7 +757,7 @@ void PresetManager::EndPresetLoadUndo()
 void PresetManager::AbortPresetLoadUndo()
 {
     if (mHost != nullptr)
-        mHost->GetUndoRecorder().AbortPresetLoadUndo();
+        mUndo->AbortPresetLoadUndo();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -251,6 +251,8 @@ private:
     IControllerCore* mCore = nullptr;
     IParamLookup* mLookup = nullptr;
     IControllerSlots* mSlots = nullptr;
+    IParamManager* mParams = nullptr;
+    UndoRecorder* mUndo = nullptr;
     bool mSoundDesignModeAvailable = false;
     bool mSoundDesignModeActive = false;
     bool mValidatorModeActive = false;

@@ -70,7 +70,7 @@ const VersionedValueRecord* ApplyingDescription(const ParamDescriptor& descripto
 
 PresetParamWrapper::PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers)
     : IPresetParamWrapper(manager), mHost(peers != nullptr ? &peers->mHost : nullptr),
-      mSlots(peers != nullptr ? &peers->mSlots : nullptr)
+      mSlots(peers != nullptr ? &peers->mSlots : nullptr), mParams(peers != nullptr ? &peers->mParams : nullptr)
 {
 }
 
@@ -158,17 +158,17 @@ bool PresetParamWrapper::UserChangedMacro() const
 
 std::string PresetParamWrapper::GetParamDisplayName(PresetParamId id)
 {
-    return mHost != nullptr ? mHost->GetParamDescriptor(id).mDisplayName : std::string();
+    return mHost != nullptr ? mParams->GetParamDescriptor(id).mDisplayName : std::string();
 }
 
 std::string PresetParamWrapper::GetParamName(PresetParamId id)
 {
-    return mHost != nullptr ? mHost->GetParamDescriptor(id).mName : std::string();
+    return mHost != nullptr ? mParams->GetParamDescriptor(id).mName : std::string();
 }
 
 int PresetParamWrapper::GetProcessorInstance(PresetParamId id)
 {
-    return mHost != nullptr ? mHost->GetParamDescriptor(id).mProcessorInstance : -1;
+    return mHost != nullptr ? mParams->GetParamDescriptor(id).mProcessorInstance : -1;
 }
 
 std::string PresetParamWrapper::GetInstrumentVersion(int32_t instrumentId)
@@ -456,7 +456,7 @@ void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId 
     if (mApplyOrigin.load() == kApplyThroughManager)
     {
         if (mHost != nullptr)
-            mHost->SetParamValue(2, id, value);
+            mParams->SetParamValue(2, id, value);
         return;
     }
     if (parameter == nullptr || value.IsFloat() != d.mDefaultValue.IsFloat())

@@ -13,6 +13,7 @@
 namespace WrapperLib
 {
 class IControllerSlots;
+class IParamManager;
 class IPresetHost;
 struct PresetPeers;
 class BaseParameter;
@@ -101,6 +102,7 @@ private:
 
     IPresetHost* mHost = nullptr;
     IControllerSlots* mSlots = nullptr;
+    IParamManager* mParams = nullptr;
     std::atomic<uint32_t> mGroupMask {0};
     std::atomic<int32_t> mApplyOrigin {kApplyPresetLoad};
 };

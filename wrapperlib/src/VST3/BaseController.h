@@ -1020,9 +1020,9 @@ protected:
         [this]() { DrainAudioNotices(); }};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    ControllerPresetHost mPresetHost {mRegistry, mParams, mEngines, mEditor, mHardware, mPeripherals, mUndo};
+    ControllerPresetHost mPresetHost {mRegistry, mEngines, mEditor, mHardware, mPeripherals};
     // What the preset manager is built with.
-    PresetPeers mPresetPeers {mPresetHost, mFaces.mCore, mRegistry, mFaces.mSlots};
+    PresetPeers mPresetPeers {mPresetHost, mFaces.mCore, mRegistry, mFaces.mSlots, mParams, mUndo};
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.

@@ -6,7 +6,6 @@
 #include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
-#include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
@@ -18,26 +17,6 @@ namespace WrapperLib
 JuceVelmoraLib::IHardwareOutputManager* ControllerPresetHost::GetHardwareOutputManager()
 {
     return mHardware.GetOwnedManager();
-}
-
-bool ControllerPresetHost::SetParamValue(int source, ParamId id, const ParamValue& value)
-{
-    return mParams.SetParamValue(source, id, value);
-}
-
-const ParamDescriptor& ControllerPresetHost::GetParamDescriptor(ParamId id)
-{
-    return mParams.GetParamDescriptor(id);
-}
-
-OptionalParamId ControllerPresetHost::GetReservedParamId(int index, int slot) const
-{
-    return mParams.GetReservedParamId(index, slot);
-}
-
-OptionalParamId ControllerPresetHost::GetReservedInternalParamId(int internalIndex, int slot) const
-{
-    return mParams.GetReservedInternalParamId(internalIndex, slot);
 }
 
 ReservedParamIds& ControllerPresetHost::GetReservedIds(bool shadow)

@@ -1,7 +1,7 @@
 #pragma once
 // What the preset manager, its loader and its parameter wrapper read and drive of the controller's parts: the
-// parameter sets and manager, the engine slots, the editor's GUIs, the undo recorder, the MIDI configuration,
-// the peripherals and the hardware output.
+// parameter sets, the engine slots, the editor's GUIs, the MIDI configuration, the peripherals and the hardware
+// output.
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 
@@ -14,18 +14,16 @@ namespace WrapperLib
 class ControllerEditor;
 class ControllerEngineSlots;
 class ControllerHardwareOutput;
-class ControllerParamManager;
 class ControllerParamRegistry;
 class ControllerPeripherals;
 
 class ControllerPresetHost : public IPresetHost
 {
 public:
-    ControllerPresetHost(ControllerParamRegistry& registry, ControllerParamManager& params,
-                         const ControllerEngineSlots& engines, ControllerEditor& editor,
-                         ControllerHardwareOutput& hardware, ControllerPeripherals& peripherals, UndoRecorder& undo)
-        : mRegistry(registry), mParams(params), mEngines(engines), mEditor(editor), mHardware(hardware),
-          mPeripherals(peripherals), mUndo(undo)
+    ControllerPresetHost(ControllerParamRegistry& registry, const ControllerEngineSlots& engines,
+                         ControllerEditor& editor, ControllerHardwareOutput& hardware,
+                         ControllerPeripherals& peripherals)
+        : mRegistry(registry), mEngines(engines), mEditor(editor), mHardware(hardware), mPeripherals(peripherals)
     {
     }
     void SetManagers(const ControllerManagers& managers)
@@ -38,10 +36,6 @@ public:
 
     JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() override;
 
-    bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
-    const ParamDescriptor& GetParamDescriptor(ParamId id) override;
-    OptionalParamId GetReservedParamId(int index, int slot) const override;
-    OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const override;
     ReservedParamIds& GetReservedIds(bool shadow) override;
     SlotView GetTableSlotView(uint32_t slot, bool shadow) override;
     SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) override;
@@ -51,7 +45,6 @@ public:
     ProcessDataManager* GetEngineProcessData() override;
     bool HasAudioStarted() const override;
 
-    UndoRecorder& GetUndoRecorder() override { return mUndo; }
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const override { return mMidiConfig; }
     void SelectMidiControllerByName(const std::string& name) override;
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const override { return mPerformance; }
@@ -77,14 +70,12 @@ public:
 
 private:
     ControllerParamRegistry& mRegistry;
-    ControllerParamManager& mParams;
     const ControllerEngineSlots& mEngines;
     PlugInsManager* mPlugIns = nullptr;
     ProcessDataManager* mProcessData = nullptr;
     ControllerEditor& mEditor;
     ControllerHardwareOutput& mHardware;
     ControllerPeripherals& mPeripherals;
-    UndoRecorder& mUndo;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     VersionnedPresetConverter* mConverter = nullptr;

@@ -58,10 +58,6 @@ public:
     virtual JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() { return nullptr; }
 
     // ---- parameters ----
-    virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
-    virtual const ParamDescriptor& GetParamDescriptor(ParamId id) = 0;
-    virtual OptionalParamId GetReservedParamId(int index, int slot) const = 0;
-    virtual OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const = 0;
     virtual ReservedParamIds& GetReservedIds(bool shadow) = 0;
     virtual SlotView GetTableSlotView(uint32_t slot, bool shadow) = 0;
     virtual SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) = 0;
@@ -76,7 +72,6 @@ public:
     virtual bool HasAudioStarted() const = 0;
 
     // ---- undo, MIDI and performance ----
-    virtual UndoRecorder& GetUndoRecorder() = 0;
     virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const = 0;
     virtual void SelectMidiControllerByName(const std::string& name) = 0;
     virtual JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const = 0;
@@ -117,13 +112,15 @@ public:
 
 // What the preset manager and its loader are built with: their host, and the faces of the peers they read
 // directly (the controller's lifecycle and host, the registry's lookups in the set the controller uses, the
-// controller's slot and engine operations).
+// controller's slot and engine operations, the parameter manager and the undo recorder).
 struct PresetPeers
 {
     IPresetHost& mHost;
     IControllerCore& mCore;
     IParamLookup& mLookup;
     IControllerSlots& mSlots;
+    IParamManager& mParams;
+    UndoRecorder& mUndo;
 };
 
 // Makes the controller's preset manager; installed by the product module.

@@ -23,6 +23,7 @@
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/ISlotTables.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/actions/ParamLinked.h"
@@ -79,8 +80,8 @@ PresetManager::PresetManager(const PresetPeers* peers)
     : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, peers)),
       mHost(peers != nullptr ? &peers->mHost : nullptr), mCore(peers != nullptr ? &peers->mCore : nullptr),
       mLookup(peers != nullptr ? &peers->mLookup : nullptr), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
-      mParams(peers != nullptr ? &peers->mParams : nullptr), mUndo(peers != nullptr ? &peers->mUndo : nullptr),
-      mAlive(std::make_shared<AliveToken>(AliveToken {this}))
+      mTables(peers != nullptr ? &peers->mTables : nullptr), mParams(peers != nullptr ? &peers->mParams : nullptr),
+      mUndo(peers != nullptr ? &peers->mUndo : nullptr), mAlive(std::make_shared<AliveToken>(AliveToken {this}))
 {
     auto wrapper = std::make_unique<PresetParamWrapper>(this, peers);
     wrapper->UseNoGroup();
@@ -907,7 +908,8 @@ std::vector<uint32_t> PresetManager::TargetSlots(unsigned part) const
         return part < kControllerSlotCount ? std::vector<uint32_t> {part} : std::vector<uint32_t> {};
     std::vector<uint32_t> slots;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
-        if (mHost->GetSlotRecord(slot, false).mInstrumentId != 0 || mHost->GetSlotRecord(slot, true).mInstrumentId != 0)
+        if (mTables->GetSlotRecord(slot, false).mInstrumentId != 0 ||
+            mTables->GetSlotRecord(slot, true).mInstrumentId != 0)
             slots.push_back(slot);
     return slots;
 }
@@ -1026,16 +1028,16 @@ void PresetManager::PostStep2(std::shared_ptr<PendingPresetLoad> load)
 // Loading: step 2
 void PresetManager::CopyShadowSlotValues(uint32_t slot)
 {
-    const SlotRecord& live = mHost->GetSlotRecord(slot, false);
-    const SlotRecord& shadow = mHost->GetSlotRecord(slot, true);
+    const SlotRecord& live = mTables->GetSlotRecord(slot, false);
+    const SlotRecord& shadow = mTables->GetSlotRecord(slot, true);
     if (live.mInstrumentId == 0 || live.mInstrumentId != shadow.mInstrumentId)
         return;
     const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
         live.mInstrumentId);
     if (desc == nullptr)
         return;
-    const SlotView liveView = mHost->GetTableSlotView(slot, false);
-    const SlotView shadowView = mHost->GetTableSlotView(slot, true);
+    const SlotView liveView = mTables->GetTableSlotView(slot, false);
+    const SlotView shadowView = mTables->GetTableSlotView(slot, true);
     // The preset group is what step 1 wrote into the shadow slot table; the rest of it may be stale.
     auto copy = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
         for (uint32_t index = 0; index < descriptors.size(); ++index)
@@ -1043,8 +1045,8 @@ void PresetManager::CopyShadowSlotValues(uint32_t slot)
             if (!(descriptors[index].mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)))
                 continue;
             const ParamId id = MakeParamId(slot, index, internal);
-            BaseParameter* from = mHost->FindParameter(id, shadowView);
-            BaseParameter* to = mHost->FindParameter(id, liveView);
+            BaseParameter* from = mTables->FindParameterIn(id, shadowView);
+            BaseParameter* to = mTables->FindParameterIn(id, liveView);
             if (from == nullptr || to == nullptr || from->GetValue() == to->GetValue())
                 continue;
             to->SetValue(ParamValue(from->GetValue()), ParamChangeSource::PresetLoad, NotifyMode::Never);
@@ -1056,7 +1058,7 @@ void PresetManager::CopyShadowSlotValues(uint32_t slot)
 
 void PresetManager::ReplaySlotValues(uint32_t slot)
 {
-    SlotRecord& record = mHost->GetSlotRecord(slot, false);
+    SlotRecord& record = mTables->GetSlotRecord(slot, false);
     for (const auto& linked : record.mLinkedParams)
     {
         if (!linked)
@@ -1065,8 +1067,8 @@ void PresetManager::ReplaySlotValues(uint32_t slot)
         {
             float value = -1.0f;
             if (member.mId != kNoParamId)
-                if (const BaseParameter* parameter = mHost->FindParameter(member.mId,
-                                                                          mHost->GetTableSlotView(slot, false)))
+                if (const BaseParameter* parameter = mTables->FindParameterIn(member.mId,
+                                                                              mTables->GetTableSlotView(slot, false)))
                     if (parameter->GetValue().IsFloat())
                         value = parameter->GetValue().GetFloat();
             linked->ParamChangedNotification(member.mId, ParamValue(value), ParamChangeSource::PresetLoad);
@@ -1148,8 +1150,8 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
 
         bool sameInstruments = true;
         for (uint32_t slot : slots)
-            sameInstruments = sameInstruments && mHost->GetSlotRecord(slot, false).mInstrumentId ==
-                                                     mHost->GetSlotRecord(slot, true).mInstrumentId;
+            sameInstruments = sameInstruments && mTables->GetSlotRecord(slot, false).mInstrumentId ==
+                                                     mTables->GetSlotRecord(slot, true).mInstrumentId;
         // In real time the engines play the previous preset until the new values go in between two blocks: no
         // fade, and the engines are not held while the controller takes the values over.
         const bool betweenBlocks = shadow && sameInstruments && mSlots->CanSendValuesBetweenBlocks(part);
@@ -1165,8 +1167,8 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
 
         for (uint32_t slot : slots)
         {
-            const bool sameInstrument = mHost->GetSlotRecord(slot, false).mInstrumentId ==
-                                        mHost->GetSlotRecord(slot, true).mInstrumentId;
+            const bool sameInstrument = mTables->GetSlotRecord(slot, false).mInstrumentId ==
+                                        mTables->GetSlotRecord(slot, true).mInstrumentId;
             if (shadow && sameInstrument)
                 CopyShadowSlotValues(slot);
             mSlots->CommitSlotLoad(slot, shadow && !sameInstrument);
@@ -1174,13 +1176,13 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
 
         bool locksRestored = false;
         for (uint32_t slot : slots)
-            for (const auto& presetLock : mHost->GetSlotRecord(slot, false).mPresetParamLocks)
+            for (const auto& presetLock : mTables->GetSlotRecord(slot, false).mPresetParamLocks)
                 if (presetLock && presetLock->RestoreLockedValues())
                     locksRestored = true;
         for (uint32_t slot : slots)
             ReplaySlotValues(slot);
         for (uint32_t slot : slots)
-            if (auto& samples = mHost->GetSlotRecord(slot, false).mSamplesManager)
+            if (auto& samples = mTables->GetSlotRecord(slot, false).mSamplesManager)
                 samples->RefreshAllSamples();
 
         result = betweenBlocks ? mSlots->SendValuesBetweenBlocks(part) : mSlots->SendValuesToEngines(part);

@@ -65,7 +65,8 @@ public:
     void SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned part, unsigned index) override;
     bool LoadPresetData(JuceVelmoraLib::PresetData& preset, const JuceVelmoraLib::PresetLoadRequest& request) override;
     bool SavePreset(const JuceVelmoraLib::PresetData& identitySource, unsigned part, bool makeCurrent) override;
-    bool ForwardBrowseEvent(int key) override { return mHost != nullptr && mHost->ForwardBrowseEvent(key); }
+    // The plug-in takes no browse event of the preset browser.
+    bool ForwardBrowseEvent(int /*key*/) override { return false; }
     // Has the controller read the instrument's parameter description; false without a controller or for id 0.
     bool LoadInstrumentParams(int32_t instrumentId) override;
     // The validator's sample rule for every sample file the preset names, with the sample settings read once per
@@ -251,6 +252,7 @@ private:
     IControllerCore* mCore = nullptr;
     IParamLookup* mLookup = nullptr;
     IControllerSlots* mSlots = nullptr;
+    ISlotTables* mTables = nullptr;
     IParamManager* mParams = nullptr;
     UndoRecorder* mUndo = nullptr;
     bool mSoundDesignModeAvailable = false;

@@ -7,6 +7,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/ISlotTables.h"
 
 #include <algorithm>
 #include <bit>
@@ -70,7 +71,8 @@ const VersionedValueRecord* ApplyingDescription(const ParamDescriptor& descripto
 
 PresetParamWrapper::PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers)
     : IPresetParamWrapper(manager), mHost(peers != nullptr ? &peers->mHost : nullptr),
-      mSlots(peers != nullptr ? &peers->mSlots : nullptr), mParams(peers != nullptr ? &peers->mParams : nullptr)
+      mSlots(peers != nullptr ? &peers->mSlots : nullptr), mTables(peers != nullptr ? &peers->mTables : nullptr),
+      mParams(peers != nullptr ? &peers->mParams : nullptr)
 {
 }
 
@@ -125,7 +127,7 @@ InstrumentParamDesc* PresetParamWrapper::SlotDescriptors(uint32_t slot, int tabl
 {
     if (mHost == nullptr || slot >= kSlotCount)
         return nullptr;
-    const int32_t instrument = mHost->GetSlotRecord(slot, IsShadow(table)).mInstrumentId;
+    const int32_t instrument = mTables->GetSlotRecord(slot, IsShadow(table)).mInstrumentId;
     if (instrument == 0)
         return nullptr;
     return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument);
@@ -147,7 +149,7 @@ BaseParameter* PresetParamWrapper::FindParameter(ParamId id, int table) const
 {
     if (mHost == nullptr || id == kNoParamId)
         return nullptr;
-    return mHost->FindParameter(id, mHost->GetTableSlotView(GetParamSlot(id), IsShadow(table)));
+    return mTables->FindParameterIn(id, mTables->GetTableSlotView(GetParamSlot(id), IsShadow(table)));
 }
 
 bool PresetParamWrapper::UserChangedMacro() const
@@ -535,7 +537,7 @@ bool PresetParamWrapper::RunPresetConverter(PresetData& preset, unsigned part, i
 {
     if (mHost == nullptr || part >= kSlotCount)
         return false;
-    return mHost->ConvertPresetVersion(preset, part, mHost->GetSlotRecord(part, IsShadow(table)).mInstrumentId);
+    return mHost->ConvertPresetVersion(preset, part, mTables->GetSlotRecord(part, IsShadow(table)).mInstrumentId);
 }
 
 bool PresetParamWrapper::ConvertToCurrentParameterSet(PresetData& preset)
@@ -645,8 +647,8 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
         if (slot == 0)
         {
             const bool shadow = IsShadow(table);
-            mSlots->CreateParameters(mHost->GetTableSlotView(0, shadow), mHost->GetReservedIds(shadow),
-                                     mHost->GetSlotRecord(0, shadow).mInstrumentId);
+            mSlots->CreateParameters(mTables->GetTableSlotView(0, shadow), mTables->GetReservedIds(shadow),
+                                     mTables->GetSlotRecord(0, shadow).mInstrumentId);
         }
         // Slot 0's keys are the descriptors' names: one walk of the record finds them all. Values written
         // through the manager reach listeners, which may change records: those are looked up one by one.

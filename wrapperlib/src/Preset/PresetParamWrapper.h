@@ -14,6 +14,7 @@ namespace WrapperLib
 {
 class IControllerSlots;
 class IParamManager;
+class ISlotTables;
 class IPresetHost;
 struct PresetPeers;
 class BaseParameter;
@@ -102,6 +103,7 @@ private:
 
     IPresetHost* mHost = nullptr;
     IControllerSlots* mSlots = nullptr;
+    ISlotTables* mTables = nullptr;
     IParamManager* mParams = nullptr;
     std::atomic<uint32_t> mGroupMask {0};
     std::atomic<int32_t> mApplyOrigin {kApplyPresetLoad};

@@ -1020,9 +1020,9 @@ protected:
         [this]() { DrainAudioNotices(); }};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    ControllerPresetHost mPresetHost {mRegistry, mEngines, mEditor, mHardware, mPeripherals};
+    ControllerPresetHost mPresetHost {mEngines, mEditor, mHardware, mPeripherals};
     // What the preset manager is built with.
-    PresetPeers mPresetPeers {mPresetHost, mFaces.mCore, mRegistry, mFaces.mSlots, mParams, mUndo};
+    PresetPeers mPresetPeers {mPresetHost, mFaces.mCore, mRegistry, mRegistry, mFaces.mSlots, mParams, mUndo};
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.

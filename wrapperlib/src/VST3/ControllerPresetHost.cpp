@@ -6,7 +6,6 @@
 #include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
-#include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
@@ -17,26 +16,6 @@ namespace WrapperLib
 JuceVelmoraLib::IHardwareOutputManager* ControllerPresetHost::GetHardwareOutputManager()
 {
     return mHardware.GetOwnedManager();
-}
-
-ReservedParamIds& ControllerPresetHost::GetReservedIds(bool shadow)
-{
-    return mRegistry.GetReservedIds(shadow);
-}
-
-SlotView ControllerPresetHost::GetTableSlotView(uint32_t slot, bool shadow)
-{
-    return mRegistry.GetTableSlotView(slot, shadow);
-}
-
-SlotRecord& ControllerPresetHost::GetSlotRecord(uint32_t slot, bool shadow)
-{
-    return mRegistry.GetSlotRecord(slot, shadow);
-}
-
-BaseParameter* ControllerPresetHost::FindParameter(ParamId id, const SlotView& view) const
-{
-    return ControllerParamRegistry::FindParameter(id, view);
 }
 
 ProcessDataManager* ControllerPresetHost::GetEngineProcessData()

@@ -1,7 +1,6 @@
 #pragma once
 // What the preset manager, its loader and its parameter wrapper read and drive of the controller's parts: the
-// parameter sets, the engine slots, the editor's GUIs, the MIDI configuration, the peripherals and the hardware
-// output.
+// engine slots, the editor's GUIs, the MIDI configuration, the peripherals and the hardware output.
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 
@@ -14,16 +13,14 @@ namespace WrapperLib
 class ControllerEditor;
 class ControllerEngineSlots;
 class ControllerHardwareOutput;
-class ControllerParamRegistry;
 class ControllerPeripherals;
 
 class ControllerPresetHost : public IPresetHost
 {
 public:
-    ControllerPresetHost(ControllerParamRegistry& registry, const ControllerEngineSlots& engines,
-                         ControllerEditor& editor, ControllerHardwareOutput& hardware,
-                         ControllerPeripherals& peripherals)
-        : mRegistry(registry), mEngines(engines), mEditor(editor), mHardware(hardware), mPeripherals(peripherals)
+    ControllerPresetHost(const ControllerEngineSlots& engines, ControllerEditor& editor,
+                         ControllerHardwareOutput& hardware, ControllerPeripherals& peripherals)
+        : mEngines(engines), mEditor(editor), mHardware(hardware), mPeripherals(peripherals)
     {
     }
     void SetManagers(const ControllerManagers& managers)
@@ -35,11 +32,6 @@ public:
     }
 
     JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() override;
-
-    ReservedParamIds& GetReservedIds(bool shadow) override;
-    SlotView GetTableSlotView(uint32_t slot, bool shadow) override;
-    SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) override;
-    BaseParameter* FindParameter(ParamId id, const SlotView& view) const override;
 
     PlugInsManager* GetPlugInsManager() override { return mPlugIns; }
     ProcessDataManager* GetEngineProcessData() override;
@@ -69,7 +61,6 @@ public:
     }
 
 private:
-    ControllerParamRegistry& mRegistry;
     const ControllerEngineSlots& mEngines;
     PlugInsManager* mPlugIns = nullptr;
     ProcessDataManager* mProcessData = nullptr;

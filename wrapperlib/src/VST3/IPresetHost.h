@@ -44,6 +44,7 @@ class BaseParameter;
 class IControllerCore;
 class IControllerSlots;
 class IParamLookup;
+class ISlotTables;
 class IParamMappingMgr;
 class PlugInsManager;
 class ProcessDataManager;
@@ -58,10 +59,6 @@ public:
     virtual JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() { return nullptr; }
 
     // ---- parameters ----
-    virtual ReservedParamIds& GetReservedIds(bool shadow) = 0;
-    virtual SlotView GetTableSlotView(uint32_t slot, bool shadow) = 0;
-    virtual SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) = 0;
-    virtual BaseParameter* FindParameter(ParamId id, const SlotView& view) const = 0;
     // A whole preset's load has made the file current, before the host is told the values changed.
     virtual void OnPresetMadeCurrent(const std::filesystem::path& /*path*/) {}
 
@@ -81,9 +78,6 @@ public:
     virtual void RebuildSlotGui(uint32_t /*slot*/) {}
     // The builder of the editor's GUI, none while no editor is open.
     virtual JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return nullptr; }
-
-    // A browse event of the preset browser (its key code); the plug-in takes none.
-    virtual bool ForwardBrowseEvent(int /*key*/) { return false; }
 
     // ---- preset conversion ----
     // The converter for a part of the record: one shared converter that changes nothing, unless the product
@@ -111,13 +105,14 @@ public:
 };
 
 // What the preset manager and its loader are built with: their host, and the faces of the peers they read
-// directly (the controller's lifecycle and host, the registry's lookups in the set the controller uses, the
-// controller's slot and engine operations, the parameter manager and the undo recorder).
+// directly (the controller's lifecycle and host, the registry's lookups in the set the controller uses and its
+// slot tables, the controller's slot and engine operations, the parameter manager and the undo recorder).
 struct PresetPeers
 {
     IPresetHost& mHost;
     IControllerCore& mCore;
     IParamLookup& mLookup;
+    ISlotTables& mTables;
     IControllerSlots& mSlots;
     IParamManager& mParams;
     UndoRecorder& mUndo;

@@ -20,6 +20,7 @@
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
@@ -81,7 +82,9 @@ PresetManager::PresetManager(const PresetPeers* peers)
       mHost(peers != nullptr ? &peers->mHost : nullptr), mCore(peers != nullptr ? &peers->mCore : nullptr),
       mLookup(peers != nullptr ? &peers->mLookup : nullptr), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
       mTables(peers != nullptr ? &peers->mTables : nullptr), mParams(peers != nullptr ? &peers->mParams : nullptr),
-      mUndo(peers != nullptr ? &peers->mUndo : nullptr), mAlive(std::make_shared<AliveToken>(AliveToken {this}))
+      mUndo(peers != nullptr ? &peers->mUndo : nullptr),
+      mPeripherals(peers != nullptr ? &peers->mPeripherals : nullptr),
+      mAlive(std::make_shared<AliveToken>(AliveToken {this}))
 {
     auto wrapper = std::make_unique<PresetParamWrapper>(this, peers);
     wrapper->UseNoGroup();
@@ -717,7 +720,7 @@ void PresetManager::SetSlotValue(const std::string& name, const std::string& tex
 void PresetManager::SelectMidiControllerByName(const std::string& name)
 {
     if (mHost != nullptr)
-        mHost->SelectMidiControllerByName(name);
+        mPeripherals->SelectMidiControllerByName(name);
 }
 
 JuceVelmoraLib::IUndoSystem* PresetManager::GetUndoSystem()

@@ -255,6 +255,7 @@ private:
     ISlotTables* mTables = nullptr;
     IParamManager* mParams = nullptr;
     UndoRecorder* mUndo = nullptr;
+    IControllerPeripherals* mPeripherals = nullptr;
     bool mSoundDesignModeAvailable = false;
     bool mSoundDesignModeActive = false;
     bool mValidatorModeActive = false;

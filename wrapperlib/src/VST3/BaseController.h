@@ -1022,7 +1022,8 @@ protected:
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
     ControllerPresetHost mPresetHost {mEngines, mEditor, mHardware, mPeripherals};
     // What the preset manager is built with.
-    PresetPeers mPresetPeers {mPresetHost, mFaces.mCore, mRegistry, mRegistry, mFaces.mSlots, mParams, mUndo};
+    PresetPeers mPresetPeers {mPresetHost,   mFaces.mCore, mRegistry, mRegistry,
+                              mFaces.mSlots, mParams,      mUndo,     mPeripherals};
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.

@@ -29,11 +29,6 @@ bool ControllerPresetHost::HasAudioStarted() const
     return mEngines.HasAudioStarted();
 }
 
-void ControllerPresetHost::SelectMidiControllerByName(const std::string& name)
-{
-    mPeripherals.SelectMidiControllerByName(name);
-}
-
 void ControllerPresetHost::RebuildSlotGui(uint32_t slot)
 {
     mEditor.RebuildSlotGui(slot);

@@ -38,7 +38,6 @@ public:
     bool HasAudioStarted() const override;
 
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const override { return mMidiConfig; }
-    void SelectMidiControllerByName(const std::string& name) override;
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const override { return mPerformance; }
 
     void RebuildSlotGui(uint32_t slot) override;

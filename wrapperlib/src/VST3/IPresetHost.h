@@ -42,6 +42,7 @@ namespace WrapperLib
 {
 class BaseParameter;
 class IControllerCore;
+class IControllerPeripherals;
 class IControllerSlots;
 class IParamLookup;
 class ISlotTables;
@@ -70,7 +71,6 @@ public:
 
     // ---- undo, MIDI and performance ----
     virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const = 0;
-    virtual void SelectMidiControllerByName(const std::string& name) = 0;
     virtual JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const = 0;
 
     // ---- part GUIs ----
@@ -106,7 +106,8 @@ public:
 
 // What the preset manager and its loader are built with: their host, and the faces of the peers they read
 // directly (the controller's lifecycle and host, the registry's lookups in the set the controller uses and its
-// slot tables, the controller's slot and engine operations, the parameter manager and the undo recorder).
+// slot tables, the controller's slot and engine operations, the parameter manager, the undo recorder and the
+// choice of the MIDI controller).
 struct PresetPeers
 {
     IPresetHost& mHost;
@@ -116,6 +117,7 @@ struct PresetPeers
     IControllerSlots& mSlots;
     IParamManager& mParams;
     UndoRecorder& mUndo;
+    IControllerPeripherals& mPeripherals;
 };
 
 // Makes the controller's preset manager; installed by the product module.

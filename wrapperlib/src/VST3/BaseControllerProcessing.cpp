@@ -695,6 +695,9 @@ int32 BaseController::NoteOfflineProgramRequests(Vst::ProcessData& data)
 
 void BaseController::WaitForOfflinePrograms()
 {
+    // The MIDI program changes the block's engines met go to the controller now, while the block waits.
+    if (mProcessDataManager)
+        mProcessDataManager->ReleaseProgramChanges();
     // The message thread loads the programs: a host that renders on it cannot be waited for here.
     if (IsOnMessageThread())
     {
@@ -727,6 +730,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     // Offline, the part of a block after its program changes plays once they have loaded.
     const bool offline = data.processMode == Vst::kOffline && data.numSamples > 0;
     const int32 programEnd = offline ? NoteOfflineProgramRequests(data) : 0;
+    if (offline && mProcessDataManager)
+        mProcessDataManager->HoldProgramChanges();
 
     const int32 numSamples = data.numSamples;
     const bool scratchTooSmall = numSamples > 0 && static_cast<size_t>(numSamples) > mInPlaceScratch[0].size();
@@ -886,6 +891,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     // A block the engines did not render, or whose changes come at its end, waits here.
     if (mOfflineProgramGate.HasRequests())
         WaitForOfflinePrograms();
+    else if (mProcessDataManager)
+        mProcessDataManager->ReleaseProgramChanges();
     return result;
 }
 

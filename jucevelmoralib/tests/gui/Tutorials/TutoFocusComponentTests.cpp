@@ -212,6 +212,35 @@ TEST(TutoFocusComponent, TheOpenGLPassDimsAndOutlines)
     probe.RenderOrFail(locked([&] { rig.overlay->OpenGLContextClosing(); }));
 }
 
+// The dim area and the outline lie under the painted badges: a badge reaching past its zone stays bright.
+TEST(TutoFocusComponent, TheOpenGLPassDrawsTheBadgesOverTheDimArea)
+{
+    FocusRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    // A zone narrower than its 40-pixel badge, which then reaches from x 97 to 137.
+    rig.overlay->SetZones({FocusRig::Zone({100, 100, 20, 60}, "1")});
+    testkit::gui::GLRenderProbe probe(400, 300);
+    const auto locked = [](const std::function<void()>& body) {
+        return [body] {
+            const juce::MessageManager::Lock lock;
+            const juce::MessageManager::Lock::ScopedLockType held(lock);
+            body();
+        };
+    };
+    const juce::Image frame = probe.RenderOrFail(locked([&] {
+        rig.overlay->NewOpenGLContextCreated();
+        rig.overlay->PaintOpenGL();
+    }));
+    // Right of the zone and of its band, inside the badge: the badge's own colour, not dimmed.
+    const juce::Colour badge = frame.getPixelAt(130, 110);
+    EXPECT_GT(badge.getRed(), 240);
+    EXPECT_GT(badge.getGreen(), 240);
+    EXPECT_LT(badge.getBlue(), 20);
+    // Below the badge the dim area is as before.
+    EXPECT_NEAR(frame.getPixelAt(130, 150).getAlpha(), 0x64, 3);
+    probe.RenderOrFail(locked([&] { rig.overlay->OpenGLContextClosing(); }));
+}
+
 // The OpenGL pass updates the geometry only while its thread holds the message manager.
 TEST(TutoFocusComponent, TheOpenGLPassLeavesTheGeometryAloneWithoutTheLock)
 {

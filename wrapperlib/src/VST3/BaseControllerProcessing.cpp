@@ -162,10 +162,9 @@ void BaseController::ReleaseEngines()
 void BaseController::MakeParts()
 {
     mParts = std::make_unique<ControllerParts>(
-        ControllerParts::Peers {
-            mFaces.mCore, mRegistry, mParams, mEngines, mSlotGuiVisible, mLearn,
-            [this](int32_t channel, int32_t program) { ApplyMidiProgramChange(channel, program); },
-            [this]() { ApplyEngineOutputValues(); }, [this]() { DrainAudioNotices(); }},
+        ControllerParts::Peers {mFaces.mCore, mRegistry, mParams, mEngines, mSlotGuiVisible, mLearn,
+                                [this](int32_t channel, int32_t program) { ApplyMidiProgramChange(channel, program); },
+                                [this]() { ApplyEngineOutputValues(); }, [this]() { DrainAudioNotices(); }},
         CurrentManagers());
 }
 

@@ -88,7 +88,8 @@ TEST(XMLUtilsNumberTests, ExpressionsOverConstantsConvertedToTheType)
     EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<float>("e", e, nullptr, 0.0f, kConstants, 1.0f), 0.5f);
     EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<double>("a", e, nullptr, 0.0, kConstants, 10.0), 2.5);
     EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<bool>("e", e, nullptr, false, kConstants, true), true);
-    EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<bool>("g", e, nullptr, false, kConstants, true), true);
+    // Not zero reads as true; a NaN reads as false.
+    EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<bool>("g", e, nullptr, true, kConstants, true), false);
     // Unsigned types take negative values modulo 2^N.
     EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<std::size_t>("f", e, nullptr, 0, kConstants,
                                                                  std::numeric_limits<std::size_t>::max()),

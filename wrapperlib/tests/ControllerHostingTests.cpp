@@ -605,6 +605,25 @@ TEST_F(ControllerHostingTest, APartSlotTakesTheEngineOfItsInstrumentAndGivesItBa
     EXPECT_NE(manager.GetSlotHandler(0), nullptr) << "the product's own slot is left alone";
 }
 
+// What the engines read of the controller goes with them at terminate and comes back with the next start.
+TEST_F(ControllerHostingTest, AStartAfterTerminateHostsTheEngineAgain)
+{
+    Start();
+    Render(4, 512);
+    ASSERT_EQ(mController->setActive(false), kResultOk);
+    ASSERT_EQ(mController->terminate(), kResultOk);
+    mInitialized = false;
+
+    Start();
+    const ParamId resonance = mController->IdOf("Filter303_Resonance");
+    const double quiet = Render(4, 512);
+    mEvents.AddNote(true, 48, 0.9f, 100);
+    EXPECT_GT(Render(20, 512), quiet * 100.0 + 1e-7);
+    mChanges.Add(resonance, 0, 0.75);
+    Render(1, 512);
+    EXPECT_FLOAT_EQ(EngineValue(resonance), 0.75f);
+}
+
 TEST_F(ControllerHostingTest, TerminateReleasesTheEngineLibrary)
 {
     Start();

@@ -554,3 +554,26 @@ TEST(EngineMidiInputTest, ProgramChangeEventsGoToTheControllerNotTheEngine)
     f.manager.timerCallback();
     EXPECT_EQ(controller.mPrograms, (std::vector<std::pair<int32_t, int32_t>> {{2, 5}, {0, 0}}));
 }
+
+// Offline, a block's program changes reach the controller only once the block waits for their loads: a drain
+// meanwhile hands over nothing, and the release hands over the last change of each channel in order.
+TEST(EngineMidiInputTest, HeldProgramChangesWaitForTheReleaseAndTheLastOfAChannelWins)
+{
+    Fixture f;
+    ProgramHost controller;
+    f.manager.SetUp(&controller, nullptr);
+    f.manager.HoldProgramChanges();
+    f.host.mEvents = {ProgramChange(0, 4), ProgramChange(2, 5), ProgramChange(0, 7)};
+    f.Run();
+    f.manager.timerCallback();
+    EXPECT_TRUE(controller.mPrograms.empty());
+    f.manager.ReleaseProgramChanges();
+    f.manager.timerCallback();
+    EXPECT_EQ(controller.mPrograms, (std::vector<std::pair<int32_t, int32_t>> {{2, 5}, {0, 7}}));
+    // Released, the next block's changes go straight on.
+    controller.mPrograms.clear();
+    f.host.mEvents = {ProgramChange(1, 3)};
+    f.Run();
+    f.manager.timerCallback();
+    EXPECT_EQ(controller.mPrograms, (std::vector<std::pair<int32_t, int32_t>> {{1, 3}}));
+}

@@ -206,8 +206,9 @@ void OpenGLRenderedSmartComponent::PaintOpenGL()
 {
     if (mCachedTexture == nullptr)
         return;
-    WithIdentityProjection([this] { BeforePaintOpenGL(); });
     glClear(GL_COLOR_BUFFER_BIT);
+    // Drawn under the texture, which is blended over it.
+    WithIdentityProjection([this] { BeforePaintOpenGL(); });
     ScaleContext* scaleContext = FindScaleContext();
     const int texture = mCachedTexture->UpdateTexture(TextureScale());
     if (texture >= 0)

@@ -588,12 +588,7 @@ void TutoFocusComponent::BeforePaintOpenGL()
         return;
     if (mNeedsUpdate)
         UpdateFocusGeometry();
-}
-
-void TutoFocusComponent::AfterPaintOpenGL()
-{
-    if (!juce::MessageManager::existsAndIsLockedByCurrentThread() ||
-        juce::OpenGLContext::getCurrentContext() == nullptr)
+    if (juce::OpenGLContext::getCurrentContext() == nullptr)
         return;
     // The overlay's own pixels, origin top left; the caller's projection comes back after the pass.
     glMatrixMode(GL_PROJECTION);

@@ -77,9 +77,9 @@ public:
     void UpdateAfterChildrenLoading() override;
     void PaintComponent(juce::Graphics& g) override;
     void LayoutChildren() override;
-    // The OpenGL pass: the lazy geometry update before the cached texture, the dim area and the outline after it.
+    // The OpenGL pass, before the cached texture: the lazy geometry update, then the dim area and the outline, so
+    // that the painted badges and tooltips lie over them.
     void BeforePaintOpenGL() override;
-    void AfterPaintOpenGL() override;
 
     // Listener hooks.
     void onComponentResized(DeclarativeUI::SmartComponent* component) override;

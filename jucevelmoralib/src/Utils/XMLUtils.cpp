@@ -210,7 +210,7 @@ template <class T>
 T ConvertEvaluatedValue(double value)
 {
     if constexpr (std::is_same_v<T, bool>)
-        return value != 0.0;
+        return value != 0.0 && !std::isnan(value);
     else if constexpr (std::is_same_v<T, double>)
         return value;
     else if constexpr (std::is_same_v<T, float>)

@@ -255,7 +255,7 @@ BaseController::BaseController()
     mAccessibility.SetStateFile(JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt"));
 }
 
-void BaseController::ShareManagers()
+ControllerManagers BaseController::CurrentManagers()
 {
     ControllerManagers managers;
     managers.mPresets = mPresetManager;
@@ -270,6 +270,12 @@ void BaseController::ShareManagers()
     managers.mNotifier = mParams.GetNotifier();
     managers.mOutputMidi = mOutputMidi.GetManager();
     managers.mMapping = mParams.GetMappingManager();
+    return managers;
+}
+
+void BaseController::ShareManagers()
+{
+    const ControllerManagers managers = CurrentManagers();
     mRegistry.SetNotifier(managers.mNotifier);
     mParams.SetManagers(managers);
     mParams.SetEditPoster(managers.mListener);
@@ -284,7 +290,8 @@ void BaseController::ShareManagers()
     mLearn.SetManagers(managers);
     mNks.SetManagers(managers);
     mPresetHost.SetManagers(managers);
-    mPlugInsHost.SetManagers(managers);
+    if (mParts)
+        mParts->SetManagers(managers);
     if (mOwnedMappingMgr)
         mOwnedMappingMgr->SetMidiConfig(managers.mMidiConfig);
     if (mActionPeers.mPresetLink != managers.mPresets)

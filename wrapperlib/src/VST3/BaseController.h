@@ -32,7 +32,7 @@
 #include "wrapperlib/src/VST3/ControllerOutputMidiPartHost.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
-#include "wrapperlib/src/VST3/ControllerPlugInsHost.h"
+#include "wrapperlib/src/VST3/ControllerParts.h"
 #include "wrapperlib/src/VST3/ControllerPresetHost.h"
 #include "wrapperlib/src/VST3/OfflineProgramGate.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
@@ -454,7 +454,6 @@ public:
     PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
     PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
-    IPlugInsHost& GetPlugInsHost() { return mPlugInsHost; }
     EngineSlotState& GetEngineSlotState(uint32_t slot) { return mEngines.GetStates()[slot < 3 ? slot : 0]; }
     // An engine swap of some slot was requested and has not completed.
     bool IsEngineSwapPending() const { return mEngines.IsSwapPending(); }
@@ -774,6 +773,8 @@ protected:
     // Hands the managers of the moment to every part that uses one; called whenever one comes or goes, before
     // one that goes is destroyed.
     void ShareManagers();
+    // The managers as they stand, each null while it does not exist.
+    ControllerManagers CurrentManagers();
     void ReleaseOwnedPresetManager();
     void ReleaseMessageListener();
     // The state's modified mark set again (nothing without the state's services).
@@ -1007,17 +1008,10 @@ protected:
     // What the parameter actions read beside the parameter manager (the preset link set by ShareManagers).
     ActionPeers mActionPeers {mFaces.mCore, mRegistry, mActionPresets, nullptr, std::nullopt};
 
-    // What the engine hosting reads of the controller (SetParamValue there answers nothing).
-    ControllerPlugInsHost mPlugInsHost {
-        mFaces.mCore,
-        mRegistry,
-        mParams,
-        mEngines,
-        mSlotGuiVisible,
-        mLearn,
-        [this](int32_t channel, int32_t program) { ApplyMidiProgramChange(channel, program); },
-        [this]() { ApplyEngineOutputValues(); },
-        [this]() { DrainAudioNotices(); }};
+    // The parts made with the engines (InitProcessing) and dropped after them (ReleaseEngines); null before
+    // initialize and after terminate.
+    std::unique_ptr<ControllerParts> mParts;
+    void MakeParts();
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
     ControllerPresetHost mPresetHost {mEngines, mEditor, mHardware, mPeripherals};

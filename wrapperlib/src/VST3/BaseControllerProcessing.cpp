@@ -155,6 +155,17 @@ void BaseController::ReleaseEngines()
     auto plugIns = std::move(mPlugInsManager);
     ShareManagers();
     plugIns.reset();
+    // The engines that called the parts are gone.
+    mParts.reset();
+}
+
+void BaseController::MakeParts()
+{
+    mParts = std::make_unique<ControllerParts>(
+        ControllerParts::Peers {mFaces.mCore, mRegistry, mParams, mEngines, mSlotGuiVisible, mLearn,
+                                [this](int32_t channel, int32_t program) { ApplyMidiProgramChange(channel, program); },
+                                [this]() { ApplyEngineOutputValues(); }, [this]() { DrainAudioNotices(); }},
+        CurrentManagers());
 }
 
 void BaseController::SetAudioOutputMidi(IOutputMidiAudioSide* manager)
@@ -277,6 +288,7 @@ bool BaseController::InitProcessing()
     AddBuses(nullptr);
 
     ReleaseEngines();
+    MakeParts();
     mPlugInsManager = std::make_unique<PlugInsManager>();
     mPlugInsManager->SetLibraryResolver(
         [this](const std::string& type, std::string& outPath) { return ResolveLibrary(type, outPath); });
@@ -299,7 +311,7 @@ bool BaseController::InitProcessing()
     if (mRegistry.Slots()[0].mPolyLimiter)
         mRegistry.Slots()[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
 
-    if (!mPlugInsManager->Init(&mPlugInsHost, mPerformance))
+    if (!mPlugInsManager->Init(&mParts->PlugInsHost(), mPerformance))
     {
         CLOG("init", LogLevel::Error, "mPlugInsManager->Init(this) failed: BaseController:", __LINE__,
              " [ Velmora::WrapperLib::BaseController::InitProcessing ] ");
@@ -332,7 +344,7 @@ bool BaseController::InitProcessing()
         mPlugInsManager->SetWaitForAsyncLoad(cache->GetWaitForAsyncLoad());
     }
 
-    mProcessDataManager->SetUp(&mPlugInsHost, mPlugInsManager.get());
+    mProcessDataManager->SetUp(&mParts->PlugInsHost(), mPlugInsManager.get());
     if (mOwnedMappingMgr)
         mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
     // What slot 0's actions set in answer to a host edit the engine side sets, in the host's own block: the
@@ -695,6 +707,9 @@ int32 BaseController::NoteOfflineProgramRequests(Vst::ProcessData& data)
 
 void BaseController::WaitForOfflinePrograms()
 {
+    // The MIDI program changes the block's engines met go to the controller now, while the block waits.
+    if (mProcessDataManager)
+        mProcessDataManager->ReleaseProgramChanges();
     // The message thread loads the programs: a host that renders on it cannot be waited for here.
     if (IsOnMessageThread())
     {
@@ -727,6 +742,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     // Offline, the part of a block after its program changes plays once they have loaded.
     const bool offline = data.processMode == Vst::kOffline && data.numSamples > 0;
     const int32 programEnd = offline ? NoteOfflineProgramRequests(data) : 0;
+    if (offline && mProcessDataManager)
+        mProcessDataManager->HoldProgramChanges();
 
     const int32 numSamples = data.numSamples;
     const bool scratchTooSmall = numSamples > 0 && static_cast<size_t>(numSamples) > mInPlaceScratch[0].size();
@@ -886,6 +903,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     // A block the engines did not render, or whose changes come at its end, waits here.
     if (mOfflineProgramGate.HasRequests())
         WaitForOfflinePrograms();
+    else if (mProcessDataManager)
+        mProcessDataManager->ReleaseProgramChanges();
     return result;
 }
 

@@ -561,7 +561,31 @@ bool ProcessDataManager::Drain()
 
 bool ProcessDataManager::QueueMidiProgramChange(int32_t channel, int32_t program)
 {
-    return mMidiProgramChanges.Push({channel, program});
+    if (!mHoldingProgramChanges)
+        return mMidiProgramChanges.Push({channel, program});
+    // A later change of a channel replaces the one held: only the last of a block loads.
+    auto* const end = mHeldProgramChanges.begin() + mHeldProgramChangeCount;
+    auto* held = std::find_if(mHeldProgramChanges.begin(), end,
+                              [channel](const MidiProgramChange& change) { return change.mChannel == channel; });
+    if (held != end)
+    {
+        std::rotate(held, held + 1, end);
+        end[-1] = {channel, program};
+        return true;
+    }
+    if (mHeldProgramChangeCount == mHeldProgramChanges.size())
+        return false;
+    mHeldProgramChanges[mHeldProgramChangeCount++] = {channel, program};
+    return true;
+}
+
+void ProcessDataManager::ReleaseProgramChanges() noexcept
+{
+    mHoldingProgramChanges = false;
+    for (size_t i = 0; i < mHeldProgramChangeCount; ++i)
+        if (!mMidiProgramChanges.Push(mHeldProgramChanges[i]))
+            break;
+    mHeldProgramChangeCount = 0;
 }
 
 int ProcessDataManager::DrainSlot(uint32_t slot)

@@ -178,6 +178,11 @@ public:
     // Audio side: a program change among the host's events, handed to the controller by the drain; false when
     // too many wait.
     bool QueueMidiProgramChange(int32_t channel, int32_t program);
+    // Audio side, offline: the block's program changes are held until the block waits for their loads, so
+    // that no load starts while the block still renders (it would fall at another point in each render).
+    void HoldProgramChanges() noexcept { mHoldingProgramChanges = true; }
+    // Audio side: hands on what was held (the latest change of each channel, in order) and stops holding.
+    void ReleaseProgramChanges() noexcept;
 
     // Slot processing side: false (logged) when the slot's parameter output queue is full.
     bool AddParameterPacketOnOutputQueue(const ParamOutputPacket& packet, uint32_t slot);
@@ -293,6 +298,10 @@ private:
         int32_t mProgram;
     };
     SpscRing<MidiProgramChange, 32> mMidiProgramChanges;
+    // Audio side only: the changes of an offline block until it waits for them.
+    bool mHoldingProgramChanges = false;
+    std::array<MidiProgramChange, 16> mHeldProgramChanges {};
+    size_t mHeldProgramChangeCount = 0;
     // The GUI thread and the preset loader both push: one producer at a time.
     std::mutex mProducerMutex;
     EngineMidiInput mMidiInput;

@@ -55,6 +55,26 @@ struct FocusRig
     TutoFocusComponent* overlay = nullptr;
 };
 
+// One OpenGL frame of the overlay on a context of its own. As in the product, the texture is made, painted and
+// dropped while the message thread is held: the test's message loop meanwhile runs the overlay's timers.
+juce::Image RenderOverlayFrame(TutoFocusComponent& overlay)
+{
+    testkit::gui::GLRenderProbe probe(400, 300);
+    const auto locked = [](const std::function<void()>& body) {
+        return [body] {
+            const juce::MessageManager::Lock lock;
+            const juce::MessageManager::Lock::ScopedLockType held(lock);
+            body();
+        };
+    };
+    const juce::Image frame = probe.RenderOrFail(locked([&] {
+        overlay.NewOpenGLContextCreated();
+        overlay.PaintOpenGL();
+    }));
+    probe.RenderOrFail(locked([&] { overlay.OpenGLContextClosing(); }));
+    return frame;
+}
+
 bool Covers(const std::vector<Rect>& rects, juce::Point<int> point)
 {
     for (const Rect& r : rects)
@@ -188,20 +208,7 @@ TEST(TutoFocusComponent, TheOpenGLPassDimsAndOutlines)
     FocusRig rig;
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     rig.overlay->SetZones({FocusRig::Zone({100, 100, 100, 60})});
-    testkit::gui::GLRenderProbe probe(400, 300);
-    // As in the product, the texture is made, painted and dropped while the message thread is held: the test's
-    // message loop meanwhile runs the overlay's timers.
-    const auto locked = [](const std::function<void()>& body) {
-        return [body] {
-            const juce::MessageManager::Lock lock;
-            const juce::MessageManager::Lock::ScopedLockType held(lock);
-            body();
-        };
-    };
-    const juce::Image frame = probe.RenderOrFail(locked([&] {
-        rig.overlay->NewOpenGLContextCreated();
-        rig.overlay->PaintOpenGL();
-    }));
+    const juce::Image frame = RenderOverlayFrame(*rig.overlay);
     EXPECT_NEAR(frame.getPixelAt(20, 20).getAlpha(), 0x64, 3);
     EXPECT_EQ(frame.getPixelAt(150, 130).getAlpha(), 0);
     // The band lies outside the zone's top edge.
@@ -209,7 +216,23 @@ TEST(TutoFocusComponent, TheOpenGLPassDimsAndOutlines)
     EXPECT_GT(band.getRed(), 200);
     EXPECT_GT(band.getGreen(), 200);
     EXPECT_LT(band.getBlue(), 60);
-    probe.RenderOrFail(locked([&] { rig.overlay->OpenGLContextClosing(); }));
+}
+
+// The dim area and the outline lie under the painted badges: a badge reaching past its zone stays bright.
+TEST(TutoFocusComponent, TheOpenGLPassDrawsTheBadgesOverTheDimArea)
+{
+    FocusRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    // A zone narrower than its 40-pixel badge, which then reaches from x 97 to 137.
+    rig.overlay->SetZones({FocusRig::Zone({100, 100, 20, 60}, "1")});
+    const juce::Image frame = RenderOverlayFrame(*rig.overlay);
+    // Right of the zone and of its band, inside the badge: the badge's own colour, not dimmed.
+    const juce::Colour badge = frame.getPixelAt(130, 110);
+    EXPECT_GT(badge.getRed(), 240);
+    EXPECT_GT(badge.getGreen(), 240);
+    EXPECT_LT(badge.getBlue(), 20);
+    // Below the badge the dim area is as before.
+    EXPECT_NEAR(frame.getPixelAt(130, 150).getAlpha(), 0x64, 3);
 }
 
 // The OpenGL pass updates the geometry only while its thread holds the message manager.

@@ -244,7 +244,7 @@ void AsyncPresetLoader::PrepareInstruments(const PresetData& preset, uint32_t pa
         return;
     }
     // Slot 0 takes the product's own instrument only where its engine plays.
-    if (mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
+    if (mHost->AreEnginesPlaying())
         load(0, kProductInstrumentId);
     for (uint32_t n = 1; n <= 2 && n <= preset.mChildren.size(); ++n)
         load(n, preset.mChildren[n - 1].mInstrumentId);

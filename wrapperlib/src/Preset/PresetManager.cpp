@@ -919,7 +919,7 @@ std::vector<uint32_t> PresetManager::TargetSlots(unsigned part) const
 
 void PresetManager::FadeOutEngines(unsigned part)
 {
-    if (mHost != nullptr && mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
+    if (mHost != nullptr && mHost->AreEnginesPlaying())
         for (uint32_t slot : TargetSlots(part))
             mSlots->FadeOutSlot(slot);
 }
@@ -1133,7 +1133,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     try
     {
         const std::vector<uint32_t> slots = TargetSlots(part);
-        if (mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
+        if (mHost->AreEnginesPlaying())
         {
             if (part == 0)
             {

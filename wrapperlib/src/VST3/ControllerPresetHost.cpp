@@ -24,9 +24,9 @@ ProcessDataManager* ControllerPresetHost::GetEngineProcessData()
     return data != nullptr && data->IsSetUp() ? data : nullptr;
 }
 
-bool ControllerPresetHost::HasAudioStarted() const
+bool ControllerPresetHost::AreEnginesPlaying() const
 {
-    return mEngines.HasAudioStarted();
+    return mEngines.AreEnginesPlaying();
 }
 
 void ControllerPresetHost::RebuildSlotGui(uint32_t slot)

@@ -25,7 +25,6 @@ public:
     }
     void SetManagers(const ControllerManagers& managers)
     {
-        mPlugIns = managers.mPlugIns;
         mProcessData = managers.mProcessData;
         mMidiConfig = managers.mMidiConfig;
         mPerformance = managers.mPerformance;
@@ -33,9 +32,8 @@ public:
 
     JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() override;
 
-    PlugInsManager* GetPlugInsManager() override { return mPlugIns; }
     ProcessDataManager* GetEngineProcessData() override;
-    bool HasAudioStarted() const override;
+    bool AreEnginesPlaying() const override;
 
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const override { return mMidiConfig; }
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const override { return mPerformance; }
@@ -61,7 +59,6 @@ public:
 
 private:
     const ControllerEngineSlots& mEngines;
-    PlugInsManager* mPlugIns = nullptr;
     ProcessDataManager* mProcessData = nullptr;
     ControllerEditor& mEditor;
     ControllerHardwareOutput& mHardware;

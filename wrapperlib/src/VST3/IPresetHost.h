@@ -64,10 +64,10 @@ public:
     virtual void OnPresetMadeCurrent(const std::filesystem::path& /*path*/) {}
 
     // ---- engine slots ----
-    virtual PlugInsManager* GetPlugInsManager() = 0;
     // The queues to the engine once the engine exists; null before.
     virtual ProcessDataManager* GetEngineProcessData() = 0;
-    virtual bool HasAudioStarted() const = 0;
+    // The engines exist and the audio has started.
+    virtual bool AreEnginesPlaying() const = 0;
 
     // ---- undo, MIDI and performance ----
     virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const = 0;

@@ -40,16 +40,12 @@ class IPerformanceManager;
 
 namespace WrapperLib
 {
-class BaseParameter;
 class IControllerCore;
 class IControllerPeripherals;
 class IControllerSlots;
 class IParamLookup;
 class ISlotTables;
-class IParamMappingMgr;
-class PlugInsManager;
 class ProcessDataManager;
-struct ParamDescriptor;
 
 class IPresetHost
 {
@@ -59,7 +55,6 @@ public:
     // The keyboards' display, which the preset browser tells what it browses; null when there is none.
     virtual JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() { return nullptr; }
 
-    // ---- parameters ----
     // A whole preset's load has made the file current, before the host is told the values changed.
     virtual void OnPresetMadeCurrent(const std::filesystem::path& /*path*/) {}
 
@@ -69,7 +64,7 @@ public:
     // The engines exist and the audio has started.
     virtual bool AreEnginesPlaying() const = 0;
 
-    // ---- undo, MIDI and performance ----
+    // ---- MIDI and performance ----
     virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const = 0;
     virtual JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const = 0;
 

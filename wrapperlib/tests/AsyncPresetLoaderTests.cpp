@@ -52,9 +52,9 @@ public:
         int mResult = -1;
     };
 
-    explicit LoaderManager(IPresetHost* host) : IPresetManager(std::make_unique<AsyncPresetLoader>(this, host))
+    explicit LoaderManager(const PresetPeers* peers) : IPresetManager(std::make_unique<AsyncPresetLoader>(this, peers))
     {
-        SetPresetParamWrapper(std::make_unique<PresetParamWrapper>(this, host));
+        SetPresetParamWrapper(std::make_unique<PresetParamWrapper>(this, peers));
         auto browser = std::make_unique<FakeBrowser>();
         mBrowser = browser.get();
         SetPresetBrowserController(std::move(browser));
@@ -137,7 +137,7 @@ protected:
     void SetUp() override
     {
         PresetControllerTest::SetUp();
-        mManager = std::make_unique<LoaderManager>(&mController->GetPresetHost());
+        mManager = std::make_unique<LoaderManager>(&mController->GetPresetPeers());
     }
     void TearDown() override
     {
@@ -217,7 +217,7 @@ TEST_F(AsyncPresetLoaderTest, AWholeMultiPresetLoadsItsPartsAndLeavesSlotZeroWhe
     mController = recorder;
     for (const bool shadow : {false, true})
         AddInstrument(0, shadow);
-    mManager = std::make_unique<LoaderManager>(&mController->GetPresetHost());
+    mManager = std::make_unique<LoaderManager>(&mController->GetPresetPeers());
 
     PresetData preset;
     preset.mId.mName = "Duo";
@@ -310,7 +310,7 @@ TEST_F(AsyncPresetLoaderTest, AStepOneOfAPartIsSupersededByAQueuedRequestForItOr
                          Case {2, PresetLoader::kResultOk}})
     {
         mManager.reset();
-        mManager = std::make_unique<LoaderManager>(&mController->GetPresetHost());
+        mManager = std::make_unique<LoaderManager>(&mController->GetPresetPeers());
         mManager->Close();
         mManager->InitPresetToLoad(Request(Write("Held", 0.1f), 1));
         ASSERT_TRUE(mManager->WaitEntered(1));

@@ -228,7 +228,7 @@ protected:
 
 TEST_F(ControllerLoadDefaultsTest, DefaultsPreparedOnALoadLeaveTheirSourcesValuesInTheCurrentPresetsRecord)
 {
-    PresetManager presets(&mController->GetPresetHost());
+    PresetManager presets(&mController->GetPresetPeers());
     mController->SetPresetManagerLink(&presets);
     struct Unlink
     {

@@ -481,9 +481,9 @@ TEST(PresetManagerFactoryTest, ControllerOwnsWhatTheInstalledFactoryMakes)
         SCOPED_TRACE(installed ? "factory installed" : "no factory");
         IPresetHost* seen = nullptr;
         if (installed)
-            BaseController::SetPresetManagerFactory([&seen](IPresetHost& presetHost) {
-                seen = &presetHost;
-                return CreatePluginPresetManager(presetHost);
+            BaseController::SetPresetManagerFactory([&seen](const PresetPeers& peers) {
+                seen = &peers.mHost;
+                return CreatePluginPresetManager(peers);
             });
         else
             BaseController::SetPresetManagerFactory(nullptr);
@@ -597,7 +597,8 @@ TEST_F(PresetManagerTest, MacroRepairAsksEveryMacroOfSlotZeroAndOfBothPartsOfAMu
 // preferences file only when asked to store them.
 TEST_F(PresetManagerTest, SlotValuesAreReadBackAndReachThePreferencesFileWhenStored)
 {
-    const std::string path = mController->GetPresetHost().GetSlotRecord(0, false).mPreferences.GetPrefFilePath();
+    const std::string path =
+        mController->GetPresetPeers().mTables.GetSlotRecord(0, false).mPreferences.GetPrefFilePath();
     ASSERT_FALSE(path.empty());
     std::filesystem::remove(path);
     const auto reread = [&path](const std::string& name) {

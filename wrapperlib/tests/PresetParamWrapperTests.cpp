@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         PresetControllerTest::SetUp();
-        mWrapper = std::make_unique<PresetParamWrapper>(nullptr, &mController->GetPresetHost());
+        mWrapper = std::make_unique<PresetParamWrapper>(nullptr, &mController->GetPresetPeers());
     }
 
     // The record of the part's parameters in the save group, read from the given table.
@@ -335,7 +335,7 @@ TEST_F(PresetParamWrapperTest, TheRecordBuiltInOneWalkIsTheOneBuiltValueByValue)
                             {"IReset", 0.3f},    {"IStateOnly", 0.4f},    {"Macro", 0.6f},
                             {"OptSave", 0.2f},   {"_Slot2_Cutoff", 0.2f}, {"zz", 1.0f}};
     current.mStringValues = {{"IData", "old"}, {"IVar", "x"}, {"Mode", "y"}, {"\x01", "z"}, {"~", "w"}};
-    PresetParamWrapper wrapper(manager, &mController->GetPresetHost());
+    PresetParamWrapper wrapper(manager, &mController->GetPresetPeers());
     Set(Vst(kCutoff), ParamValue(0.7f));
     Set(Vst(kCutoff, 2), ParamValue(0.8f));
     Set(Internal(kIData), ParamValue(kFour, 4));

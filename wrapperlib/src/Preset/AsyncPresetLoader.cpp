@@ -8,6 +8,8 @@
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 
@@ -32,8 +34,10 @@ uint64_t NextIndex(uint64_t index)
 }
 } // namespace
 
-AsyncPresetLoader::AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, IPresetHost* host)
-    : PresetLoader(manager), mHost(host), mReportSink(std::make_shared<ReportSink>())
+AsyncPresetLoader::AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers)
+    : PresetLoader(manager), mHost(peers != nullptr ? &peers->mHost : nullptr),
+      mCore(peers != nullptr ? &peers->mCore : nullptr), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
+      mReportSink(std::make_shared<ReportSink>())
 {
     mReportSink->mManager = manager;
     Start();
@@ -232,7 +236,7 @@ void AsyncPresetLoader::PrepareInstruments(const PresetData& preset, uint32_t pa
 {
     auto load = [&](uint32_t slot, int32_t instrument) {
         if (slot < kControllerSlotCount)
-            mHost->LoadProcessorDescriptors(slot, instrument, shadow);
+            mSlots->LoadProcessorDescriptors(slot, instrument, shadow);
     };
     if (part != 0)
     {
@@ -240,7 +244,7 @@ void AsyncPresetLoader::PrepareInstruments(const PresetData& preset, uint32_t pa
         return;
     }
     // Slot 0 takes the product's own instrument only where its engine plays.
-    if (mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
+    if (mHost->AreEnginesPlaying())
         load(0, kProductInstrumentId);
     for (uint32_t n = 1; n <= 2 && n <= preset.mChildren.size(); ++n)
         load(n, preset.mChildren[n - 1].mInstrumentId);
@@ -268,7 +272,7 @@ int AsyncPresetLoader::PrepareLoad(PresetData& preset, const PresetLoadRequest& 
 
     if (ShouldGiveUp() || IsSuperseded(request.mPart))
         return kResultNotApplied;
-    const bool applied = LoadPreset(preset, request.mPart, wrapper, mHost->IsRestoringState(), table);
+    const bool applied = LoadPreset(preset, request.mPart, wrapper, mCore->IsApplyingPresetData(), table);
     if (ShouldGiveUp() || IsSuperseded(request.mPart))
         return kResultNotApplied;
     return applied ? kResultOk : kResultFailed;

@@ -13,7 +13,10 @@
 
 namespace WrapperLib
 {
+class IControllerCore;
+class IControllerSlots;
 class IPresetHost;
+struct PresetPeers;
 
 class AsyncPresetLoader : public JuceVelmoraLib::PresetLoader, public WorkerThread<AsyncPresetLoader>
 {
@@ -23,7 +26,7 @@ public:
     static constexpr const char* kThreadName = "AsyncPresetLoader";
 
     // Starts the worker; throws std::system_error when the thread cannot be created.
-    AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, IPresetHost* host);
+    AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers);
     ~AsyncPresetLoader() override;
 
     // Queues a request (load mode not 0; a full ring drops it) or runs it at once (load mode 0).
@@ -64,6 +67,8 @@ private:
     std::atomic<bool> mBatchRunning {false};
     std::atomic<bool> mFlushRequested {false};
     IPresetHost* mHost = nullptr;
+    IControllerCore* mCore = nullptr;
+    IControllerSlots* mSlots = nullptr;
     // Serialises producers and the readers of queued entries off the worker.
     mutable std::mutex mProducerMutex;
     alignas(64) std::atomic<uint64_t> mWriteIndex {0};

@@ -19,7 +19,12 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/IControllerSlots.h"
+#include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/ISlotTables.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/actions/ParamLinked.h"
@@ -72,11 +77,16 @@ const ParamDescriptor* FindNamedDescriptor(int32_t instrumentId, const std::stri
 }
 } // namespace
 
-PresetManager::PresetManager(IPresetHost* host)
-    : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, host)), mHost(host),
+PresetManager::PresetManager(const PresetPeers* peers)
+    : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, peers)),
+      mHost(peers != nullptr ? &peers->mHost : nullptr), mCore(peers != nullptr ? &peers->mCore : nullptr),
+      mLookup(peers != nullptr ? &peers->mLookup : nullptr), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
+      mTables(peers != nullptr ? &peers->mTables : nullptr), mParams(peers != nullptr ? &peers->mParams : nullptr),
+      mUndo(peers != nullptr ? &peers->mUndo : nullptr),
+      mPeripherals(peers != nullptr ? &peers->mPeripherals : nullptr),
       mAlive(std::make_shared<AliveToken>(AliveToken {this}))
 {
-    auto wrapper = std::make_unique<PresetParamWrapper>(this, host);
+    auto wrapper = std::make_unique<PresetParamWrapper>(this, peers);
     wrapper->UseNoGroup();
     SetPresetParamWrapper(std::move(wrapper));
     const JuceVelmoraLib::DeveloperModes modes = JuceVelmoraLib::ReadDeveloperModes();
@@ -84,6 +94,25 @@ PresetManager::PresetManager(IPresetHost* host)
     mSoundDesignModeActive = modes.mSoundDesignActive;
     mValidatorModeActive = modes.mValidatorActive;
     mCurrentPreset.mId.mInstrumentId = kProductInstrumentId;
+}
+
+bool PresetManager::LoadInstrumentParams(int32_t instrumentId)
+{
+    return mSlots != nullptr && instrumentId != 0 && mSlots->ParseParamFile(instrumentId).first;
+}
+
+int32_t PresetManager::SlotInstrumentId(uint32_t slot) const
+{
+    return mLookup->GetSlotInstrumentId(slot, mCore->UseShadowSet());
+}
+
+UndoControllerFlags PresetManager::UndoFlags() const
+{
+    UndoControllerFlags flags;
+    flags.mInitialized = mCore->IsInitialized();
+    flags.mTerminating = mCore->IsTerminating();
+    flags.mRestoringState = mCore->IsApplyingPresetData();
+    return flags;
 }
 
 JuceVelmoraLib::DeclarativeUI::UIBuilder* PresetManager::GetUIBuilder()
@@ -95,7 +124,7 @@ void PresetManager::CreateUIBuilder(int slot, JuceVelmoraLib::DeclarativeUI::Sma
                                     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>& out)
 {
     if (mHost != nullptr && slot >= 0)
-        out = mHost->CreateUIBuilder(static_cast<uint32_t>(slot), root);
+        out = mSlots->MakeUIBuilder(static_cast<uint32_t>(slot), root);
 }
 
 PresetManager::~PresetManager()
@@ -175,7 +204,7 @@ void PresetManager::SelectFirstPresetOfFirstSong()
 // Flags and reserved parameters
 bool PresetManager::IsRestoringState()
 {
-    return mHost != nullptr && mHost->IsRestoringState();
+    return mCore != nullptr && mCore->IsApplyingPresetData();
 }
 
 void PresetManager::SetPresetStepRunning(bool running)
@@ -190,7 +219,7 @@ std::optional<ParamId> PresetManager::FindReservedParam(const char* name, int sl
     const std::optional<int> index = ReservedParamIndexOf(name);
     if (!index)
         return std::nullopt;
-    const auto id = mHost->GetReservedParamId(*index, slot);
+    const auto id = mParams->GetReservedParamId(*index, slot);
     if (!id)
         return std::nullopt;
     return *id;
@@ -199,7 +228,7 @@ std::optional<ParamId> PresetManager::FindReservedParam(const char* name, int sl
 void PresetManager::SetReservedValue(const char* name, int slot, float value)
 {
     if (const auto id = FindReservedParam(name, slot))
-        mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
+        mParams->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
 }
 
 void PresetManager::SetPresetLoading(bool loading, int part)
@@ -210,12 +239,12 @@ void PresetManager::SetPresetLoading(bool loading, int part)
     // edit of the preset.
     if (loading)
         mPresetLoading.store(true);
-    if (part == 0 && !mHost->IsRestoringState())
+    if (part == 0 && !mCore->IsApplyingPresetData())
     {
         if (const auto id = FindReservedParam("PresetLoading", 0))
         {
             CLOG("audio_engine", LogLevel::Notice, "[Controller] set param PresetLoading to ", loading ? 1 : 0);
-            mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(loading ? 1.0f : 0.0f));
+            mParams->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(loading ? 1.0f : 0.0f));
         }
     }
     if (!loading)
@@ -240,8 +269,8 @@ void PresetManager::UpdatePresetModeParam(int part)
         mode = mCurrentPreset.mChildren[static_cast<size_t>(part) - 1].mMode;
     // Bookkeeping: no undo step and no edit mark.
     if (const auto id = FindReservedParam("PresetMode", part))
-        mHost->SetParamValue(ParamChangeSource::Bookkeeping, *id,
-                             ParamValue(mode == PresetDataId::eMode_Multi ? 1.0f : 0.0f));
+        mParams->SetParamValue(ParamChangeSource::Bookkeeping, *id,
+                               ParamValue(mode == PresetDataId::eMode_Multi ? 1.0f : 0.0f));
 }
 
 std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name) const
@@ -251,7 +280,7 @@ std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name
     const std::optional<int> index = ReservedInternalParamIndexOf(name);
     if (!index)
         return std::nullopt;
-    const auto id = mHost->GetReservedInternalParamId(*index, 0);
+    const auto id = mParams->GetReservedInternalParamId(*index, 0);
     if (!id)
         return std::nullopt;
     return *id;
@@ -260,7 +289,7 @@ std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name
 void PresetManager::SetHardwareFilterMode(float value)
 {
     if (const auto id = FindReservedInternalParam("Hardware MarlixMk2 Filter Mode"))
-        mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
+        mParams->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
 }
 
 void PresetManager::SetHardwareFilterDisplay(float value)
@@ -268,10 +297,10 @@ void PresetManager::SetHardwareFilterDisplay(float value)
     const auto id = FindReservedInternalParam("Hardware MarlixMk2 Filter Display");
     if (!id)
         return;
-    const size_t items = mHost->GetParamDescriptor(*id).GetItemList().Size();
+    const size_t items = mParams->GetParamDescriptor(*id).GetItemList().Size();
     const float whole = std::trunc(value);
     const float normalised = items > 1 ? whole / static_cast<float>(items - 1) : 0.0f;
-    mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(normalised));
+    mParams->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(normalised));
 }
 
 std::string PresetManager::GetParamNameFromDisplayName(const std::string& displayName)
@@ -279,7 +308,7 @@ std::string PresetManager::GetParamNameFromDisplayName(const std::string& displa
     if (mHost == nullptr)
         return {};
     const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-        mHost->GetSlotInstrumentId(0));
+        SlotInstrumentId(0));
     if (desc == nullptr)
         return {};
     for (const auto* list : {&desc->mInternalParamDescriptors, &desc->mVstParamDescriptors})
@@ -338,7 +367,7 @@ void PresetManager::SetMapControllerTab(float value)
 float PresetManager::GetMapControllerTab()
 {
     const auto id = FindReservedParam("MapControllerTab", 0);
-    return id ? mHost->GetParamFloatValue(*id) : 0.0f;
+    return id ? mLookup->GetHostFloat(*id, mCore->UseShadowSet()) : 0.0f;
 }
 
 void PresetManager::StopUrlAudioStream()
@@ -372,7 +401,7 @@ void PresetManager::AssignCurrent(const PresetData& preset, PresetData* takeOver
                                   unsigned part)
 {
     // The use period of the preset current until now ends here.
-    mStatistics.RecordPresetUsage(mHost != nullptr && mHost->IsInitialized(), mCurrentPreset.mId);
+    mStatistics.RecordPresetUsage(mCore != nullptr && mCore->IsInitialized(), mCurrentPreset.mId);
     AssignCurrentPreset(preset, takeOver, path, part);
     int modePart = static_cast<int>(part);
     if (JuceVelmoraLib::IsMultiInstrumentId(mCurrentPreset.mId.mInstrumentId) && part == 0 &&
@@ -408,7 +437,7 @@ void PresetManager::StoreCurrentPresetValue(ParamId id, float value)
 {
     if (mHost == nullptr)
         return;
-    const ParamDescriptor& descriptor = mHost->GetParamDescriptor(id);
+    const ParamDescriptor& descriptor = mParams->GetParamDescriptor(id);
     if (descriptor.mName.empty() || !descriptor.mDefaultValue.IsFloat())
     {
         CLOG("preset", LogLevel::Warning, "No float parameter ", id, " to store in the current preset");
@@ -553,7 +582,7 @@ std::string PresetManager::GetInstrumentDisplayName(unsigned part)
 {
     if (mHost == nullptr || part >= kControllerSlotCount)
         return JuceVelmoraLib::PresetCatalog::GetDisplayName(kProductInstrumentId, true);
-    return JuceVelmoraLib::PresetCatalog::GetDisplayName(mHost->GetSlotInstrumentId(part), true);
+    return JuceVelmoraLib::PresetCatalog::GetDisplayName(SlotInstrumentId(part), true);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -568,7 +597,7 @@ std::optional<int32_t> MacroIndex(std::optional<unsigned> macro)
 
 bool PresetManager::GenerateSlotMacro(unsigned slot, std::optional<unsigned> macro)
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     if (mapping == nullptr)
         return false;
     return mapping->GenerateMacro(static_cast<int32_t>(slot), MacroIndex(macro));
@@ -576,7 +605,7 @@ bool PresetManager::GenerateSlotMacro(unsigned slot, std::optional<unsigned> mac
 
 bool PresetManager::ReloadSlotMacros(unsigned slot, std::optional<unsigned> macro)
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     if (mapping == nullptr)
         return false;
     // Written back as the preset manager's changes; a given macro takes its default destinations.
@@ -598,7 +627,7 @@ bool PresetManager::LoadSlotMappings(int part, JuceVelmoraLib::MacroMappingInfo)
 
 bool PresetManager::CheckMacroMappings()
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     if (mapping == nullptr)
         return false;
     constexpr int32_t kMacroCount = 4;
@@ -652,7 +681,7 @@ void PresetManager::SelectPart(int part)
     mSelectedPart = part;
     if (mHost == nullptr)
         return;
-    if (IParamMappingMgr* mapping = mHost->GetParamMappingMgr())
+    if (IParamMappingMgr* mapping = mSlots->GetParamMappingMgr())
     {
         mapping->SelectSlot(static_cast<uint32_t>(part));
         if (part == 0 && previous != 0)
@@ -664,7 +693,7 @@ void PresetManager::SelectPart(int part)
 // Controller bridges
 bool PresetManager::SetStateFromPresetData(PresetData& preset)
 {
-    return mHost != nullptr && mHost->setStateFromPresetData(preset, true);
+    return mHost != nullptr && mSlots->setStateFromPresetData(preset, true);
 }
 
 void PresetManager::GetCurrentStateData(PresetData& out)
@@ -674,7 +703,7 @@ void PresetManager::GetCurrentStateData(PresetData& out)
 
 bool PresetManager::FindSlotValue(const std::string& name, std::string& out, uint32_t slot)
 {
-    return mHost != nullptr && mHost->FindSlotValue(name, out, slot);
+    return mHost != nullptr && mSlots->FindSlotValue(name, out, slot);
 }
 
 void PresetManager::SetSlotValue(const std::string& name, std::string&& text, bool store, uint32_t slot)
@@ -685,13 +714,13 @@ void PresetManager::SetSlotValue(const std::string& name, std::string&& text, bo
 void PresetManager::SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot)
 {
     if (mHost != nullptr)
-        mHost->SetSlotValue(name, text, store, slot);
+        mSlots->SetSlotValue(name, text, store, slot);
 }
 
 void PresetManager::SelectMidiControllerByName(const std::string& name)
 {
     if (mHost != nullptr)
-        mHost->SelectMidiControllerByName(name);
+        mPeripherals->SelectMidiControllerByName(name);
 }
 
 JuceVelmoraLib::IUndoSystem* PresetManager::GetUndoSystem()
@@ -703,11 +732,11 @@ JuceVelmoraLib::IUndoSystem* PresetManager::GetUndoSystem()
 // preset-load brackets do nothing.
 void PresetManager::BeginPresetLoadUndo(bool flag)
 {
-    if (mHost == nullptr || mHost->GetUndoRecorder().GetTargets().mPresets == nullptr)
+    if (mHost == nullptr || mUndo->GetTargets().mPresets == nullptr)
         return;
     try
     {
-        mHost->GetUndoRecorder().BeginPresetLoadUndo(0, mHost->GetUndoFlags());
+        mUndo->BeginPresetLoadUndo(0, UndoFlags());
     }
     catch (const std::exception& error)
     {
@@ -717,11 +746,11 @@ void PresetManager::BeginPresetLoadUndo(bool flag)
 
 void PresetManager::EndPresetLoadUndo()
 {
-    if (mHost == nullptr || mHost->GetUndoRecorder().GetTargets().mPresets == nullptr)
+    if (mHost == nullptr || mUndo->GetTargets().mPresets == nullptr)
         return;
     try
     {
-        mHost->GetUndoRecorder().EndPresetLoadUndo(mHost->GetUndoFlags());
+        mUndo->EndPresetLoadUndo(UndoFlags());
     }
     catch (const std::exception& error)
     {
@@ -732,7 +761,7 @@ void PresetManager::EndPresetLoadUndo()
 void PresetManager::AbortPresetLoadUndo()
 {
     if (mHost != nullptr)
-        mHost->GetUndoRecorder().AbortPresetLoadUndo();
+        mUndo->AbortPresetLoadUndo();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -765,7 +794,7 @@ void PresetManager::Stop()
     if (!mRunRecorded)
     {
         mRunRecorded = true;
-        mStatistics.RecordPresetUsage(mHost != nullptr && mHost->IsInitialized(), mCurrentPreset.mId);
+        mStatistics.RecordPresetUsage(mCore != nullptr && mCore->IsInitialized(), mCurrentPreset.mId);
         mStatistics.RecordRunStatistics();
     }
     mTerminating.store(true);
@@ -851,7 +880,7 @@ void PresetManager::SetBrowsingMode(int mode, bool)
 
 bool PresetManager::IsStandaloneHost()
 {
-    return mHost != nullptr && mHost->IsStandaloneHost();
+    return mCore != nullptr && mCore->IsStandaloneHost();
 }
 
 bool PresetManager::MidiConfigHasEmbeddedMark()
@@ -882,16 +911,17 @@ std::vector<uint32_t> PresetManager::TargetSlots(unsigned part) const
         return part < kControllerSlotCount ? std::vector<uint32_t> {part} : std::vector<uint32_t> {};
     std::vector<uint32_t> slots;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
-        if (mHost->GetSlotRecord(slot, false).mInstrumentId != 0 || mHost->GetSlotRecord(slot, true).mInstrumentId != 0)
+        if (mTables->GetSlotRecord(slot, false).mInstrumentId != 0 ||
+            mTables->GetSlotRecord(slot, true).mInstrumentId != 0)
             slots.push_back(slot);
     return slots;
 }
 
 void PresetManager::FadeOutEngines(unsigned part)
 {
-    if (mHost != nullptr && mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
+    if (mHost != nullptr && mHost->AreEnginesPlaying())
         for (uint32_t slot : TargetSlots(part))
-            mHost->FadeOutSlot(slot);
+            mSlots->FadeOutSlot(slot);
 }
 
 void PresetManager::ResumeSlots(unsigned part)
@@ -899,7 +929,7 @@ void PresetManager::ResumeSlots(unsigned part)
     if (mHost == nullptr)
         return;
     for (uint32_t slot : TargetSlots(part))
-        mHost->SetSlotPlaying(slot);
+        mSlots->SetSlotPlaying(slot);
 }
 
 bool PresetManager::LoadPresetData(PresetData& preset, const PresetLoadRequest& request)
@@ -1001,16 +1031,16 @@ void PresetManager::PostStep2(std::shared_ptr<PendingPresetLoad> load)
 // Loading: step 2
 void PresetManager::CopyShadowSlotValues(uint32_t slot)
 {
-    const SlotRecord& live = mHost->GetSlotRecord(slot, false);
-    const SlotRecord& shadow = mHost->GetSlotRecord(slot, true);
+    const SlotRecord& live = mTables->GetSlotRecord(slot, false);
+    const SlotRecord& shadow = mTables->GetSlotRecord(slot, true);
     if (live.mInstrumentId == 0 || live.mInstrumentId != shadow.mInstrumentId)
         return;
     const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
         live.mInstrumentId);
     if (desc == nullptr)
         return;
-    const SlotView liveView = mHost->GetTableSlotView(slot, false);
-    const SlotView shadowView = mHost->GetTableSlotView(slot, true);
+    const SlotView liveView = mTables->GetTableSlotView(slot, false);
+    const SlotView shadowView = mTables->GetTableSlotView(slot, true);
     // The preset group is what step 1 wrote into the shadow slot table; the rest of it may be stale.
     auto copy = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
         for (uint32_t index = 0; index < descriptors.size(); ++index)
@@ -1018,8 +1048,8 @@ void PresetManager::CopyShadowSlotValues(uint32_t slot)
             if (!(descriptors[index].mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)))
                 continue;
             const ParamId id = MakeParamId(slot, index, internal);
-            BaseParameter* from = mHost->FindParameter(id, shadowView);
-            BaseParameter* to = mHost->FindParameter(id, liveView);
+            BaseParameter* from = mTables->FindParameterIn(id, shadowView);
+            BaseParameter* to = mTables->FindParameterIn(id, liveView);
             if (from == nullptr || to == nullptr || from->GetValue() == to->GetValue())
                 continue;
             to->SetValue(ParamValue(from->GetValue()), ParamChangeSource::PresetLoad, NotifyMode::Never);
@@ -1031,7 +1061,7 @@ void PresetManager::CopyShadowSlotValues(uint32_t slot)
 
 void PresetManager::ReplaySlotValues(uint32_t slot)
 {
-    SlotRecord& record = mHost->GetSlotRecord(slot, false);
+    SlotRecord& record = mTables->GetSlotRecord(slot, false);
     for (const auto& linked : record.mLinkedParams)
     {
         if (!linked)
@@ -1040,8 +1070,8 @@ void PresetManager::ReplaySlotValues(uint32_t slot)
         {
             float value = -1.0f;
             if (member.mId != kNoParamId)
-                if (const BaseParameter* parameter = mHost->FindParameter(member.mId,
-                                                                          mHost->GetTableSlotView(slot, false)))
+                if (const BaseParameter* parameter = mTables->FindParameterIn(member.mId,
+                                                                              mTables->GetTableSlotView(slot, false)))
                     if (parameter->GetValue().IsFloat())
                         value = parameter->GetValue().GetFloat();
             linked->ParamChangedNotification(member.mId, ParamValue(value), ParamChangeSource::PresetLoad);
@@ -1091,7 +1121,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         ~Step2End()
         {
             if (slotsLocked)
-                manager.mHost->LockEngineSlots(false, part);
+                manager.mSlots->LockEngineSlots(false, part);
             if (loadingRaised && manager.mPresetLoading.load())
                 manager.SetPresetLoading(false, static_cast<int>(part));
             manager.ResumeSlots(part);
@@ -1103,7 +1133,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     try
     {
         const std::vector<uint32_t> slots = TargetSlots(part);
-        if (mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
+        if (mHost->AreEnginesPlaying())
         {
             if (part == 0)
             {
@@ -1113,71 +1143,71 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
                     ids[1] = preset.GetSlotInstrumentId(1);
                     ids[2] = preset.GetSlotInstrumentId(2);
                 }
-                mHost->RequestEngineSwapAll(ids, shadow);
+                mSlots->RequestEngineSwapAll(ids, shadow);
             }
             else
             {
-                mHost->RequestEngineSwap(part, preset.mId.mInstrumentId, shadow);
+                mSlots->RequestEngineSwap(part, preset.mId.mInstrumentId, shadow);
             }
         }
 
         bool sameInstruments = true;
         for (uint32_t slot : slots)
-            sameInstruments = sameInstruments && mHost->GetSlotRecord(slot, false).mInstrumentId ==
-                                                     mHost->GetSlotRecord(slot, true).mInstrumentId;
+            sameInstruments = sameInstruments && mTables->GetSlotRecord(slot, false).mInstrumentId ==
+                                                     mTables->GetSlotRecord(slot, true).mInstrumentId;
         // In real time the engines play the previous preset until the new values go in between two blocks: no
         // fade, and the engines are not held while the controller takes the values over.
-        const bool betweenBlocks = shadow && sameInstruments && mHost->CanSendValuesBetweenBlocks(part);
+        const bool betweenBlocks = shadow && sameInstruments && mSlots->CanSendValuesBetweenBlocks(part);
         if (shadow && !betweenBlocks)
             FadeOutEngines(part);
         SetPresetLoading(true, static_cast<int>(part));
         loadingRaised = true;
         if (!betweenBlocks)
         {
-            mHost->LockEngineSlots(true, part);
+            mSlots->LockEngineSlots(true, part);
             slotsLocked = true;
         }
 
         for (uint32_t slot : slots)
         {
-            const bool sameInstrument = mHost->GetSlotRecord(slot, false).mInstrumentId ==
-                                        mHost->GetSlotRecord(slot, true).mInstrumentId;
+            const bool sameInstrument = mTables->GetSlotRecord(slot, false).mInstrumentId ==
+                                        mTables->GetSlotRecord(slot, true).mInstrumentId;
             if (shadow && sameInstrument)
                 CopyShadowSlotValues(slot);
-            mHost->CommitSlotLoad(slot, shadow && !sameInstrument);
+            mSlots->CommitSlotLoad(slot, shadow && !sameInstrument);
         }
 
         bool locksRestored = false;
         for (uint32_t slot : slots)
-            for (const auto& presetLock : mHost->GetSlotRecord(slot, false).mPresetParamLocks)
+            for (const auto& presetLock : mTables->GetSlotRecord(slot, false).mPresetParamLocks)
                 if (presetLock && presetLock->RestoreLockedValues())
                     locksRestored = true;
         for (uint32_t slot : slots)
             ReplaySlotValues(slot);
         for (uint32_t slot : slots)
-            if (auto& samples = mHost->GetSlotRecord(slot, false).mSamplesManager)
+            if (auto& samples = mTables->GetSlotRecord(slot, false).mSamplesManager)
                 samples->RefreshAllSamples();
 
-        result = betweenBlocks ? mHost->SendValuesBetweenBlocks(part) : mHost->SendValuesToEngines(part);
+        result = betweenBlocks ? mSlots->SendValuesBetweenBlocks(part) : mSlots->SendValuesToEngines(part);
         if (load.mTakeRecord && load.mRecord != nullptr)
             TakeCurrentPreset(*load.mRecord, load.mRequest.mPath, part);
         else
             SetCurrentPreset(preset, load.mRequest.mPath, part);
-        if (IParamMappingMgr* mapping = mHost->GetParamMappingMgr())
+        if (IParamMappingMgr* mapping = mSlots->GetParamMappingMgr())
             mapping->SelectSlot(part);
         if (slotsLocked)
         {
-            mHost->LockEngineSlots(false, part);
+            mSlots->LockEngineSlots(false, part);
             slotsLocked = false;
         }
 
         // The GUI refresh notifies the slot's listeners and lowers the preset-loading flag.
-        mHost->NotifySlotParameters(static_cast<int>(part), ParamChangeSource::PresetLoad, nullptr);
+        mSlots->NotifySlotParameters(static_cast<int>(part), ParamChangeSource::PresetLoad, nullptr);
         // The engines have the preset: they play again now, not after the host and the browser are told.
         ResumeSlots(part);
-        if (part == 0 && !mHost->IsRestoringState())
+        if (part == 0 && !mCore->IsApplyingPresetData())
             mHost->OnPresetMadeCurrent(load.mRequest.mPath);
-        if (auto* handler = mHost->GetComponentHandler(); handler != nullptr && !mHost->IsRestoringState())
+        if (auto* handler = mCore->GetComponentHandler(); handler != nullptr && !mCore->IsApplyingPresetData())
             handler->restartComponent(Steinberg::Vst::kParamValuesChanged);
 
         if (load.mLoadMode == PresetLoadRequest::kLoadInteractive)
@@ -1200,9 +1230,9 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     }
     return result;
 }
-std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(IPresetHost& host)
+std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(const PresetPeers& peers)
 {
-    auto manager = std::make_unique<PresetManager>(&host);
+    auto manager = std::make_unique<PresetManager>(&peers);
     manager->SetPresetsFolder(JuceVelmoraLib::GetPresetsFolder());
     return manager;
 }

@@ -35,7 +35,7 @@ class PresetManager : public JuceVelmoraLib::IPresetManager, public IPluginPrese
 public:
     // Creates the asynchronous loader and the parameter wrapper. The controller may be null: every
     // operation that needs it then answers a neutral default.
-    explicit PresetManager(IPresetHost* host);
+    explicit PresetManager(const PresetPeers* peers);
     ~PresetManager() override;
 
     // ---- IPresetManager ----
@@ -65,12 +65,10 @@ public:
     void SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned part, unsigned index) override;
     bool LoadPresetData(JuceVelmoraLib::PresetData& preset, const JuceVelmoraLib::PresetLoadRequest& request) override;
     bool SavePreset(const JuceVelmoraLib::PresetData& identitySource, unsigned part, bool makeCurrent) override;
-    bool ForwardBrowseEvent(int key) override { return mHost != nullptr && mHost->ForwardBrowseEvent(key); }
+    // The plug-in takes no browse event of the preset browser.
+    bool ForwardBrowseEvent(int /*key*/) override { return false; }
     // Has the controller read the instrument's parameter description; false without a controller or for id 0.
-    bool LoadInstrumentParams(int32_t instrumentId) override
-    {
-        return mHost != nullptr && mHost->LoadInstrumentParams(instrumentId);
-    }
+    bool LoadInstrumentParams(int32_t instrumentId) override;
     // The validator's sample rule for every sample file the preset names, with the sample settings read once per
     // instrument from its actions file.
     void CheckPresetSamples(JuceVelmoraLib::PresetValidationReport& validator,
@@ -246,8 +244,18 @@ private:
     std::optional<ParamId> FindReservedParam(const char* name, int slot) const;
     void SetReservedValue(const char* name, int slot, float value);
     std::optional<ParamId> FindReservedInternalParam(const char* name) const;
+    // The instrument the slot holds in the set the controller uses.
+    int32_t SlotInstrumentId(uint32_t slot) const;
+    UndoControllerFlags UndoFlags() const;
 
     IPresetHost* mHost = nullptr;
+    IControllerCore* mCore = nullptr;
+    IParamLookup* mLookup = nullptr;
+    IControllerSlots* mSlots = nullptr;
+    ISlotTables* mTables = nullptr;
+    IParamManager* mParams = nullptr;
+    UndoRecorder* mUndo = nullptr;
+    IControllerPeripherals* mPeripherals = nullptr;
     bool mSoundDesignModeAvailable = false;
     bool mSoundDesignModeActive = false;
     bool mValidatorModeActive = false;
@@ -274,5 +282,5 @@ private:
 };
 
 // The plug-in's preset manager for the controller's host face, with the presets folder of the installation.
-std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(IPresetHost& host);
+std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(const PresetPeers& peers);
 } // namespace WrapperLib

@@ -5,7 +5,9 @@
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/ISlotTables.h"
 
 #include <algorithm>
 #include <bit>
@@ -67,8 +69,10 @@ const VersionedValueRecord* ApplyingDescription(const ParamDescriptor& descripto
 }
 } // namespace
 
-PresetParamWrapper::PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, IPresetHost* host)
-    : IPresetParamWrapper(manager), mHost(host)
+PresetParamWrapper::PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers)
+    : IPresetParamWrapper(manager), mHost(peers != nullptr ? &peers->mHost : nullptr),
+      mSlots(peers != nullptr ? &peers->mSlots : nullptr), mTables(peers != nullptr ? &peers->mTables : nullptr),
+      mParams(peers != nullptr ? &peers->mParams : nullptr)
 {
 }
 
@@ -123,7 +127,7 @@ InstrumentParamDesc* PresetParamWrapper::SlotDescriptors(uint32_t slot, int tabl
 {
     if (mHost == nullptr || slot >= kSlotCount)
         return nullptr;
-    const int32_t instrument = mHost->GetSlotRecord(slot, IsShadow(table)).mInstrumentId;
+    const int32_t instrument = mTables->GetSlotRecord(slot, IsShadow(table)).mInstrumentId;
     if (instrument == 0)
         return nullptr;
     return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument);
@@ -145,28 +149,28 @@ BaseParameter* PresetParamWrapper::FindParameter(ParamId id, int table) const
 {
     if (mHost == nullptr || id == kNoParamId)
         return nullptr;
-    return mHost->FindParameter(id, mHost->GetTableSlotView(GetParamSlot(id), IsShadow(table)));
+    return mTables->FindParameterIn(id, mTables->GetTableSlotView(GetParamSlot(id), IsShadow(table)));
 }
 
 bool PresetParamWrapper::UserChangedMacro() const
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     return mapping != nullptr && mapping->HasUserChangedMacro();
 }
 
 std::string PresetParamWrapper::GetParamDisplayName(PresetParamId id)
 {
-    return mHost != nullptr ? mHost->GetParamDescriptor(id).mDisplayName : std::string();
+    return mHost != nullptr ? mParams->GetParamDescriptor(id).mDisplayName : std::string();
 }
 
 std::string PresetParamWrapper::GetParamName(PresetParamId id)
 {
-    return mHost != nullptr ? mHost->GetParamDescriptor(id).mName : std::string();
+    return mHost != nullptr ? mParams->GetParamDescriptor(id).mName : std::string();
 }
 
 int PresetParamWrapper::GetProcessorInstance(PresetParamId id)
 {
-    return mHost != nullptr ? mHost->GetParamDescriptor(id).mProcessorInstance : -1;
+    return mHost != nullptr ? mParams->GetParamDescriptor(id).mProcessorInstance : -1;
 }
 
 std::string PresetParamWrapper::GetInstrumentVersion(int32_t instrumentId)
@@ -454,7 +458,7 @@ void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId 
     if (mApplyOrigin.load() == kApplyThroughManager)
     {
         if (mHost != nullptr)
-            mHost->SetParamValue(2, id, value);
+            mParams->SetParamValue(2, id, value);
         return;
     }
     if (parameter == nullptr || value.IsFloat() != d.mDefaultValue.IsFloat())
@@ -533,7 +537,7 @@ bool PresetParamWrapper::RunPresetConverter(PresetData& preset, unsigned part, i
 {
     if (mHost == nullptr || part >= kSlotCount)
         return false;
-    return mHost->ConvertPresetVersion(preset, part, mHost->GetSlotRecord(part, IsShadow(table)).mInstrumentId);
+    return mHost->ConvertPresetVersion(preset, part, mTables->GetSlotRecord(part, IsShadow(table)).mInstrumentId);
 }
 
 bool PresetParamWrapper::ConvertToCurrentParameterSet(PresetData& preset)
@@ -643,8 +647,8 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
         if (slot == 0)
         {
             const bool shadow = IsShadow(table);
-            mHost->CreateParameters(mHost->GetTableSlotView(0, shadow), mHost->GetReservedIds(shadow),
-                                    mHost->GetSlotRecord(0, shadow).mInstrumentId);
+            mSlots->CreateParameters(mTables->GetTableSlotView(0, shadow), mTables->GetReservedIds(shadow),
+                                     mTables->GetSlotRecord(0, shadow).mInstrumentId);
         }
         // Slot 0's keys are the descriptors' names: one walk of the record finds them all. Values written
         // through the manager reach listeners, which may change records: those are looked up one by one.

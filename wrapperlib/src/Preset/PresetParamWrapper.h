@@ -12,7 +12,11 @@
 
 namespace WrapperLib
 {
+class IControllerSlots;
+class IParamManager;
+class ISlotTables;
 class IPresetHost;
+struct PresetPeers;
 class BaseParameter;
 class InstrumentParamDesc;
 struct ParamDescriptor;
@@ -28,7 +32,7 @@ public:
     // The longest value a variable-size data parameter takes from a record.
     static constexpr size_t kMaxVariableDataSize = 64 * 1024;
 
-    PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, IPresetHost* host);
+    PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers);
 
     int UseNoGroup() override;
     void UseStateGroup() override;
@@ -98,6 +102,9 @@ private:
                             bool userChangedMacro) const;
 
     IPresetHost* mHost = nullptr;
+    IControllerSlots* mSlots = nullptr;
+    ISlotTables* mTables = nullptr;
+    IParamManager* mParams = nullptr;
     std::atomic<uint32_t> mGroupMask {0};
     std::atomic<int32_t> mApplyOrigin {kApplyPresetLoad};
 };

@@ -134,7 +134,7 @@ PresetManagerFactory& PresetManagerFactoryRef()
     return factory;
 }
 
-std::unique_ptr<IPluginPresetManager> MakePresetManager(IPresetHost& host)
+std::unique_ptr<IPluginPresetManager> MakePresetManager(const PresetPeers& peers)
 {
     PresetManagerFactory factory;
     {
@@ -146,7 +146,7 @@ std::unique_ptr<IPluginPresetManager> MakePresetManager(IPresetHost& host)
         CLOG("internal", LogLevel::Warning, "no preset manager available: states are parsed but not applied");
         return nullptr;
     }
-    return factory(host);
+    return factory(peers);
 }
 
 // The database, its journal files and its folder can all be written.
@@ -684,7 +684,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     // The preset manager: the controller's preset link and the state's services.
     if (!mOwnedPresetManager)
     {
-        mOwnedPresetManager = MakePresetManager(mPresetHost);
+        mOwnedPresetManager = MakePresetManager(mPresetPeers);
         ShareManagers();
         // Links wired in from outside beforehand stay.
         if (mOwnedPresetManager && mPresetManager == nullptr)

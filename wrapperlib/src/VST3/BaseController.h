@@ -746,6 +746,7 @@ public:
     static void SetPresetManagerFactory(PresetManagerFactory factory);
     // What the preset code sees of the controller.
     IPresetHost& GetPresetHost() { return mPresetHost; }
+    const PresetPeers& GetPresetPeers() const { return mPresetPeers; }
     // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
     void SetOutputMidiManager(IOutputMidiManager* manager)
     {
@@ -1013,8 +1014,10 @@ protected:
     void MakeParts();
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    ControllerPresetHost mPresetHost {mFaces.mCore, mFaces.mSlots, mRegistry,    mParams, mEngines,
-                                      mEditor,      mHardware,     mPeripherals, mUndo};
+    ControllerPresetHost mPresetHost {mEngines, mEditor, mHardware, mPeripherals};
+    // What the preset manager is built with.
+    PresetPeers mPresetPeers {mPresetHost,   mFaces.mCore, mRegistry, mRegistry,
+                              mFaces.mSlots, mParams,      mUndo,     mPeripherals};
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.

@@ -64,6 +64,8 @@ public:
     // The audio thread's first block came; an engine pass ran since the last question.
     void NoteAudioStarted() { mAudioStarted.exchange(true); }
     bool HasAudioStarted() const { return mAudioStarted.load(); }
+    // The engines exist and the audio has started.
+    bool AreEnginesPlaying() const { return mEngines != nullptr && HasAudioStarted(); }
     void NoteEnginesRan(bool ran) { mEnginesRan.exchange(ran); }
     bool DidEnginesRun() const { return mEnginesRan.load(); }
 

@@ -5,6 +5,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/VST3/ISlotTables.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
 #include "wrapperlib/src/actions/ActionHost.h"
 
@@ -20,7 +21,7 @@ namespace WrapperLib
 {
 class ParameterNotifier;
 
-class ControllerParamRegistry final : public IParamLookup, public IActionSlots
+class ControllerParamRegistry final : public IParamLookup, public IActionSlots, public ISlotTables
 {
 public:
     using SlotRecords = std::array<SlotRecord, kControllerSlotCount>;
@@ -32,8 +33,8 @@ public:
 
     SlotRecords& Slots(bool shadow = false) { return shadow ? mShadowSlots : mSlots; }
     const SlotRecords& Slots(bool shadow = false) const { return shadow ? mShadowSlots : mSlots; }
-    SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) { return Slots(shadow)[slot]; }
-    ReservedParamIds& GetReservedIds(bool shadow) { return shadow ? mShadowReservedIds : mReservedIds; }
+    SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) override { return Slots(shadow)[slot]; }
+    ReservedParamIds& GetReservedIds(bool shadow) override { return shadow ? mShadowReservedIds : mReservedIds; }
     const ReservedParamIds& GetReservedIds(bool shadow) const { return shadow ? mShadowReservedIds : mReservedIds; }
     HostParamList& ShadowParameters() { return mShadowParameters; }
     InstrumentParamDescProxy& DescProxy() { return mDescProxy; }
@@ -43,7 +44,7 @@ public:
     VstParam* FindHostParameter(Steinberg::Vst::ParamID id) const { return mHostParameters.Find(id); }
 
     // The view of the normal or the shadow set; invalid for slot 3 and above.
-    SlotView GetTableSlotView(uint32_t slot, bool shadow);
+    SlotView GetTableSlotView(uint32_t slot, bool shadow) override;
     // The view of the id's slot in that set.
     SlotView GetSlotView(ParamId id, bool shadow) { return GetTableSlotView(GetParamSlot(id), shadow); }
 
@@ -51,6 +52,7 @@ public:
     static BaseParameter* FindParameter(ParamId id, const SlotView& view);
     // As FindParameter, logging a miss in a valid view.
     static ParamInterface* FindParamInterface(ParamId id, const SlotView& view);
+    BaseParameter* FindParameterIn(ParamId id, const SlotView& view) const override { return FindParameter(id, view); }
     BaseParameter* FindParam(ParamId id, bool shadow) override { return FindParameter(id, GetSlotView(id, shadow)); }
 
     // Builds the slot's parameters of the instrument into the view's set and fills the reserved ids;

@@ -1,17 +1,10 @@
 #include "wrapperlib/src/VST3/IPresetHost.h"
 
-#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 namespace WrapperLib
 {
-std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-IPresetHost::CreateUIBuilder(uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent&)
-{
-    return nullptr;
-}
-
 VersionnedPresetConverter& IPresetHost::GetVersionnedPresetConverter(const JuceVelmoraLib::PresetData&, uint32_t,
                                                                      int32_t)
 {

@@ -40,84 +40,39 @@ class IPerformanceManager;
 
 namespace WrapperLib
 {
-class BaseParameter;
-class IParamMappingMgr;
-class PlugInsManager;
+class IControllerCore;
+class IControllerPeripherals;
+class IControllerSlots;
+class IParamLookup;
+class ISlotTables;
 class ProcessDataManager;
-struct ParamDescriptor;
 
 class IPresetHost
 {
 public:
     virtual ~IPresetHost() = default;
 
-    // ---- lifecycle and host ----
-    virtual bool IsInitialized() const = 0;
-    virtual bool IsRestoringState() const = 0;
-    virtual bool IsStandaloneHost() const = 0;
-    virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() = 0;
-    virtual bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) = 0;
-    virtual bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) = 0;
-    virtual void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) = 0;
     // The keyboards' display, which the preset browser tells what it browses; null when there is none.
     virtual JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() { return nullptr; }
 
-    // ---- parameters ----
-    virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
-    virtual float GetParamFloatValue(ParamId id) const = 0;
-    virtual const ParamDescriptor& GetParamDescriptor(ParamId id) = 0;
-    virtual OptionalParamId GetReservedParamId(int index, int slot) const = 0;
-    virtual OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const = 0;
-    virtual ReservedParamIds& GetReservedIds(bool shadow) = 0;
-    virtual SlotView GetTableSlotView(uint32_t slot, bool shadow) = 0;
-    virtual SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) = 0;
-    virtual BaseParameter* FindParameter(ParamId id, const SlotView& view) const = 0;
-    virtual bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId) = 0;
-    // Sets the slot up for the instrument a preset gives it (0: none).
-    virtual void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow) = 0;
-    virtual void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) = 0;
     // A whole preset's load has made the file current, before the host is told the values changed.
     virtual void OnPresetMadeCurrent(const std::filesystem::path& /*path*/) {}
 
     // ---- engine slots ----
-    virtual int32_t GetSlotInstrumentId(uint32_t slot) const = 0;
-    virtual PlugInsManager* GetPlugInsManager() = 0;
     // The queues to the engine once the engine exists; null before.
     virtual ProcessDataManager* GetEngineProcessData() = 0;
-    virtual bool HasAudioStarted() const = 0;
-    virtual void FadeOutSlot(uint32_t slot) = 0;
-    virtual void SetSlotPlaying(uint32_t slot) = 0;
-    virtual void LockEngineSlots(bool lock, uint32_t slot) = 0;
-    virtual void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow) = 0;
-    virtual void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) = 0;
-    virtual void CommitSlotLoad(uint32_t slot, bool swap) = 0;
-    virtual bool SendValuesToEngines(uint32_t slot) = 0;
-    // Real time, blocks running on another thread: a load's values go to the engines between two blocks while
-    // they play on, with no fade and no slot lock around the controller's steps.
-    virtual bool CanSendValuesBetweenBlocks(uint32_t /*slot*/) const { return false; }
-    virtual bool SendValuesBetweenBlocks(uint32_t slot) { return SendValuesToEngines(slot); }
+    // The engines exist and the audio has started.
+    virtual bool AreEnginesPlaying() const = 0;
 
-    // ---- undo, mappings, MIDI and performance ----
-    virtual UndoRecorder& GetUndoRecorder() = 0;
-    virtual UndoControllerFlags GetUndoFlags() const = 0;
-    virtual IParamMappingMgr* GetParamMappingMgr() = 0;
+    // ---- MIDI and performance ----
     virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const = 0;
-    virtual void SelectMidiControllerByName(const std::string& name) = 0;
     virtual JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const = 0;
 
     // ---- part GUIs ----
     // Rebuilds the GUI of the part slot (1 or 2) when its instrument changed.
     virtual void RebuildSlotGui(uint32_t /*slot*/) {}
-    // The builder of the editor's GUI, none while no editor is open; a new builder for the slot over the root.
+    // The builder of the editor's GUI, none while no editor is open.
     virtual JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return nullptr; }
-    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-    CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
-
-    // Reads the parameter description of the instrument (once per process); false when it cannot.
-    virtual bool LoadInstrumentParams(int32_t /*instrumentId*/) { return false; }
-
-    // A browse event of the preset browser (its key code); the plug-in takes none.
-    virtual bool ForwardBrowseEvent(int /*key*/) { return false; }
 
     // ---- preset conversion ----
     // The converter for a part of the record: one shared converter that changes nothing, unless the product
@@ -144,6 +99,22 @@ public:
     virtual void OnBrowserControllerStarted(JuceVelmoraLib::PresetBrowserController& /*browser*/) {}
 };
 
+// What the preset manager and its loader are built with: their host, and the faces of the peers they read
+// directly (the controller's lifecycle and host, the registry's lookups in the set the controller uses and its
+// slot tables, the controller's slot and engine operations, the parameter manager, the undo recorder and the
+// choice of the MIDI controller).
+struct PresetPeers
+{
+    IPresetHost& mHost;
+    IControllerCore& mCore;
+    IParamLookup& mLookup;
+    ISlotTables& mTables;
+    IControllerSlots& mSlots;
+    IParamManager& mParams;
+    UndoRecorder& mUndo;
+    IControllerPeripherals& mPeripherals;
+};
+
 // Makes the controller's preset manager; installed by the product module.
-using PresetManagerFactory = std::function<std::unique_ptr<IPluginPresetManager>(IPresetHost& host)>;
+using PresetManagerFactory = std::function<std::unique_ptr<IPluginPresetManager>(const PresetPeers& peers)>;
 } // namespace WrapperLib

@@ -144,6 +144,33 @@ TEST(HostEditFollowUp, TheDrainHandsAValueOnlyTwoBlocksAfterItUnlessAStateIsSave
     }
 }
 
+// A preset load or a state restore hands the engines every value: what the blocks before it followed up never
+// reaches the controller, however late the drain runs (it would undo the load's values); what later blocks follow
+// up does.
+TEST(HostEditFollowUp, ALoadLeavesTheFollowUpsOfTheBlocksBeforeItUnhanded)
+{
+    Rig rig;
+    rig.data.SetHostEditFollowUps(TwoItems());
+    rig.mixer.SetActive(true);
+    rig.changes.Add(0, 0, 0.8);
+    ASSERT_TRUE(HostBlock(rig));
+    rig.changes.Clear();
+    rig.data.SupersedeHostEditFollowUps();
+    for (int b = 0; b < 3; ++b)
+        ASSERT_TRUE(HostBlock(rig));
+    rig.host.TakeApplied();
+    EXPECT_EQ(rig.data.DrainHostEditFollowUps(), 0);
+    EXPECT_EQ(rig.data.DrainHostEditFollowUps(true), 0) << "nor does a state saved take them";
+    EXPECT_TRUE(rig.host.TakeApplied().empty());
+
+    rig.changes.Add(0, 0, 0.05);
+    ASSERT_TRUE(HostBlock(rig));
+    rig.changes.Clear();
+    for (int b = 0; b < 3; ++b)
+        ASSERT_TRUE(HostBlock(rig));
+    EXPECT_EQ(rig.data.DrainHostEditFollowUps(), 2);
+}
+
 // While the list's bypass is on, the host's list value writes nothing; once it is off, the next item does.
 TEST(HostEditFollowUp, NothingIsSetWhileTheBypassIsOn)
 {

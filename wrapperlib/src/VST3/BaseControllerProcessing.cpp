@@ -743,7 +743,13 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     const bool offline = data.processMode == Vst::kOffline && data.numSamples > 0;
     const int32 programEnd = offline ? NoteOfflineProgramRequests(data) : 0;
     if (offline && mProcessDataManager)
+    {
         mProcessDataManager->HoldProgramChanges();
+        // The program this block loads replaces every value: nothing followed up so far may reach the host
+        // while it loads, whose echo in the next block would undo the load's value.
+        if (programEnd > 0)
+            mProcessDataManager->SupersedeHostEditFollowUps();
+    }
 
     const int32 numSamples = data.numSamples;
     const bool scratchTooSmall = numSamples > 0 && static_cast<size_t>(numSamples) > mInPlaceScratch[0].size();

@@ -437,6 +437,8 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
 {
     if (!mPlugInsManager || part >= kControllerSlotCount)
         return true;
+    if (mProcessDataManager)
+        mProcessDataManager->SupersedeHostEditFollowUps();
     UpdatePolyLimiters();
     bool ok = true;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
@@ -481,6 +483,8 @@ bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVarian
 {
     if (!mPlugInsManager)
         return true;
+    if (mProcessDataManager)
+        mProcessDataManager->SupersedeHostEditFollowUps();
     UpdatePolyLimiters();
 
     auto sendSlot = [this, presetVariant](uint32_t slot, const SlotView& slotView) {

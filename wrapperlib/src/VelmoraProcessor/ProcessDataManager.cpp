@@ -989,6 +989,11 @@ void ProcessDataManager::AddHostEditFollowUps(const HostEditFollowUps& followUps
     }
 }
 
+void ProcessDataManager::SupersedeHostEditFollowUps() noexcept
+{
+    mFollowUpFloor.store(mFollowUpBlocks.load(std::memory_order_acquire) + 1, std::memory_order_release);
+}
+
 void ProcessDataManager::NoteHostValueOfFollowUp(const HostEditFollowUps& followUps, ParamId id, float value)
 {
     const int index = followUps.TargetIndex(id);
@@ -1014,6 +1019,7 @@ int ProcessDataManager::DrainHostEditFollowUps(bool all)
 {
     // The block count first: every packet of the blocks it counts is in the queue.
     const uint64_t blocks = mFollowUpBlocks.load(std::memory_order_acquire);
+    const uint64_t floor = mFollowUpFloor.load(std::memory_order_acquire);
     std::vector<FollowUpPacket> packets;
     packets.swap(mFollowUpsHeld);
     FollowUpPacket packet;
@@ -1027,7 +1033,7 @@ int ProcessDataManager::DrainHostEditFollowUps(bool all)
     {
         // The last word on a parameter holds: a later follow-up value, or the host's own value.
         const ParamId id = it->mId;
-        if (it->mFromHost ||
+        if (it->mBlock < floor || it->mFromHost ||
             std::any_of(it + 1, packets.end(), [id](const FollowUpPacket& later) { return later.mId == id; }))
             continue;
         if (!all && blocks < it->mBlock + 3)

@@ -118,6 +118,9 @@ public:
     // has played two host blocks after it, so that host edits made with the one that caused it (a host sets a type
     // and then its mix) reach the engine first; with all, nothing waits (a state being saved). The number handed.
     int DrainHostEditFollowUps(bool all = false);
+    // Control side: a preset load or a state restore hands the engines every value, so what the blocks so far
+    // followed up is out of date and never reaches the controller (a late drain would undo the load's values).
+    void SupersedeHostEditFollowUps() noexcept;
 
     // GUI thread (and the preset loader): hands a value to the slot's engine, directly while audio is not
     // processed, else through the slot's queues for the next block.
@@ -324,6 +327,8 @@ private:
     std::atomic<uint64_t> mDroppedFollowUps {0};
     // The host's blocks so far (NoteAudioBlock counts them): a block counted has queued all it follows up.
     std::atomic<uint64_t> mFollowUpBlocks {0};
+    // Follow-ups of the blocks before this one are out of date.
+    std::atomic<uint64_t> mFollowUpFloor {0};
     // Drain side: the latest value of each parameter still waiting.
     std::vector<FollowUpPacket> mFollowUpsHeld;
     // Per slot: the destinations of one automated source, written by that slot's processing thread only.

@@ -67,3 +67,35 @@ function check_parameter_index(plugin, label)
 	end
 	check_fail("the plug-in has no parameter \"" .. label .. "\"")
 end
+
+-- Notes ({start, beats, key}, in beats) in a MIDI region over the first frames of the track, on its playlist.
+-- Bouncing the empty track yields the empty region to write them into.
+function check_add_notes(session, track, frames, name, notes)
+	local region = track:bounce_range(0, frames, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(), false, name,
+		false)
+	if region:isnil() or region:to_midiregion():isnil() then
+		check_fail("no MIDI region could be made")
+	end
+	local model = region:to_midiregion():midi_source(0):model()
+	local command = model:new_note_diff_command(name)
+	for _, n in ipairs(notes) do
+		command:add(ARDOUR.LuaAPI.new_noteptr(0, Temporal.Beats(n.start, 0), Temporal.Beats(n.beats, 0), n.key, 100))
+	end
+	model:apply_command(session, command)
+	track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
+end
+
+-- The session's first frames exported into the folder as the WAV of that name, with Ardour's stock
+-- "WAV @ session-rate" preset.
+function check_export_wav(session, folder, name, frames)
+	local ex = session:simple_export()
+	ex:set_name(name)
+	ex:set_folder(folder)
+	ex:set_range(0, frames)
+	if not ex:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") then
+		check_fail("Ardour's WAV export preset is missing")
+	end
+	if not ex:run_export() then
+		check_fail("the export failed")
+	end
+end

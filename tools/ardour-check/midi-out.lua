@@ -38,31 +38,13 @@ if track:add_processor_by_index(counter, -1, nil, true) ~= 0 then
 end
 
 -- A key (A2, channel 1) held for six beats at 120 BPM.
-local region = track:bounce_range(0, rate * 4, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(), false, "key",
-	false)
-if region:isnil() or region:to_midiregion():isnil() then
-	fail("no MIDI region could be made")
-end
-local model = region:to_midiregion():midi_source(0):model()
-local command = model:new_note_diff_command("key")
-command:add(ARDOUR.LuaAPI.new_noteptr(0, Temporal.Beats(0, 0), Temporal.Beats(6, 0), 45, 100))
-model:apply_command(session, command)
-track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
+check_add_notes(session, track, rate * 4, "key", {{start = 0, beats = 6, key = 45}})
 
 local counts = counter:to_insert():plugin(0):to_luaproc():shmem():to_int(0):array()
 for i = 1, 33 do
 	counts[i] = 0
 end
-local ex = session:simple_export()
-ex:set_name("midi-out")
-ex:set_folder(export_dir)
-ex:set_range(0, rate * 4)
-if not ex:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") then
-	fail("Ardour's WAV export preset is missing")
-end
-if not ex:run_export() then
-	fail("the export failed")
-end
+check_export_wav(session, export_dir, "midi-out", rate * 4)
 
 local ons, offs, elsewhere = counts[1], counts[17], 0
 for channel = 2, 16 do

@@ -93,34 +93,11 @@ end
 print("ardour-check: Ardour's program 1 loads another preset, and program 0 the first again")
 
 -- A take after the program change: the note plays with the loaded preset.
-local region = track:bounce_range(0, rate * 2, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(), false, "note",
-	false)
-if region:isnil() or region:to_midiregion():isnil() then
-	fail("no MIDI region could be made")
-end
-local model = region:to_midiregion():midi_source(0):model()
-local command = model:new_note_diff_command("note")
-command:add(ARDOUR.LuaAPI.new_noteptr(0, Temporal.Beats(0, 0), Temporal.Beats(3, 0), 45, 100))
-model:apply_command(session, command)
-track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
-local ex = session:simple_export()
-ex:set_name("programs")
-ex:set_folder(export_dir)
-ex:set_range(0, rate * 2)
-if not ex:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") then
-	fail("Ardour's WAV export preset is missing")
-end
-if not ex:run_export() then
-	fail("the export failed")
-end
+check_add_notes(session, track, rate * 2, "note", {{start = 0, beats = 3, key = 45}})
+check_export_wav(session, export_dir, "programs", rate * 2)
 
 local function parameter_index(label)
-	for i = 0, plugin:parameter_count() - 1 do
-		if plugin:parameter_label(i) == label then
-			return i
-		end
-	end
-	fail("the plug-in has no parameter \"" .. label .. "\"")
+	return check_parameter_index(plugin, label)
 end
 -- An effect type set alone: its mix and the chain's switch reach Ardour as the plug-in's own edits.
 -- From an empty slot with the chain off and the slot dry, FX2 becomes a delay (item 2).

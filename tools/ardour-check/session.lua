@@ -43,33 +43,15 @@ local function find_plugin(session)
 end
 
 local function export(session, name)
-	local ex = session:simple_export()
-	ex:set_name(name)
-	ex:set_folder(export_dir)
-	ex:set_range(0, rate * export_seconds)
-	-- Ardour's stock "WAV @ session-rate" preset.
-	if not ex:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") then
-		fail("Ardour's WAV export preset is missing")
-	end
-	if not ex:run_export() then
-		fail("the export failed")
-	end
+	check_export_wav(session, export_dir, name, rate * export_seconds)
 end
 
 local function add_notes(session, track)
-	-- Bouncing the empty track yields an empty MIDI region to write the notes into.
-	local region = track:bounce_range(0, rate * export_seconds, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(),
-		false, "notes", false)
-	if region:isnil() or region:to_midiregion():isnil() then
-		fail("no MIDI region could be made")
-	end
-	local model = region:to_midiregion():midi_source(0):model()
-	local command = model:new_note_diff_command("notes")
+	local timed = {}
 	for _, n in ipairs(notes) do
-		command:add(ARDOUR.LuaAPI.new_noteptr(0, Temporal.Beats(n.start, 0), Temporal.Beats(note_beats, 0), n.key, 100))
+		timed[#timed + 1] = {start = n.start, beats = note_beats, key = n.key}
 	end
-	model:apply_command(session, command)
-	track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
+	check_add_notes(session, track, rate * export_seconds, "notes", timed)
 end
 
 check_dummy_backend()

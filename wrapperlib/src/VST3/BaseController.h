@@ -789,6 +789,9 @@ protected:
     void UnlockEngineSlot(uint32_t slot);
     void ApplyReadBackItems(uint32_t slot, bool displayList);
     void SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handler);
+    // The engine values of the parameters loads leave alone, as the slot holds them now.
+    void ForEachIgnoredOnLoadValue(uint32_t slot, const PlugInHandler& handler,
+                                   const std::function<void(const ParamDescriptor& descriptor, float engineValue)>& visit);
     void ReleaseEngines();
     // Puts an engine of the processor (-1: none) into the slot's prepared position, bound to its parameters.
     bool PrepareSlotEngine(uint32_t slot, int32_t processorIndex, int32_t instrumentId);

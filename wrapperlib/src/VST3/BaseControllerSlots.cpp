@@ -376,6 +376,17 @@ void BaseController::SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handl
 {
     // Loads leave these parameters alone, but an engine must still start from their current values (a
     // fresh engine's own pitch-bend default, for one, is not the centre the parameter holds).
+    ForEachIgnoredOnLoadValue(slot, handler, [&handler](const ParamDescriptor& descriptor, float engineValue) {
+        float current = 0.0f;
+        if (!handler.GetParameterValue(descriptor.mEngineParamIndex, &current) || current != engineValue)
+            handler.SetParameterValue(descriptor, engineValue);
+    });
+}
+
+void BaseController::ForEachIgnoredOnLoadValue(
+    uint32_t slot, const PlugInHandler& handler,
+    const std::function<void(const ParamDescriptor& descriptor, float engineValue)>& visit)
+{
     const int32_t instrument = mRegistry.Slots()[slot].mInstrumentId;
     InstrumentParamDesc* desc = instrument != 0
                                     ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument)
@@ -396,11 +407,8 @@ void BaseController::SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handl
             if (parameter == nullptr || !parameter->GetValue().IsFloat())
                 continue;
             ParameterPacket packet {};
-            float current = 0.0f;
-            if (!handler.CreateParameterPacket(descriptor, parameter->GetValue().GetFloat(), packet) ||
-                (handler.GetParameterValue(descriptor.mEngineParamIndex, &current) && current == packet.mValue))
-                continue;
-            handler.SetParameterValue(descriptor, packet.mValue);
+            if (handler.CreateParameterPacket(descriptor, parameter->GetValue().GetFloat(), packet))
+                visit(descriptor, packet.mValue);
         }
     };
     sync(desc->mVstParamDescriptors, false);
@@ -446,11 +454,6 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
         if (part != 0 && slot != part)
             continue;
         const int32_t instrument = mRegistry.Slots()[slot].mInstrumentId;
-        const auto setUp = [this, slot](PlugInHandler& handler) {
-            SyncIgnoredOnLoadValues(slot, handler);
-            if (mProcessDataManager)
-                mProcessDataManager->SetUpSlot(slot);
-        };
         if (instrument == 0 || slot >= mPlugInsManager->GetSlotCount())
         {
             if (mProcessDataManager)
@@ -461,15 +464,21 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
         const EngineSlotView view {slot, instrument};
         if (mPlugInsManager->PrepareSlotValues(entry, false, view))
         {
-            ok = mPlugInsManager->SendPreparedSlotValues(entry, view, setUp) && ok;
+            ForEachIgnoredOnLoadValue(slot, *entry.mHandler,
+                                      [this, slot](const ParamDescriptor& descriptor, float engineValue) {
+                                          mPlugInsManager->AddPreparedKeptValue(slot, descriptor, engineValue);
+                                      });
+            ok = mPlugInsManager->SendPreparedSlotValues(entry, view) && ok;
+            if (mProcessDataManager)
+                mProcessDataManager->SetUpSlot(slot);
             continue;
         }
         // A new binding first: the values go in as before, the slot held meanwhile.
         mPlugInsManager->LockSlotForControl(true, slot);
         ok = mPlugInsManager->CheckSlotBinding(entry, false, view, ProgressCallback {}) && ok;
         if (entry.mHandler)
-            setUp(*entry.mHandler);
-        else if (mProcessDataManager)
+            SyncIgnoredOnLoadValues(slot, *entry.mHandler);
+        if (mProcessDataManager)
             mProcessDataManager->SetUpSlot(slot);
         mPlugInsManager->LockSlotForControl(false, slot);
     }

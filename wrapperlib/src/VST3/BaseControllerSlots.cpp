@@ -17,6 +17,7 @@
 #include <chrono>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace WrapperLib
 {
@@ -31,7 +32,16 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
     const bool clearMidi = !mPlugInsManager || mPlugInsManager->GetSlotCount() == 0 ||
                            mPlugInsManager->GetPresetTransitionKind() == 0;
     if (slot == 0 && mProcessDataManager)
-        mProcessDataManager->ClearSlotQueues(0, clearMidi);
+    {
+        // Where the audio side is to take the values, it drops what is queued in the same step.
+        if (CanSendValuesBetweenBlocks(0))
+        {
+            mQueueDropPending = clearMidi ? 2 : 1;
+            mProcessDataManager->DrainSlotOutput(0);
+        }
+        else
+            mProcessDataManager->ClearSlotQueues(0, clearMidi);
+    }
     if (swap)
         SwapShadowSlot(slot);
     SlotRecord& live = mRegistry.Slots()[slot];
@@ -441,10 +451,20 @@ bool BaseController::CanSendValuesBetweenBlocks(uint32_t slot) const
     return true;
 }
 
+void BaseController::DropQueuedInputNow()
+{
+    const int32_t pending = std::exchange(mQueueDropPending, 0);
+    if (pending != 0 && mProcessDataManager)
+        mProcessDataManager->ClearSlotQueues(0, pending == 2);
+}
+
 bool BaseController::SendValuesBetweenBlocks(uint32_t part)
 {
     if (!mPlugInsManager || part >= kControllerSlotCount)
+    {
+        DropQueuedInputNow();
         return true;
+    }
     if (mProcessDataManager)
         mProcessDataManager->SupersedeHostEditFollowUps();
     UpdatePolyLimiters();
@@ -468,12 +488,21 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
                                       [this, slot](const ParamDescriptor& descriptor, float engineValue) {
                                           mPlugInsManager->AddPreparedKeptValue(slot, descriptor, engineValue);
                                       });
+            // The slot's set-up, and for slot 0 the queues' drop, go in with the values, in the same hold.
+            ProcessDataManager::SlotSetUp setUp;
+            const int32_t drop = slot == 0 ? std::exchange(mQueueDropPending, 0) : 0;
+            if (mProcessDataManager && mProcessDataManager->PrepareSlotSetUp(slot, setUp))
+                mPlugInsManager->SetPreparedFollowUp(slot, [this, &setUp, drop] {
+                    if (drop != 0)
+                        mProcessDataManager->DropQueuedInput(0, drop == 2);
+                    mProcessDataManager->ApplySlotSetUp(setUp);
+                });
             ok = mPlugInsManager->SendPreparedSlotValues(entry, view) && ok;
-            if (mProcessDataManager)
-                mProcessDataManager->SetUpSlot(slot);
             continue;
         }
         // A new binding first: the values go in as before, the slot held meanwhile.
+        if (slot == 0)
+            DropQueuedInputNow();
         mPlugInsManager->LockSlotForControl(true, slot);
         ok = mPlugInsManager->CheckSlotBinding(entry, false, view, ProgressCallback {}) && ok;
         if (entry.mHandler)
@@ -482,6 +511,7 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
             mProcessDataManager->SetUpSlot(slot);
         mPlugInsManager->LockSlotForControl(false, slot);
     }
+    DropQueuedInputNow();
     if (part == 0)
         if (const auto id = mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
             mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
@@ -490,6 +520,7 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
 
 bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVariant)
 {
+    DropQueuedInputNow();
     if (!mPlugInsManager)
         return true;
     if (mProcessDataManager)

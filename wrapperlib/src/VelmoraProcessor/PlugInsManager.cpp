@@ -340,6 +340,7 @@ struct PlugInsManager::PreparedLoad
     std::vector<SlotFloatValue> mFloats;
     std::vector<SlotDataValue> mData;
     std::vector<SlotFloatValue> mKept;
+    std::function<void()> mFollowUp;
     std::array<std::vector<std::vector<float>>, 3> mPrimingBuffers;
     std::array<std::vector<float*>, 3> mPrimingPointers;
     uint32_t mPrimingBlock = 0;
@@ -1258,6 +1259,7 @@ bool PlugInsManager::PrepareSlotValues(PlugInSlot& entry, bool presetVariant, co
     load.mFloats.clear();
     load.mData.clear();
     load.mKept.clear();
+    load.mFollowUp = nullptr;
     GatherSlotValues(*mHost, GetPresetTransitionKind(), *description, view, handler, presetVariant, load.mFloats,
                      load.mData);
     if (!SizePrimingBuffers(handler, load.mPrimingBuffers, load.mPrimingPointers, load.mPrimingBlock))
@@ -1269,6 +1271,12 @@ void PlugInsManager::AddPreparedKeptValue(uint32_t slot, const ParamDescriptor& 
 {
     if (IsValidSlot(slot))
         mPrepared[slot]->mKept.push_back({&descriptor, engineValue});
+}
+
+void PlugInsManager::SetPreparedFollowUp(uint32_t slot, std::function<void()> followUp)
+{
+    if (IsValidSlot(slot))
+        mPrepared[slot]->mFollowUp = std::move(followUp);
 }
 
 void PlugInsManager::ApplyPreparedLoad(PlugInHandler& handler, PreparedLoad& load, bool offlinePriming)
@@ -1295,6 +1303,8 @@ void PlugInsManager::ApplyPreparedLoad(PlugInHandler& handler, PreparedLoad& loa
         if (!handler.GetParameterValue(kept.mDescriptor->mEngineParamIndex, &current) || current != kept.mValue)
             handler.SetParameterValue(*kept.mDescriptor, kept.mValue);
     }
+    if (load.mFollowUp)
+        load.mFollowUp();
 }
 
 bool PlugInsManager::SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotView& view)
@@ -1339,6 +1349,7 @@ bool PlugInsManager::SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotV
     load.mFloats.clear();
     load.mData.clear();
     load.mKept.clear();
+    load.mFollowUp = nullptr;
     return result;
 }
 

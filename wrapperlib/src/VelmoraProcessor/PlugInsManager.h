@@ -200,6 +200,9 @@ public:
     bool PrepareSlotValues(PlugInSlot& entry, bool presetVariant, const EngineSlotView& view);
     // A value the prepared load sets last, only where the engine holds another (one the load leaves alone).
     void AddPreparedKeptValue(uint32_t slot, const ParamDescriptor& descriptor, float engineValue);
+    // What runs last in the same hold, on whichever side sends the values; it must allocate, lock and wait for
+    // nothing, and what it refers to must outlive SendPreparedSlotValues.
+    void SetPreparedFollowUp(uint32_t slot, std::function<void()> followUp);
     // Then sends them as CheckSlotBinding does. While blocks run on another thread, the audio side takes them
     // at the start of its next block (TakeOfferedLoads), so the engine is never held from here; otherwise (or
     // when no block takes them within a while) they go in here, the slot held from right after a block ends.

@@ -8,9 +8,15 @@
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/IGuiSettings.h"
+#include "wrapperlib/src/VST3/IMessageTimers.h"
 #include "wrapperlib/src/VST3/INksKeys.h"
+#include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/IScreenReader.h"
+#include "wrapperlib/tests/RecordingMappings.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +162,9 @@ private:
 };
 
 class FakeDutiesHost : public IHardwareDutiesHost,
+                       public IParamLookup,
+                       public IMessageTimers,
+                       public IGuiSettings,
                        public IHardwareScreens,
                        public IControllerPeripherals,
                        public paramtest::ControllerCoreStub,
@@ -263,23 +272,38 @@ public:
     std::optional<ParamId> GetReservedVstParamId(int index, int) const override { return Lookup(100, index); }
     std::optional<ParamId> GetReservedInternalParamId(int index, int) const override { return Lookup(200, index); }
     std::optional<ParamId> GetReservedParamId(int index, int) const override { return Lookup(1000, index); }
-    std::optional<ParamId> FindSlot0Param(const std::string& name) const override
+    std::optional<ParamId> FindSlotParamByName(uint32_t slot, const std::string& name, bool) const override
     {
         for (const auto& [id, n] : mNames)
-            if (n == name && mTransfersDeclared)
+            if (slot == 0 && n == name && mTransfersDeclared)
                 return id;
         return std::nullopt;
     }
-    bool HasParam(ParamId) const override { return true; }
-    std::string GetName(ParamId id) const override { return mNames.count(id) ? mNames.at(id) : ""; }
-    std::string GetDisplayName(ParamId id) const override { return id == kCutoff ? "Filter Cutoff" : ""; }
-    std::vector<std::string> GetItemTexts(ParamId id) const override
+    // Every id has a parameter; the descriptor carries the name, display name and items the fake holds.
+    BaseParameter* FindParam(ParamId, bool) override { return &mAnyParam; }
+    const ParamDescriptor& GetDescriptor(ParamId id, bool) const override
+    {
+        ParamDescriptor& descriptor = mDescriptors[id];
+        descriptor.mName = mNames.count(id) ? mNames.at(id) : "";
+        descriptor.mDisplayName = id == kCutoff ? "Filter Cutoff" : "";
+        ItemList& items = mItemLists[id];
+        items.mTexts = GetItemTexts(id);
+        descriptor.mItemList = &items;
+        return descriptor;
+    }
+    int32_t GetSlotInstrumentId(uint32_t, bool) const override { return 0; }
+    float GetHostFloat(ParamId id, bool) const override { return GetFloat(id); }
+    std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId id, bool) const override
+    {
+        if (id != kDataName)
+            return std::nullopt;
+        return std::make_pair(mDataBytes.data(), mDataBytes.size());
+    }
+    std::vector<std::string> GetItemTexts(ParamId id) const
     {
         return mItems.count(id) ? mItems.at(id) : std::vector<std::string> {};
     }
-    float GetFloat(ParamId id) const override { return mValues.count(id) ? mValues.at(id) : 0.0f; }
-    size_t GetDataSize(ParamId id) const override { return id == kDataName ? 8 : 0; }
-    void SetAndNotify(int source, ParamId id, float value) override { SetParamValue(source, id, ParamValue(value)); }
+    float GetFloat(ParamId id) const { return mValues.count(id) ? mValues.at(id) : 0.0f; }
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override
     {
         if (value.IsFloat())
@@ -357,18 +381,24 @@ public:
     void SelectMidiOutputController(const std::string& name) override { mLog.push_back("switch " + name); }
     void UnlockMidiOutputPort() override { mLog.push_back("port unlock"); }
     void SendSoftConnectActiveAndRefreshParts() override { mLog.push_back("soft connect"); }
-    bool IsPartButtonHeld(int part) const override { return mHeld[static_cast<size_t>(part)]; }
-    bool IsInHeldList(ParamId id) const override
+    // The mappings' part-select hold state and part selection, kept on the host.
+    struct HoldMappings : wrappertest::MappingsStub
     {
-        return std::find(mHeldList.begin(), mHeldList.end(), id) != mHeldList.end();
-    }
-    void AddToHeldList(ParamId id) override { mHeldList.push_back(id); }
-    void SetHoldUsed() override { mHoldUsed = true; }
-    int GetShownPart() const override { return mShownPart; }
-    void SelectPartThroughMapping(int current, int next) override
-    {
-        mLog.push_back("mapping part " + std::to_string(current) + ">" + std::to_string(next));
-    }
+        explicit HoldMappings(FakeDutiesHost& host) : mHost(host) {}
+        bool IsSlotButtonHeld(uint32_t part) const override { return mHost.mHeld[part]; }
+        bool IsInHeldList(ParamId id) const override
+        {
+            return std::find(mHost.mHeldList.begin(), mHost.mHeldList.end(), id) != mHost.mHeldList.end();
+        }
+        void AddToHeldList(ParamId id) override { mHost.mHeldList.push_back(id); }
+        void SetHoldUsed() override { mHost.mHoldUsed = true; }
+        uint32_t GetCurrentSlot() const override { return static_cast<uint32_t>(mHost.mShownPart); }
+        void ProcessHwSlotSelection(uint32_t current, uint32_t next) override
+        {
+            mHost.mLog.push_back("mapping part " + std::to_string(current) + ">" + std::to_string(next));
+        }
+        FakeDutiesHost& mHost;
+    };
     void SendBrowsingStateToHardware() override { mLog.push_back("browsing state"); }
     void StartTimer(int timer, int ms) override
     {
@@ -419,6 +449,11 @@ public:
     }
 
     std::vector<std::string> mLog;
+    HoldMappings mMappings {*this};
+    InternalParam mAnyParam {0, "Any", false, nullptr, "", 0.0f, nullptr};
+    mutable std::map<ParamId, ParamDescriptor> mDescriptors;
+    mutable std::map<ParamId, ItemList> mItemLists;
+    std::vector<uint8_t> mDataBytes = std::vector<uint8_t>(8, 0);
     RecordingBrowser mBrowser {mLog};
     JuceVelmoraLib::PresetDataId mHighlighted;
     std::vector<ParamId> mPresent;
@@ -450,6 +485,8 @@ protected:
         ControllerManagers managers;
         managers.mOutputMidi = &mHost;
         managers.mMidiConfig = &mMidiConfig;
+        managers.mMapping = &mHost.mMappings;
+        managers.mTimers = &mHost;
         mDuties.SetManagers(managers);
         mHost.Present({"Select Preset Timeout",
                        "Browse Preset",
@@ -505,7 +542,8 @@ protected:
     RecordingUndo mUndo {mHost.mLog};
     RecordingMidiConfig mMidiConfig {mHost.mLog};
     std::atomic<bool> mEngineMultiCore {false};
-    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mHost, mUndo, mHost, mHost, mEngineMultiCore};
+    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost,  mHost,
+                                      mHost, mUndo, mHost, mHost, mHost, mEngineMultiCore};
 };
 
 using Log = std::vector<std::string>;

@@ -264,6 +264,7 @@ ControllerManagers BaseController::CurrentManagers()
     managers.mMidiConfig = mMidiConfig;
     managers.mGui = mGui;
     managers.mListener = mMessageListener.get();
+    managers.mTimers = mMessageListener.get();
     managers.mPlugIns = mPlugInsManager.get();
     managers.mProcessData = mProcessDataManager.get();
     managers.mPerformance = mPerformance;

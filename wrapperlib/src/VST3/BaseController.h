@@ -637,7 +637,8 @@ public:
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return mEditor.GetSlotGuiBuilder(0); }
     JucedViewComp* GetRootView() const { return mEditor.GetEditorRoot(); }
     // The standalone host application's link (the editor view's notifier), null where it has not connected.
-    JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() override;
+    virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink();
+    void NotifyStandaloneHost(int type, const std::string& bytes, bool queue) override;
     // The audio-preview player: made with the engines only by a controller that uses previews (this one does
     // not); its streams are let go by the preview timer's job.
     virtual bool UsesAudioPreview() const { return false; }
@@ -1027,9 +1028,10 @@ protected:
     // The standalone host link and what it reaches of the controller.
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
-    ControllerHardwareDutiesHost mDutiesHost {mFaces.mCore, mFaces.mHardware, mRegistry, mParams, mEditor};
-    ControllerHardwareDuties mDuties {mDutiesHost,  mFaces.mCore,       mFaces.mHardware, mParams, mHardware,
-                                      mPeripherals, mUndo.GetHistory(), mAccessibility,   mNks,    mMultiCore};
+    ControllerHardwareDutiesHost mDutiesHost;
+    ControllerHardwareDuties mDuties {mDutiesHost,   mFaces.mCore,       mFaces.mHardware, mRegistry,
+                                      mParams,       mHardware,          mPeripherals,     mUndo.GetHistory(),
+                                      mAccessibility, mNks,              mEditor,          mMultiCore};
     // Declared after what it reaches: it unregisters from the reserved parameters first.
     class ReservedListener : public IParamListener
     {

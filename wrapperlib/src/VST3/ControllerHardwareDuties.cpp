@@ -2,6 +2,8 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
@@ -9,9 +11,13 @@
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/IGuiSettings.h"
+#include "wrapperlib/src/VST3/IMessageTimers.h"
+#include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/INksKeys.h"
 #include "wrapperlib/src/VST3/IScreenReader.h"
 
@@ -205,7 +211,7 @@ std::array<bool, ControllerHardwareDuties::kBrowsingRoles> ControllerHardwareDut
 
 int ControllerHardwareDuties::ItemIndexOf(ParamId id, float value) const
 {
-    return ItemIndex(mHost.GetItemTexts(id).size(), value);
+    return ItemIndex(GetItemTexts(id).size(), value);
 }
 
 IHardwareNavigationBrowser& ControllerHardwareDuties::WaitingBrowser()
@@ -230,7 +236,7 @@ bool ControllerHardwareDuties::OnMidiChannel(const Change& c)
 
 bool ControllerHardwareDuties::OnGlobalInputMidiChannel(const Change& c)
 {
-    mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kGlobalInputMidiChannel,
+    mOps.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kGlobalInputMidiChannel,
                                std::string(1, static_cast<char>(ItemIndexOf(c.mId, c.mValue))), true);
     return true;
 }
@@ -270,9 +276,9 @@ bool ControllerHardwareDuties::OnGuiSize(const Change& c)
 {
     if (!c.mPath->mIsInternal)
         return false;
-    const std::vector<std::string> texts = mHost.GetItemTexts(c.mId);
+    const std::vector<std::string> texts = GetItemTexts(c.mId);
     if (!texts.empty())
-        mHost.SetGuiSize(texts[static_cast<size_t>(ItemIndex(texts.size(), c.mValue))]);
+        mGuiSettings.SetGuiSize(texts[static_cast<size_t>(ItemIndex(texts.size(), c.mValue))]);
     return true;
 }
 
@@ -280,7 +286,7 @@ bool ControllerHardwareDuties::OnAntiAliasing(const Change& c)
 {
     if (!c.mPath->mIsInternal)
         return false;
-    mHost.SetAntiAliasing(c.mValue >= 0.5f);
+    mGuiSettings.SetAntiAliasing(c.mValue >= 0.5f);
     return true;
 }
 
@@ -288,7 +294,7 @@ bool ControllerHardwareDuties::OnFrameLimiter(const Change& c)
 {
     if (!c.mPath->mIsInternal)
         return false;
-    mHost.SetFrameLimit(std::max(1, ItemIndexOf(c.mId, c.mValue)));
+    mGuiSettings.SetFrameLimit(std::max(1, ItemIndexOf(c.mId, c.mValue)));
     return true;
 }
 
@@ -372,7 +378,7 @@ bool ControllerHardwareDuties::OnSelectStoredFilter(const Change& c)
         mHost.RecordUsageEvent("Snapshot", number);
         int display = 0;
         if (const auto shown = mParams.GetReservedInternalParamId(ReservedInternalIndex::MarlixMk2FilterDisplay, 0))
-            display = ItemIndexOf(*shown, mHost.GetFloat(*shown));
+            display = ItemIndexOf(*shown, GetFloat(*shown));
         browser.SelectStoredFilter(number, display);
     }
     return true;
@@ -403,7 +409,7 @@ bool ControllerHardwareDuties::StepPreset(const Change& c, bool next)
     const bool filtering = HasMidiOutput() &&
                            (CurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
     if (filtering && browser.IsShiftHeld() && c.mId != kNoParamId)
-        mHost.SetAndNotify(ParamChangeSource::Internal, c.mId, 0.0f);
+        SetAndNotify(ParamChangeSource::Internal, c.mId, 0.0f);
     if (next)
         browser.NextPreset(!filtering);
     else
@@ -627,7 +633,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
     }
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::LatencyUpdated, 0)))
     {
-        const float w = mHost.GetFloat(id);
+        const float w = GetFloat(id);
         if (!mLatencyUpdated && w > 0.5f)
             mCore.HostRestart(kRestartLatency);
         mLatencyUpdated = w > 0.5f;
@@ -635,9 +641,9 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
     }
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::UrlAudioStreamerPlay, 0)) && mOps.HasAudioPreview())
     {
-        const bool play = mHost.GetFloat(id) > 0.5f;
+        const bool play = GetFloat(id) > 0.5f;
         if (play)
-            mHost.StartTimer(kAudioStreamerTimer, 50);
+            StartTimer(kAudioStreamerTimer, 50);
         mOps.SetAudioPreviewPlaying(play);
         return true;
     }
@@ -663,14 +669,14 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
 
 void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int source)
 {
-    const std::vector<std::string> texts = mHost.GetItemTexts(id);
+    const std::vector<std::string> texts = GetItemTexts(id);
     const std::string name = texts.empty() ? std::string() : texts[static_cast<size_t>(ItemIndex(texts.size(), v))];
     SelectMidiConfigForController(name);
     mPeripherals.SelectMidiOutputController(name);
     if (const auto nameId = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiControllerName, 0);
-        nameId && mHost.HasParam(*nameId))
+        nameId && HasParam(*nameId))
     {
-        const size_t size = mHost.GetDataSize(*nameId);
+        const size_t size = GetDataSize(*nameId);
         std::string bytes = name.substr(0, std::min(name.size(), size));
         bytes.resize(size, '\0');
         mParams.SetParamValue(source, *nameId, ParamValue(bytes.data(), bytes.size()));
@@ -679,10 +685,10 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
         SelectMidiConfigForController(name);
     const auto [first, second] = CurrentPortNames();
     if (!first.empty() && !EditPathOf(source).mIsHostAutomation)
-        mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'),
+        mOps.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'),
                                    false);
     if (!second.empty() && second != first)
-        mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort,
+        mOps.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort,
                                    second + std::string(1, '\0'), false);
     if (!mHost.HasPresetManager())
         return;
@@ -698,9 +704,9 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
 void ControllerHardwareDuties::OnOctaveOrTranspose(int steps, bool transpose)
 {
     const bool mk3 = CurrentControllerName() == kMarlixMk3Name;
-    if (mHost.IsPartButtonHeld(1) || (mk3 && mScreens.IsPartEditingActive(0)))
+    if (IsPartButtonHeld(1) || (mk3 && mScreens.IsPartEditingActive(0)))
         StepPartTransposeOrOctave(1, steps, transpose);
-    if (mHost.IsPartButtonHeld(2) || (mk3 && mScreens.IsPartEditingActive(1)))
+    if (IsPartButtonHeld(2) || (mk3 && mScreens.IsPartEditingActive(1)))
         StepPartTransposeOrOctave(2, steps, transpose);
 }
 
@@ -709,7 +715,7 @@ void ControllerHardwareDuties::OnMapControllerTab(float v)
     const bool twoParts = mHost.IsTwoPartPreset();
     if (v > 0.5f)
     {
-        mHost.StartTimer(kMapTabLongPressTimer, kLongPressMs);
+        StartTimer(kMapTabLongPressTimer, kLongPressMs);
         return;
     }
     if (mMapTabLongPress)
@@ -726,12 +732,12 @@ void ControllerHardwareDuties::OnMapControllerTab(float v)
     {
         SelectNextPart();
     }
-    mHost.StopTimer(kMapTabLongPressTimer);
+    StopTimer(kMapTabLongPressTimer);
 }
 
 void ControllerHardwareDuties::OnMapTabLongPress()
 {
-    mHost.StopTimer(kMapTabLongPressTimer);
+    StopTimer(kMapTabLongPressTimer);
     mMapTabLongPress = true;
     if (CurrentControllerName() == kEssentialMk3 && mHost.IsTwoPartPreset())
         mScreens.ShowSplitPointSetting();
@@ -743,7 +749,7 @@ void ControllerHardwareDuties::OnValidateLongPress()
 {
     // The long press shows the current preset's like state and loads nothing; the release consumes the flag.
     mValidateLongPress = true;
-    mHost.StopTimer(kValidateLongPressTimer);
+    StopTimer(kValidateLongPressTimer);
     if (const auto like = mHost.GetCurrentPresetLike())
         mScreens.ShowLikeState(like->first, like->second);
 }
@@ -756,9 +762,9 @@ void ControllerHardwareDuties::ToggleHighlightedPresetLike(bool stopTimer)
     if (*found == nullptr)
         throw std::runtime_error(kNoBrowser);
     IHardwareNavigationBrowser& browser = **found;
-    if (stopTimer && mHost.IsTimerRunning(kValidateLongPressTimer))
+    if (stopTimer && IsTimerRunning(kValidateLongPressTimer))
     {
-        mHost.StopTimer(kValidateLongPressTimer);
+        StopTimer(kValidateLongPressTimer);
         mValidateLongPress = true;
     }
     if (!browser.CanLikeHighlighted())
@@ -774,24 +780,24 @@ void ControllerHardwareDuties::SelectNextPart()
     const auto tab = mParams.GetReservedParamId(ReservedIndex::MapControllerTab, 0);
     if (!tab || !mHost.HasPresetManager())
         return;
-    const int current = std::clamp(mHost.GetShownPart(), 0, 2);
+    const int current = std::clamp(GetShownPart(), 0, 2);
     const int next = (current + 1) % 3;
     if (mHost.IsTwoPartPreset())
         mParams.SetParamValue(ParamChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
     else
-        mHost.SelectPartThroughMapping(current, next);
+        SelectPartThroughMapping(current, next);
 }
 
 void ControllerHardwareDuties::SyncFromParameters()
 {
     if (const auto channel = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0))
-        mCachedMidiChannel = ItemIndex(mHost.GetItemTexts(*channel).size(), mHost.GetFloat(*channel));
+        mCachedMidiChannel = ItemIndex(GetItemTexts(*channel).size(), GetFloat(*channel));
     for (int index : {ReservedIndex::MpeEnabled, ReservedIndex::MpeGlobalChannel, ReservedIndex::MpeSlideCc,
                       ReservedIndex::MpeNoteChannels})
         if (const auto id = mParams.GetReservedParamId(index, 0))
             UpdateMpeStateFromParam(*id);
     if (const auto latency = mParams.GetReservedParamId(ReservedIndex::LatencyUpdated, 0))
-        mLatencyUpdated = mHost.GetFloat(*latency) > 0.5f;
+        mLatencyUpdated = GetFloat(*latency) > 0.5f;
 }
 
 bool ControllerHardwareDuties::UpdateMpeStateFromParam(ParamId id)
@@ -803,15 +809,15 @@ bool ControllerHardwareDuties::UpdateMpeStateFromParam(ParamId id)
         return true;
     };
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeEnabled, 0)))
-        return store(mMpe.mEnabled, mHost.GetFloat(id) >= 0.5f);
+        return store(mMpe.mEnabled, GetFloat(id) >= 0.5f);
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeGlobalChannel, 0)))
-        return store(mMpe.mGlobalChannel, mHost.GetFloat(id) > 0.5f ? 15 : 0);
+        return store(mMpe.mGlobalChannel, GetFloat(id) > 0.5f ? 15 : 0);
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeSlideCc, 0)))
         return store(mMpe.mSlideController,
-                     std::clamp(static_cast<int32_t>(std::floor(120.0 * mHost.GetFloat(id))), 0, 119));
+                     std::clamp(static_cast<int32_t>(std::floor(120.0 * GetFloat(id))), 0, 119));
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeNoteChannels, 0)))
     {
-        const auto k = static_cast<int32_t>(std::floor(15.0 * mHost.GetFloat(id)));
+        const auto k = static_cast<int32_t>(std::floor(15.0 * GetFloat(id)));
         return store(mMpe.mNoteChannels, k < 1 ? 1 : (k < 14 ? k + 1 : 15));
     }
     return false;
@@ -827,11 +833,11 @@ void ControllerHardwareDuties::ShowHardwareDisplayText(const std::string& text)
 
 void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float value)
 {
-    if (!mHost.HasParam(id))
+    if (!HasParam(id))
         return;
-    const std::string name = mHost.GetName(id);
-    const bool part1 = mHost.IsPartButtonHeld(1);
-    const bool part2 = mHost.IsPartButtonHeld(2);
+    const std::string name = GetName(id);
+    const bool part1 = IsPartButtonHeld(1);
+    const bool part2 = IsPartButtonHeld(2);
     bool toggled = false;
     // One held list for the hold: with both buttons held part 2 takes part 1's new value.
     std::optional<float> taken;
@@ -839,14 +845,14 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
     {
         if (!(part == 1 ? part1 : part2))
             continue;
-        const auto transfer = mHost.FindSlot0Param("SlotTransfer" + std::to_string(part) + "_" + name);
+        const auto transfer = FindSlot0Param("SlotTransfer" + std::to_string(part) + "_" + name);
         if (!transfer)
             continue;
-        if (!mHost.IsInHeldList(id))
+        if (!IsInHeldList(id))
         {
-            mHost.AddToHeldList(id);
-            mHost.SetHoldUsed();
-            value = 1.0f - mHost.GetFloat(*transfer);
+            AddToHeldList(id);
+            SetHoldUsed();
+            value = 1.0f - GetFloat(*transfer);
             taken = value;
             mParams.SetParamValue(ParamChangeSource::Internal, *transfer, ParamValue(value));
             toggled = true;
@@ -860,7 +866,7 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
         return;
     const std::string prefix = part1 && part2 ? "Part 1 & 2 : " : (part1 ? "Part 1 " : "Part 2 ");
     const std::string state = prefix + (value == 1.0f ? "On" : "Off");
-    const std::string displayName = mHost.GetDisplayName(id);
+    const std::string displayName = GetDisplayName(id);
     ShowHardwareDisplayText(displayName + ":\n" + state);
     if (mScreenReader.IsScreenReaderOn())
         mScreenReader.AnnounceText(displayName + state);
@@ -868,17 +874,17 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
 
 void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bool transpose)
 {
-    mHost.SetHoldUsed();
+    SetHoldUsed();
     const int index = part == 1 ? (transpose ? ReservedIndex::Slot1Transpose : ReservedIndex::Slot1TransposeOctave)
                                 : (transpose ? ReservedIndex::Slot2Transpose : ReservedIndex::Slot2TransposeOctave);
     const auto id = mParams.GetReservedParamId(index, 0);
-    if (!id || !mHost.HasParam(*id))
+    if (!id || !HasParam(*id))
         return;
     mOps.NudgeParam(*id, {steps, 0.0f});
-    const std::vector<std::string> texts = mHost.GetItemTexts(*id);
+    const std::vector<std::string> texts = GetItemTexts(*id);
     if (texts.empty())
         return;
-    const std::string& text = texts[static_cast<size_t>(ItemIndex(texts.size(), mHost.GetFloat(*id)))];
+    const std::string& text = texts[static_cast<size_t>(ItemIndex(texts.size(), GetFloat(*id)))];
     if (mScreens.HasHardware())
         mScreens.ShowTranspose(part, text, transpose, steps);
     if (mScreenReader.IsScreenReaderOn())
@@ -888,8 +894,8 @@ void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bo
 
 void ControllerHardwareDuties::StepByItems(ParamId id, int steps)
 {
-    const size_t count = mHost.GetItemTexts(id).size();
-    const int current = ItemIndex(count, mHost.GetFloat(id));
+    const size_t count = GetItemTexts(id).size();
+    const int current = ItemIndex(count, GetFloat(id));
     const int last = count > 0 ? static_cast<int>(count) - 1 : 0;
     const int next = std::clamp(current + steps, 0, last);
     mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(ItemValue(count, next)));
@@ -899,16 +905,16 @@ void ControllerHardwareDuties::StepPartMidiChannel(int part, int steps)
 {
     if (part != 1 && part != 2)
         return;
-    mHost.SetHoldUsed();
+    SetHoldUsed();
     const auto id = mParams.GetReservedParamId(
         part == 1 ? ReservedIndex::Slot1MidiChannel : ReservedIndex::Slot2MidiChannel, 0);
-    if (!id || !mHost.HasParam(*id))
+    if (!id || !HasParam(*id))
         return;
     StepByItems(*id, steps);
     if (!mScreens.HasHardware())
         return;
-    const std::vector<std::string> texts = mHost.GetItemTexts(*id);
-    const int index = ItemIndex(texts.size(), mHost.GetFloat(*id));
+    const std::vector<std::string> texts = GetItemTexts(*id);
+    const int index = ItemIndex(texts.size(), GetFloat(*id));
     mScreens.ShowEditingPart(part, texts.empty() ? std::to_string(index) : texts[static_cast<size_t>(index)]);
 }
 
@@ -916,14 +922,14 @@ void ControllerHardwareDuties::StepKeyboardSetting(int steps)
 {
     if (!mScreens.HasHardware())
         return;
-    mHost.SetHoldUsed();
+    SetHoldUsed();
     static const int kTargets[] = {ReservedIndex::Slot1LowNote, ReservedIndex::Slot1HighNote,
                                    ReservedIndex::Slot2LowNote, ReservedIndex::Slot2HighNote};
     const int setting = mScreens.GetKeyRangeSetting();
     if (setting < 0 || setting > 3)
         return;
     const auto id = mParams.GetReservedParamId(kTargets[setting], 0);
-    if (!id || !mHost.HasParam(*id))
+    if (!id || !HasParam(*id))
         return;
     StepByItems(*id, steps);
     mScreens.ShowPartRanges();
@@ -952,10 +958,10 @@ void ControllerHardwareDuties::ValidateBrowserFilter(bool pressed)
     browser.WaitForDatabasePopulation();
     if (pressed)
     {
-        mHost.StartTimer(kValidateLongPressTimer, kLongPressMs);
+        StartTimer(kValidateLongPressTimer, kLongPressMs);
         return;
     }
-    mHost.StopTimer(kValidateLongPressTimer);
+    StopTimer(kValidateLongPressTimer);
     // The filter button's release ends a long press too.
     mValidateLongPress = false;
     mHost.RecordUsageEvent("Validate Filter", 1);
@@ -1003,10 +1009,10 @@ void ControllerHardwareDuties::ValidateBrowserPreset(bool pressed)
     browser.SetValidateHeld(pressed);
     if (pressed)
     {
-        mHost.StartTimer(kValidateLongPressTimer, kLongPressMs);
+        StartTimer(kValidateLongPressTimer, kLongPressMs);
         return;
     }
-    mHost.StopTimer(kValidateLongPressTimer);
+    StopTimer(kValidateLongPressTimer);
     if (mValidateLongPress)
     {
         mValidateLongPress = false;
@@ -1062,6 +1068,100 @@ void ControllerHardwareDuties::SetManagers(const ControllerManagers& managers)
     mOutputMidi = managers.mOutputMidi;
     mMidiConfig = managers.mMidiConfig;
     mGui = managers.mGui;
+    mMapping = managers.mMapping;
+    mTimers = managers.mTimers;
+}
+
+std::optional<ParamId> ControllerHardwareDuties::FindSlot0Param(const std::string& name) const
+{
+    return mLookup.FindSlotParamByName(0, name, mCore.UseShadowSet());
+}
+
+bool ControllerHardwareDuties::HasParam(ParamId id)
+{
+    return mLookup.FindParam(id, mCore.UseShadowSet()) != nullptr;
+}
+
+std::string ControllerHardwareDuties::GetName(ParamId id) const
+{
+    return mLookup.GetDescriptor(id, false).mName;
+}
+
+std::string ControllerHardwareDuties::GetDisplayName(ParamId id) const
+{
+    return mLookup.GetDescriptor(id, false).mDisplayName;
+}
+
+std::vector<std::string> ControllerHardwareDuties::GetItemTexts(ParamId id) const
+{
+    return mLookup.GetDescriptor(id, false).GetItemList().mTexts;
+}
+
+float ControllerHardwareDuties::GetFloat(ParamId id) const
+{
+    return mLookup.GetHostFloat(id, mCore.UseShadowSet());
+}
+
+size_t ControllerHardwareDuties::GetDataSize(ParamId id) const
+{
+    const auto view = mLookup.GetDataView(id, mCore.UseShadowSet());
+    return view ? view->second : 0;
+}
+
+void ControllerHardwareDuties::SetAndNotify(int source, ParamId id, float value)
+{
+    if (BaseParameter* parameter = mLookup.FindParam(id, mCore.UseShadowSet()))
+        parameter->SetValue(ParamValue(value), source, NotifyMode::Always);
+}
+
+bool ControllerHardwareDuties::IsPartButtonHeld(int part) const
+{
+    return mMapping != nullptr && mMapping->IsSlotButtonHeld(static_cast<uint32_t>(part));
+}
+
+bool ControllerHardwareDuties::IsInHeldList(ParamId id) const
+{
+    return mMapping != nullptr && mMapping->IsInHeldList(id);
+}
+
+void ControllerHardwareDuties::AddToHeldList(ParamId id)
+{
+    if (mMapping != nullptr)
+        mMapping->AddToHeldList(id);
+}
+
+void ControllerHardwareDuties::SetHoldUsed()
+{
+    if (mMapping != nullptr)
+        mMapping->SetHoldUsed();
+}
+
+int ControllerHardwareDuties::GetShownPart() const
+{
+    return mMapping != nullptr ? static_cast<int>(mMapping->GetCurrentSlot()) : 0;
+}
+
+void ControllerHardwareDuties::SelectPartThroughMapping(int current, int next)
+{
+    if (mMapping != nullptr)
+        mMapping->ProcessHwSlotSelection(static_cast<uint32_t>(current), static_cast<uint32_t>(next));
+}
+
+void ControllerHardwareDuties::StartTimer(int timer, int milliseconds)
+{
+    if (mTimers != nullptr)
+        mTimers->StartTimer(timer, milliseconds);
+}
+
+void ControllerHardwareDuties::StopTimer(int timer)
+{
+    if (mTimers != nullptr)
+        mTimers->StopTimer(timer);
+}
+
+bool ControllerHardwareDuties::IsTimerRunning(int timer) const
+{
+    return mTimers != nullptr && mTimers->IsTimerRunning(timer);
 }
 
 void ControllerHardwareDuties::SelectMidiConfigForController(const std::string& name)

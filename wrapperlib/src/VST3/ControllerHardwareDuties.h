@@ -107,7 +107,11 @@ struct EditPath;
 class IControllerCore;
 class IControllerHardware;
 class IControllerPeripherals;
+class IGuiSettings;
+class IMessageTimers;
+class IParamLookup;
 class IParamManager;
+class IParamMappingMgr;
 class INksKeys;
 class IScreenReader;
 
@@ -115,18 +119,6 @@ class IHardwareDutiesHost
 {
 public:
     virtual ~IHardwareDutiesHost() = default;
-
-    // ---- Parameters: a parameter of slot 0's instrument by name, and the lookups by id. ----
-    virtual std::optional<ParamId> FindSlot0Param(const std::string& name) const = 0;
-    virtual bool HasParam(ParamId id) const = 0;
-    virtual std::string GetName(ParamId id) const = 0;
-    virtual std::string GetDisplayName(ParamId id) const = 0;
-    virtual std::vector<std::string> GetItemTexts(ParamId id) const = 0;
-    // The parameter's current float (0 for data), and whether it holds a float.
-    virtual float GetFloat(ParamId id) const = 0;
-    virtual size_t GetDataSize(ParamId /*id*/) const { return 0; }
-    // Sets the value on the parameter object and notifies its listeners with the source.
-    virtual void SetAndNotify(int source, ParamId id, float value) = 0;
 
     // ---- Preset manager and browser. ----
     virtual bool HasPresetManager() const = 0;
@@ -142,33 +134,11 @@ public:
     // ---- MIDI set-up. ----
     virtual bool DoesMidiConfigFollowController() const { return false; }
 
-    // ---- Part-select hold state of the hardware mapping (part 0 "Live", 1, 2). ----
-    virtual bool IsPartButtonHeld(int /*part*/) const { return false; }
-    virtual bool IsInHeldList(ParamId /*id*/) const { return false; }
-    virtual void AddToHeldList(ParamId /*id*/) {}
-    virtual void SetHoldUsed() {}
-    // The part the mapping shows (0 "Live", 1, 2) and its own part selection, which asks the browser.
-    virtual int GetShownPart() const { return 0; }
-    virtual void SelectPartThroughMapping(int /*current*/, int /*next*/) {}
-
-    // ---- Listener timers (1 validate long press, 3 map-tab long press, 4 audio streamer). ----
-    virtual void StartTimer(int /*timer*/, int /*milliseconds*/) {}
-    virtual void StopTimer(int /*timer*/) {}
-    virtual bool IsTimerRunning(int /*timer*/) const { return false; }
-
     // ---- Likes: the preset manager the controller made and its browser. ----
     // The current preset's liked flag and name; none without that preset manager.
     virtual std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const { return std::nullopt; }
     // That preset manager's browser: none without the manager, null when it has no browser.
     virtual std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() { return std::nullopt; }
-
-    // ---- Standalone host link: a message, queued when no host is attached unless queue is false. ----
-    virtual void NotifyStandaloneHost(int /*type*/, const std::string& /*bytes*/, bool /*queue*/) {}
-
-    // ---- GUI settings. ----
-    virtual void SetGuiSize(const std::string& /*name*/) {}
-    virtual void SetAntiAliasing(bool /*on*/) {}
-    virtual void SetFrameLimit(int /*framesPerSecond*/) {}
 };
 
 // What the keyboard screens drive of the duties: preset navigation and the part and keyboard settings.
@@ -205,14 +175,17 @@ public:
     static constexpr int32_t kRestartLatency = 8;
 
     ControllerHardwareDuties(IHardwareDutiesHost& host, IControllerCore& core, IControllerHardware& ops,
-                             IParamManager& params, IHardwareScreens& screens, IControllerPeripherals& peripherals,
-                             JuceVelmoraLib::IUndoSystem& undo, IScreenReader& screenReader, INksKeys& nks,
+                             IParamLookup& lookup, IParamManager& params, IHardwareScreens& screens,
+                             IControllerPeripherals& peripherals, JuceVelmoraLib::IUndoSystem& undo,
+                             IScreenReader& screenReader, INksKeys& nks, IGuiSettings& guiSettings,
                              std::atomic<bool>& engineMultiCore)
-        : mHost(host), mCore(core), mOps(ops), mParams(params), mScreens(screens), mPeripherals(peripherals),
-          mUndo(undo), mScreenReader(screenReader), mNks(nks), mEngineMultiCore(engineMultiCore)
+        : mHost(host), mCore(core), mOps(ops), mLookup(lookup), mParams(params), mScreens(screens),
+          mPeripherals(peripherals), mUndo(undo), mScreenReader(screenReader), mNks(nks), mGuiSettings(guiSettings),
+          mEngineMultiCore(engineMultiCore)
     {
     }
-    // The output MIDI manager, the MIDI configuration and the GUI come and go.
+    // The output MIDI manager, the MIDI configuration, the GUI, the mappings and the listener's timers come and
+    // go.
     void SetManagers(const ControllerManagers& managers);
 
     // ---- Reactions to reserved parameters. Any exception is logged here and goes no further. ----
@@ -344,6 +317,28 @@ private:
     void OnMapControllerTab(float v);
     void OnOctaveOrTranspose(int steps, bool transpose);
     IHardwareNavigationBrowser& RequireBrowser();
+    // The registry's lookups in the set the controller uses; descriptors of the normal set.
+    std::optional<ParamId> FindSlot0Param(const std::string& name) const;
+    bool HasParam(ParamId id);
+    std::string GetName(ParamId id) const;
+    std::string GetDisplayName(ParamId id) const;
+    std::vector<std::string> GetItemTexts(ParamId id) const;
+    float GetFloat(ParamId id) const;
+    size_t GetDataSize(ParamId id) const;
+    // Sets the value on the parameter object and notifies its listeners with the source.
+    void SetAndNotify(int source, ParamId id, float value);
+    // The mapping's part-select hold state (part 0 "Live", 1, 2), the part it shows and its own part
+    // selection, which asks the browser; nothing without mappings.
+    bool IsPartButtonHeld(int part) const;
+    bool IsInHeldList(ParamId id) const;
+    void AddToHeldList(ParamId id);
+    void SetHoldUsed();
+    int GetShownPart() const;
+    void SelectPartThroughMapping(int current, int next);
+    // The listener's timers (1 validate long press, 3 map-tab long press, 4 audio streamer); nothing without it.
+    void StartTimer(int timer, int milliseconds);
+    void StopTimer(int timer);
+    bool IsTimerRunning(int timer) const;
     // The current hardware controller of the output MIDI manager: none, no flags and no ports without it.
     bool HasMidiOutput() const { return mOutputMidi != nullptr; }
     std::string CurrentControllerName() const;
@@ -365,17 +360,21 @@ private:
     IHardwareDutiesHost& mHost;
     IControllerCore& mCore;
     IControllerHardware& mOps;
+    IParamLookup& mLookup;
     IParamManager& mParams;
     IHardwareScreens& mScreens;
     IControllerPeripherals& mPeripherals;
     JuceVelmoraLib::IUndoSystem& mUndo;
     IScreenReader& mScreenReader;
     INksKeys& mNks;
+    IGuiSettings& mGuiSettings;
     // The controller's switch the engines read.
     std::atomic<bool>& mEngineMultiCore;
     IOutputMidiManager* mOutputMidi = nullptr;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     IControllerGui* mGui = nullptr;
+    IParamMappingMgr* mMapping = nullptr;
+    IMessageTimers* mTimers = nullptr;
     std::atomic<bool> mMidiAssignModeOn {false};
     std::atomic<bool> mMultiCore {false};
     int mCachedMidiChannel = -1;

@@ -112,65 +112,15 @@ private:
     std::array<bool, 3> mTabs {};
 };
 
-ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(IControllerCore& core, IControllerHardware& ops,
-                                                           ControllerParamRegistry& registry,
-                                                           ControllerParamManager& params, ControllerEditor& editor)
-    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mEditor(editor)
-{
-}
+ControllerHardwareDutiesHost::ControllerHardwareDutiesHost() = default;
 
 void ControllerHardwareDutiesHost::SetManagers(const ControllerManagers& managers)
 {
     mPresets = managers.mPresets;
     mOwnedPresets = managers.mOwnedPresets;
-    mMessageListener = managers.mListener;
 }
 
 ControllerHardwareDutiesHost::~ControllerHardwareDutiesHost() = default;
-
-std::optional<ParamId> ControllerHardwareDutiesHost::FindSlot0Param(const std::string& name) const
-{
-    return InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-        mRegistry.GetSlotInstrumentId(0, mCore.UseShadowSet()), 0, name);
-}
-
-bool ControllerHardwareDutiesHost::HasParam(ParamId id) const
-{
-    return ControllerParamRegistry::FindParameter(id, mRegistry.GetSlotView(id, mCore.UseShadowSet())) != nullptr;
-}
-
-std::string ControllerHardwareDutiesHost::GetName(ParamId id) const
-{
-    return mRegistry.GetDescriptor(id, false).mName;
-}
-
-std::string ControllerHardwareDutiesHost::GetDisplayName(ParamId id) const
-{
-    return mRegistry.GetDescriptor(id, false).mDisplayName;
-}
-
-std::vector<std::string> ControllerHardwareDutiesHost::GetItemTexts(ParamId id) const
-{
-    return mRegistry.GetDescriptor(id, false).GetItemList().mTexts;
-}
-
-float ControllerHardwareDutiesHost::GetFloat(ParamId id) const
-{
-    return mRegistry.GetHostFloat(id, mCore.UseShadowSet());
-}
-
-size_t ControllerHardwareDutiesHost::GetDataSize(ParamId id) const
-{
-    const auto view = mRegistry.GetDataView(id, mCore.UseShadowSet());
-    return view ? view->second : 0;
-}
-
-void ControllerHardwareDutiesHost::SetAndNotify(int source, ParamId id, float value)
-{
-    if (BaseParameter* parameter = ControllerParamRegistry::FindParameter(
-            id, mRegistry.GetSlotView(id, mCore.UseShadowSet())))
-        parameter->SetValue(ParamValue(value), source, NotifyMode::Always);
-}
 
 bool ControllerHardwareDutiesHost::HasPresetManager() const
 {
@@ -224,59 +174,6 @@ bool ControllerHardwareDutiesHost::HasAnyPartEntry() const
     return false;
 }
 
-bool ControllerHardwareDutiesHost::IsPartButtonHeld(int part) const
-{
-    const ParamMappingMgr* mapping = Mapping();
-    return mapping != nullptr && mapping->IsSlotButtonHeld(static_cast<uint32_t>(part));
-}
-
-bool ControllerHardwareDutiesHost::IsInHeldList(ParamId id) const
-{
-    const ParamMappingMgr* mapping = Mapping();
-    return mapping != nullptr && mapping->IsInHeldList(id);
-}
-
-void ControllerHardwareDutiesHost::AddToHeldList(ParamId id)
-{
-    if (ParamMappingMgr* mapping = Mapping())
-        mapping->AddToHeldList(id);
-}
-
-void ControllerHardwareDutiesHost::SetHoldUsed()
-{
-    if (ParamMappingMgr* mapping = Mapping())
-        mapping->SetHoldUsed();
-}
-
-int ControllerHardwareDutiesHost::GetShownPart() const
-{
-    const ParamMappingMgr* mapping = Mapping();
-    return mapping != nullptr ? static_cast<int>(mapping->GetCurrentSlot()) : 0;
-}
-
-void ControllerHardwareDutiesHost::SelectPartThroughMapping(int current, int next)
-{
-    if (ParamMappingMgr* mapping = Mapping())
-        mapping->ProcessHwSlotSelection(static_cast<uint32_t>(current), static_cast<uint32_t>(next));
-}
-
-void ControllerHardwareDutiesHost::StartTimer(int timer, int milliseconds)
-{
-    if (mMessageListener)
-        mMessageListener->startTimer(timer, milliseconds);
-}
-
-void ControllerHardwareDutiesHost::StopTimer(int timer)
-{
-    if (mMessageListener)
-        mMessageListener->stopTimer(timer);
-}
-
-bool ControllerHardwareDutiesHost::IsTimerRunning(int timer) const
-{
-    return mMessageListener && mMessageListener->isTimerRunning(timer);
-}
-
 std::optional<std::pair<bool, std::string>> ControllerHardwareDutiesHost::GetCurrentPresetLike() const
 {
     auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
@@ -292,36 +189,6 @@ std::optional<IHardwareNavigationBrowser*> ControllerHardwareDutiesHost::GetLike
     if (manager == nullptr)
         return std::nullopt;
     return Wrap(dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController()));
-}
-
-void ControllerHardwareDutiesHost::NotifyStandaloneHost(int type, const std::string& bytes, bool queue)
-{
-    JuceVelmoraLib::StandaloneHostNotifier* link = mOps.GetStandaloneHostLink();
-    if (link == nullptr || (!queue && link->GetListener() == nullptr))
-        return;
-    link->Send(type, bytes.empty() ? nullptr : bytes.data(), bytes.size());
-}
-
-void ControllerHardwareDutiesHost::SetGuiSize(const std::string& name)
-{
-    mEditor.ApplyResolution(name, mEditor.GetView() != nullptr);
-}
-
-void ControllerHardwareDutiesHost::SetAntiAliasing(bool on)
-{
-    if (JucedViewComp* root = mEditor.GetEditorRoot())
-        root->SetMultisampling(on);
-}
-
-void ControllerHardwareDutiesHost::SetFrameLimit(int framesPerSecond)
-{
-    if (JucedViewComp* root = mEditor.GetEditorRoot())
-        root->SetFrameRate(framesPerSecond);
-}
-
-ParamMappingMgr* ControllerHardwareDutiesHost::Mapping() const
-{
-    return dynamic_cast<ParamMappingMgr*>(mParams.GetMappingManager());
 }
 
 // The navigation face over the browser, kept while the browser stays the same one.

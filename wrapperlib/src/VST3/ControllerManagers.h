@@ -16,6 +16,7 @@ namespace WrapperLib
 {
 class BaseControllerMessageListener;
 class IControllerGui;
+class IMessageTimers;
 class IOutputMidiManager;
 class IParamMappingMgr;
 class IPluginPresetManager;
@@ -36,6 +37,8 @@ struct ControllerManagers
     // The GUI half: the open editor's, or one set from outside.
     IControllerGui* mGui = nullptr;
     BaseControllerMessageListener* mListener = nullptr;
+    // That listener's timers.
+    IMessageTimers* mTimers = nullptr;
     PlugInsManager* mPlugIns = nullptr;
     ProcessDataManager* mProcessData = nullptr;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;

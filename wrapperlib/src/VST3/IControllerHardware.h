@@ -6,11 +6,7 @@
 #include "wrapperlib/src/Params/ParamId.h"
 
 #include <cstdint>
-
-namespace JuceVelmoraLib
-{
-class StandaloneHostNotifier;
-}
+#include <string>
 
 namespace WrapperLib
 {
@@ -31,8 +27,9 @@ public:
     virtual float ToggleForController(ParamId id, float value) = 0;
     // True when the state changed.
     virtual bool UpdateMpeStateFromParamCache() = 0;
-    // Null where the standalone host application has not connected.
-    virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() = 0;
+    // A message to the standalone host application's link, queued while no host listens unless queue is
+    // false; nothing where the application has not connected.
+    virtual void NotifyStandaloneHost(int type, const std::string& bytes, bool queue) = 0;
     // The audio-preview player exists; it starts or stops its stream.
     virtual bool HasAudioPreview() const = 0;
     virtual void SetAudioPreviewPlaying(bool play) = 0;

@@ -3,6 +3,7 @@
 #include "testkit/ControllerCoreStub.h"
 #include "testkit/LogCapture.h"
 #include "testkit/ParamManagerStub.h"
+#include "testkit/PresetManagerLinkStub.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
@@ -12,6 +13,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IGuiSettings.h"
+#include "wrapperlib/src/VST3/IKeyboardPresets.h"
 #include "wrapperlib/src/VST3/IMessageTimers.h"
 #include "wrapperlib/src/VST3/INksKeys.h"
 #include "wrapperlib/src/VST3/IParamLookup.h"
@@ -161,7 +163,8 @@ private:
     std::vector<std::string>& mLog;
 };
 
-class FakeDutiesHost : public IHardwareDutiesHost,
+class FakeDutiesHost : public presetlinktest::PresetManagerLinkStub,
+                       public IKeyboardPresets,
                        public IParamLookup,
                        public IMessageTimers,
                        public IGuiSettings,
@@ -334,16 +337,16 @@ public:
         SetParamValue(ParamChangeSource::Internal, id, ParamValue(std::clamp(GetFloat(id) + change, 0.0f, 1.0f)));
     }
     void HostRestart(int32_t flags) override { mLog.push_back("restart " + std::to_string(flags)); }
-    bool HasPresetManager() const override { return mPresetManager; }
-    void RecordUsageEvent(const std::string& action, int value) override
+    void RecordUsageEvent(const std::string&, const std::string& action, int value) override
     {
         mLog.push_back("usage " + action + "=" + std::to_string(value));
     }
-    void RecordUsageEventText(const std::string& action, const std::string& value) override
+    void RecordUsageEventText(const std::string&, const std::string& action, const std::string& value) override
     {
         mLog.push_back("usage " + action + "=" + value);
     }
-    IHardwareNavigationBrowser* GetBrowser() override { return mHasBrowser ? &mBrowser : nullptr; }
+    IHardwareNavigationBrowser* GetNavigationBrowser() override { return mHasBrowser ? &mBrowser : nullptr; }
+    bool IsCurrentPresetSavable() override { return false; }
     bool IsTwoPartPreset() const override { return mTwoParts; }
     bool HasAnyPartEntry() const override { return true; }
     void TriggerPresetBrowserUpdate() override { mLog.push_back("browser refresh"); }
@@ -406,18 +409,7 @@ public:
     }
     void StopTimer(int timer) override { mLog.push_back("stop " + std::to_string(timer)); }
     bool IsTimerRunning(int timer) const override { return timer == mRunningTimer; }
-    std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const override
-    {
-        if (!mPresetManager)
-            return std::nullopt;
-        return std::make_pair(true, std::string("Current"));
-    }
-    std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() override
-    {
-        if (!mPresetManager)
-            return std::nullopt;
-        return mHasBrowser ? &mBrowser : nullptr;
-    }
+    std::pair<bool, std::string> GetCurrentPresetLike() const override { return {true, "Current"}; }
     void ShowLikeState(bool liked, const std::string& name) override
     {
         mLog.push_back(std::string(liked ? "liked " : "unliked ") + name);
@@ -460,7 +452,6 @@ public:
     std::map<ParamId, std::vector<std::string>> mItems;
     std::map<ParamId, std::string> mNames;
     std::map<ParamId, float> mValues;
-    bool mPresetManager = true;
     bool mTwoParts = false;
     int mShownPart = 0;
     bool mHasBrowser = true;
@@ -482,12 +473,7 @@ class HardwareDutiesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ControllerManagers managers;
-        managers.mOutputMidi = &mHost;
-        managers.mMidiConfig = &mMidiConfig;
-        managers.mMapping = &mHost.mMappings;
-        managers.mTimers = &mHost;
-        mDuties.SetManagers(managers);
+        UsePresetManager(true);
         mHost.Present({"Select Preset Timeout",
                        "Browse Preset",
                        "Validate Preset",
@@ -524,6 +510,18 @@ protected:
                        "LatencyUpdated",
                        "MIDI Controller Lock"});
     }
+    // The host stands for the preset link and the preset manager, or there is neither.
+    void UsePresetManager(bool use)
+    {
+        ControllerManagers managers;
+        managers.mPresets = use ? &mHost : nullptr;
+        managers.mKeyboardPresets = use ? &mHost : nullptr;
+        managers.mOutputMidi = &mHost;
+        managers.mMidiConfig = &mMidiConfig;
+        managers.mMapping = &mHost.mMappings;
+        managers.mTimers = &mHost;
+        mDuties.SetManagers(managers);
+    }
     void Change(const std::string& name, int source, float value, ParamId offset = 0)
     {
         const ParamId id = mHost.Id(name) + offset;
@@ -542,8 +540,8 @@ protected:
     RecordingUndo mUndo {mHost.mLog};
     RecordingMidiConfig mMidiConfig {mHost.mLog};
     std::atomic<bool> mEngineMultiCore {false};
-    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost,  mHost,
-                                      mHost, mUndo, mHost, mHost, mHost, mEngineMultiCore};
+    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mHost,
+                                      mUndo, mHost, mHost, mHost, mEngineMultiCore};
 };
 
 using Log = std::vector<std::string>;
@@ -688,7 +686,7 @@ TEST_F(HardwareDutiesTest, AMissingBrowserIsLoggedOnceAndNeverLeavesTheHandler)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].message.find("The preset Browser Controller hasn't been created yet"), std::string::npos);
     // Without a preset manager the navigation does nothing and throws nothing.
-    mHost.mPresetManager = false;
+    UsePresetManager(false);
     EXPECT_NO_THROW(mDuties.BrowseBrowserPreset({1, 0.0f}));
     // The host, the keyboard and the GUI navigate; an RPN value, a widget's own source or any other does not.
     for (const int source : {0, 5, 11})
@@ -796,10 +794,10 @@ TEST_F(HardwareDutiesTest, PresetNavigationWaitsAnnouncesOnceAndHonoursTheLongPr
 TEST_F(HardwareDutiesTest, TheLikeKeyFlipsTheHighlightedPresetAndAHeldValidateThenLoadsNothing)
 {
     // Without the preset manager nothing happens; with it and no browser the key throws.
-    mHost.mPresetManager = false;
+    UsePresetManager(false);
     mDuties.ToggleHighlightedPresetLike(true);
     EXPECT_EQ(Take(), Log {});
-    mHost.mPresetManager = true;
+    UsePresetManager(true);
     mHost.mHasBrowser = false;
     EXPECT_THROW(mDuties.ToggleHighlightedPresetLike(true), std::runtime_error);
     mHost.mHasBrowser = true;
@@ -860,7 +858,7 @@ TEST_F(HardwareDutiesTest, TheNextPartComesFromTheTabWithTwoPartsAndFromTheMappi
         EXPECT_EQ(Take(), c.expected) << c.twoParts << " " << c.shown;
     }
     // Without a preset manager nothing is selected.
-    mHost.mPresetManager = false;
+    UsePresetManager(false);
     mDuties.SelectNextPart();
     EXPECT_TRUE(Take().empty());
 }

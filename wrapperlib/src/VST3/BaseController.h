@@ -23,7 +23,6 @@
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
-#include "wrapperlib/src/VST3/ControllerHardwareDutiesHost.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerMidiMappingFace.h"
@@ -125,7 +124,6 @@ class ParamMappingMgr;
 class IPresetManagerLink;
 class IRemoteController;
 class PlayedNoteSet;
-class ControllerHardwareDutiesHost;
 class ControllerStandaloneLink;
 class StaleParamNames;
 struct SampleSettings;
@@ -1028,10 +1026,9 @@ protected:
     // The standalone host link and what it reaches of the controller.
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
-    ControllerHardwareDutiesHost mDutiesHost;
-    ControllerHardwareDuties mDuties {mDutiesHost,   mFaces.mCore,       mFaces.mHardware, mRegistry,
-                                      mParams,       mHardware,          mPeripherals,     mUndo.GetHistory(),
-                                      mAccessibility, mNks,              mEditor,          mMultiCore};
+    ControllerHardwareDuties mDuties {mFaces.mCore,   mFaces.mHardware, mRegistry, mParams,
+                                      mHardware,      mPeripherals,     mUndo.GetHistory(),
+                                      mAccessibility, mNks,             mEditor,   mMultiCore};
     // Declared after what it reaches: it unregisters from the reserved parameters first.
     class ReservedListener : public IParamListener
     {

@@ -7,6 +7,7 @@
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/EditPath.h"
@@ -16,6 +17,7 @@
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IGuiSettings.h"
+#include "wrapperlib/src/VST3/IKeyboardPresets.h"
 #include "wrapperlib/src/VST3/IMessageTimers.h"
 #include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/INksKeys.h"
@@ -53,7 +55,7 @@ float ControllerHardwareDuties::ItemValue(size_t items, int index)
 
 IHardwareNavigationBrowser& ControllerHardwareDuties::RequireBrowser()
 {
-    IHardwareNavigationBrowser* browser = mHost.GetBrowser();
+    IHardwareNavigationBrowser* browser = GetBrowser();
     if (browser == nullptr)
         throw std::runtime_error(kNoBrowser);
     return *browser;
@@ -375,7 +377,7 @@ bool ControllerHardwareDuties::OnSelectStoredFilter(const Change& c)
     {
         const int number = k / 2 + 1;
         browser.ResetFiltersAndLoadHighlighted();
-        mHost.RecordUsageEvent("Snapshot", number);
+        RecordUsageEvent("Snapshot", number);
         int display = 0;
         if (const auto shown = mParams.GetReservedInternalParamId(ReservedInternalIndex::MarlixMk2FilterDisplay, 0))
             display = ItemIndexOf(*shown, GetFloat(*shown));
@@ -405,7 +407,7 @@ bool ControllerHardwareDuties::StepPreset(const Change& c, bool next)
         browser.SetPreviousHeld(c.mValue > 0.0f);
     if (c.mValue == 0.0f)
         return false;
-    mHost.RecordUsageEvent(next ? "Next" : "Previous", 1);
+    RecordUsageEvent(next ? "Next" : "Previous", 1);
     const bool filtering = HasMidiOutput() &&
                            (CurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
     if (filtering && browser.IsShiftHeld() && c.mId != kNoParamId)
@@ -460,7 +462,7 @@ bool ControllerHardwareDuties::StepOctaveOrTranspose(const Change& c, int steps,
 {
     if (!c.mPath->mIsKeyboard || c.mValue <= 0.0f)
         return false;
-    mHost.RecordUsageEvent(event, 1);
+    RecordUsageEvent(event, 1);
     OnOctaveOrTranspose(steps, transpose);
     return true;
 }
@@ -474,7 +476,7 @@ bool ControllerHardwareDuties::OnControllerTab(const Change& c)
     {
         static const char* const kNames[] = {"Live", "Part 1", "Part 2"};
         mScreenReader.AnnounceText(std::string("Select ") + kNames[c.mOffset]);
-        mHost.RecordUsageEventText("Pressed", kNames[c.mOffset]);
+        RecordUsageEventText("Pressed", kNames[c.mOffset]);
     }
     browser.SetTabHeld(c.mOffset, c.mValue > 0.0f);
     return true;
@@ -495,7 +497,7 @@ bool ControllerHardwareDuties::OnClearFilters(const Change& c)
     IHardwareNavigationBrowser& browser = WaitingBrowser();
     if (c.mValue >= 0.5f)
     {
-        mHost.RecordUsageEvent("Clear Filter", 1);
+        RecordUsageEvent("Clear Filter", 1);
         browser.ClearFilters();
     }
     return true;
@@ -509,7 +511,7 @@ bool ControllerHardwareDuties::OnActiveFilterPreset(const Change& c)
     mActiveFilterPreset = c.mValue >= 0.5f;
     if (mActiveFilterPreset)
     {
-        mHost.RecordUsageEvent("Active Filter Preset", 1);
+        RecordUsageEvent("Active Filter Preset", 1);
         const JuceVelmoraLib::PresetDataId loaded = browser.ResetFiltersAndLoadHighlighted();
         if (mScreens.HasHardware() && loaded.mInstrumentId != 0 && !browser.IsPlaylistMode())
             mScreens.ShowPresetAsCurrent(loaded);
@@ -525,7 +527,7 @@ bool ControllerHardwareDuties::OnActiveFilterCategory(const Change& c)
     mActiveFilterCategory = c.mValue >= 0.5f;
     if (mActiveFilterCategory)
     {
-        mHost.RecordUsageEvent("Active Filter Category", 1);
+        RecordUsageEvent("Active Filter Category", 1);
         browser.SwitchToCategoryBrowsing();
         if (const auto shown = mParams.GetReservedInternalParamId(ReservedInternalIndex::MarlixMk2FilterDisplay, 0))
             mParams.SetParamValue(ParamChangeSource::Internal, *shown, ParamValue(0.0f));
@@ -547,7 +549,7 @@ bool ControllerHardwareDuties::OnDisplayButton(const Change& c)
 {
     if (!c.mPath->mIsKeyboard)
         return false;
-    if (mHost.HasPresetManager())
+    if (HasPresetManager())
         RequireBrowser().WaitForDatabasePopulation();
     if (mScreens.HasHardware())
         mScreens.OnDisplayButton(c.mOffset, c.mValue > 0.5f);
@@ -556,12 +558,13 @@ bool ControllerHardwareDuties::OnDisplayButton(const Change& c)
 
 bool ControllerHardwareDuties::OnSaveButton(const Change& c)
 {
-    const bool pressed = mHost.IsCurrentPresetSavable() && c.mValue > 0.5f;
+    const bool pressed = IsCurrentPresetSavable() && c.mValue > 0.5f;
     if (mScreens.HasHardware())
         mScreens.SetSaveButtonState(pressed);
     if (!c.mPath->mIsKeyboard || !pressed)
         return false;
-    mHost.RunToolbarSave();
+    if (IHardwareNavigationBrowser* browser = GetBrowser())
+        browser->RunToolbarSave();
     return true;
 }
 
@@ -602,7 +605,7 @@ bool ControllerHardwareDuties::OnSendValuesToController(const Change& c)
 {
     if (!c.mPath->mIsKeyboard || c.mValue < 0.5f)
         return false;
-    if (mHost.HasPresetManager())
+    if (HasPresetManager())
         RequireBrowser().WaitForDatabasePopulation();
     if (mOutputMidi != nullptr)
         mOutputMidi->SendCurrentValues();
@@ -659,7 +662,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
     }
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MidiEvent, 0)))
     {
-        if (mHost.HasPresetManager())
+        if (HasPresetManager())
             RequireBrowser().RefreshMidiActivity();
         return true;
     }
@@ -681,7 +684,7 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
         bytes.resize(size, '\0');
         mParams.SetParamValue(source, *nameId, ParamValue(bytes.data(), bytes.size()));
     }
-    if (EditPathOf(source).mIsHostAutomation && mHost.DoesMidiConfigFollowController())
+    if (EditPathOf(source).mIsHostAutomation && mMidiConfig != nullptr && mMidiConfig->FollowsController())
         SelectMidiConfigForController(name);
     const auto [first, second] = CurrentPortNames();
     if (!first.empty() && !EditPathOf(source).mIsHostAutomation)
@@ -690,7 +693,7 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     if (!second.empty() && second != first)
         mOps.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort,
                                    second + std::string(1, '\0'), false);
-    if (!mHost.HasPresetManager())
+    if (!HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
     const uint32_t flags = HasMidiOutput() ? CurrentControllerFlags() : 0;
@@ -712,7 +715,7 @@ void ControllerHardwareDuties::OnOctaveOrTranspose(int steps, bool transpose)
 
 void ControllerHardwareDuties::OnMapControllerTab(float v)
 {
-    const bool twoParts = mHost.IsTwoPartPreset();
+    const bool twoParts = IsTwoPartPreset();
     if (v > 0.5f)
     {
         StartTimer(kMapTabLongPressTimer, kLongPressMs);
@@ -726,7 +729,7 @@ void ControllerHardwareDuties::OnMapControllerTab(float v)
     }
     else if (HasMidiOutput() && CurrentControllerName() == kEssentialMk3 && !twoParts)
     {
-        mScreens.ShowTwoLines("Long press to edit", mHost.HasAnyPartEntry() ? "Single part" : "No Part");
+        mScreens.ShowTwoLines("Long press to edit", HasAnyPartEntry() ? "Single part" : "No Part");
     }
     else
     {
@@ -739,7 +742,7 @@ void ControllerHardwareDuties::OnMapTabLongPress()
 {
     StopTimer(kMapTabLongPressTimer);
     mMapTabLongPress = true;
-    if (CurrentControllerName() == kEssentialMk3 && mHost.IsTwoPartPreset())
+    if (CurrentControllerName() == kEssentialMk3 && IsTwoPartPreset())
         mScreens.ShowSplitPointSetting();
     else
         SelectNextPart();
@@ -750,18 +753,21 @@ void ControllerHardwareDuties::OnValidateLongPress()
     // The long press shows the current preset's like state and loads nothing; the release consumes the flag.
     mValidateLongPress = true;
     StopTimer(kValidateLongPressTimer);
-    if (const auto like = mHost.GetCurrentPresetLike())
-        mScreens.ShowLikeState(like->first, like->second);
+    if (mKeyboardPresets != nullptr)
+    {
+        const auto [liked, name] = mKeyboardPresets->GetCurrentPresetLike();
+        mScreens.ShowLikeState(liked, name);
+    }
 }
 
 void ControllerHardwareDuties::ToggleHighlightedPresetLike(bool stopTimer)
 {
-    const std::optional<IHardwareNavigationBrowser*> found = mHost.GetLikeBrowser();
-    if (!found)
+    if (mKeyboardPresets == nullptr)
         return;
-    if (*found == nullptr)
+    IHardwareNavigationBrowser* found = mKeyboardPresets->GetNavigationBrowser();
+    if (found == nullptr)
         throw std::runtime_error(kNoBrowser);
-    IHardwareNavigationBrowser& browser = **found;
+    IHardwareNavigationBrowser& browser = *found;
     if (stopTimer && IsTimerRunning(kValidateLongPressTimer))
     {
         StopTimer(kValidateLongPressTimer);
@@ -778,11 +784,11 @@ void ControllerHardwareDuties::ToggleHighlightedPresetLike(bool stopTimer)
 void ControllerHardwareDuties::SelectNextPart()
 {
     const auto tab = mParams.GetReservedParamId(ReservedIndex::MapControllerTab, 0);
-    if (!tab || !mHost.HasPresetManager())
+    if (!tab || !HasPresetManager())
         return;
     const int current = std::clamp(GetShownPart(), 0, 2);
     const int next = (current + 1) % 3;
-    if (mHost.IsTwoPartPreset())
+    if (IsTwoPartPreset())
         mParams.SetParamValue(ParamChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
     else
         SelectPartThroughMapping(current, next);
@@ -939,11 +945,11 @@ void ControllerHardwareDuties::StepKeyboardSetting(int steps)
 // Preset navigation
 void ControllerHardwareDuties::BrowseBrowserFilter(const HardwareStep& step, bool flag)
 {
-    if (!mHost.HasPresetManager() || !step.IsMove())
+    if (!HasPresetManager() || !step.IsMove())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
     browser.WaitForDatabasePopulation();
-    mHost.RecordUsageEvent("Browse Filter", 1);
+    RecordUsageEvent("Browse Filter", 1);
     const JuceVelmoraLib::BrowsingTexts state = browser.BrowseFilter(step, flag);
     mPeripherals.TriggerPresetBrowserUpdate();
     if (mScreens.HasHardware())
@@ -952,7 +958,7 @@ void ControllerHardwareDuties::BrowseBrowserFilter(const HardwareStep& step, boo
 
 void ControllerHardwareDuties::ValidateBrowserFilter(bool pressed)
 {
-    if (!mHost.HasPresetManager())
+    if (!HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
     browser.WaitForDatabasePopulation();
@@ -964,7 +970,7 @@ void ControllerHardwareDuties::ValidateBrowserFilter(bool pressed)
     StopTimer(kValidateLongPressTimer);
     // The filter button's release ends a long press too.
     mValidateLongPress = false;
-    mHost.RecordUsageEvent("Validate Filter", 1);
+    RecordUsageEvent("Validate Filter", 1);
     const JuceVelmoraLib::BrowsingTexts state = browser.ValidateFilter();
     browser.AnnounceBrowsingState(state);
     if (mScreens.HasHardware())
@@ -973,13 +979,13 @@ void ControllerHardwareDuties::ValidateBrowserFilter(bool pressed)
 
 void ControllerHardwareDuties::BrowseBrowserPreset(const HardwareStep& step)
 {
-    if (!mHost.HasPresetManager())
+    if (!HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
     browser.WaitForDatabasePopulation();
     if (!step.IsMove())
         return;
-    mHost.RecordUsageEvent("Browse Preset", 1);
+    RecordUsageEvent("Browse Preset", 1);
     const JuceVelmoraLib::PresetDataId id = browser.BrowsePreset(step);
     if (browser.IsPlaylistMode())
     {
@@ -1002,7 +1008,7 @@ void ControllerHardwareDuties::BrowseBrowserPreset(const HardwareStep& step)
 
 void ControllerHardwareDuties::ValidateBrowserPreset(bool pressed)
 {
-    if (!mHost.HasPresetManager())
+    if (!HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
     browser.WaitForDatabasePopulation();
@@ -1018,7 +1024,7 @@ void ControllerHardwareDuties::ValidateBrowserPreset(bool pressed)
         mValidateLongPress = false;
         return;
     }
-    mHost.RecordUsageEvent("Validate Preset", 1);
+    RecordUsageEvent("Validate Preset", 1);
     const JuceVelmoraLib::PresetDataId id = browser.BrowsePreset({});
     browser.ValidateHighlightedPreset();
     mScreenReader.AnnounceText("Load " + id.mName);
@@ -1028,7 +1034,7 @@ void ControllerHardwareDuties::ValidateBrowserPreset(bool pressed)
 
 bool ControllerHardwareDuties::IsHardwareNavigationBlocked(int source)
 {
-    if (mHost.HasPresetManager() && RequireBrowser().IsToolbarPopupShown())
+    if (HasPresetManager() && RequireBrowser().IsToolbarPopupShown())
         return true;
     return !EditPathOf(source).mNavigatesHardware;
 }
@@ -1065,11 +1071,46 @@ bool ControllerHardwareDuties::IsBrowsingHandlerActive() const
 
 void ControllerHardwareDuties::SetManagers(const ControllerManagers& managers)
 {
+    mPresets = managers.mPresets;
+    mKeyboardPresets = managers.mKeyboardPresets;
     mOutputMidi = managers.mOutputMidi;
     mMidiConfig = managers.mMidiConfig;
     mGui = managers.mGui;
     mMapping = managers.mMapping;
     mTimers = managers.mTimers;
+}
+
+void ControllerHardwareDuties::RecordUsageEvent(const std::string& action, int value)
+{
+    if (mPresets != nullptr)
+        mPresets->RecordUsageEvent("HW", action, value);
+}
+
+void ControllerHardwareDuties::RecordUsageEventText(const std::string& action, const std::string& value)
+{
+    if (mPresets != nullptr)
+        mPresets->RecordUsageEventText("HW", action, value);
+}
+
+// The link's browser is that of the preset manager the controller made.
+IHardwareNavigationBrowser* ControllerHardwareDuties::GetBrowser()
+{
+    return mPresets != nullptr && mKeyboardPresets != nullptr ? mKeyboardPresets->GetNavigationBrowser() : nullptr;
+}
+
+bool ControllerHardwareDuties::IsCurrentPresetSavable() const
+{
+    return mKeyboardPresets != nullptr && mKeyboardPresets->IsCurrentPresetSavable();
+}
+
+bool ControllerHardwareDuties::IsTwoPartPreset() const
+{
+    return mKeyboardPresets != nullptr && mKeyboardPresets->IsTwoPartPreset();
+}
+
+bool ControllerHardwareDuties::HasAnyPartEntry() const
+{
+    return mKeyboardPresets != nullptr && mKeyboardPresets->HasAnyPartEntry();
 }
 
 std::optional<ParamId> ControllerHardwareDuties::FindSlot0Param(const std::string& name) const

@@ -16,6 +16,7 @@ namespace WrapperLib
 {
 class BaseControllerMessageListener;
 class IControllerGui;
+class IKeyboardPresets;
 class IMessageTimers;
 class IOutputMidiManager;
 class IParamMappingMgr;
@@ -32,6 +33,8 @@ struct ControllerManagers
     // and the state's services.
     IPresetManagerLink* mPresets = nullptr;
     IPluginPresetManager* mOwnedPresets = nullptr;
+    // That preset manager as the keyboard reaches it.
+    IKeyboardPresets* mKeyboardPresets = nullptr;
     IStateServices* mStateServices = nullptr;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     // The GUI half: the open editor's, or one set from outside.

@@ -540,7 +540,7 @@ protected:
     RecordingUndo mUndo {mHost.mLog};
     RecordingMidiConfig mMidiConfig {mHost.mLog};
     std::atomic<bool> mEngineMultiCore {false};
-    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mHost,
+    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost,           mHost,
                                       mUndo, mHost, mHost, mHost, mEngineMultiCore};
 };
 

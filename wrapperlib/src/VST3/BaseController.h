@@ -1026,9 +1026,8 @@ protected:
     // The standalone host link and what it reaches of the controller.
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
-    ControllerHardwareDuties mDuties {mFaces.mCore,   mFaces.mHardware, mRegistry, mParams,
-                                      mHardware,      mPeripherals,     mUndo.GetHistory(),
-                                      mAccessibility, mNks,             mEditor,   mMultiCore};
+    ControllerHardwareDuties mDuties {mFaces.mCore,       mFaces.mHardware, mRegistry, mParams, mHardware, mPeripherals,
+                                      mUndo.GetHistory(), mAccessibility,   mNks,      mEditor, mMultiCore};
     // Declared after what it reaches: it unregisters from the reserved parameters first.
     class ReservedListener : public IParamListener
     {

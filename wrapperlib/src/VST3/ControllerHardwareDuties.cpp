@@ -239,7 +239,7 @@ bool ControllerHardwareDuties::OnMidiChannel(const Change& c)
 bool ControllerHardwareDuties::OnGlobalInputMidiChannel(const Change& c)
 {
     mOps.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kGlobalInputMidiChannel,
-                               std::string(1, static_cast<char>(ItemIndexOf(c.mId, c.mValue))), true);
+                              std::string(1, static_cast<char>(ItemIndexOf(c.mId, c.mValue))), true);
     return true;
 }
 
@@ -689,10 +689,10 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     const auto [first, second] = CurrentPortNames();
     if (!first.empty() && !EditPathOf(source).mIsHostAutomation)
         mOps.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'),
-                                   false);
+                                  false);
     if (!second.empty() && second != first)
-        mOps.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort,
-                                   second + std::string(1, '\0'), false);
+        mOps.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, second + std::string(1, '\0'),
+                                  false);
     if (!HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
@@ -819,8 +819,7 @@ bool ControllerHardwareDuties::UpdateMpeStateFromParam(ParamId id)
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeGlobalChannel, 0)))
         return store(mMpe.mGlobalChannel, GetFloat(id) > 0.5f ? 15 : 0);
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeSlideCc, 0)))
-        return store(mMpe.mSlideController,
-                     std::clamp(static_cast<int32_t>(std::floor(120.0 * GetFloat(id))), 0, 119));
+        return store(mMpe.mSlideController, std::clamp(static_cast<int32_t>(std::floor(120.0 * GetFloat(id))), 0, 119));
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeNoteChannels, 0)))
     {
         const auto k = static_cast<int32_t>(std::floor(15.0 * GetFloat(id)));

@@ -1,8 +1,8 @@
 #pragma once
 // What the controller itself does for the hardware duties: an encoder's value read as steps (by its
 // overridable relative step), a parameter nudged by steps, a button's value for the connected controller, the
-// MPE state taken from the duties' parameters, and the link with the standalone host application. The
-// controller implements it once; the duties' host face is given it.
+// MPE state taken from the duties' parameters, and the messages to the standalone host application. The
+// controller implements it once; the duties and the hardware output are given it.
 #include "wrapperlib/src/Params/ParamId.h"
 
 #include <cstdint>

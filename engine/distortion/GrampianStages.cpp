@@ -2,6 +2,7 @@
 
 #include "engine/distortion/CircuitMath.h"
 #include "engine/distortion/GermaniumOutputStage.h"
+#include "engine/core/WideKernels.h"
 
 #include <algorithm>
 
@@ -30,6 +31,7 @@ void StepControl(float& current, float target, float k)
 
 void GrampianStageA::SetSampleRate(float fs, int32_t count)
 {
+    mSumsValid = false;
     mCount = count;
     mFs = fs;
     mKa = 0.05f * fs / (0.05f * fs + 4.0f);
@@ -59,6 +61,8 @@ void GrampianStageA::SetSampleRate(float fs, int32_t count)
 
 void GrampianStageA::UpdateCoefficients()
 {
+    mSumsValid = false;
+    mUseSums = false;
     const float fs = mFs;
     const float v = mCurrent;
     const float p = FastPow2(-6.33985f * v);
@@ -129,6 +133,49 @@ void GrampianStageA::Reset()
     std::copy(initial, initial + 12, mS);
 }
 
+void GrampianStageA::LinearPart(const double* S, double& lin1, double& z) const
+{
+    const double v = (S[8] - S[7]) * mAd[3];
+    const double b = ((S[7] - S[8]) * mAd[4] + mAd[5] * v) * mAd[12];
+    const double e = S[6] * K[2] + K[3] * S[5];
+    const double p1 = (mAd[13] * e + b) * K[8];
+    const double p2 = ((K[4] * p1 + e) * mAd[8] + (S[3] - S[4]) * mAd[7]) * K[12];
+    const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
+    const double p3 = ((S[1] - S[2]) * mAd[1] + mAd[11] * m) * K[16];
+    const double p4 = (K[14] * p3 + p2) * K[20];
+    z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
+    const double E = mAd[9] * S[0];
+    lin1 = 34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3));
+}
+
+namespace
+{
+// c . S over Sa..Si in pairs, so that the sum waits on one product and four sums.
+inline double SumOverStates(const double* c, const double* S)
+{
+    return (((c[0] * S[0] + c[1] * S[1]) + (c[2] * S[2] + c[3] * S[3])) +
+            ((c[4] * S[4] + c[5] * S[5]) + (c[6] * S[6] + c[7] * S[7]))) +
+           c[8] * S[8];
+}
+} // namespace
+
+void GrampianStageA::BeginBlock(bool fast)
+{
+    mUseSums = fast && mCurrent == mTarget;
+    if (!mUseSums || mSumsValid)
+        return;
+    // The network is linear in the states without a constant term: each coefficient is its response to one
+    // state at 1.
+    double unit[12] = {};
+    for (int k = 0; k < kLinearStates; ++k)
+    {
+        unit[k] = 1.0;
+        LinearPart(unit, mLin1[k], mZ[k]);
+        unit[k] = 0.0;
+    }
+    mSumsValid = true;
+}
+
 inline float GrampianStageA::Step(float in)
 {
     double& Sa = mS[0];
@@ -156,9 +203,20 @@ inline float GrampianStageA::Step(float in)
     const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
     const double p3 = ((Sb - Sc) * mAd[1] + mAd[11] * m) * K[16];
     const double p4 = (K[14] * p3 + p2) * K[20];
-    const double z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
     const double E = mAd[9] * Sa;
-    const float G = Omega(34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3)) + x * K[29] + K[30]);
+    double z;
+    double lin1;
+    if (mUseSums)
+    {
+        z = SumOverStates(mZ, mS);
+        lin1 = SumOverStates(mLin1, mS);
+    }
+    else
+    {
+        z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
+        lin1 = 34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3));
+    }
+    const float G = Omega(lin1 + x * K[29] + K[30]);
     const double H = G * K[28] - 7.969812941155396e-6;
     const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
     const double s = I * K[24] - 0.0000885499975993298;
@@ -183,6 +241,7 @@ inline float GrampianStageA::Step(float in)
 
 void GrampianStageA::Process(float* buffer, int32_t count)
 {
+    BeginBlock(cpu::UseFastArithmetic());
     const int32_t n = std::min(count, mCount);
     for (int32_t j = 0; j < n; ++j)
         buffer[j] = Step(buffer[j]);
@@ -371,6 +430,7 @@ void ProcessStagesAC(GrampianStageA& a, GrampianStageC& c, float* main, float* a
         return;
     }
     // One pass: the two stages' recursions overlap, each sample taking the same steps as above.
+    a.BeginBlock(cpu::UseFastArithmetic());
     const int32_t n = std::min(count, a.GetSampleCount());
     for (int32_t j = 0; j < n; ++j)
     {
@@ -436,6 +496,7 @@ bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::Germ
 {
     if (count <= 0 || count != a.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
         return false;
+    a.BeginBlock(cpu::UseFastArithmetic());
     RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
     return true;
 }

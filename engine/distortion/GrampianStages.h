@@ -36,9 +36,16 @@ public:
     // The circuit states Sa..Sl (index 0..11).
     double GetState(int index) const { return mS[index]; }
 
+    // Called before a block: with fast arithmetic and a settled control, the junctions' arguments are formed
+    // as single sums over the states (the same linear network, other roundings).
+    void BeginBlock(bool fast);
+
 private:
     void UpdateCoefficients();
     void ApproachControl();
+    // The linear network from the states to the first junction's argument (less its input and constant terms)
+    // and to the second's z term.
+    void LinearPart(const double* S, double& lin1, double& z) const;
 
     int32_t mCount = 0;
     float mFs = 44100.0f;
@@ -50,6 +57,12 @@ private:
     int32_t mCounter = 0;
     double K[31] = {}; // K1..K30 at their own index
     double mS[12] = {};
+    // The linear parts' coefficients over Sa..Si, valid for the coefficients they were read off.
+    static constexpr int kLinearStates = 9;
+    double mLin1[kLinearStates] = {};
+    double mZ[kLinearStates] = {};
+    bool mSumsValid = false;
+    bool mUseSums = false;
 };
 
 class GrampianStageB

@@ -1,3 +1,4 @@
+#include "engine/core/WideKernels.h"
 #include "engine/distortion/GermaniumOutputStage.h"
 #include "engine/distortion/GrampianPreamp.h"
 #include "engine/distortion/GrampianStages.h"
@@ -60,6 +61,56 @@ TEST(GrampianStages, RestAtTheirOperatingPointWithSilentInput)
     EXPECT_NEAR(main.back(), -0.181f, 2e-3f);
     EXPECT_EQ(a.GetControlValue(), 0.5f);
     EXPECT_EQ(b.GetControlValue(), 0.5f);
+}
+
+// With fast arithmetic and a settled control, stage A forms its junctions' arguments as sums over its states:
+// it follows the step within roundings, through a change of its control (which it glides through with the
+// step itself, bit for bit) and the coefficients that change with it.
+TEST(GrampianStages, StageASumsFollowTheStepThroughAControlChange)
+{
+    dsp::GrampianStageA fast;
+    dsp::GrampianStageA reference;
+    for (dsp::GrampianStageA* stage : {&fast, &reference})
+    {
+        stage->SetSampleRate(kRate, kBlock);
+        stage->SetControlTarget(0.3f);
+        stage->Reset();
+    }
+    std::vector<float> x(kBlock), y(kBlock);
+    double peak = 0.0;
+    double settledWorst = 0.0;
+    bool glidingBitForBit = true;
+    int glidingBlocks = 0;
+    for (int block = 0; block < 3000; ++block)
+    {
+        if (block == 1000 || block == 2000)
+        {
+            fast.SetControlTarget(block == 1000 ? 0.8f : 0.1f);
+            reference.SetControlTarget(block == 1000 ? 0.8f : 0.1f);
+        }
+        for (uint32_t i = 0; i < kBlock; ++i)
+            x[i] = 0.5f * std::sin(0.013f * static_cast<float>(block * kBlock + i));
+        y = x;
+        const bool gliding = fast.GetControlValue() != 0.3f && fast.GetControlValue() != 0.8f &&
+                             fast.GetControlValue() != 0.1f;
+        fast.Process(x.data(), kBlock);
+        dsp::cpu::AllowFastArithmetic(false);
+        reference.Process(y.data(), kBlock);
+        dsp::cpu::AllowFastArithmetic(true);
+        for (uint32_t i = 0; i < kBlock; ++i)
+        {
+            const double difference = std::fabs(static_cast<double>(x[i]) - static_cast<double>(y[i]));
+            peak = std::max(peak, std::fabs(static_cast<double>(y[i])));
+            if (gliding && block > 1000)
+                glidingBitForBit = glidingBitForBit && difference == 0.0;
+            else
+                settledWorst = std::max(settledWorst, difference);
+        }
+        glidingBlocks += gliding && block > 1000 ? 1 : 0;
+    }
+    EXPECT_GT(glidingBlocks, 0);
+    EXPECT_GT(settledWorst, 0.0) << "the sums were not used";
+    EXPECT_LT(settledWorst, 1e-6 * peak) << settledWorst << " of " << peak;
 }
 
 // The one-pass forms equal stage A (or B) then stage C block by block, bit for bit, while the input

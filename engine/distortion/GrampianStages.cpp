@@ -373,6 +373,25 @@ void GrampianStageC::SetSampleRate(float fs, int32_t count)
     C[26] = FastLn(-0.0019916778f * f) - 22.492128f * w * (C[17] * C[19] + C[16]) - 0.0004799224f * f;
     C[27] = -22.492128f * C[22] * (C[17] * C[19] + C[16]);
     std::copy(C, C + 28, mCd);
+    // The network is linear in the states without a constant term: each coefficient is its response to one
+    // state at 1.
+    double unit[6] = {};
+    for (int k = 1; k < 6; ++k)
+    {
+        unit[k] = 1.0;
+        LinearPart(unit, mFirstOf[k], mMOf[k]);
+        unit[k] = 0.0;
+    }
+}
+
+void GrampianStageC::LinearPart(const double* S, double& first, double& m) const
+{
+    const double e = (mCd[3] * S[5] + S[4]) * mCd[9];
+    const double a2 = mCd[12] * e + mCd[13] * S[5];
+    const double g = (mCd[4] * a2 + S[3]) * mCd[15];
+    const double l = (mCd[5] * g + S[2]) * mCd[18];
+    m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
+    first = 22.492128372192383 * (S[1] - g - mCd[17] * l) + mCd[27] * m;
 }
 
 void GrampianStageC::Reset()
@@ -390,9 +409,22 @@ inline float GrampianStageC::Step(float xa, float xb, float& H)
     const double a2 = mCd[12] * e + mCd[13] * U[5];
     const double g = (mCd[4] * a2 + U[3]) * mCd[15];
     const double l = (mCd[5] * g + U[2]) * mCd[18];
-    const double m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
+    double m;
+    double first;
+    if (mUseSums)
+    {
+        // Over U1..U5 in pairs, so that each sum waits on one product and three sums.
+        first = ((mFirstOf[1] * U[1] + mFirstOf[2] * U[2]) + (mFirstOf[3] * U[3] + mFirstOf[4] * U[4])) +
+                mFirstOf[5] * U[5];
+        m = ((mMOf[1] * U[1] + mMOf[2] * U[2]) + (mMOf[3] * U[3] + mMOf[4] * U[4])) + mMOf[5] * U[5];
+    }
+    else
+    {
+        m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
+        first = 22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m;
+    }
     const float o = 1000.0f * xa + 1500.0f * xb;
-    const float r = Omega(22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m + mCd[25] * o + mCd[26]);
+    const float r = Omega(first + mCd[25] * o + mCd[26]);
     const float t = r * C[24] - 2.133735e-5f;
     const float u = Omega(mCd[21] * o - (300480.7662963867 * t - 270.43268966674805) + m + mCd[23]);
     U[1] = (mCd[8] * t + U[1]) * mCd[7];
@@ -411,6 +443,7 @@ inline float GrampianStageC::Step(float xa, float xb, float& H)
 
 void GrampianStageC::Process(const float* mainIn, const float* auxIn, float* mainOut, float* auxOut, int32_t count)
 {
+    BeginBlock(cpu::UseFastArithmetic());
     const int32_t n = std::min(count, mCount);
     for (int32_t j = 0; j < n; ++j)
     {
@@ -431,6 +464,7 @@ void ProcessStagesAC(GrampianStageA& a, GrampianStageC& c, float* main, float* a
     }
     // One pass: the two stages' recursions overlap, each sample taking the same steps as above.
     a.BeginBlock(cpu::UseFastArithmetic());
+    c.BeginBlock(cpu::UseFastArithmetic());
     const int32_t n = std::min(count, a.GetSampleCount());
     for (int32_t j = 0; j < n; ++j)
     {
@@ -449,6 +483,7 @@ void ProcessStagesBC(GrampianStageB& b, GrampianStageC& c, float* main, float* a
         c.Process(main, aux, main, aux, count);
         return;
     }
+    c.BeginBlock(cpu::UseFastArithmetic());
     const int32_t n = std::min(count, b.GetSampleCount());
     for (int32_t j = 0; j < n; ++j)
     {
@@ -497,6 +532,7 @@ bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::Germ
     if (count <= 0 || count != a.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
         return false;
     a.BeginBlock(cpu::UseFastArithmetic());
+    c.BeginBlock(cpu::UseFastArithmetic());
     RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
     return true;
 }
@@ -506,6 +542,7 @@ bool ProcessStagesBCOutput(GrampianStageB& b, GrampianStageC& c, Processor::Germ
 {
     if (count <= 0 || count != b.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
         return false;
+    c.BeginBlock(cpu::UseFastArithmetic());
     RunThreeStages<false>(b, c, stage, main, aux, stageOut, count);
     return true;
 }

@@ -113,6 +113,46 @@ TEST(GrampianStages, StageASumsFollowTheStepThroughAControlChange)
     EXPECT_LT(settledWorst, 1e-6 * peak) << settledWorst << " of " << peak;
 }
 
+// Stage C with fast arithmetic forms its junctions' state terms as sums over its states: it follows the step
+// within roundings, at every rate.
+TEST(GrampianStages, StageCSumsFollowTheStep)
+{
+    for (const float rate : {44100.0f, 96000.0f, 192000.0f})
+    {
+        dsp::GrampianStageC fast;
+        dsp::GrampianStageC reference;
+        for (dsp::GrampianStageC* stage : {&fast, &reference})
+        {
+            stage->SetSampleRate(rate, kBlock);
+            stage->Reset();
+        }
+        std::vector<float> main(kBlock), aux(kBlock), mainRef(kBlock), auxRef(kBlock);
+        double peak = 0.0;
+        double worst = 0.0;
+        for (int block = 0; block < 2000; ++block)
+        {
+            for (uint32_t i = 0; i < kBlock; ++i)
+            {
+                main[i] = 0.3f * std::sin(0.011f * static_cast<float>(block * kBlock + i));
+                aux[i] = 0.0f;
+            }
+            mainRef = main;
+            auxRef = aux;
+            fast.Process(main.data(), aux.data(), main.data(), aux.data(), kBlock);
+            dsp::cpu::AllowFastArithmetic(false);
+            reference.Process(mainRef.data(), auxRef.data(), mainRef.data(), auxRef.data(), kBlock);
+            dsp::cpu::AllowFastArithmetic(true);
+            for (uint32_t i = 0; i < kBlock; ++i)
+            {
+                peak = std::max(peak, std::fabs(static_cast<double>(mainRef[i])));
+                worst = std::max(worst, std::fabs(static_cast<double>(main[i]) - static_cast<double>(mainRef[i])));
+            }
+        }
+        EXPECT_GT(worst, 0.0) << rate << ": the sums were not used";
+        EXPECT_LT(worst, 1e-6 * peak) << rate << ": " << worst << " of " << peak;
+    }
+}
+
 // The one-pass forms equal stage A (or B) then stage C block by block, bit for bit, while the input
 // stage's control glides (its coefficients change every fourth sample).
 TEST(GrampianStages, OnePassEqualsTheStagesInTurn)

@@ -504,6 +504,7 @@ void RunThreeStages(InputStage& first, GrampianStageC& c, Processor::GermaniumOu
                     float* aux, float* stageOut, int32_t count)
 {
     float* in = kInputOnMain ? main : aux;
+    stage.BeginBlock(cpu::UseFastArithmetic());
     double X[Processor::GermaniumOutputStage::kStateCount];
     stage.LoadStates(X);
     float ahead = first.Step(in[0]);

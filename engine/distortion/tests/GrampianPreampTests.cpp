@@ -64,8 +64,8 @@ TEST(GrampianStages, RestAtTheirOperatingPointWithSilentInput)
 }
 
 // With fast arithmetic and a settled control, stage A forms its junctions' arguments as sums over its states:
-// it follows the step within roundings, through a change of its control (which it glides through with the
-// step itself, bit for bit) and the coefficients that change with it.
+// it follows the step within roundings, before a change of its control, through its glide (taken with the
+// step itself) and with the new control's coefficients after it.
 TEST(GrampianStages, StageASumsFollowTheStepThroughAControlChange)
 {
     dsp::GrampianStageA fast;
@@ -78,8 +78,7 @@ TEST(GrampianStages, StageASumsFollowTheStepThroughAControlChange)
     }
     std::vector<float> x(kBlock), y(kBlock);
     double peak = 0.0;
-    double settledWorst = 0.0;
-    bool glidingBitForBit = true;
+    double worst = 0.0;
     int glidingBlocks = 0;
     for (int block = 0; block < 3000; ++block)
     {
@@ -101,16 +100,13 @@ TEST(GrampianStages, StageASumsFollowTheStepThroughAControlChange)
         {
             const double difference = std::fabs(static_cast<double>(x[i]) - static_cast<double>(y[i]));
             peak = std::max(peak, std::fabs(static_cast<double>(y[i])));
-            if (gliding && block > 1000)
-                glidingBitForBit = glidingBitForBit && difference == 0.0;
-            else
-                settledWorst = std::max(settledWorst, difference);
+            worst = std::max(worst, difference);
         }
         glidingBlocks += gliding && block > 1000 ? 1 : 0;
     }
     EXPECT_GT(glidingBlocks, 0);
-    EXPECT_GT(settledWorst, 0.0) << "the sums were not used";
-    EXPECT_LT(settledWorst, 1e-6 * peak) << settledWorst << " of " << peak;
+    EXPECT_GT(worst, 0.0) << "the sums were not used";
+    EXPECT_LT(worst, 1e-6 * peak) << worst << " of " << peak;
 }
 
 // Stage C with fast arithmetic forms its junctions' state terms as sums over its states: it follows the step

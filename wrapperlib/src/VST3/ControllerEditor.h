@@ -7,6 +7,7 @@
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/IGuiSettings.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
 #include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
@@ -83,7 +84,7 @@ struct EditorPeers
     std::array<std::atomic<bool>, kControllerSlotCount>& mSlotGuiVisible;
 };
 
-class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus
+class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus, public IGuiSettings
 {
 public:
     explicit ControllerEditor(const EditorPeers& peers);
@@ -138,6 +139,9 @@ public:
     void ReleaseGui();
     // The main GUI takes the named resolution; with a view open its root lays the view out again.
     void ApplyResolution(const std::string& name, bool viewOpen);
+    void SetGuiSize(const std::string& name) override { ApplyResolution(name, mView != nullptr); }
+    void SetAntiAliasing(bool on) override;
+    void SetFrameLimit(int framesPerSecond) override;
 
     // ---- IEditorGuiHost ----
     JucedViewComp* GetEditorRoot() const override;

@@ -285,7 +285,6 @@ void BaseController::ShareManagers()
     mOutputMidiPartHost.SetManagers(managers);
     mOutputMidi.SetManagers(managers);
     mHardware.SetManagers(managers);
-    mEditorPartHost.SetManagers(managers);
     mEditor.SetManagers(managers);
     mEngines.SetManagers(managers);
     mMidiMappingFace.SetManagers(managers);

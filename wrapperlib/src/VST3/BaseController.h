@@ -18,7 +18,6 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditor.h"
-#include "wrapperlib/src/VST3/ControllerEditorPartHost.h"
 #include "wrapperlib/src/VST3/ControllerFaces.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
@@ -670,7 +669,8 @@ public:
     const std::string& GetParamXml() const { return mParamXML; }
     const std::string& GetActionsXml() const { return mActionsXML; }
     const std::string& GetControllersXml() const { return mControllersXML; }
-    const std::string& GetGuiXml() const { return mGUIXML; }
+    const std::string& GetGuiXml() const override { return mGUIXML; }
+    const std::string& GetGuiFileName() const override { return mGuiFileName; }
     const std::string& GetHostName() const { return mHostName; }
     HostFamily GetHostFamily() const override { return mHostFamily; }
     int GetHostCode() const override { return mHostCode; }
@@ -686,6 +686,15 @@ public:
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const override;
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
+    std::pair<int32_t, int32_t> GetSampleRateRange() const override
+    {
+        return {static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate)};
+    }
+    std::thread::id GetLockedEditThread() const override { return mLockedEditThread.load(std::memory_order_relaxed); }
+    void SetLockedEditThread(std::thread::id thread) override
+    {
+        mLockedEditThread.store(thread, std::memory_order_relaxed);
+    }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     BaseControllerMessageListener* GetMessageListener() { return mMessageListener.get(); }
     const JuceVelmoraLib::PresetData& GetStateData() const { return mStateData; }
@@ -702,7 +711,7 @@ public:
         mParams.SetMappingManager(manager);
         ShareManagers();
     }
-    void SetControllerGui(IControllerGui* gui)
+    void SetControllerGui(IControllerGui* gui) override
     {
         mGui = gui;
         ShareManagers();
@@ -895,26 +904,11 @@ protected:
                                         mPeripherals, mUndo.GetHistory(), mDuties, mControllersXML};
     IControllerGui* mGui = nullptr;
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
-    // is open, unless another was set), and what they reach of the controller. Declared
-    // after the parameter sets: the GUIs' widgets listen to them and go first.
-    ControllerEditorPartHost mEditorPartHost {mFaces.mEditController,
-                                              mFaces.mCore,
-                                              mFaces.mViews,
-                                              mFaces.mSlots,
-                                              mRegistry,
-                                              mParams,
-                                              mSlotGuiVisible,
-                                              mPeripherals,
-                                              mLearn,
-                                              mNks,
-                                              mHardware,
-                                              mUndo,
-                                              mMinSampleRate,
-                                              mMaxSampleRate,
-                                              {mGUIXML, mGuiFileName},
-                                              mLockedEditThread,
-                                              [this](IControllerGui* gui) { SetControllerGui(gui); }};
-    ControllerEditor mEditor {mEditorPartHost, mFaces.mViews};
+    // is open, unless another was set). Declared after the parameter sets: the GUIs' widgets listen to them and
+    // go first.
+    ControllerEditor mEditor {EditorPeers {mFaces.mIdentity, mFaces.mEditController, mFaces.mCore, mFaces.mViews,
+                                           mRegistry, mParams, mLearn, mPeripherals, mNks, mHardware,
+                                           mUndo.GetHistory(), mSlotGuiVisible}};
     // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
     virtual void OnMainPresetLoaded() {}
     virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}

@@ -434,6 +434,22 @@ void ControllerHardwareOutput::HardwareValidatePreset(bool pressed)
         hardware->ValidatePreset(pressed ? 1 : 0);
 }
 
+void ControllerHardwareOutput::FollowRebuiltGui()
+{
+    if (mManager == nullptr)
+        return;
+    // The GUI is rebuilt already: a keyboard that cannot follow is logged and leaves it so.
+    try
+    {
+        if (mManager->BuildSysexBrowser("", true))
+            mManager->OnBrowserSelectionMoved(true);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Error, "the keyboard's screens did not follow the rebuilt GUI: ", e.what());
+    }
+}
+
 void ControllerHardwareOutput::SendSoftConnectActiveAndRefreshParts()
 {
     if (OutputHWManager* hardware = mOwned.get())

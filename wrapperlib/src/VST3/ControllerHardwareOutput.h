@@ -132,6 +132,7 @@ public:
     bool ScreenTakesValidate(bool pressed) override;
     void HardwareValidatePreset(bool pressed) override;
     void SendSoftConnectActiveAndRefreshParts() override;
+    void FollowRebuiltGui() override;
     void OnSoftConnect() override;
     void ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& id) override;
     void OnDisplayButton(int button, bool pressed) override;

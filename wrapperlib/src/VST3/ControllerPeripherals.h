@@ -145,7 +145,7 @@ public:
     // On: the main slot's engine-cache transition (kind 3 when it holds none); off: none.
     void SetSmoothPresetTransition(bool on);
     // The "Ok" of the "Unsupported Sample Rate" popup: the standalone host is told the range.
-    bool OnUnsupportedSampleRateOk();
+    bool OnUnsupportedSampleRateOk() override;
 
 private:
     // The settings of the record's instrument: slot 0's samples manager for the product's own instrument,

@@ -1,6 +1,7 @@
 #pragma once
 // What the hardware parts drive of the controller's peripherals: the preset browser's view, the choice of the
-// MIDI and the hardware controller, the output port's lock and the console's played notes.
+// MIDI and the hardware controller, the output port's lock, the console's played notes and the "Ok" of the
+// sample-rate popup.
 #include <string>
 
 namespace WrapperLib
@@ -17,5 +18,7 @@ public:
     virtual void SelectMidiOutputController(const std::string& name) = 0;
     virtual void UnlockMidiOutputPort() = 0;
     virtual void SetPlayedNote(int note, bool on) = 0;
+    // The "Ok" of the "Unsupported Sample Rate" popup: a standalone host is told the range.
+    virtual bool OnUnsupportedSampleRateOk() { return true; }
 };
 } // namespace WrapperLib

@@ -31,6 +31,9 @@ public:
     virtual bool ScreenTakesValidate(bool /*pressed*/) { return false; }
     virtual void HardwareValidatePreset(bool /*pressed*/) {}
     virtual void SendSoftConnectActiveAndRefreshParts() {}
+    // After a rebuild of the whole GUI: the screens are built again and, when that succeeds, the display shows
+    // the browser's selection again.
+    virtual void FollowRebuiltGui() {}
     virtual void OnSoftConnect() {}
     virtual bool IsPartEditingActive(int /*partIndex*/) const { return false; }
     virtual void ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& /*id*/) {}

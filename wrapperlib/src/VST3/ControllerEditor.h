@@ -7,6 +7,7 @@
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/ISlotGuis.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
 #include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
@@ -124,7 +125,7 @@ public:
     virtual void SetControllerGui(IControllerGui* gui) = 0;
 };
 
-class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus
+class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus, public ISlotGuis
 {
 public:
     // The host face and the controller's own editor operations.
@@ -201,7 +202,7 @@ public:
     // When the part's instrument changed, builds that instrument's GUI in the slot behind its splash (the
     // toolkit's messages run for a moment so that it shows); a rebuild asked for meanwhile runs after this
     // one. Throws std::runtime_error without a browser controller.
-    void RebuildSlotGui(uint32_t slot);
+    void RebuildSlotGui(uint32_t slot) override;
 
     // With a main GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks it)
     // and answers true; false without a GUI. Its "Ok" asks a standalone host for its audio settings, telling it

@@ -19,7 +19,7 @@
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
 
 namespace WrapperLib
 {

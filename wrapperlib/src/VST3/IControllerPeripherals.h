@@ -1,10 +1,19 @@
 #pragma once
-// What the hardware parts drive of the controller's peripherals: the preset browser's view, the choice of the
-// MIDI and the hardware controller, the output port's lock and the console's played notes.
+// What the hardware and the preset parts drive of the controller's peripherals: the preset browser's view, the
+// choice of the MIDI and the hardware controller, the output port's lock, the console's played notes and the
+// sample settings of a preset's instrument.
+#include <functional>
 #include <string>
+
+namespace JuceVelmoraLib
+{
+class PresetData;
+}
 
 namespace WrapperLib
 {
+struct SampleSettings;
+
 class IControllerPeripherals
 {
 public:
@@ -17,5 +26,10 @@ public:
     virtual void SelectMidiOutputController(const std::string& name) = 0;
     virtual void UnlockMidiOutputPort() = 0;
     virtual void SetPlayedNote(int note, bool on) = 0;
+    // Calls back with the sample settings of the preset's instrument; nothing when it has none.
+    virtual void WithSampleSettings(JuceVelmoraLib::PresetData& /*preset*/,
+                                    const std::function<void(const SampleSettings&)>& /*callback*/)
+    {
+    }
 };
 } // namespace WrapperLib

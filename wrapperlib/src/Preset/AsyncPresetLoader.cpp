@@ -267,8 +267,8 @@ int AsyncPresetLoader::PrepareLoad(PresetData& preset, const PresetLoadRequest& 
 
     const bool async = request.mLoadMode != PresetLoadRequest::kLoadSync;
     JuceVelmoraLib::Performance::ScopedTimer timer(
-        ("Load '" + preset.mId.mName + "' Step 1 " + (async ? "Async" : "Sync")).c_str(),
-        mPerformance.load(), LogLevel::Info);
+        ("Load '" + preset.mId.mName + "' Step 1 " + (async ? "Async" : "Sync")).c_str(), mPerformance.load(),
+        LogLevel::Info);
 
     // Values of an interactive request prepared on the worker go to the shadow table.
     const bool shadow = IsPresetLoaderThread() && request.mLoadMode == PresetLoadRequest::kLoadInteractive;

@@ -83,14 +83,12 @@ const ParamDescriptor* FindNamedDescriptor(int32_t instrumentId, const std::stri
 
 PresetManager::PresetManager(const PresetPeers* peers)
     : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, peers)),
-      mCore(peers != nullptr ? &peers->mCore : nullptr),
-      mLookup(peers != nullptr ? &peers->mLookup : nullptr), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
-      mTables(peers != nullptr ? &peers->mTables : nullptr), mParams(peers != nullptr ? &peers->mParams : nullptr),
-      mUndo(peers != nullptr ? &peers->mUndo : nullptr),
+      mCore(peers != nullptr ? &peers->mCore : nullptr), mLookup(peers != nullptr ? &peers->mLookup : nullptr),
+      mSlots(peers != nullptr ? &peers->mSlots : nullptr), mTables(peers != nullptr ? &peers->mTables : nullptr),
+      mParams(peers != nullptr ? &peers->mParams : nullptr), mUndo(peers != nullptr ? &peers->mUndo : nullptr),
       mPeripherals(peers != nullptr ? &peers->mPeripherals : nullptr),
       mEngines(peers != nullptr ? &peers->mEngines : nullptr), mGuis(peers != nullptr ? &peers->mGuis : nullptr),
-      mScreens(peers != nullptr ? &peers->mScreens : nullptr),
-      mAlive(std::make_shared<AliveToken>(AliveToken {this}))
+      mScreens(peers != nullptr ? &peers->mScreens : nullptr), mAlive(std::make_shared<AliveToken>(AliveToken {this}))
 {
     mLoader = static_cast<AsyncPresetLoader*>(GetPresetLoader());
     auto wrapper = std::make_unique<PresetParamWrapper>(this, peers);
@@ -1120,8 +1118,8 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     const PresetData& preset = load.Preset();
     const unsigned part = load.mRequest.mPart;
     const bool shadow = load.mLoadMode == PresetLoadRequest::kLoadInteractive;
-    JuceVelmoraLib::Performance::ScopedTimer timer(("Load '" + preset.mId.mName + "' Step 2").c_str(),
-                                                   mPerformance, LogLevel::Info);
+    JuceVelmoraLib::Performance::ScopedTimer timer(("Load '" + preset.mId.mName + "' Step 2").c_str(), mPerformance,
+                                                   LogLevel::Info);
     std::unique_lock<std::mutex> lock(mLoadMutex);
     mStep2Pending.store(false);
 

@@ -2,6 +2,7 @@
 // Work for the GUI thread: messages posted by the controller from any thread, and the controller's
 // timer jobs. With no controller (detached) every message and timer does nothing.
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/IMessageTimers.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
 
 #include <juce_events/juce_events.h>
@@ -13,7 +14,10 @@ namespace WrapperLib
 {
 class BaseController;
 
-class BaseControllerMessageListener : public juce::MessageListener, public juce::MultiTimer, public IEditPoster
+class BaseControllerMessageListener : public juce::MessageListener,
+                                      public juce::MultiTimer,
+                                      public IEditPoster,
+                                      public IMessageTimers
 {
 public:
     // Message kinds.
@@ -84,6 +88,9 @@ public:
     // The parameter manager's edits made off the message thread, and its gesture timer.
     bool PostEdit(IParamManager& params, bool fromAnyThread, int source, ParamId id, const ParamValue& value) override;
     bool StartControllerGestureTimer(int milliseconds) override;
+    void StartTimer(int timer, int milliseconds) override { startTimer(timer, milliseconds); }
+    void StopTimer(int timer) override { stopTimer(timer); }
+    bool IsTimerRunning(int timer) const override { return isTimerRunning(timer); }
     void handleMessage(const juce::Message& message) override;
     void timerCallback(int timerId) override;
 

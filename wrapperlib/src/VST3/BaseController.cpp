@@ -225,7 +225,6 @@ BaseController::BaseController()
     mRegistry.DescProxy().mSlotNb = kControllerSlotCount;
     mParams.CreateNotifier();
     mUndo.SetParamManager(&mParams);
-    mPresetHost.SetPresetMadeCurrent([this](const std::filesystem::path& path) { OnPresetMadeCurrent(path); });
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
@@ -290,7 +289,8 @@ void BaseController::ShareManagers()
     mMidiMappingFace.SetManagers(managers);
     mLearn.SetManagers(managers);
     mNks.SetManagers(managers);
-    mPresetHost.SetManagers(managers);
+    if (managers.mOwnedPresets != nullptr)
+        managers.mOwnedPresets->SetManagers(managers);
     if (mParts)
         mParts->SetManagers(managers);
     if (mOwnedMappingMgr)

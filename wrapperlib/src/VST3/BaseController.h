@@ -31,7 +31,6 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerParts.h"
-#include "wrapperlib/src/VST3/ControllerPresetHost.h"
 #include "wrapperlib/src/VST3/OfflineProgramGate.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerPeripheralsHost.h"
@@ -50,7 +49,8 @@
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
 #include "wrapperlib/src/Common/HostFamily.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
+#include "wrapperlib/src/VST3/PresetVersionConversion.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
@@ -585,7 +585,7 @@ public:
     // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
     void ShowCurrentProgram(int program);
     // Message thread, at the end of a preset load: the program parameters show the factory program of the file.
-    void OnPresetMadeCurrent(const std::filesystem::path& path);
+    void OnPresetMadeCurrent(const std::filesystem::path& path) override;
     virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Audio thread: keeps the controller-proxy values of the block's parameter changes for the GUI thread.
@@ -752,9 +752,9 @@ public:
     IPluginPresetManager* GetPluginPresetManager() const { return mOwnedPresetManager.get(); }
     // How that preset manager is made; the product module installs it. Without it no preset manager exists.
     static void SetPresetManagerFactory(PresetManagerFactory factory);
-    // What the preset code sees of the controller.
-    IPresetHost& GetPresetHost() { return mPresetHost; }
+    // What the preset code is built with, and its conversion of older presets (the product's converter).
     const PresetPeers& GetPresetPeers() const { return mPresetPeers; }
+    PresetVersionConversion& GetPresetConversion() { return mPresetConversion; }
     // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
     void SetOutputMidiManager(IOutputMidiManager* manager)
     {
@@ -1006,11 +1006,10 @@ protected:
     std::unique_ptr<ControllerParts> mParts;
     void MakeParts();
 
-    // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    ControllerPresetHost mPresetHost {mEngines, mEditor, mHardware, mPeripherals};
-    // What the preset manager is built with.
-    PresetPeers mPresetPeers {mPresetHost,   mFaces.mCore, mRegistry, mRegistry,
-                              mFaces.mSlots, mParams,      mUndo,     mPeripherals};
+    // What the preset manager, its loader and its parameter wrapper are built with.
+    PresetVersionConversion mPresetConversion;
+    PresetPeers mPresetPeers {mFaces.mCore, mRegistry, mRegistry, mFaces.mSlots, mParams,          mUndo,
+                              mPeripherals, mEngines,  mEditor,   mHardware,     mPresetConversion};
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IGuiSettings.h"
+#include "wrapperlib/src/VST3/ISlotGuis.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
 #include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
@@ -84,7 +85,11 @@ struct EditorPeers
     std::array<std::atomic<bool>, kControllerSlotCount>& mSlotGuiVisible;
 };
 
-class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus, public IGuiSettings
+class ControllerEditor : public IEditorGuiHost,
+                         public IViewHooks,
+                         public IFirstStartFocus,
+                         public IGuiSettings,
+                         public ISlotGuis
 {
 public:
     explicit ControllerEditor(const EditorPeers& peers);
@@ -168,7 +173,7 @@ public:
     // When the part's instrument changed, builds that instrument's GUI in the slot behind its splash (the
     // toolkit's messages run for a moment so that it shows); a rebuild asked for meanwhile runs after this
     // one. Throws std::runtime_error without a browser controller.
-    void RebuildSlotGui(uint32_t slot);
+    void RebuildSlotGui(uint32_t slot) override;
 
     // With a main GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks it)
     // and answers true; false without a GUI. Its "Ok" asks a standalone host for its audio settings, telling it

@@ -4,6 +4,7 @@
 // transitions at block boundaries on the audio thread).
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/EngineSlotState.h"
+#include "wrapperlib/src/VST3/IEngineSlots.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ class BaseControllerMessageListener;
 class PlugInsManager;
 class ProcessDataManager;
 
-class ControllerEngineSlots
+class ControllerEngineSlots : public IEngineSlots
 {
 public:
     using States = std::array<EngineSlotState, 3>;
@@ -65,7 +66,7 @@ public:
     void NoteAudioStarted() { mAudioStarted.exchange(true); }
     bool HasAudioStarted() const { return mAudioStarted.load(); }
     // The engines exist and the audio has started.
-    bool AreEnginesPlaying() const { return mEngines != nullptr && HasAudioStarted(); }
+    bool AreEnginesPlaying() const override { return mEngines != nullptr && HasAudioStarted(); }
     void NoteEnginesRan(bool ran) { mEnginesRan.exchange(ran); }
     bool DidEnginesRun() const { return mEnginesRan.load(); }
 

@@ -18,7 +18,7 @@
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IParamLookup.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
 
 #include <exception>
 #include <filesystem>
@@ -358,6 +358,11 @@ bool ControllerHardwareOutput::IsAccessibilityEnabled() const
 void ControllerHardwareOutput::Announce(const std::string& text)
 {
     ControllerAccessibility::AnnounceAccessibilityText(text);
+}
+
+JuceVelmoraLib::IHardwareOutputManager* ControllerHardwareOutput::GetOwnedOutputManager() const
+{
+    return mOwned.get();
 }
 
 bool ControllerHardwareOutput::HasHardware() const

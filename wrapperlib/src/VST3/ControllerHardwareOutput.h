@@ -56,6 +56,7 @@ public:
     // The manager in use (the owned one or one set from outside), and the one this part made.
     IOutputHWManager* GetManager() const { return mManager; }
     OutputHWManager* GetOwnedManager() const { return mOwned.get(); }
+    JuceVelmoraLib::IHardwareOutputManager* GetOwnedOutputManager() const override;
     void SetManager(IOutputHWManager* manager) { mManager = manager; }
     // Makes a manager listening to the undo history and the preset manager, unless one was set from outside.
     void CreateManager();

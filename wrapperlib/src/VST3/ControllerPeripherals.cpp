@@ -219,6 +219,14 @@ void ControllerPeripherals::CallWithSampleSettings(JuceVelmoraLib::PresetData& r
         callback(record, files, *settings, std::string(), flag);
 }
 
+void ControllerPeripherals::WithSampleSettings(JuceVelmoraLib::PresetData& preset,
+                                               const std::function<void(const SampleSettings&)>& callback)
+{
+    const std::optional<SampleSettings> settings = SettingsFor(preset.mId.mInstrumentId);
+    if (settings && callback)
+        callback(*settings);
+}
+
 void ControllerPeripherals::CallWithSampleSettings(JuceVelmoraLib::PresetData& record,
                                                    JuceVelmoraLib::PresetData& second, bool flag)
 {

@@ -130,6 +130,8 @@ public:
     // The callback with the record's instrument's sample settings; not called when there are none.
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files, bool flag,
                                 const SampleSettingsCallback& callback);
+    void WithSampleSettings(JuceVelmoraLib::PresetData& preset,
+                            const std::function<void(const SampleSettings&)>& callback) override;
     // The same through the preset manager's routine for sample files.
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, JuceVelmoraLib::PresetData& second, bool flag);
     // From a normal slot record that holds the instrument, else from the instrument's actions file; false

@@ -9,7 +9,7 @@
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/actions/EngineCache.h"
 

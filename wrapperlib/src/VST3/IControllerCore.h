@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/ParamValue.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -69,5 +70,7 @@ public:
                                  std::vector<std::pair<ParamId, float>>& /*linked*/)
     {
     }
+    // A whole preset's load has made the file current, before the host is told the values changed.
+    virtual void OnPresetMadeCurrent(const std::filesystem::path& /*path*/) {}
 };
 } // namespace WrapperLib

@@ -356,6 +356,7 @@ public:
     void SetPresetBrowsingMode(int mode) override { mLog.push_back("browsing mode " + std::to_string(mode)); }
     void SelectMidiOutputController(const std::string& name) override { mLog.push_back("switch " + name); }
     void UnlockMidiOutputPort() override { mLog.push_back("port unlock"); }
+    void ReleaseHardwareDisplay() override {}
     void SendSoftConnectActiveAndRefreshParts() override { mLog.push_back("soft connect"); }
     bool IsPartButtonHeld(int part) const override { return mHeld[static_cast<size_t>(part)]; }
     bool IsInHeldList(ParamId id) const override

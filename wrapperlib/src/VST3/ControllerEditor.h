@@ -7,6 +7,7 @@
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/IGuiTaskQueue.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
 #include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
@@ -124,7 +125,7 @@ public:
     virtual void SetControllerGui(IControllerGui* gui) = 0;
 };
 
-class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus
+class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus, public IGuiTaskQueue
 {
 public:
     // The host face and the controller's own editor operations.
@@ -166,7 +167,7 @@ public:
     // Registers the slots' samples managers with the main GUI's sample-missing popup, when both exist.
     void AttachSamplesManagers();
     // Work that runs once the main GUI is built (at once after the next build).
-    void QueueGuiTask(std::function<void()> task);
+    void QueueGuiTask(std::function<void()> task) override;
 
     // The main GUI, null before the first build and after the editor closed for good.
     std::unique_ptr<EditorGui>& Gui() { return mGui; }

@@ -16,6 +16,7 @@ namespace WrapperLib
 {
 class BaseControllerMessageListener;
 class IControllerGui;
+class IOutputHWManager;
 class IOutputMidiManager;
 class IParamMappingMgr;
 class IPluginPresetManager;
@@ -43,5 +44,7 @@ struct ControllerManagers
     // The output MIDI manager in use (made at initialize or set from outside) and the parameter mappings.
     IOutputMidiManager* mOutputMidi = nullptr;
     IParamMappingMgr* mMapping = nullptr;
+    // The hardware output manager in use (made at initialize or set from outside).
+    IOutputHWManager* mHardwareOutput = nullptr;
 };
 } // namespace WrapperLib

@@ -90,7 +90,6 @@ struct RecordingHost : IControllerViews,
     WrapperLib::ControllerStandaloneLink& GetStandaloneLink() override { throw std::logic_error("no link"); }
     const std::string& GetGuiXml() const override { return guiFile; }
     const std::string& GetGuiFileName() const override { return guiFile; }
-    std::pair<int32_t, int32_t> GetSampleRateRange() const override { return {44100, 96000}; }
     std::thread::id GetLockedEditThread() const override { return {}; }
     void SetLockedEditThread(std::thread::id) override { calls.push_back("locked thread"); }
     void SetControllerGui(WrapperLib::IControllerGui* gui) override

@@ -271,6 +271,7 @@ ControllerManagers BaseController::CurrentManagers()
     managers.mNotifier = mParams.GetNotifier();
     managers.mOutputMidi = mOutputMidi.GetManager();
     managers.mMapping = mParams.GetMappingManager();
+    managers.mHardwareOutput = mHardware.GetManager();
     return managers;
 }
 
@@ -280,8 +281,7 @@ void BaseController::ShareManagers()
     mRegistry.SetNotifier(managers.mNotifier);
     mParams.SetManagers(managers);
     mParams.SetEditPoster(managers.mListener);
-    mPeripheralsHost.SetManagers(managers);
-    mOutputMidiPartHost.SetManagers(managers);
+    mPeripherals.SetManagers(managers);
     mOutputMidi.SetManagers(managers);
     mHardware.SetManagers(managers);
     mEditor.SetManagers(managers);

@@ -27,13 +27,11 @@
 #include "wrapperlib/src/VST3/ControllerMidiMappingFace.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
-#include "wrapperlib/src/VST3/ControllerOutputMidiPartHost.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerParts.h"
 #include "wrapperlib/src/VST3/OfflineProgramGate.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
-#include "wrapperlib/src/VST3/ControllerPeripheralsHost.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
@@ -564,7 +562,7 @@ public:
     void LoadOutputMidiControllers();
     void ChooseConnectedController();
     // Hands the output MIDI manager to the audio side; clearing waits for every slot's control lock.
-    void SetAudioOutputMidi(IOutputMidiAudioSide* manager);
+    void SetAudioOutputMidi(IOutputMidiAudioSide* manager) override;
     // The start-up loads: factory and user files, the controller description and the user's edits of it.
     void LoadMidiConfigurations(int32_t instrumentId);
     // The display name of the maker's multi-instrument host product.
@@ -686,10 +684,7 @@ public:
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const override;
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
-    std::pair<int32_t, int32_t> GetSampleRateRange() const override
-    {
-        return {static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate)};
-    }
+    std::pair<float, float> GetSampleRateRange() const override { return {mMinSampleRate, mMaxSampleRate}; }
     std::thread::id GetLockedEditThread() const override { return mLockedEditThread.load(std::memory_order_relaxed); }
     void SetLockedEditThread(std::thread::id thread) override
     {
@@ -762,7 +757,11 @@ public:
         ShareManagers();
     }
     IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.GetManager(); }
-    void SetOutputHWManager(IOutputHWManager* manager) { mHardware.SetManager(manager); }
+    void SetOutputHWManager(IOutputHWManager* manager)
+    {
+        mHardware.SetManager(manager);
+        ShareManagers();
+    }
     // Made in initialize once the preset manager exists (a manager set from outside stays); destroyed before
     // the output MIDI manager.
     virtual void CreateOutputHWManager();
@@ -883,21 +882,11 @@ protected:
     // The undo history and what records into it; declared before the parts that listen to the history.
     UndoRecorder mUndo;
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
-    // the engines' preset transition, and what they reach of the controller.
-    // Declared before the managers and the editor whose calls reach it.
-    ControllerPeripheralsHost mPeripheralsHost {mFaces.mCore, mRegistry,      mOutputMidi,   mHardware,
-                                                mEditor,      mMinSampleRate, mMaxSampleRate};
-    ControllerPeripherals mPeripherals {mPeripheralsHost, mParams, mFaces.mCore};
+    // the engines' preset transition. Declared before the managers and the editor whose calls reach it.
+    ControllerPeripherals mPeripherals {mParams, mFaces.mCore, mRegistry, mRegistry, mEditor, mEngines};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
-    // choice of the hardware controller, and what they reach of the controller.
-    ControllerOutputMidiPartHost mOutputMidiPartHost {
-        mFaces.mCore,
-        mRegistry,
-        mHardware,
-        mPeripherals,
-        [this](IOutputMidiAudioSide* manager) { SetAudioOutputMidi(manager); },
-        [this](const std::string& key, std::string& out) { return FindSlotValue(key, out, 0); }};
-    ControllerOutputMidi mOutputMidi {mOutputMidiPartHost, mParams, mFaces.mCore};
+    // choice of the hardware controller.
+    ControllerOutputMidi mOutputMidi {mParams, mFaces.mCore, mRegistry, mRegistry, mPeripherals};
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens.
     ControllerHardwareOutput mHardware {mFaces.mCore, mRegistry,          mParams, mFaces.mHardware,

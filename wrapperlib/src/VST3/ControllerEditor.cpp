@@ -377,8 +377,8 @@ bool ControllerEditor::ShowUnsupportedSampleRatePopup(const std::string& title, 
             if (mPeers.mCore.IsStandaloneHost() && root != nullptr)
                 if (auto* view = dynamic_cast<JucedBaseView*>(root->GetHostView()))
                 {
-                    const std::pair<int32_t, int32_t> range = mViews.GetSampleRateRange();
-                    view->NotifySampleRateRange(range.first, range.second);
+                    const auto [minimum, maximum] = mPeers.mCore.GetSampleRateRange();
+                    view->NotifySampleRateRange(static_cast<int32_t>(minimum), static_cast<int32_t>(maximum));
                     view->Send(JuceVelmoraLib::StandaloneHostNotifier::kOpenAudioSettings, nullptr, 0);
                 }
             return true;

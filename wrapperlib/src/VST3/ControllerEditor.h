@@ -9,6 +9,7 @@
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IGuiSettings.h"
 #include "wrapperlib/src/VST3/ISlotGuis.h"
+#include "wrapperlib/src/VST3/IGuiTaskQueue.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
 #include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
@@ -89,7 +90,8 @@ class ControllerEditor : public IEditorGuiHost,
                          public IViewHooks,
                          public IFirstStartFocus,
                          public IGuiSettings,
-                         public ISlotGuis
+                         public ISlotGuis,
+                         public IGuiTaskQueue
 {
 public:
     explicit ControllerEditor(const EditorPeers& peers);
@@ -132,7 +134,7 @@ public:
     // Registers the slots' samples managers with the main GUI's sample-missing popup, when both exist.
     void AttachSamplesManagers();
     // Work that runs once the main GUI is built (at once after the next build).
-    void QueueGuiTask(std::function<void()> task);
+    void QueueGuiTask(std::function<void()> task) override;
 
     // The main GUI, null before the first build and after the editor closed for good.
     std::unique_ptr<EditorGui>& Gui() { return mGui; }

@@ -5,6 +5,7 @@
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/EngineSlotState.h"
 #include "wrapperlib/src/VST3/IEngineSlots.h"
+#include "wrapperlib/src/VST3/IPresetTransition.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ class BaseControllerMessageListener;
 class PlugInsManager;
 class ProcessDataManager;
 
-class ControllerEngineSlots : public IEngineSlots
+class ControllerEngineSlots final : public IEngineSlots, public IPresetTransition
 {
 public:
     using States = std::array<EngineSlotState, 3>;
@@ -61,6 +62,8 @@ public:
     void FadeOut(uint32_t slot);
     void SetPlaying(uint32_t slot);
     void SetFadeOnPresetChange(bool enabled) { mFadeOnPresetChange = enabled; }
+    // The engine manager takes the transition; false without one.
+    bool SetPresetTransition(int32_t kind, bool waitForAsyncLoad) override;
 
     // The audio thread's first block came; an engine pass ran since the last question.
     void NoteAudioStarted() { mAudioStarted.exchange(true); }

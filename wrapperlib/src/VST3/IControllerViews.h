@@ -43,8 +43,6 @@ public:
     // that file does not exist (empty: the module's name + "_gui.xml").
     virtual const std::string& GetGuiXml() const = 0;
     virtual const std::string& GetGuiFileName() const = 0;
-    // The supported sample rates in Hz (minimum, maximum).
-    virtual std::pair<int32_t, int32_t> GetSampleRateRange() const = 0;
     // The host thread that stands for the message thread while it holds the toolkit's lock.
     virtual std::thread::id GetLockedEditThread() const = 0;
     virtual void SetLockedEditThread(std::thread::id thread) = 0;

@@ -106,6 +106,7 @@ struct RecordingHost : IControllerViews,
     void SetPresetBrowsingMode(int) override { calls.push_back("browsing mode"); }
     void SelectMidiOutputController(const std::string&) override { calls.push_back("output controller"); }
     void UnlockMidiOutputPort() override { calls.push_back("unlock port"); }
+    void ReleaseHardwareDisplay() override {}
     void SetPlayedNote(int, bool) override { calls.push_back("played note"); }
     bool OnUnsupportedSampleRateOk() override { return true; }
     void SendKeyState(int, bool) override { calls.push_back("key state"); }

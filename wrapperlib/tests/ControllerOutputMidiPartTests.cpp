@@ -87,6 +87,10 @@ struct FakeHost : paramtest::ParamManagerStub,
         return id == kControllerId && hasParameter ? &parameter : nullptr;
     }
     const ParamDescriptor& GetDescriptor(ParamId, bool) const override { return descriptor; }
+    std::optional<ParamId> FindSlotParamByName(uint32_t, const std::string&, bool) const override
+    {
+        return std::nullopt;
+    }
     int32_t GetSlotInstrumentId(uint32_t, bool) const override { return 0; }
     float GetHostFloat(ParamId, bool) const override { return -1.0f; }
     std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId, bool) const override { return std::nullopt; }

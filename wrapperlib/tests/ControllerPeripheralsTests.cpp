@@ -161,6 +161,10 @@ struct FakeHost : paramtest::ParamManagerStub,
     }
     BaseParameter* FindParam(ParamId, bool) override { return nullptr; }
     const ParamDescriptor& GetDescriptor(ParamId, bool) const override { return descriptor; }
+    std::optional<ParamId> FindSlotParamByName(uint32_t, const std::string&, bool) const override
+    {
+        return std::nullopt;
+    }
     int32_t GetSlotInstrumentId(uint32_t slot, bool) const override { return instruments[slot]; }
     float GetHostFloat(ParamId, bool) const override { return 0.0f; }
     std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId, bool) const override { return std::nullopt; }

@@ -11,7 +11,7 @@
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IGuiTaskQueue.h"

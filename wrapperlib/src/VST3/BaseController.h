@@ -799,8 +799,8 @@ protected:
     // A load's drop of slot 0's queues, left by CommitSlotLoad for the audio side: done here, the slot held.
     void DropQueuedInputNow();
     // The engine values of the parameters loads leave alone, as the slot holds them now.
-    void ForEachIgnoredOnLoadValue(uint32_t slot, const PlugInHandler& handler,
-                                   const std::function<void(const ParamDescriptor& descriptor, float engineValue)>& visit);
+    using EngineValueVisit = std::function<void(const ParamDescriptor& descriptor, float engineValue)>;
+    void ForEachIgnoredOnLoadValue(uint32_t slot, const PlugInHandler& handler, const EngineValueVisit& visit);
     void ReleaseEngines();
     // Puts an engine of the processor (-1: none) into the slot's prepared position, bound to its parameters.
     bool PrepareSlotEngine(uint32_t slot, int32_t processorIndex, int32_t instrumentId);

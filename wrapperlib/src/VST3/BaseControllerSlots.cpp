@@ -393,9 +393,8 @@ void BaseController::SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handl
     });
 }
 
-void BaseController::ForEachIgnoredOnLoadValue(
-    uint32_t slot, const PlugInHandler& handler,
-    const std::function<void(const ParamDescriptor& descriptor, float engineValue)>& visit)
+void BaseController::ForEachIgnoredOnLoadValue(uint32_t slot, const PlugInHandler& handler,
+                                               const EngineValueVisit& visit)
 {
     const int32_t instrument = mRegistry.Slots()[slot].mInstrumentId;
     InstrumentParamDesc* desc = instrument != 0

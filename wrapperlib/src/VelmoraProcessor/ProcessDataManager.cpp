@@ -340,7 +340,8 @@ void ProcessDataManager::ApplySlotSetUp(SlotSetUp& setUp) noexcept
             const auto& read = setUp.mValues[internal ? 1 : 0];
             if (list.size() != read.size() && room.capacity() >= read.size())
             {
-                room.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), read.size())));
+                room.assign(list.begin(),
+                            list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), read.size())));
                 room.resize(read.size(), 0.0f);
                 list.swap(room);
             }

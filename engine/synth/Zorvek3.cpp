@@ -171,9 +171,11 @@ bool Zorvek3::SetParameter(uint32_t index, float normalizedValue)
         }
         return true;
     }
-    // The end of a preset load comes from the loader, which holds the engine while no block runs: the effect
-    // types the preset set go ahead now rather than at whatever block the worker has their memory ready.
-    if (index == kOwnParameterBase + SynthOwn::kPresetLoading && normalizedValue < 0.5f)
+    // The end of a preset load from a loader that holds the engine while no block runs: the effect types the
+    // preset set go ahead now rather than at whatever block the worker has their memory ready. A load that
+    // ends on the real-time rendering thread builds nothing there: the types follow when the memory arrives.
+    if (index == kOwnParameterBase + SynthOwn::kPresetLoading && normalizedValue < 0.5f &&
+        mRealtimeThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
         Child<kEffects>().SettlePendingTypes();
     if (index == Index(kSequenceLoading))
     {
@@ -515,6 +517,8 @@ void Zorvek3::Run(dsp::Module& module, const dsp::ProcessContext& context, float
 
 bool Zorvek3::ProcessEngine(const dsp::ProcessContext& block)
 {
+    if (block.mOffline != 1)
+        mRealtimeThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     dsp::ProcessContext merged;
     return RenderBlock(WithReplayedKeys(block, merged));
 }

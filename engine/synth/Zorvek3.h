@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace Processor
@@ -315,6 +316,10 @@ private:
     // The block's MIDI input with the keys to press again in front; the block itself otherwise.
     const dsp::ProcessContext& WithReplayedKeys(const dsp::ProcessContext& context, dsp::ProcessContext& merged);
     bool RenderBlock(const dsp::ProcessContext& context);
+
+    // The thread of the last block rendered in real time: a preset load that ends there leaves the effect
+    // types that wait for their memory to the worker instead of building it.
+    std::atomic<std::thread::id> mRealtimeThread {};
 
     // Written by the export job on the worker; handed over by the completion.
     bool mExportOnWorker = false;

@@ -1,9 +1,7 @@
 #pragma once
-// The presets as the undo history and the mappings see them: the snapshots and temporary files of preset-load
-// steps and the reloads through the preset browser; the current preset, its edited mark and its parts. It is
-// given the controller's preset manager and its link whenever they come or go (each null while it does not
-// exist), and the state's modified mark by callback.
-#include "wrapperlib/src/Macros/IMappingHost.h"
+// The presets as the undo history sees them: the snapshots and temporary files of preset-load steps and the
+// reloads through the preset browser. It is given the controller's preset manager and its link whenever they
+// come or go (each null while it does not exist), and the state's modified mark by callback.
 #include "wrapperlib/src/VST3/UndoableChange.h"
 
 #include <functional>
@@ -19,7 +17,7 @@ namespace WrapperLib
 {
 class IPresetManagerLink;
 
-class ControllerUndoPresets : public IUndoPresetManager, public IMappingHost
+class ControllerUndoPresets : public IUndoPresetManager
 {
 public:
     using RestoreModifiedMark = std::function<void()>;
@@ -46,17 +44,6 @@ public:
     // Only a regular file directly inside the preset manager's temporary folder, never through a link.
     void RemoveTempPresetFile(const std::string& path) override;
     std::string GetSelectedPlaylistEntryName() const override;
-
-    // ---- what the mappings read and mark ----
-    const JuceVelmoraLib::PresetData* FindCurrentPreset() override;
-    bool IsPresetLoading() override;
-    bool HasPresetBrowser() override;
-    bool SelectBrowserPart(int, int) override { return false; }
-    void ShowBrowserPart(int) override {}
-    void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;
-    void StorePresetValue(ParamId id, float value) override;
-    void SetEditedPart(uint32_t part) override;
-    int GetSelectedPart() override;
 
 private:
     JuceVelmoraLib::PresetBrowserController* Browser() const;

@@ -251,6 +251,28 @@ TEST_F(MappingFixture, TheSlotTabWithoutABrowserLogsOnceAndSelectsTheSlot)
     EXPECT_EQ(mManager->GetCurrentSlot(), 1u);
 }
 
+TEST_F(MappingFixture, TheSlotTabTellsItsListenerOfAnotherControlledPartOnceTheBrowserShowsIt)
+{
+    struct Counter : IControlledPartListener
+    {
+        void OnControlledPartChanged() override { ++mCalls; }
+        int mCalls = 0;
+    } counter;
+    mManager->SetControlledPartListener(&counter);
+    testkit::LogCapture log("parameters debug\n");
+    mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(0.5f));
+    EXPECT_EQ(counter.mCalls, 0);
+
+    mHost.mBrowser = true;
+    mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(1.0f));
+    mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(1.0f));
+    EXPECT_EQ(counter.mCalls, 1);
+    mManager->SetControlledPartListener(nullptr);
+    mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(0.0f));
+    EXPECT_EQ(counter.mCalls, 1);
+    EXPECT_EQ(mManager->GetCurrentSlot(), 0u);
+}
+
 TEST_F(MappingFixture, AssignToTheEditedMacroTakesTheFirstFreePositionAfterTheLastUsed)
 {
     mParams.SetFloat(Id("Macro Edited"), 1.0f);

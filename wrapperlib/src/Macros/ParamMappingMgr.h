@@ -102,6 +102,7 @@ public:
         mLink = link;
     }
     void SetControlledPartListener(IControlledPartListener* listener) { mPartListener = listener; }
+    IControlledPartListener* GetControlledPartListener() const { return mPartListener; }
     ~ParamMappingMgr() override;
 
     // ---- lifecycle ----

@@ -229,6 +229,7 @@ BaseController::BaseController()
         return ApplyUndoNamingRules(source, id, name, value);
     });
     mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mUndo.GetHistory());
+    mOwnedMappingMgr->SetControlledPartListener(&mHardware);
     mParams.SetMappingManager(mOwnedMappingMgr.get());
     // Polled from the end of the start on (StartAfterBuses): a host's look at the buses starts no poller.
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>(false);

@@ -97,8 +97,8 @@ TEST(EngineRealtime, EffectTypeChangesWhileRenderingNeitherAllocateNorBlock)
     EXPECT_EQ(testkit::rt::BlockingCalls(), 0u) << "last: " << testkit::rt::LastBlockingCall();
 }
 
-// A preset load the rendering thread makes between two of its blocks (the plug-in's real-time loads): the
-// loading flag up, new effect types, the flag down. Ending the load there builds no line memory; the types
+// A preset load a rendering thread makes between two blocks (the plug-in's real-time loads): the loading flag
+// up, new effect types, the flag down. Ending the load there builds no line memory; the types
 // follow as soon as the worker has built it. Before, the end of the load built the memory on that thread.
 TEST(EngineRealtime, APresetLoadEndedOnTheRenderingThreadBuildsNoLineMemoryThere)
 {
@@ -120,6 +120,9 @@ TEST(EngineRealtime, APresetLoadEndedOnTheRenderingThreadBuildsNoLineMemoryThere
     std::array<uint32_t, 4> typeIndex {};
     for (uint32_t slot = 0; slot < 4; ++slot)
         typeIndex[slot] = player->Index("FX" + std::to_string(slot + 1) + "_ModuleType");
+
+    // A host that renders on a pool of threads: the last block came from another thread of the pool.
+    std::thread([&] { player->ProcessBlock(); }).join();
 
     testkit::rt::ResetCounts();
     {

@@ -102,7 +102,7 @@ FACED_PARTS = {
     "ControllerHardwarePartHost", "ControllerManagers", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
     "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamRegistry",
-    "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerPlugInsHost", "ControllerPresetHost",
+    "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerParts", "ControllerPresetHost",
     "ControllerStandaloneLink", "StandaloneLinkFaces", "ControllerState", "ControllerUndoPresets",
     "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }

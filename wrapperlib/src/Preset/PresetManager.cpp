@@ -22,7 +22,7 @@
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
-#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/VST3/ISlotTables.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"

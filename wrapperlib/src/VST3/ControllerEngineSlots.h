@@ -4,6 +4,7 @@
 // transitions at block boundaries on the audio thread).
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/EngineSlotState.h"
+#include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ class BaseControllerMessageListener;
 class PlugInsManager;
 class ProcessDataManager;
 
-class ControllerEngineSlots
+class ControllerEngineSlots : public IEngineRunState
 {
 public:
     using States = std::array<EngineSlotState, 3>;
@@ -63,7 +64,7 @@ public:
 
     // The audio thread's first block came; an engine pass ran since the last question.
     void NoteAudioStarted() { mAudioStarted.exchange(true); }
-    bool HasAudioStarted() const { return mAudioStarted.load(); }
+    bool HasAudioStarted() const override { return mAudioStarted.load(); }
     // The engines exist and the audio has started.
     bool AreEnginesPlaying() const { return mEngines != nullptr && HasAudioStarted(); }
     void NoteEnginesRan(bool ran) { mEnginesRan.exchange(ran); }

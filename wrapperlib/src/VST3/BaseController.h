@@ -788,6 +788,8 @@ protected:
     ControllerManagers CurrentManagers();
     void ReleaseOwnedPresetManager();
     void ReleaseMessageListener();
+    // What the listener's message kinds and timers do, each for the part it is for.
+    void GiveListenerItsWork(BaseControllerMessageListener& listener);
     // The state's modified mark set again (nothing without the state's services).
     void RestoreStateModifiedMark();
     const ParamDescriptor& LiveDescriptor(ParamId id) const;

@@ -38,7 +38,7 @@ public:
         if (mProcessData != managers.mProcessData)
             mProcessData = managers.mProcessData;
         if (mListener != managers.mListener)
-            mListener = managers.mListener;
+            SetListener(managers.mListener);
     }
 
     States& GetStates() { return mStates; }
@@ -81,6 +81,9 @@ private:
     // held back go out), the replaced one gives it up; then the replaced engines may be collected. Waits for a
     // later block while the control side holds slot 0.
     void FinishSlotZeroFade();
+
+    // Gives a new listener the swap timer's job.
+    void SetListener(BaseControllerMessageListener* listener);
 
     PlugInsManager* mEngines = nullptr;
     ProcessDataManager* mProcessData = nullptr;

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/NksParameterPages.h"
 
 #include "basictools/CLog.h"
+#include "basictools/stlutils.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <algorithm>
@@ -156,21 +157,21 @@ std::string ClassifyWaveformItem(const std::string& itemText)
     if (Contains(text, "rand"))
         return "Rand";
     if (Contains(text, "noise"))
-        return "noise";
+        return std::string(stlutils::WaveformNoise);
     if (Contains(text, "square"))
-        return "square";
+        return std::string(stlutils::WaveformSquare);
     if (Contains(text, "saw"))
     {
         if (Contains(text, "up"))
-            return "saw";
+            return std::string(stlutils::WaveformSaw);
         if (Contains(text, "down"))
-            return "saw2";
-        return "saw3";
+            return std::string(stlutils::WaveformSaw2);
+        return std::string(stlutils::WaveformSaw3);
     }
     if (Contains(text, "sine"))
-        return "sine";
+        return std::string(stlutils::WaveformSine);
     if (Contains(text, "tri"))
-        return "triangle";
+        return std::string(stlutils::WaveformTriangle);
     if (Contains(text, "s & h") || Contains(text, "s&h") || Contains(text, "snh"))
         return "S&H";
     return "default";

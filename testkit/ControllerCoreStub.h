@@ -49,7 +49,7 @@ public:
     void NudgeParam(ParamId, const WrapperLib::EncoderStep&) override {}
     float ToggleForController(ParamId, float value) override { return value; }
     bool UpdateMpeStateFromParamCache() override { return false; }
-    JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() override { return nullptr; }
+    void NotifyStandaloneHost(int, const std::string&, bool) override {}
     bool HasAudioPreview() const override { return false; }
     void SetAudioPreviewPlaying(bool) override {}
 };

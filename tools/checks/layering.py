@@ -98,7 +98,7 @@ def is_base_controller(target):
 # (files of wrapperlib/src/VST3, by name without suffix).
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionPresets", "ControllerEditor", "ControllerEditorPartHost",
-    "ControllerEngineSlots", "ControllerFaces", "ControllerHardwareDuties", "ControllerHardwareDutiesHost", "ControllerHardwareOutput",
+    "ControllerEngineSlots", "ControllerFaces", "ControllerHardwareDuties", "ControllerHardwareOutput",
     "ControllerHardwarePartHost", "ControllerManagers", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
     "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamRegistry",

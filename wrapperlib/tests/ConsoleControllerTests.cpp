@@ -134,6 +134,32 @@ TEST_F(ControllerConsoleTest, MidiGoesToTheStandaloneLinkAndEngineNotesReachNote
     mController->standaloneLink = nullptr;
 }
 
+// What the keyboard's reactions tell the standalone host: nothing without its link; without a listener a
+// message waits in the link only when it asks to; with one it is delivered.
+TEST_F(ControllerConsoleTest, AMessageToTheStandaloneHostWaitsForItOnlyWhenAskedTo)
+{
+    Initialize();
+    EXPECT_NO_THROW(mController->NotifyStandaloneHost(1, "Pad", true));
+    JuceVelmoraLib::StandaloneHostNotifier link;
+    mController->standaloneLink = &link;
+    mController->NotifyStandaloneHost(1, "Pad", false);
+    EXPECT_EQ(link.QueuedCount(), 0u);
+    // The keyboard's global input channel asks to wait.
+    const auto channel = mController->GetParamManager().GetReservedInternalParamId(
+        WrapperLib::ReservedInternalIndex::GlobalInputMidiChannel, 0);
+    ASSERT_TRUE(channel.has_value());
+    mController->ReservedParamListener().ParamChangedNotification(*channel, WrapperLib::ParamValue(0.0f),
+                                                                  WrapperLib::ParamChangeSource::Internal);
+    EXPECT_EQ(link.QueuedCount(), 1u);
+    RecordingListener listener;
+    link.SetListener(&listener);
+    mController->NotifyStandaloneHost(1, "Pad", false);
+    const std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent = {{14, {}}, {1, {}}};
+    EXPECT_EQ(listener.messages, sent);
+    link.SetListener(nullptr);
+    mController->standaloneLink = nullptr;
+}
+
 TEST_F(ControllerConsoleTest, ParametersRebuiltByTheLoaderMarkTheirSlotsNamesStaleWhileAConsoleExists)
 {
     testkit::PrivateRuntimeDir runtime;

@@ -3,14 +3,22 @@
 #include "testkit/ControllerCoreStub.h"
 #include "testkit/LogCapture.h"
 #include "testkit/ParamManagerStub.h"
+#include "testkit/PresetManagerLinkStub.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/IGuiSettings.h"
+#include "wrapperlib/src/VST3/IKeyboardPresets.h"
+#include "wrapperlib/src/VST3/IMessageTimers.h"
 #include "wrapperlib/src/VST3/INksKeys.h"
+#include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/IScreenReader.h"
+#include "wrapperlib/tests/RecordingMappings.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +163,11 @@ private:
     std::vector<std::string>& mLog;
 };
 
-class FakeDutiesHost : public IHardwareDutiesHost,
+class FakeDutiesHost : public presetlinktest::PresetManagerLinkStub,
+                       public IKeyboardPresets,
+                       public IParamLookup,
+                       public IMessageTimers,
+                       public IGuiSettings,
                        public IHardwareScreens,
                        public IControllerPeripherals,
                        public paramtest::ControllerCoreStub,
@@ -263,23 +275,38 @@ public:
     std::optional<ParamId> GetReservedVstParamId(int index, int) const override { return Lookup(100, index); }
     std::optional<ParamId> GetReservedInternalParamId(int index, int) const override { return Lookup(200, index); }
     std::optional<ParamId> GetReservedParamId(int index, int) const override { return Lookup(1000, index); }
-    std::optional<ParamId> FindSlot0Param(const std::string& name) const override
+    std::optional<ParamId> FindSlotParamByName(uint32_t slot, const std::string& name, bool) const override
     {
         for (const auto& [id, n] : mNames)
-            if (n == name && mTransfersDeclared)
+            if (slot == 0 && n == name && mTransfersDeclared)
                 return id;
         return std::nullopt;
     }
-    bool HasParam(ParamId) const override { return true; }
-    std::string GetName(ParamId id) const override { return mNames.count(id) ? mNames.at(id) : ""; }
-    std::string GetDisplayName(ParamId id) const override { return id == kCutoff ? "Filter Cutoff" : ""; }
-    std::vector<std::string> GetItemTexts(ParamId id) const override
+    // Every id has a parameter; the descriptor carries the name, display name and items the fake holds.
+    BaseParameter* FindParam(ParamId, bool) override { return &mAnyParam; }
+    const ParamDescriptor& GetDescriptor(ParamId id, bool) const override
+    {
+        ParamDescriptor& descriptor = mDescriptors[id];
+        descriptor.mName = mNames.count(id) ? mNames.at(id) : "";
+        descriptor.mDisplayName = id == kCutoff ? "Filter Cutoff" : "";
+        ItemList& items = mItemLists[id];
+        items.mTexts = GetItemTexts(id);
+        descriptor.mItemList = &items;
+        return descriptor;
+    }
+    int32_t GetSlotInstrumentId(uint32_t, bool) const override { return 0; }
+    float GetHostFloat(ParamId id, bool) const override { return GetFloat(id); }
+    std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId id, bool) const override
+    {
+        if (id != kDataName)
+            return std::nullopt;
+        return std::make_pair(mDataBytes.data(), mDataBytes.size());
+    }
+    std::vector<std::string> GetItemTexts(ParamId id) const
     {
         return mItems.count(id) ? mItems.at(id) : std::vector<std::string> {};
     }
-    float GetFloat(ParamId id) const override { return mValues.count(id) ? mValues.at(id) : 0.0f; }
-    size_t GetDataSize(ParamId id) const override { return id == kDataName ? 8 : 0; }
-    void SetAndNotify(int source, ParamId id, float value) override { SetParamValue(source, id, ParamValue(value)); }
+    float GetFloat(ParamId id) const { return mValues.count(id) ? mValues.at(id) : 0.0f; }
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override
     {
         if (value.IsFloat())
@@ -310,16 +337,16 @@ public:
         SetParamValue(ParamChangeSource::Internal, id, ParamValue(std::clamp(GetFloat(id) + change, 0.0f, 1.0f)));
     }
     void HostRestart(int32_t flags) override { mLog.push_back("restart " + std::to_string(flags)); }
-    bool HasPresetManager() const override { return mPresetManager; }
-    void RecordUsageEvent(const std::string& action, int value) override
+    void RecordUsageEvent(const std::string&, const std::string& action, int value) override
     {
         mLog.push_back("usage " + action + "=" + std::to_string(value));
     }
-    void RecordUsageEventText(const std::string& action, const std::string& value) override
+    void RecordUsageEventText(const std::string&, const std::string& action, const std::string& value) override
     {
         mLog.push_back("usage " + action + "=" + value);
     }
-    IHardwareNavigationBrowser* GetBrowser() override { return mHasBrowser ? &mBrowser : nullptr; }
+    IHardwareNavigationBrowser* GetNavigationBrowser() override { return mHasBrowser ? &mBrowser : nullptr; }
+    bool IsCurrentPresetSavable() override { return false; }
     bool IsTwoPartPreset() const override { return mTwoParts; }
     bool HasAnyPartEntry() const override { return true; }
     void TriggerPresetBrowserUpdate() override { mLog.push_back("browser refresh"); }
@@ -357,18 +384,24 @@ public:
     void SelectMidiOutputController(const std::string& name) override { mLog.push_back("switch " + name); }
     void UnlockMidiOutputPort() override { mLog.push_back("port unlock"); }
     void SendSoftConnectActiveAndRefreshParts() override { mLog.push_back("soft connect"); }
-    bool IsPartButtonHeld(int part) const override { return mHeld[static_cast<size_t>(part)]; }
-    bool IsInHeldList(ParamId id) const override
+    // The mappings' part-select hold state and part selection, kept on the host.
+    struct HoldMappings : wrappertest::MappingsStub
     {
-        return std::find(mHeldList.begin(), mHeldList.end(), id) != mHeldList.end();
-    }
-    void AddToHeldList(ParamId id) override { mHeldList.push_back(id); }
-    void SetHoldUsed() override { mHoldUsed = true; }
-    int GetShownPart() const override { return mShownPart; }
-    void SelectPartThroughMapping(int current, int next) override
-    {
-        mLog.push_back("mapping part " + std::to_string(current) + ">" + std::to_string(next));
-    }
+        explicit HoldMappings(FakeDutiesHost& host) : mHost(host) {}
+        bool IsSlotButtonHeld(uint32_t part) const override { return mHost.mHeld[part]; }
+        bool IsInHeldList(ParamId id) const override
+        {
+            return std::find(mHost.mHeldList.begin(), mHost.mHeldList.end(), id) != mHost.mHeldList.end();
+        }
+        void AddToHeldList(ParamId id) override { mHost.mHeldList.push_back(id); }
+        void SetHoldUsed() override { mHost.mHoldUsed = true; }
+        uint32_t GetCurrentSlot() const override { return static_cast<uint32_t>(mHost.mShownPart); }
+        void ProcessHwSlotSelection(uint32_t current, uint32_t next) override
+        {
+            mHost.mLog.push_back("mapping part " + std::to_string(current) + ">" + std::to_string(next));
+        }
+        FakeDutiesHost& mHost;
+    };
     void SendBrowsingStateToHardware() override { mLog.push_back("browsing state"); }
     void StartTimer(int timer, int ms) override
     {
@@ -376,18 +409,7 @@ public:
     }
     void StopTimer(int timer) override { mLog.push_back("stop " + std::to_string(timer)); }
     bool IsTimerRunning(int timer) const override { return timer == mRunningTimer; }
-    std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const override
-    {
-        if (!mPresetManager)
-            return std::nullopt;
-        return std::make_pair(true, std::string("Current"));
-    }
-    std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() override
-    {
-        if (!mPresetManager)
-            return std::nullopt;
-        return mHasBrowser ? &mBrowser : nullptr;
-    }
+    std::pair<bool, std::string> GetCurrentPresetLike() const override { return {true, "Current"}; }
     void ShowLikeState(bool liked, const std::string& name) override
     {
         mLog.push_back(std::string(liked ? "liked " : "unliked ") + name);
@@ -419,13 +441,17 @@ public:
     }
 
     std::vector<std::string> mLog;
+    HoldMappings mMappings {*this};
+    InternalParam mAnyParam {0, "Any", false, nullptr, "", 0.0f, nullptr};
+    mutable std::map<ParamId, ParamDescriptor> mDescriptors;
+    mutable std::map<ParamId, ItemList> mItemLists;
+    std::vector<uint8_t> mDataBytes = std::vector<uint8_t>(8, 0);
     RecordingBrowser mBrowser {mLog};
     JuceVelmoraLib::PresetDataId mHighlighted;
     std::vector<ParamId> mPresent;
     std::map<ParamId, std::vector<std::string>> mItems;
     std::map<ParamId, std::string> mNames;
     std::map<ParamId, float> mValues;
-    bool mPresetManager = true;
     bool mTwoParts = false;
     int mShownPart = 0;
     bool mHasBrowser = true;
@@ -447,10 +473,7 @@ class HardwareDutiesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ControllerManagers managers;
-        managers.mOutputMidi = &mHost;
-        managers.mMidiConfig = &mMidiConfig;
-        mDuties.SetManagers(managers);
+        UsePresetManager(true);
         mHost.Present({"Select Preset Timeout",
                        "Browse Preset",
                        "Validate Preset",
@@ -487,6 +510,18 @@ protected:
                        "LatencyUpdated",
                        "MIDI Controller Lock"});
     }
+    // The host stands for the preset link and the preset manager, or there is neither.
+    void UsePresetManager(bool use)
+    {
+        ControllerManagers managers;
+        managers.mPresets = use ? &mHost : nullptr;
+        managers.mKeyboardPresets = use ? &mHost : nullptr;
+        managers.mOutputMidi = &mHost;
+        managers.mMidiConfig = &mMidiConfig;
+        managers.mMapping = &mHost.mMappings;
+        managers.mTimers = &mHost;
+        mDuties.SetManagers(managers);
+    }
     void Change(const std::string& name, int source, float value, ParamId offset = 0)
     {
         const ParamId id = mHost.Id(name) + offset;
@@ -505,7 +540,8 @@ protected:
     RecordingUndo mUndo {mHost.mLog};
     RecordingMidiConfig mMidiConfig {mHost.mLog};
     std::atomic<bool> mEngineMultiCore {false};
-    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost, mHost, mUndo, mHost, mHost, mEngineMultiCore};
+    ControllerHardwareDuties mDuties {mHost, mHost, mHost, mHost, mHost,           mHost,
+                                      mUndo, mHost, mHost, mHost, mEngineMultiCore};
 };
 
 using Log = std::vector<std::string>;
@@ -650,7 +686,7 @@ TEST_F(HardwareDutiesTest, AMissingBrowserIsLoggedOnceAndNeverLeavesTheHandler)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].message.find("The preset Browser Controller hasn't been created yet"), std::string::npos);
     // Without a preset manager the navigation does nothing and throws nothing.
-    mHost.mPresetManager = false;
+    UsePresetManager(false);
     EXPECT_NO_THROW(mDuties.BrowseBrowserPreset({1, 0.0f}));
     // The host, the keyboard and the GUI navigate; an RPN value, a widget's own source or any other does not.
     for (const int source : {0, 5, 11})
@@ -758,10 +794,10 @@ TEST_F(HardwareDutiesTest, PresetNavigationWaitsAnnouncesOnceAndHonoursTheLongPr
 TEST_F(HardwareDutiesTest, TheLikeKeyFlipsTheHighlightedPresetAndAHeldValidateThenLoadsNothing)
 {
     // Without the preset manager nothing happens; with it and no browser the key throws.
-    mHost.mPresetManager = false;
+    UsePresetManager(false);
     mDuties.ToggleHighlightedPresetLike(true);
     EXPECT_EQ(Take(), Log {});
-    mHost.mPresetManager = true;
+    UsePresetManager(true);
     mHost.mHasBrowser = false;
     EXPECT_THROW(mDuties.ToggleHighlightedPresetLike(true), std::runtime_error);
     mHost.mHasBrowser = true;
@@ -822,7 +858,7 @@ TEST_F(HardwareDutiesTest, TheNextPartComesFromTheTabWithTwoPartsAndFromTheMappi
         EXPECT_EQ(Take(), c.expected) << c.twoParts << " " << c.shown;
     }
     // Without a preset manager nothing is selected.
-    mHost.mPresetManager = false;
+    UsePresetManager(false);
     mDuties.SelectNextPart();
     EXPECT_TRUE(Take().empty());
 }

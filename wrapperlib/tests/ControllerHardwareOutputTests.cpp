@@ -50,6 +50,10 @@ struct FakeLookup : IParamLookup
     BaseParameter* FindParam(ParamId, bool) override { return nullptr; }
     const ParamDescriptor& GetDescriptor(ParamId, bool) const override { return descriptor; }
     int32_t GetSlotInstrumentId(uint32_t, bool) const override { return 0; }
+    std::optional<ParamId> FindSlotParamByName(uint32_t, const std::string&, bool) const override
+    {
+        return std::nullopt;
+    }
     float GetHostFloat(ParamId, bool) const override { return -1.0f; }
     std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId id, bool) const override
     {

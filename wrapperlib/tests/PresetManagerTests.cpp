@@ -14,6 +14,7 @@
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
+#include "wrapperlib/src/VST3/IKeyboardPresets.h"
 #include "wrapperlib/tests/RecordingMappings.h"
 #include "wrapperlib/tests/TestStream.h"
 
@@ -464,6 +465,46 @@ TEST_F(PresetManagerTest, PartsComeFromTheCurrentPresetAndUsageEventsReachTheSta
             events.push_back(event.value("Category", "") + "/" + event.value("Event", "") + "/" +
                              event.value("content", std::string()) + "/" + std::to_string(event.value("rev", 0)));
     EXPECT_EQ(events, (std::vector<std::string> {"HW/Browse Filter//1", "GUI/Open Instrument/Zorvek3/1"}));
+}
+
+// The keyboard's view of the current preset: two parts only for a multi of the single or every-instrument kind
+// whose first two parts hold instruments; the like and name as the record holds them; no browser, no navigation.
+TEST(PresetManagerKeyboardTest, TheKeyboardReadsTheCurrentPresetsPartsAndLike)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t kind;
+        std::vector<int32_t> parts;
+        bool twoParts;
+        bool anyPart;
+    };
+    const Case cases[] = {
+        {1, 1, {7, 8}, true, true},   {1, 60, {7, 8, 0}, true, true}, {0, 1, {7, 8}, false, true},
+        {1, 87, {7, 8}, false, true}, {1, 1, {7, 0}, false, true},    {1, 1, {0, 8}, false, true},
+        {1, 1, {7}, false, true},     {1, 1, {0, 0}, false, false},   {1, 1, {}, false, false},
+    };
+    PresetManager manager(nullptr);
+    IKeyboardPresets& keyboard = manager;
+    for (const Case& c : cases)
+    {
+        JuceVelmoraLib::PresetData& preset = manager.GetCurrentPresetForEdit();
+        preset.mId.mMode = c.mode;
+        preset.mId.mInstrumentId = c.kind;
+        preset.mChildren.clear();
+        for (const int32_t instrument : c.parts)
+        {
+            JuceVelmoraLib::PresetDataId part;
+            part.mInstrumentId = instrument;
+            preset.mChildren.push_back(part);
+        }
+        EXPECT_EQ(keyboard.IsTwoPartPreset(), c.twoParts) << c.mode << " " << c.kind << " " << c.parts.size();
+        EXPECT_EQ(keyboard.HasAnyPartEntry(), c.anyPart) << c.mode << " " << c.kind << " " << c.parts.size();
+    }
+    manager.GetCurrentPresetForEdit().mId.mFavorite = true;
+    manager.GetCurrentPresetForEdit().mId.mName = "Squelch";
+    EXPECT_EQ(keyboard.GetCurrentPresetLike(), std::make_pair(true, std::string("Squelch")));
+    EXPECT_EQ(keyboard.GetNavigationBrowser(), nullptr);
 }
 
 // The controller makes its preset manager through the installed factory, handing it its host face; without a

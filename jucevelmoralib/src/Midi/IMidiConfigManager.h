@@ -56,6 +56,9 @@ public:
     virtual bool LoadMIDIConfigs(const std::string& path, bool factory) = 0;
     virtual void SetReady(bool ready) = 0;
     virtual void SelectConfigForController(const std::string& controllerName) = 0;
+    // The current configuration follows the MIDI controller (it is chosen again when the controller changes);
+    // none does here.
+    virtual bool FollowsController() const { return false; }
     // (controller, channel) pairs assigned to the parameter in the current configuration.
     virtual std::vector<std::pair<int, int>> GetControllersForParam(uint32_t paramId) = 0;
     // The current configuration as "midiconfig" XML text, and applying one (false when refused).

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace WrapperLib
@@ -24,6 +25,8 @@ public:
     virtual const ParamDescriptor& GetDescriptor(ParamId id, bool shadow) const = 0;
     // The instrument the slot holds in that set; 0 past the last slot.
     virtual int32_t GetSlotInstrumentId(uint32_t slot, bool shadow) const = 0;
+    // The id of the parameter of that name of the instrument the slot holds in that set; none without one.
+    virtual std::optional<ParamId> FindSlotParamByName(uint32_t slot, const std::string& name, bool shadow) const = 0;
     // The value a host reads of the id in that set; -1 for a missing parameter and for an unset one.
     virtual float GetHostFloat(ParamId id, bool shadow) const = 0;
     // The bytes of a data parameter; none for a float or a missing one.

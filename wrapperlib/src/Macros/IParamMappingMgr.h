@@ -79,5 +79,14 @@ public:
     virtual bool HasMacroMappedToInternalParam() const { return false; }
     // The user changed a macro since the preset was loaded (macro-dependent values go into saved presets).
     virtual bool HasUserChangedMacro() const { return false; }
+
+    // The keyboard's part buttons (0 "Live", 1, 2): a button held, the parameters toggled during the hold and
+    // the hold used as a modifier; the part the mapping shows, and the keyboard's part selection.
+    virtual bool IsSlotButtonHeld(uint32_t /*slot*/) const { return false; }
+    virtual bool IsInHeldList(ParamId /*id*/) const { return false; }
+    virtual void AddToHeldList(ParamId /*id*/) {}
+    virtual void SetHoldUsed() {}
+    virtual uint32_t GetCurrentSlot() const { return 0; }
+    virtual void ProcessHwSlotSelection(uint32_t /*currentSlot*/, uint32_t /*index*/) {}
 };
 } // namespace WrapperLib

@@ -154,7 +154,7 @@ public:
     const std::vector<MappingEntry>& Families() const { return mFamilies; }
     const ParamMappingInstrumentData::DefaultMacroLists& DefaultMacros() const { return mDefaultMacros; }
     uint32_t GetCurrentMappingPage(int32_t kind) const;
-    uint32_t GetCurrentSlot() const { return mCurrentSlot; }
+    uint32_t GetCurrentSlot() const override { return mCurrentSlot; }
     bool IsMappingInProgress() const { return mMappingInProgress; }
 
     // ---- values ----
@@ -229,16 +229,22 @@ public:
     };
     // Which defaults a slot takes when the preset loads into it.
     SlotLoadFlags ComputeSlotLoadFlags(const JuceVelmoraLib::PresetData& preset, uint32_t part, uint32_t slot) const;
-    void ProcessHwSlotSelection(uint32_t currentSlot, uint32_t index);
+    void ProcessHwSlotSelection(uint32_t currentSlot, uint32_t index) override;
     // The part-select hold state of the hardware slot buttons.
     bool AreTwoSlotButtonsHeld() const { return mTwoButtonsHeld; }
-    bool IsSlotButtonHeld(uint32_t slot) const { return slot < kControllerSlotCount && mCurrent[slot].mButtonHeld; }
+    bool IsSlotButtonHeld(uint32_t slot) const override
+    {
+        return slot < kControllerSlotCount && mCurrent[slot].mButtonHeld;
+    }
     bool IsHardwareSelectionBusy() const { return mHwSelectionBusy; }
     // The parameters toggled during the current hold (emptied at each release), and whether the hold served
     // as a modifier.
-    bool IsInHeldList(ParamId id) const { return std::find(mHeldList.begin(), mHeldList.end(), id) != mHeldList.end(); }
-    void AddToHeldList(ParamId id) { mHeldList.push_back(id); }
-    void SetHoldUsed() { mHoldUsed = true; }
+    bool IsInHeldList(ParamId id) const override
+    {
+        return std::find(mHeldList.begin(), mHeldList.end(), id) != mHeldList.end();
+    }
+    void AddToHeldList(ParamId id) override { mHeldList.push_back(id); }
+    void SetHoldUsed() override { mHoldUsed = true; }
     void SetSelectionEnabled(bool enabled) { mSelectionEnabled = enabled; }
     void SetBatchUpdate(bool batch) { mBatchUpdate = batch; }
 

@@ -18,6 +18,7 @@
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
+#include "wrapperlib/src/Preset/PresetBrowserNavigation.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
@@ -1230,6 +1231,34 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     }
     return result;
 }
+IHardwareNavigationBrowser* PresetManager::GetNavigationBrowser()
+{
+    auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(FindPresetBrowserController());
+    if (browser == nullptr)
+    {
+        mNavigation.reset();
+        return nullptr;
+    }
+    if (!mNavigation || &mNavigation->Browser() != browser)
+        mNavigation = std::make_unique<PresetBrowserNavigation>(*browser);
+    return mNavigation.get();
+}
+
+bool PresetManager::IsTwoPartPreset() const
+{
+    const int32_t kind = mCurrentPreset.mId.mInstrumentId;
+    return mCurrentPreset.mId.mMode == 1 && (kind == 1 || kind == 60) && mCurrentPreset.mChildren.size() >= 2 &&
+           mCurrentPreset.mChildren[0].mInstrumentId != 0 && mCurrentPreset.mChildren[1].mInstrumentId != 0;
+}
+
+bool PresetManager::HasAnyPartEntry() const
+{
+    for (const auto& child : mCurrentPreset.mChildren)
+        if (child.mInstrumentId != 0)
+            return true;
+    return false;
+}
+
 std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(const PresetPeers& peers)
 {
     auto manager = std::make_unique<PresetManager>(&peers);

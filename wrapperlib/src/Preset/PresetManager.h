@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/Preset/PresetUsageStatistics.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "wrapperlib/src/VST3/IKeyboardPresets.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 
@@ -28,9 +29,10 @@ class TagsManager;
 namespace WrapperLib
 {
 class AsyncPresetLoader;
+class PresetBrowserNavigation;
 class PresetParamWrapper;
 
-class PresetManager : public JuceVelmoraLib::IPresetManager, public IPluginPresetManager
+class PresetManager : public JuceVelmoraLib::IPresetManager, public IPluginPresetManager, public IKeyboardPresets
 {
 public:
     // Creates the asynchronous loader and the parameter wrapper. The controller may be null: every
@@ -158,6 +160,16 @@ public:
     void RecordUsageEventText(const std::string& category, const std::string& action,
                               const std::string& value) override;
 
+    // ---- IKeyboardPresets ----
+    IHardwareNavigationBrowser* GetNavigationBrowser() override;
+    bool IsCurrentPresetSavable() override { return CanSaveCurrentPreset(); }
+    bool IsTwoPartPreset() const override;
+    bool HasAnyPartEntry() const override;
+    std::pair<bool, std::string> GetCurrentPresetLike() const override
+    {
+        return {mCurrentPreset.mId.mFavorite, mCurrentPreset.mId.mName};
+    }
+
     // ---- IStateServices ----
     JuceVelmoraLib::PresetData CollectStateRecord() override;
     const JuceVelmoraLib::PresetData& GetCurrentPreset() override { return mCurrentPreset; }
@@ -279,6 +291,8 @@ private:
     std::unique_ptr<JuceVelmoraLib::TagsManager> mTags;
     // The browser the tags manager was handed to, cleared from it before the manager goes.
     JuceVelmoraLib::PresetBrowserController* mTagsBrowser = nullptr;
+    // The keyboard's navigation of the browser controller, made again when the browser changes.
+    std::unique_ptr<PresetBrowserNavigation> mNavigation;
 };
 
 // The plug-in's preset manager for the controller's host face, with the presets folder of the installation.

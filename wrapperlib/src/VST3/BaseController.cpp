@@ -1,6 +1,6 @@
 // Construction, destruction, initialisation and termination of the controller, and host identification.
 #include "wrapperlib/src/VST3/BaseController.h"
-#include "wrapperlib/src/VST3/ControllerHardwareDutiesHost.h"
+#include "wrapperlib/src/VST3/IKeyboardPresets.h"
 #include "wrapperlib/src/VST3/StateServices.h"
 
 #include "jucevelmoralib/src/Preset/AudioPreviewPlayer.h"
@@ -260,10 +260,12 @@ ControllerManagers BaseController::CurrentManagers()
     ControllerManagers managers;
     managers.mPresets = mPresetManager;
     managers.mOwnedPresets = mOwnedPresetManager.get();
+    managers.mKeyboardPresets = dynamic_cast<IKeyboardPresets*>(mOwnedPresetManager.get());
     managers.mStateServices = mStateServices;
     managers.mMidiConfig = mMidiConfig;
     managers.mGui = mGui;
     managers.mListener = mMessageListener.get();
+    managers.mTimers = mMessageListener.get();
     managers.mPlugIns = mPlugInsManager.get();
     managers.mProcessData = mProcessDataManager.get();
     managers.mPerformance = mPerformance;
@@ -297,7 +299,6 @@ void BaseController::ShareManagers()
     if (mActionPeers.mPresetLink != managers.mPresets)
         mActionPeers.mPresetLink = managers.mPresets;
     mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
-    mDutiesHost.SetManagers(managers);
     mDuties.SetManagers(managers);
 }
 

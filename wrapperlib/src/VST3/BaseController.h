@@ -23,7 +23,6 @@
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
-#include "wrapperlib/src/VST3/ControllerHardwareDutiesHost.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerMidiMappingFace.h"
@@ -125,7 +124,6 @@ class ParamMappingMgr;
 class IPresetManagerLink;
 class IRemoteController;
 class PlayedNoteSet;
-class ControllerHardwareDutiesHost;
 class ControllerStandaloneLink;
 class StaleParamNames;
 struct SampleSettings;
@@ -648,7 +646,8 @@ public:
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return mEditor.GetSlotGuiBuilder(0); }
     JucedViewComp* GetRootView() const { return mEditor.GetEditorRoot(); }
     // The standalone host application's link (the editor view's notifier), null where it has not connected.
-    JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() override;
+    virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink();
+    void NotifyStandaloneHost(int type, const std::string& bytes, bool queue) override;
     // The audio-preview player: made with the engines only by a controller that uses previews (this one does
     // not); its streams are let go by the preview timer's job.
     virtual bool UsesAudioPreview() const { return false; }
@@ -1040,9 +1039,8 @@ protected:
     // The standalone host link and what it reaches of the controller.
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
-    ControllerHardwareDutiesHost mDutiesHost {mFaces.mCore, mFaces.mHardware, mRegistry, mParams, mEditor};
-    ControllerHardwareDuties mDuties {mDutiesHost,  mFaces.mCore,       mFaces.mHardware, mParams, mHardware,
-                                      mPeripherals, mUndo.GetHistory(), mAccessibility,   mNks,    mMultiCore};
+    ControllerHardwareDuties mDuties {mFaces.mCore,       mFaces.mHardware, mRegistry, mParams, mHardware, mPeripherals,
+                                      mUndo.GetHistory(), mAccessibility,   mNks,      mEditor, mMultiCore};
     // Declared after what it reaches: it unregisters from the reserved parameters first.
     class ReservedListener : public IParamListener
     {

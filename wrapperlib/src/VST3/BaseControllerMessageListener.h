@@ -3,6 +3,7 @@
 // timer do is given by the part they are for (SetKindHandler, SetTimerJob). Detached, every message, job
 // and timer does nothing.
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/IMessageTimers.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
 
 #include <juce_events/juce_events.h>
@@ -15,7 +16,10 @@
 namespace WrapperLib
 {
 
-class BaseControllerMessageListener : public juce::MessageListener, public juce::MultiTimer, public IEditPoster
+class BaseControllerMessageListener : public juce::MessageListener,
+                                      public juce::MultiTimer,
+                                      public IEditPoster,
+                                      public IMessageTimers
 {
 public:
     // Message kinds.
@@ -95,6 +99,9 @@ public:
     // The parameter manager's edits made off the message thread, and its gesture timer.
     bool PostEdit(IParamManager& params, bool fromAnyThread, int source, ParamId id, const ParamValue& value) override;
     bool StartControllerGestureTimer(int milliseconds) override;
+    void StartTimer(int timer, int milliseconds) override { startTimer(timer, milliseconds); }
+    void StopTimer(int timer) override { stopTimer(timer); }
+    bool IsTimerRunning(int timer) const override { return isTimerRunning(timer); }
     void handleMessage(const juce::Message& message) override;
     void timerCallback(int timerId) override;
 

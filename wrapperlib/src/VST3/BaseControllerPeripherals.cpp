@@ -70,4 +70,12 @@ JuceVelmoraLib::StandaloneHostNotifier* BaseController::GetStandaloneHostLink()
 {
     return dynamic_cast<JucedBaseView*>(mEditor.GetView());
 }
+
+void BaseController::NotifyStandaloneHost(int type, const std::string& bytes, bool queue)
+{
+    JuceVelmoraLib::StandaloneHostNotifier* link = GetStandaloneHostLink();
+    if (link == nullptr || (!queue && link->GetListener() == nullptr))
+        return;
+    link->Send(type, bytes.empty() ? nullptr : bytes.data(), bytes.size());
+}
 } // namespace WrapperLib

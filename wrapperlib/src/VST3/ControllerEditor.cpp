@@ -258,6 +258,18 @@ ControllerEditor::ControllerEditor(IEditorPartHost& host, IControllerViews& view
 
 ControllerEditor::~ControllerEditor() = default;
 
+void ControllerEditor::SetAntiAliasing(bool on)
+{
+    if (JucedViewComp* root = GetEditorRoot())
+        root->SetMultisampling(on);
+}
+
+void ControllerEditor::SetFrameLimit(int framesPerSecond)
+{
+    if (JucedViewComp* root = GetEditorRoot())
+        root->SetFrameRate(framesPerSecond);
+}
+
 JucedViewComp* ControllerEditor::GetEditorRoot() const
 {
     return mGui != nullptr ? mGui->GetRoot() : nullptr;

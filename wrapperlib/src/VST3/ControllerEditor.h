@@ -7,6 +7,7 @@
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/IGuiSettings.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
 #include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
@@ -124,7 +125,7 @@ public:
     virtual void SetControllerGui(IControllerGui* gui) = 0;
 };
 
-class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus
+class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus, public IGuiSettings
 {
 public:
     // The host face and the controller's own editor operations.
@@ -178,6 +179,9 @@ public:
     void ReleaseGui();
     // The main GUI takes the named resolution; with a view open its root lays the view out again.
     void ApplyResolution(const std::string& name, bool viewOpen);
+    void SetGuiSize(const std::string& name) override { ApplyResolution(name, mView != nullptr); }
+    void SetAntiAliasing(bool on) override;
+    void SetFrameLimit(int framesPerSecond) override;
 
     // ---- IEditorGuiHost ----
     JucedViewComp* GetEditorRoot() const override;

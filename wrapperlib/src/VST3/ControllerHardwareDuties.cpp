@@ -2,16 +2,24 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/IGuiSettings.h"
+#include "wrapperlib/src/VST3/IKeyboardPresets.h"
+#include "wrapperlib/src/VST3/IMessageTimers.h"
+#include "wrapperlib/src/VST3/IParamLookup.h"
 #include "wrapperlib/src/VST3/INksKeys.h"
 #include "wrapperlib/src/VST3/IScreenReader.h"
 
@@ -47,7 +55,7 @@ float ControllerHardwareDuties::ItemValue(size_t items, int index)
 
 IHardwareNavigationBrowser& ControllerHardwareDuties::RequireBrowser()
 {
-    IHardwareNavigationBrowser* browser = mHost.GetBrowser();
+    IHardwareNavigationBrowser* browser = GetBrowser();
     if (browser == nullptr)
         throw std::runtime_error(kNoBrowser);
     return *browser;
@@ -205,7 +213,7 @@ std::array<bool, ControllerHardwareDuties::kBrowsingRoles> ControllerHardwareDut
 
 int ControllerHardwareDuties::ItemIndexOf(ParamId id, float value) const
 {
-    return ItemIndex(mHost.GetItemTexts(id).size(), value);
+    return ItemIndex(GetItemTexts(id).size(), value);
 }
 
 IHardwareNavigationBrowser& ControllerHardwareDuties::WaitingBrowser()
@@ -230,8 +238,8 @@ bool ControllerHardwareDuties::OnMidiChannel(const Change& c)
 
 bool ControllerHardwareDuties::OnGlobalInputMidiChannel(const Change& c)
 {
-    mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kGlobalInputMidiChannel,
-                               std::string(1, static_cast<char>(ItemIndexOf(c.mId, c.mValue))), true);
+    mOps.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kGlobalInputMidiChannel,
+                              std::string(1, static_cast<char>(ItemIndexOf(c.mId, c.mValue))), true);
     return true;
 }
 
@@ -270,9 +278,9 @@ bool ControllerHardwareDuties::OnGuiSize(const Change& c)
 {
     if (!c.mPath->mIsInternal)
         return false;
-    const std::vector<std::string> texts = mHost.GetItemTexts(c.mId);
+    const std::vector<std::string> texts = GetItemTexts(c.mId);
     if (!texts.empty())
-        mHost.SetGuiSize(texts[static_cast<size_t>(ItemIndex(texts.size(), c.mValue))]);
+        mGuiSettings.SetGuiSize(texts[static_cast<size_t>(ItemIndex(texts.size(), c.mValue))]);
     return true;
 }
 
@@ -280,7 +288,7 @@ bool ControllerHardwareDuties::OnAntiAliasing(const Change& c)
 {
     if (!c.mPath->mIsInternal)
         return false;
-    mHost.SetAntiAliasing(c.mValue >= 0.5f);
+    mGuiSettings.SetAntiAliasing(c.mValue >= 0.5f);
     return true;
 }
 
@@ -288,7 +296,7 @@ bool ControllerHardwareDuties::OnFrameLimiter(const Change& c)
 {
     if (!c.mPath->mIsInternal)
         return false;
-    mHost.SetFrameLimit(std::max(1, ItemIndexOf(c.mId, c.mValue)));
+    mGuiSettings.SetFrameLimit(std::max(1, ItemIndexOf(c.mId, c.mValue)));
     return true;
 }
 
@@ -369,10 +377,10 @@ bool ControllerHardwareDuties::OnSelectStoredFilter(const Change& c)
     {
         const int number = k / 2 + 1;
         browser.ResetFiltersAndLoadHighlighted();
-        mHost.RecordUsageEvent("Snapshot", number);
+        RecordUsageEvent("Snapshot", number);
         int display = 0;
         if (const auto shown = mParams.GetReservedInternalParamId(ReservedInternalIndex::MarlixMk2FilterDisplay, 0))
-            display = ItemIndexOf(*shown, mHost.GetFloat(*shown));
+            display = ItemIndexOf(*shown, GetFloat(*shown));
         browser.SelectStoredFilter(number, display);
     }
     return true;
@@ -399,11 +407,11 @@ bool ControllerHardwareDuties::StepPreset(const Change& c, bool next)
         browser.SetPreviousHeld(c.mValue > 0.0f);
     if (c.mValue == 0.0f)
         return false;
-    mHost.RecordUsageEvent(next ? "Next" : "Previous", 1);
+    RecordUsageEvent(next ? "Next" : "Previous", 1);
     const bool filtering = HasMidiOutput() &&
                            (CurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
     if (filtering && browser.IsShiftHeld() && c.mId != kNoParamId)
-        mHost.SetAndNotify(ParamChangeSource::Internal, c.mId, 0.0f);
+        SetAndNotify(ParamChangeSource::Internal, c.mId, 0.0f);
     if (next)
         browser.NextPreset(!filtering);
     else
@@ -454,7 +462,7 @@ bool ControllerHardwareDuties::StepOctaveOrTranspose(const Change& c, int steps,
 {
     if (!c.mPath->mIsKeyboard || c.mValue <= 0.0f)
         return false;
-    mHost.RecordUsageEvent(event, 1);
+    RecordUsageEvent(event, 1);
     OnOctaveOrTranspose(steps, transpose);
     return true;
 }
@@ -468,7 +476,7 @@ bool ControllerHardwareDuties::OnControllerTab(const Change& c)
     {
         static const char* const kNames[] = {"Live", "Part 1", "Part 2"};
         mScreenReader.AnnounceText(std::string("Select ") + kNames[c.mOffset]);
-        mHost.RecordUsageEventText("Pressed", kNames[c.mOffset]);
+        RecordUsageEventText("Pressed", kNames[c.mOffset]);
     }
     browser.SetTabHeld(c.mOffset, c.mValue > 0.0f);
     return true;
@@ -489,7 +497,7 @@ bool ControllerHardwareDuties::OnClearFilters(const Change& c)
     IHardwareNavigationBrowser& browser = WaitingBrowser();
     if (c.mValue >= 0.5f)
     {
-        mHost.RecordUsageEvent("Clear Filter", 1);
+        RecordUsageEvent("Clear Filter", 1);
         browser.ClearFilters();
     }
     return true;
@@ -503,7 +511,7 @@ bool ControllerHardwareDuties::OnActiveFilterPreset(const Change& c)
     mActiveFilterPreset = c.mValue >= 0.5f;
     if (mActiveFilterPreset)
     {
-        mHost.RecordUsageEvent("Active Filter Preset", 1);
+        RecordUsageEvent("Active Filter Preset", 1);
         const JuceVelmoraLib::PresetDataId loaded = browser.ResetFiltersAndLoadHighlighted();
         if (mScreens.HasHardware() && loaded.mInstrumentId != 0 && !browser.IsPlaylistMode())
             mScreens.ShowPresetAsCurrent(loaded);
@@ -519,7 +527,7 @@ bool ControllerHardwareDuties::OnActiveFilterCategory(const Change& c)
     mActiveFilterCategory = c.mValue >= 0.5f;
     if (mActiveFilterCategory)
     {
-        mHost.RecordUsageEvent("Active Filter Category", 1);
+        RecordUsageEvent("Active Filter Category", 1);
         browser.SwitchToCategoryBrowsing();
         if (const auto shown = mParams.GetReservedInternalParamId(ReservedInternalIndex::MarlixMk2FilterDisplay, 0))
             mParams.SetParamValue(ParamChangeSource::Internal, *shown, ParamValue(0.0f));
@@ -541,7 +549,7 @@ bool ControllerHardwareDuties::OnDisplayButton(const Change& c)
 {
     if (!c.mPath->mIsKeyboard)
         return false;
-    if (mHost.HasPresetManager())
+    if (HasPresetManager())
         RequireBrowser().WaitForDatabasePopulation();
     if (mScreens.HasHardware())
         mScreens.OnDisplayButton(c.mOffset, c.mValue > 0.5f);
@@ -550,12 +558,13 @@ bool ControllerHardwareDuties::OnDisplayButton(const Change& c)
 
 bool ControllerHardwareDuties::OnSaveButton(const Change& c)
 {
-    const bool pressed = mHost.IsCurrentPresetSavable() && c.mValue > 0.5f;
+    const bool pressed = IsCurrentPresetSavable() && c.mValue > 0.5f;
     if (mScreens.HasHardware())
         mScreens.SetSaveButtonState(pressed);
     if (!c.mPath->mIsKeyboard || !pressed)
         return false;
-    mHost.RunToolbarSave();
+    if (IHardwareNavigationBrowser* browser = GetBrowser())
+        browser->RunToolbarSave();
     return true;
 }
 
@@ -596,7 +605,7 @@ bool ControllerHardwareDuties::OnSendValuesToController(const Change& c)
 {
     if (!c.mPath->mIsKeyboard || c.mValue < 0.5f)
         return false;
-    if (mHost.HasPresetManager())
+    if (HasPresetManager())
         RequireBrowser().WaitForDatabasePopulation();
     if (mOutputMidi != nullptr)
         mOutputMidi->SendCurrentValues();
@@ -627,7 +636,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
     }
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::LatencyUpdated, 0)))
     {
-        const float w = mHost.GetFloat(id);
+        const float w = GetFloat(id);
         if (!mLatencyUpdated && w > 0.5f)
             mCore.HostRestart(kRestartLatency);
         mLatencyUpdated = w > 0.5f;
@@ -635,9 +644,9 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
     }
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::UrlAudioStreamerPlay, 0)) && mOps.HasAudioPreview())
     {
-        const bool play = mHost.GetFloat(id) > 0.5f;
+        const bool play = GetFloat(id) > 0.5f;
         if (play)
-            mHost.StartTimer(kAudioStreamerTimer, 50);
+            StartTimer(kAudioStreamerTimer, 50);
         mOps.SetAudioPreviewPlaying(play);
         return true;
     }
@@ -653,7 +662,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
     }
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MidiEvent, 0)))
     {
-        if (mHost.HasPresetManager())
+        if (HasPresetManager())
             RequireBrowser().RefreshMidiActivity();
         return true;
     }
@@ -663,28 +672,28 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
 
 void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int source)
 {
-    const std::vector<std::string> texts = mHost.GetItemTexts(id);
+    const std::vector<std::string> texts = GetItemTexts(id);
     const std::string name = texts.empty() ? std::string() : texts[static_cast<size_t>(ItemIndex(texts.size(), v))];
     SelectMidiConfigForController(name);
     mPeripherals.SelectMidiOutputController(name);
     if (const auto nameId = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiControllerName, 0);
-        nameId && mHost.HasParam(*nameId))
+        nameId && HasParam(*nameId))
     {
-        const size_t size = mHost.GetDataSize(*nameId);
+        const size_t size = GetDataSize(*nameId);
         std::string bytes = name.substr(0, std::min(name.size(), size));
         bytes.resize(size, '\0');
         mParams.SetParamValue(source, *nameId, ParamValue(bytes.data(), bytes.size()));
     }
-    if (EditPathOf(source).mIsHostAutomation && mHost.DoesMidiConfigFollowController())
+    if (EditPathOf(source).mIsHostAutomation && mMidiConfig != nullptr && mMidiConfig->FollowsController())
         SelectMidiConfigForController(name);
     const auto [first, second] = CurrentPortNames();
     if (!first.empty() && !EditPathOf(source).mIsHostAutomation)
-        mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'),
-                                   false);
+        mOps.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'),
+                                  false);
     if (!second.empty() && second != first)
-        mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort,
-                                   second + std::string(1, '\0'), false);
-    if (!mHost.HasPresetManager())
+        mOps.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, second + std::string(1, '\0'),
+                                  false);
+    if (!HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
     const uint32_t flags = HasMidiOutput() ? CurrentControllerFlags() : 0;
@@ -698,18 +707,18 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
 void ControllerHardwareDuties::OnOctaveOrTranspose(int steps, bool transpose)
 {
     const bool mk3 = CurrentControllerName() == kMarlixMk3Name;
-    if (mHost.IsPartButtonHeld(1) || (mk3 && mScreens.IsPartEditingActive(0)))
+    if (IsPartButtonHeld(1) || (mk3 && mScreens.IsPartEditingActive(0)))
         StepPartTransposeOrOctave(1, steps, transpose);
-    if (mHost.IsPartButtonHeld(2) || (mk3 && mScreens.IsPartEditingActive(1)))
+    if (IsPartButtonHeld(2) || (mk3 && mScreens.IsPartEditingActive(1)))
         StepPartTransposeOrOctave(2, steps, transpose);
 }
 
 void ControllerHardwareDuties::OnMapControllerTab(float v)
 {
-    const bool twoParts = mHost.IsTwoPartPreset();
+    const bool twoParts = IsTwoPartPreset();
     if (v > 0.5f)
     {
-        mHost.StartTimer(kMapTabLongPressTimer, kLongPressMs);
+        StartTimer(kMapTabLongPressTimer, kLongPressMs);
         return;
     }
     if (mMapTabLongPress)
@@ -720,20 +729,20 @@ void ControllerHardwareDuties::OnMapControllerTab(float v)
     }
     else if (HasMidiOutput() && CurrentControllerName() == kEssentialMk3 && !twoParts)
     {
-        mScreens.ShowTwoLines("Long press to edit", mHost.HasAnyPartEntry() ? "Single part" : "No Part");
+        mScreens.ShowTwoLines("Long press to edit", HasAnyPartEntry() ? "Single part" : "No Part");
     }
     else
     {
         SelectNextPart();
     }
-    mHost.StopTimer(kMapTabLongPressTimer);
+    StopTimer(kMapTabLongPressTimer);
 }
 
 void ControllerHardwareDuties::OnMapTabLongPress()
 {
-    mHost.StopTimer(kMapTabLongPressTimer);
+    StopTimer(kMapTabLongPressTimer);
     mMapTabLongPress = true;
-    if (CurrentControllerName() == kEssentialMk3 && mHost.IsTwoPartPreset())
+    if (CurrentControllerName() == kEssentialMk3 && IsTwoPartPreset())
         mScreens.ShowSplitPointSetting();
     else
         SelectNextPart();
@@ -743,22 +752,25 @@ void ControllerHardwareDuties::OnValidateLongPress()
 {
     // The long press shows the current preset's like state and loads nothing; the release consumes the flag.
     mValidateLongPress = true;
-    mHost.StopTimer(kValidateLongPressTimer);
-    if (const auto like = mHost.GetCurrentPresetLike())
-        mScreens.ShowLikeState(like->first, like->second);
+    StopTimer(kValidateLongPressTimer);
+    if (mKeyboardPresets != nullptr)
+    {
+        const auto [liked, name] = mKeyboardPresets->GetCurrentPresetLike();
+        mScreens.ShowLikeState(liked, name);
+    }
 }
 
 void ControllerHardwareDuties::ToggleHighlightedPresetLike(bool stopTimer)
 {
-    const std::optional<IHardwareNavigationBrowser*> found = mHost.GetLikeBrowser();
-    if (!found)
+    if (mKeyboardPresets == nullptr)
         return;
-    if (*found == nullptr)
+    IHardwareNavigationBrowser* found = mKeyboardPresets->GetNavigationBrowser();
+    if (found == nullptr)
         throw std::runtime_error(kNoBrowser);
-    IHardwareNavigationBrowser& browser = **found;
-    if (stopTimer && mHost.IsTimerRunning(kValidateLongPressTimer))
+    IHardwareNavigationBrowser& browser = *found;
+    if (stopTimer && IsTimerRunning(kValidateLongPressTimer))
     {
-        mHost.StopTimer(kValidateLongPressTimer);
+        StopTimer(kValidateLongPressTimer);
         mValidateLongPress = true;
     }
     if (!browser.CanLikeHighlighted())
@@ -772,26 +784,26 @@ void ControllerHardwareDuties::ToggleHighlightedPresetLike(bool stopTimer)
 void ControllerHardwareDuties::SelectNextPart()
 {
     const auto tab = mParams.GetReservedParamId(ReservedIndex::MapControllerTab, 0);
-    if (!tab || !mHost.HasPresetManager())
+    if (!tab || !HasPresetManager())
         return;
-    const int current = std::clamp(mHost.GetShownPart(), 0, 2);
+    const int current = std::clamp(GetShownPart(), 0, 2);
     const int next = (current + 1) % 3;
-    if (mHost.IsTwoPartPreset())
+    if (IsTwoPartPreset())
         mParams.SetParamValue(ParamChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
     else
-        mHost.SelectPartThroughMapping(current, next);
+        SelectPartThroughMapping(current, next);
 }
 
 void ControllerHardwareDuties::SyncFromParameters()
 {
     if (const auto channel = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0))
-        mCachedMidiChannel = ItemIndex(mHost.GetItemTexts(*channel).size(), mHost.GetFloat(*channel));
+        mCachedMidiChannel = ItemIndex(GetItemTexts(*channel).size(), GetFloat(*channel));
     for (int index : {ReservedIndex::MpeEnabled, ReservedIndex::MpeGlobalChannel, ReservedIndex::MpeSlideCc,
                       ReservedIndex::MpeNoteChannels})
         if (const auto id = mParams.GetReservedParamId(index, 0))
             UpdateMpeStateFromParam(*id);
     if (const auto latency = mParams.GetReservedParamId(ReservedIndex::LatencyUpdated, 0))
-        mLatencyUpdated = mHost.GetFloat(*latency) > 0.5f;
+        mLatencyUpdated = GetFloat(*latency) > 0.5f;
 }
 
 bool ControllerHardwareDuties::UpdateMpeStateFromParam(ParamId id)
@@ -803,15 +815,14 @@ bool ControllerHardwareDuties::UpdateMpeStateFromParam(ParamId id)
         return true;
     };
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeEnabled, 0)))
-        return store(mMpe.mEnabled, mHost.GetFloat(id) >= 0.5f);
+        return store(mMpe.mEnabled, GetFloat(id) >= 0.5f);
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeGlobalChannel, 0)))
-        return store(mMpe.mGlobalChannel, mHost.GetFloat(id) > 0.5f ? 15 : 0);
+        return store(mMpe.mGlobalChannel, GetFloat(id) > 0.5f ? 15 : 0);
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeSlideCc, 0)))
-        return store(mMpe.mSlideController,
-                     std::clamp(static_cast<int32_t>(std::floor(120.0 * mHost.GetFloat(id))), 0, 119));
+        return store(mMpe.mSlideController, std::clamp(static_cast<int32_t>(std::floor(120.0 * GetFloat(id))), 0, 119));
     if (Is(id, mParams.GetReservedParamId(ReservedIndex::MpeNoteChannels, 0)))
     {
-        const auto k = static_cast<int32_t>(std::floor(15.0 * mHost.GetFloat(id)));
+        const auto k = static_cast<int32_t>(std::floor(15.0 * GetFloat(id)));
         return store(mMpe.mNoteChannels, k < 1 ? 1 : (k < 14 ? k + 1 : 15));
     }
     return false;
@@ -827,11 +838,11 @@ void ControllerHardwareDuties::ShowHardwareDisplayText(const std::string& text)
 
 void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float value)
 {
-    if (!mHost.HasParam(id))
+    if (!HasParam(id))
         return;
-    const std::string name = mHost.GetName(id);
-    const bool part1 = mHost.IsPartButtonHeld(1);
-    const bool part2 = mHost.IsPartButtonHeld(2);
+    const std::string name = GetName(id);
+    const bool part1 = IsPartButtonHeld(1);
+    const bool part2 = IsPartButtonHeld(2);
     bool toggled = false;
     // One held list for the hold: with both buttons held part 2 takes part 1's new value.
     std::optional<float> taken;
@@ -839,14 +850,14 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
     {
         if (!(part == 1 ? part1 : part2))
             continue;
-        const auto transfer = mHost.FindSlot0Param("SlotTransfer" + std::to_string(part) + "_" + name);
+        const auto transfer = FindSlot0Param("SlotTransfer" + std::to_string(part) + "_" + name);
         if (!transfer)
             continue;
-        if (!mHost.IsInHeldList(id))
+        if (!IsInHeldList(id))
         {
-            mHost.AddToHeldList(id);
-            mHost.SetHoldUsed();
-            value = 1.0f - mHost.GetFloat(*transfer);
+            AddToHeldList(id);
+            SetHoldUsed();
+            value = 1.0f - GetFloat(*transfer);
             taken = value;
             mParams.SetParamValue(ParamChangeSource::Internal, *transfer, ParamValue(value));
             toggled = true;
@@ -860,7 +871,7 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
         return;
     const std::string prefix = part1 && part2 ? "Part 1 & 2 : " : (part1 ? "Part 1 " : "Part 2 ");
     const std::string state = prefix + (value == 1.0f ? "On" : "Off");
-    const std::string displayName = mHost.GetDisplayName(id);
+    const std::string displayName = GetDisplayName(id);
     ShowHardwareDisplayText(displayName + ":\n" + state);
     if (mScreenReader.IsScreenReaderOn())
         mScreenReader.AnnounceText(displayName + state);
@@ -868,17 +879,17 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
 
 void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bool transpose)
 {
-    mHost.SetHoldUsed();
+    SetHoldUsed();
     const int index = part == 1 ? (transpose ? ReservedIndex::Slot1Transpose : ReservedIndex::Slot1TransposeOctave)
                                 : (transpose ? ReservedIndex::Slot2Transpose : ReservedIndex::Slot2TransposeOctave);
     const auto id = mParams.GetReservedParamId(index, 0);
-    if (!id || !mHost.HasParam(*id))
+    if (!id || !HasParam(*id))
         return;
     mOps.NudgeParam(*id, {steps, 0.0f});
-    const std::vector<std::string> texts = mHost.GetItemTexts(*id);
+    const std::vector<std::string> texts = GetItemTexts(*id);
     if (texts.empty())
         return;
-    const std::string& text = texts[static_cast<size_t>(ItemIndex(texts.size(), mHost.GetFloat(*id)))];
+    const std::string& text = texts[static_cast<size_t>(ItemIndex(texts.size(), GetFloat(*id)))];
     if (mScreens.HasHardware())
         mScreens.ShowTranspose(part, text, transpose, steps);
     if (mScreenReader.IsScreenReaderOn())
@@ -888,8 +899,8 @@ void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bo
 
 void ControllerHardwareDuties::StepByItems(ParamId id, int steps)
 {
-    const size_t count = mHost.GetItemTexts(id).size();
-    const int current = ItemIndex(count, mHost.GetFloat(id));
+    const size_t count = GetItemTexts(id).size();
+    const int current = ItemIndex(count, GetFloat(id));
     const int last = count > 0 ? static_cast<int>(count) - 1 : 0;
     const int next = std::clamp(current + steps, 0, last);
     mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(ItemValue(count, next)));
@@ -899,16 +910,16 @@ void ControllerHardwareDuties::StepPartMidiChannel(int part, int steps)
 {
     if (part != 1 && part != 2)
         return;
-    mHost.SetHoldUsed();
+    SetHoldUsed();
     const auto id = mParams.GetReservedParamId(
         part == 1 ? ReservedIndex::Slot1MidiChannel : ReservedIndex::Slot2MidiChannel, 0);
-    if (!id || !mHost.HasParam(*id))
+    if (!id || !HasParam(*id))
         return;
     StepByItems(*id, steps);
     if (!mScreens.HasHardware())
         return;
-    const std::vector<std::string> texts = mHost.GetItemTexts(*id);
-    const int index = ItemIndex(texts.size(), mHost.GetFloat(*id));
+    const std::vector<std::string> texts = GetItemTexts(*id);
+    const int index = ItemIndex(texts.size(), GetFloat(*id));
     mScreens.ShowEditingPart(part, texts.empty() ? std::to_string(index) : texts[static_cast<size_t>(index)]);
 }
 
@@ -916,14 +927,14 @@ void ControllerHardwareDuties::StepKeyboardSetting(int steps)
 {
     if (!mScreens.HasHardware())
         return;
-    mHost.SetHoldUsed();
+    SetHoldUsed();
     static const int kTargets[] = {ReservedIndex::Slot1LowNote, ReservedIndex::Slot1HighNote,
                                    ReservedIndex::Slot2LowNote, ReservedIndex::Slot2HighNote};
     const int setting = mScreens.GetKeyRangeSetting();
     if (setting < 0 || setting > 3)
         return;
     const auto id = mParams.GetReservedParamId(kTargets[setting], 0);
-    if (!id || !mHost.HasParam(*id))
+    if (!id || !HasParam(*id))
         return;
     StepByItems(*id, steps);
     mScreens.ShowPartRanges();
@@ -933,11 +944,11 @@ void ControllerHardwareDuties::StepKeyboardSetting(int steps)
 // Preset navigation
 void ControllerHardwareDuties::BrowseBrowserFilter(const HardwareStep& step, bool flag)
 {
-    if (!mHost.HasPresetManager() || !step.IsMove())
+    if (!HasPresetManager() || !step.IsMove())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
     browser.WaitForDatabasePopulation();
-    mHost.RecordUsageEvent("Browse Filter", 1);
+    RecordUsageEvent("Browse Filter", 1);
     const JuceVelmoraLib::BrowsingTexts state = browser.BrowseFilter(step, flag);
     mPeripherals.TriggerPresetBrowserUpdate();
     if (mScreens.HasHardware())
@@ -946,19 +957,19 @@ void ControllerHardwareDuties::BrowseBrowserFilter(const HardwareStep& step, boo
 
 void ControllerHardwareDuties::ValidateBrowserFilter(bool pressed)
 {
-    if (!mHost.HasPresetManager())
+    if (!HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
     browser.WaitForDatabasePopulation();
     if (pressed)
     {
-        mHost.StartTimer(kValidateLongPressTimer, kLongPressMs);
+        StartTimer(kValidateLongPressTimer, kLongPressMs);
         return;
     }
-    mHost.StopTimer(kValidateLongPressTimer);
+    StopTimer(kValidateLongPressTimer);
     // The filter button's release ends a long press too.
     mValidateLongPress = false;
-    mHost.RecordUsageEvent("Validate Filter", 1);
+    RecordUsageEvent("Validate Filter", 1);
     const JuceVelmoraLib::BrowsingTexts state = browser.ValidateFilter();
     browser.AnnounceBrowsingState(state);
     if (mScreens.HasHardware())
@@ -967,13 +978,13 @@ void ControllerHardwareDuties::ValidateBrowserFilter(bool pressed)
 
 void ControllerHardwareDuties::BrowseBrowserPreset(const HardwareStep& step)
 {
-    if (!mHost.HasPresetManager())
+    if (!HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
     browser.WaitForDatabasePopulation();
     if (!step.IsMove())
         return;
-    mHost.RecordUsageEvent("Browse Preset", 1);
+    RecordUsageEvent("Browse Preset", 1);
     const JuceVelmoraLib::PresetDataId id = browser.BrowsePreset(step);
     if (browser.IsPlaylistMode())
     {
@@ -996,23 +1007,23 @@ void ControllerHardwareDuties::BrowseBrowserPreset(const HardwareStep& step)
 
 void ControllerHardwareDuties::ValidateBrowserPreset(bool pressed)
 {
-    if (!mHost.HasPresetManager())
+    if (!HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();
     browser.WaitForDatabasePopulation();
     browser.SetValidateHeld(pressed);
     if (pressed)
     {
-        mHost.StartTimer(kValidateLongPressTimer, kLongPressMs);
+        StartTimer(kValidateLongPressTimer, kLongPressMs);
         return;
     }
-    mHost.StopTimer(kValidateLongPressTimer);
+    StopTimer(kValidateLongPressTimer);
     if (mValidateLongPress)
     {
         mValidateLongPress = false;
         return;
     }
-    mHost.RecordUsageEvent("Validate Preset", 1);
+    RecordUsageEvent("Validate Preset", 1);
     const JuceVelmoraLib::PresetDataId id = browser.BrowsePreset({});
     browser.ValidateHighlightedPreset();
     mScreenReader.AnnounceText("Load " + id.mName);
@@ -1022,7 +1033,7 @@ void ControllerHardwareDuties::ValidateBrowserPreset(bool pressed)
 
 bool ControllerHardwareDuties::IsHardwareNavigationBlocked(int source)
 {
-    if (mHost.HasPresetManager() && RequireBrowser().IsToolbarPopupShown())
+    if (HasPresetManager() && RequireBrowser().IsToolbarPopupShown())
         return true;
     return !EditPathOf(source).mNavigatesHardware;
 }
@@ -1059,9 +1070,138 @@ bool ControllerHardwareDuties::IsBrowsingHandlerActive() const
 
 void ControllerHardwareDuties::SetManagers(const ControllerManagers& managers)
 {
+    mPresets = managers.mPresets;
+    mKeyboardPresets = managers.mKeyboardPresets;
     mOutputMidi = managers.mOutputMidi;
     mMidiConfig = managers.mMidiConfig;
     mGui = managers.mGui;
+    mMapping = managers.mMapping;
+    mTimers = managers.mTimers;
+}
+
+void ControllerHardwareDuties::RecordUsageEvent(const std::string& action, int value)
+{
+    if (mPresets != nullptr)
+        mPresets->RecordUsageEvent("HW", action, value);
+}
+
+void ControllerHardwareDuties::RecordUsageEventText(const std::string& action, const std::string& value)
+{
+    if (mPresets != nullptr)
+        mPresets->RecordUsageEventText("HW", action, value);
+}
+
+// The link's browser is that of the preset manager the controller made.
+IHardwareNavigationBrowser* ControllerHardwareDuties::GetBrowser()
+{
+    return mPresets != nullptr && mKeyboardPresets != nullptr ? mKeyboardPresets->GetNavigationBrowser() : nullptr;
+}
+
+bool ControllerHardwareDuties::IsCurrentPresetSavable() const
+{
+    return mKeyboardPresets != nullptr && mKeyboardPresets->IsCurrentPresetSavable();
+}
+
+bool ControllerHardwareDuties::IsTwoPartPreset() const
+{
+    return mKeyboardPresets != nullptr && mKeyboardPresets->IsTwoPartPreset();
+}
+
+bool ControllerHardwareDuties::HasAnyPartEntry() const
+{
+    return mKeyboardPresets != nullptr && mKeyboardPresets->HasAnyPartEntry();
+}
+
+std::optional<ParamId> ControllerHardwareDuties::FindSlot0Param(const std::string& name) const
+{
+    return mLookup.FindSlotParamByName(0, name, mCore.UseShadowSet());
+}
+
+bool ControllerHardwareDuties::HasParam(ParamId id)
+{
+    return mLookup.FindParam(id, mCore.UseShadowSet()) != nullptr;
+}
+
+std::string ControllerHardwareDuties::GetName(ParamId id) const
+{
+    return mLookup.GetDescriptor(id, false).mName;
+}
+
+std::string ControllerHardwareDuties::GetDisplayName(ParamId id) const
+{
+    return mLookup.GetDescriptor(id, false).mDisplayName;
+}
+
+std::vector<std::string> ControllerHardwareDuties::GetItemTexts(ParamId id) const
+{
+    return mLookup.GetDescriptor(id, false).GetItemList().mTexts;
+}
+
+float ControllerHardwareDuties::GetFloat(ParamId id) const
+{
+    return mLookup.GetHostFloat(id, mCore.UseShadowSet());
+}
+
+size_t ControllerHardwareDuties::GetDataSize(ParamId id) const
+{
+    const auto view = mLookup.GetDataView(id, mCore.UseShadowSet());
+    return view ? view->second : 0;
+}
+
+void ControllerHardwareDuties::SetAndNotify(int source, ParamId id, float value)
+{
+    if (BaseParameter* parameter = mLookup.FindParam(id, mCore.UseShadowSet()))
+        parameter->SetValue(ParamValue(value), source, NotifyMode::Always);
+}
+
+bool ControllerHardwareDuties::IsPartButtonHeld(int part) const
+{
+    return mMapping != nullptr && mMapping->IsSlotButtonHeld(static_cast<uint32_t>(part));
+}
+
+bool ControllerHardwareDuties::IsInHeldList(ParamId id) const
+{
+    return mMapping != nullptr && mMapping->IsInHeldList(id);
+}
+
+void ControllerHardwareDuties::AddToHeldList(ParamId id)
+{
+    if (mMapping != nullptr)
+        mMapping->AddToHeldList(id);
+}
+
+void ControllerHardwareDuties::SetHoldUsed()
+{
+    if (mMapping != nullptr)
+        mMapping->SetHoldUsed();
+}
+
+int ControllerHardwareDuties::GetShownPart() const
+{
+    return mMapping != nullptr ? static_cast<int>(mMapping->GetCurrentSlot()) : 0;
+}
+
+void ControllerHardwareDuties::SelectPartThroughMapping(int current, int next)
+{
+    if (mMapping != nullptr)
+        mMapping->ProcessHwSlotSelection(static_cast<uint32_t>(current), static_cast<uint32_t>(next));
+}
+
+void ControllerHardwareDuties::StartTimer(int timer, int milliseconds)
+{
+    if (mTimers != nullptr)
+        mTimers->StartTimer(timer, milliseconds);
+}
+
+void ControllerHardwareDuties::StopTimer(int timer)
+{
+    if (mTimers != nullptr)
+        mTimers->StopTimer(timer);
+}
+
+bool ControllerHardwareDuties::IsTimerRunning(int timer) const
+{
+    return mTimers != nullptr && mTimers->IsTimerRunning(timer);
 }
 
 void ControllerHardwareDuties::SelectMidiConfigForController(const std::string& name)

@@ -1,14 +1,13 @@
 #pragma once
 // What the controller does when the keyboard, the host, the GUI or the engine moves one of its reserved
 // parameters: the dispatch of every change, the part settings with their display feedback, and preset
-// navigation from the keyboard's encoder and buttons. Everything it reaches goes through a host, which the
-// controller implements and tests fake.
-#include "jucevelmoralib/src/Preset/IHardwareOutputManager.h"
-#include "jucevelmoralib/src/Preset/PresetData.h"
+// navigation from the keyboard's encoder and buttons. It is given the faces of the peers it reaches; the
+// managers come and go (SetManagers).
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/IHardwareNavigationBrowser.h"
 #include "wrapperlib/src/VST3/IHardwareScreens.h"
 
 #include <array>
@@ -29,147 +28,21 @@ class IUndoSystem;
 namespace WrapperLib
 {
 class IControllerGui;
+class IKeyboardPresets;
 class IOutputMidiManager;
-
-// An encoder move: whole steps and a fractional part; no move when both are 0.
-struct HardwareStep
-{
-    int32_t mSteps = 0;
-    float mFraction = 0.0f;
-    bool IsMove() const { return mSteps != 0 || mFraction != 0.0f; }
-};
-
-// The description flags of the current hardware controller that the dispatch reads.
-namespace HardwareControllerFlags
-{
-inline constexpr uint32_t CanSelectFilteringMode = 0x002;
-inline constexpr uint32_t FixBrowsingParams = 0x004;
-inline constexpr uint32_t LockInCategory = 0x008;
-inline constexpr uint32_t AddBackButtonInCategory = 0x010;
-inline constexpr uint32_t SelectFirstPresetOnCategoryChange = 0x020;
-inline constexpr uint32_t DontDisplayLikeAnimation = 0x040;
-inline constexpr uint32_t IncludeAllTypeSubtype = 0x080;
-inline constexpr uint32_t IncludeAllTypeSubtypeOnlyOnController = 0x100;
-inline constexpr uint32_t SingleInstanceLink = 0x200;
-} // namespace HardwareControllerFlags
-
-// The preset browser controller as hardware navigation drives it. Entries a browser lacks do nothing.
-class IHardwareNavigationBrowser
-{
-public:
-    virtual ~IHardwareNavigationBrowser() = default;
-
-    virtual void WaitForDatabasePopulation() {}
-    virtual bool IsPlaylistMode() { return false; }
-    virtual bool IsToolbarPopupShown() { return false; }
-
-    virtual JuceVelmoraLib::BrowsingTexts BrowseFilter(const HardwareStep& /*step*/, bool /*flag*/) { return {}; }
-    virtual JuceVelmoraLib::BrowsingTexts ValidateFilter() { return {}; }
-    virtual void AnnounceBrowsingState(const JuceVelmoraLib::BrowsingTexts& /*state*/) {}
-    // Moves the highlighted preset (no move: answers it) and answers its identity.
-    virtual JuceVelmoraLib::PresetDataId BrowsePreset(const HardwareStep& /*step*/) { return {}; }
-    virtual void LoadPreset(const JuceVelmoraLib::PresetDataId& /*id*/) {}
-    virtual void ValidateHighlightedPreset() {}
-    virtual void LoadHighlightedPreset() {}
-    virtual std::string GetAnnouncementPrefix() { return {}; }
-    virtual void SetAnnouncementPrefix(const std::string& /*prefix*/) {}
-    virtual void SetValidateHeld(bool /*held*/) {}
-    // Moves the highlight by steps and loads the preset there.
-    virtual void MoveHighlightAndValidate(int /*steps*/) {}
-    // False: not handled.
-    virtual bool SelectMultiFilter(bool /*pressed*/) { return false; }
-    virtual JuceVelmoraLib::PresetDataId ResetFiltersAndLoadHighlighted() { return {}; }
-    virtual void SelectStoredFilter(int /*number*/, int /*displayIndex*/) {}
-    virtual void SetPreviousHeld(bool /*held*/) {}
-    virtual void SetNextHeld(bool /*held*/) {}
-    virtual void PreviousPreset(bool /*ignoreShift*/) {}
-    virtual void NextPreset(bool /*ignoreShift*/) {}
-    virtual bool IsShiftHeld() { return false; }
-    virtual void SetShiftHeld(bool /*held*/) {}
-    // The view's home-panel state and contents, when a view exists.
-    virtual void RefreshView() {}
-    virtual void SetTabHeld(int /*tab*/, bool /*held*/) {}
-    virtual void ClearFilters() {}
-    virtual void SwitchToCategoryBrowsing() {}
-    virtual void GoBackOneLevel() {}
-    virtual void RefreshMidiActivity() {}
-    // The current controller's browsing switches (HardwareControllerFlags bits).
-    virtual void ApplyControllerFlags(uint32_t /*flags*/) {}
-    virtual void SetControllerName(const std::string& /*name*/) {}
-    // While filters are browsed only a preset entry can be liked.
-    virtual bool CanLikeHighlighted() { return true; }
-    virtual std::string GetHighlightedPresetName() { return {}; }
-    // Flips the highlighted preset's liked flag in the library and answers it; none when nothing flipped.
-    virtual std::optional<bool> ToggleHighlightedPresetLike() { return std::nullopt; }
-};
+class IPresetManagerLink;
 
 struct EditPath;
 class IControllerCore;
 class IControllerHardware;
 class IControllerPeripherals;
+class IGuiSettings;
+class IMessageTimers;
+class IParamLookup;
 class IParamManager;
+class IParamMappingMgr;
 class INksKeys;
 class IScreenReader;
-
-class IHardwareDutiesHost
-{
-public:
-    virtual ~IHardwareDutiesHost() = default;
-
-    // ---- Parameters: a parameter of slot 0's instrument by name, and the lookups by id. ----
-    virtual std::optional<ParamId> FindSlot0Param(const std::string& name) const = 0;
-    virtual bool HasParam(ParamId id) const = 0;
-    virtual std::string GetName(ParamId id) const = 0;
-    virtual std::string GetDisplayName(ParamId id) const = 0;
-    virtual std::vector<std::string> GetItemTexts(ParamId id) const = 0;
-    // The parameter's current float (0 for data), and whether it holds a float.
-    virtual float GetFloat(ParamId id) const = 0;
-    virtual size_t GetDataSize(ParamId /*id*/) const { return 0; }
-    // Sets the value on the parameter object and notifies its listeners with the source.
-    virtual void SetAndNotify(int source, ParamId id, float value) = 0;
-
-    // ---- Preset manager and browser. ----
-    virtual bool HasPresetManager() const = 0;
-    virtual void RecordUsageEvent(const std::string& /*action*/, int /*value*/) {}
-    virtual void RecordUsageEventText(const std::string& /*action*/, const std::string& /*value*/) {}
-    // Null without a browser controller.
-    virtual IHardwareNavigationBrowser* GetBrowser() = 0;
-    virtual bool IsCurrentPresetSavable() const { return false; }
-    virtual bool IsTwoPartPreset() const { return false; }
-    virtual bool HasAnyPartEntry() const { return false; }
-    virtual void RunToolbarSave() {}
-
-    // ---- MIDI set-up. ----
-    virtual bool DoesMidiConfigFollowController() const { return false; }
-
-    // ---- Part-select hold state of the hardware mapping (part 0 "Live", 1, 2). ----
-    virtual bool IsPartButtonHeld(int /*part*/) const { return false; }
-    virtual bool IsInHeldList(ParamId /*id*/) const { return false; }
-    virtual void AddToHeldList(ParamId /*id*/) {}
-    virtual void SetHoldUsed() {}
-    // The part the mapping shows (0 "Live", 1, 2) and its own part selection, which asks the browser.
-    virtual int GetShownPart() const { return 0; }
-    virtual void SelectPartThroughMapping(int /*current*/, int /*next*/) {}
-
-    // ---- Listener timers (1 validate long press, 3 map-tab long press, 4 audio streamer). ----
-    virtual void StartTimer(int /*timer*/, int /*milliseconds*/) {}
-    virtual void StopTimer(int /*timer*/) {}
-    virtual bool IsTimerRunning(int /*timer*/) const { return false; }
-
-    // ---- Likes: the preset manager the controller made and its browser. ----
-    // The current preset's liked flag and name; none without that preset manager.
-    virtual std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const { return std::nullopt; }
-    // That preset manager's browser: none without the manager, null when it has no browser.
-    virtual std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() { return std::nullopt; }
-
-    // ---- Standalone host link: a message, queued when no host is attached unless queue is false. ----
-    virtual void NotifyStandaloneHost(int /*type*/, const std::string& /*bytes*/, bool /*queue*/) {}
-
-    // ---- GUI settings. ----
-    virtual void SetGuiSize(const std::string& /*name*/) {}
-    virtual void SetAntiAliasing(bool /*on*/) {}
-    virtual void SetFrameLimit(int /*framesPerSecond*/) {}
-};
 
 // What the keyboard screens drive of the duties: preset navigation and the part and keyboard settings.
 class IKeyboardDuties
@@ -204,15 +77,17 @@ public:
     static constexpr int32_t kRestartMidiAssignments = 32;
     static constexpr int32_t kRestartLatency = 8;
 
-    ControllerHardwareDuties(IHardwareDutiesHost& host, IControllerCore& core, IControllerHardware& ops,
+    ControllerHardwareDuties(IControllerCore& core, IControllerHardware& ops, IParamLookup& lookup,
                              IParamManager& params, IHardwareScreens& screens, IControllerPeripherals& peripherals,
                              JuceVelmoraLib::IUndoSystem& undo, IScreenReader& screenReader, INksKeys& nks,
-                             std::atomic<bool>& engineMultiCore)
-        : mHost(host), mCore(core), mOps(ops), mParams(params), mScreens(screens), mPeripherals(peripherals),
-          mUndo(undo), mScreenReader(screenReader), mNks(nks), mEngineMultiCore(engineMultiCore)
+                             IGuiSettings& guiSettings, std::atomic<bool>& engineMultiCore)
+        : mCore(core), mOps(ops), mLookup(lookup), mParams(params), mScreens(screens), mPeripherals(peripherals),
+          mUndo(undo), mScreenReader(screenReader), mNks(nks), mGuiSettings(guiSettings),
+          mEngineMultiCore(engineMultiCore)
     {
     }
-    // The output MIDI manager, the MIDI configuration and the GUI come and go.
+    // The preset link and manager, the output MIDI manager, the MIDI configuration, the GUI, the mappings and
+    // the listener's timers come and go.
     void SetManagers(const ControllerManagers& managers);
 
     // ---- Reactions to reserved parameters. Any exception is logged here and goes no further. ----
@@ -344,6 +219,37 @@ private:
     void OnMapControllerTab(float v);
     void OnOctaveOrTranspose(int steps, bool transpose);
     IHardwareNavigationBrowser& RequireBrowser();
+    // The preset link: usage events under "HW", and its browser's navigation (null without one).
+    bool HasPresetManager() const { return mPresets != nullptr; }
+    void RecordUsageEvent(const std::string& action, int value);
+    void RecordUsageEventText(const std::string& action, const std::string& value);
+    IHardwareNavigationBrowser* GetBrowser();
+    // The preset manager the controller made: none without it.
+    bool IsCurrentPresetSavable() const;
+    bool IsTwoPartPreset() const;
+    bool HasAnyPartEntry() const;
+    // The registry's lookups in the set the controller uses; descriptors of the normal set.
+    std::optional<ParamId> FindSlot0Param(const std::string& name) const;
+    bool HasParam(ParamId id);
+    std::string GetName(ParamId id) const;
+    std::string GetDisplayName(ParamId id) const;
+    std::vector<std::string> GetItemTexts(ParamId id) const;
+    float GetFloat(ParamId id) const;
+    size_t GetDataSize(ParamId id) const;
+    // Sets the value on the parameter object and notifies its listeners with the source.
+    void SetAndNotify(int source, ParamId id, float value);
+    // The mapping's part-select hold state (part 0 "Live", 1, 2), the part it shows and its own part
+    // selection, which asks the browser; nothing without mappings.
+    bool IsPartButtonHeld(int part) const;
+    bool IsInHeldList(ParamId id) const;
+    void AddToHeldList(ParamId id);
+    void SetHoldUsed();
+    int GetShownPart() const;
+    void SelectPartThroughMapping(int current, int next);
+    // The listener's timers (1 validate long press, 3 map-tab long press, 4 audio streamer); nothing without it.
+    void StartTimer(int timer, int milliseconds);
+    void StopTimer(int timer);
+    bool IsTimerRunning(int timer) const;
     // The current hardware controller of the output MIDI manager: none, no flags and no ports without it.
     bool HasMidiOutput() const { return mOutputMidi != nullptr; }
     std::string CurrentControllerName() const;
@@ -362,20 +268,25 @@ private:
     bool Is(ParamId id, std::optional<ParamId> reserved) const { return reserved && *reserved == id; }
     void StepByItems(ParamId id, int steps);
 
-    IHardwareDutiesHost& mHost;
     IControllerCore& mCore;
     IControllerHardware& mOps;
+    IParamLookup& mLookup;
     IParamManager& mParams;
     IHardwareScreens& mScreens;
     IControllerPeripherals& mPeripherals;
     JuceVelmoraLib::IUndoSystem& mUndo;
     IScreenReader& mScreenReader;
     INksKeys& mNks;
+    IGuiSettings& mGuiSettings;
     // The controller's switch the engines read.
     std::atomic<bool>& mEngineMultiCore;
+    IPresetManagerLink* mPresets = nullptr;
+    IKeyboardPresets* mKeyboardPresets = nullptr;
     IOutputMidiManager* mOutputMidi = nullptr;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     IControllerGui* mGui = nullptr;
+    IParamMappingMgr* mMapping = nullptr;
+    IMessageTimers* mTimers = nullptr;
     std::atomic<bool> mMidiAssignModeOn {false};
     std::atomic<bool> mMultiCore {false};
     int mCachedMidiChannel = -1;

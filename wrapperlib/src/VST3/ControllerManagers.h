@@ -16,6 +16,8 @@ namespace WrapperLib
 {
 class BaseControllerMessageListener;
 class IControllerGui;
+class IKeyboardPresets;
+class IMessageTimers;
 class IOutputMidiManager;
 class IParamMappingMgr;
 class IPluginPresetManager;
@@ -31,11 +33,15 @@ struct ControllerManagers
     // and the state's services.
     IPresetManagerLink* mPresets = nullptr;
     IPluginPresetManager* mOwnedPresets = nullptr;
+    // That preset manager as the keyboard reaches it.
+    IKeyboardPresets* mKeyboardPresets = nullptr;
     IStateServices* mStateServices = nullptr;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     // The GUI half: the open editor's, or one set from outside.
     IControllerGui* mGui = nullptr;
     BaseControllerMessageListener* mListener = nullptr;
+    // That listener's timers.
+    IMessageTimers* mTimers = nullptr;
     PlugInsManager* mPlugIns = nullptr;
     ProcessDataManager* mProcessData = nullptr;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;

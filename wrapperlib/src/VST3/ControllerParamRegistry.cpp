@@ -257,6 +257,12 @@ int32_t ControllerParamRegistry::GetSlotInstrumentId(uint32_t slot, bool shadow)
     return Slots(shadow)[slot].mInstrumentId;
 }
 
+std::optional<ParamId> ControllerParamRegistry::FindSlotParamByName(uint32_t slot, const std::string& name,
+                                                                    bool shadow) const
+{
+    return InstrumentParamDescArray::GetInstance()->FindParamIdByName(GetSlotInstrumentId(slot, shadow), slot, name);
+}
+
 bool ControllerParamRegistry::IsAnySlotGuiBuilding() const
 {
     for (const SlotRecord& record : mSlots)

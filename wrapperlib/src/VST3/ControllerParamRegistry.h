@@ -62,6 +62,7 @@ public:
     // The descriptor of the id for the instrument its slot holds in that set; the fallback past slot 2.
     const ParamDescriptor& GetDescriptor(ParamId id, bool shadow) const override;
     int32_t GetSlotInstrumentId(uint32_t slot, bool shadow) const override;
+    std::optional<ParamId> FindSlotParamByName(uint32_t slot, const std::string& name, bool shadow) const override;
     // Any slot of the normal set is building its GUI.
     bool IsAnySlotGuiBuilding() const override;
     // The value a host reads of the id in that set; -1 for a missing parameter and for an unset one.

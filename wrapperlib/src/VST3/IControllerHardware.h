@@ -1,16 +1,12 @@
 #pragma once
 // What the controller itself does for the hardware duties: an encoder's value read as steps (by its
 // overridable relative step), a parameter nudged by steps, a button's value for the connected controller, the
-// MPE state taken from the duties' parameters, and the link with the standalone host application. The
-// controller implements it once; the duties' host face is given it.
+// MPE state taken from the duties' parameters, and the messages to the standalone host application. The
+// controller implements it once; the duties and the hardware output are given it.
 #include "wrapperlib/src/Params/ParamId.h"
 
 #include <cstdint>
-
-namespace JuceVelmoraLib
-{
-class StandaloneHostNotifier;
-}
+#include <string>
 
 namespace WrapperLib
 {
@@ -31,8 +27,9 @@ public:
     virtual float ToggleForController(ParamId id, float value) = 0;
     // True when the state changed.
     virtual bool UpdateMpeStateFromParamCache() = 0;
-    // Null where the standalone host application has not connected.
-    virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() = 0;
+    // A message to the standalone host application's link, queued while no host listens unless queue is
+    // false; nothing where the application has not connected.
+    virtual void NotifyStandaloneHost(int type, const std::string& bytes, bool queue) = 0;
     // The audio-preview player exists; it starts or stops its stream.
     virtual bool HasAudioPreview() const = 0;
     virtual void SetAudioPreviewPlaying(bool play) = 0;

@@ -513,6 +513,10 @@ public:
     WrapperLib::BaseParameter* FindParam(WrapperLib::ParamId, bool) override { return nullptr; }
     const WrapperLib::ParamDescriptor& GetDescriptor(WrapperLib::ParamId, bool) const override { return mDescriptor; }
     int32_t GetSlotInstrumentId(uint32_t, bool) const override { return 0; }
+    std::optional<WrapperLib::ParamId> FindSlotParamByName(uint32_t, const std::string&, bool) const override
+    {
+        return std::nullopt;
+    }
     float GetHostFloat(WrapperLib::ParamId, bool) const override { return -1.0f; }
     std::optional<std::pair<const uint8_t*, size_t>> GetDataView(WrapperLib::ParamId, bool) const override
     {

@@ -181,6 +181,7 @@ public:
         return index < list.size() ? list[index] : mFallback;
     }
     int32_t GetSlotInstrumentId(uint32_t slot, bool) const override { return slot == 0 ? mInstrumentId : 0; }
+    std::optional<ParamId> FindSlotParamByName(uint32_t, const std::string&, bool) const override { return {}; }
     float GetHostFloat(ParamId, bool) const override { return -1.0f; }
     std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId, bool) const override { return {}; }
     std::optional<ParamValue> GetValue(ParamId id, bool) override

@@ -19,7 +19,7 @@
 #include "wrapperlib/src/VST3/IGuiSettings.h"
 #include "wrapperlib/src/VST3/IKeyboardPresets.h"
 #include "wrapperlib/src/VST3/IMessageTimers.h"
-#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/INksKeys.h"
 #include "wrapperlib/src/VST3/IScreenReader.h"
 

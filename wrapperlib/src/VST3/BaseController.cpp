@@ -318,9 +318,9 @@ void BaseController::GiveListenerItsWork(BaseControllerMessageListener& listener
 {
     using Listener = BaseControllerMessageListener;
     using Message = Listener::PostMessageToMessageQueue;
-    // The edits posted by kind go to the parameter manager, the long presses to the hardware duties, the end
-    // of the hardware controllers' gestures to the parameter manager; the engine slots give their swap timer's
-    // job themselves (SetManagers). The rest is the controller's own work.
+    // The edits posted by kind and the end of the hardware controllers' gestures go to the parameter manager;
+    // the engine slots and the hardware duties give their timers' jobs themselves (SetManagers). The rest is the
+    // controller's own work.
     listener.SetKindHandler(Listener::kSetParamValue, [&params = mParams](const Message& message) {
         params.SetParamValue(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
     });
@@ -346,10 +346,6 @@ void BaseController::GiveListenerItsWork(BaseControllerMessageListener& listener
     listener.SetKindHandler(Listener::kApplyHostEdits, [this](const Message&) { DrainHostEdits(); });
     listener.SetKindHandler(Listener::kApplyProgramChange, [this](const Message&) { ApplyPendingProgramChange(); });
 
-    listener.SetTimerJob(
-        Listener::kLikeStateTimer, [&duties = mDuties] { duties.OnValidateLongPress(); }, false);
-    listener.SetTimerJob(
-        Listener::kHardwareTabTimer, [&duties = mDuties] { duties.OnMapTabLongPress(); }, false);
     listener.SetTimerJob(
         Listener::kControllerGestureTimer, [&params = mParams] { params.EndControllerGestures(); }, true);
     listener.SetTimerJob(

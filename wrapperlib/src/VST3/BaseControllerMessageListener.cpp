@@ -27,7 +27,7 @@ void BaseControllerMessageListener::SetKindHandler(Kind kind, KindHandler handle
         mKindHandlers[static_cast<size_t>(kind)] = std::move(handler);
 }
 
-void BaseControllerMessageListener::SetTimerJob(Timer timer, std::function<void()> job, bool oneShot)
+void BaseControllerMessageListener::SetTimerJob(int timer, std::function<void()> job, bool oneShot)
 {
     if (timer >= 0 && timer < kTimerCount)
         mTimerJobs[static_cast<size_t>(timer)] = {std::move(job), oneShot};

@@ -90,7 +90,7 @@ public:
     // Message thread, before anything is posted: the kind's handler (a kind without one is ignored), and the
     // job of a timer id (a timer without one stops when it fires); a one-shot job stops its timer first.
     void SetKindHandler(Kind kind, KindHandler handler);
-    void SetTimerJob(Timer timer, std::function<void()> job, bool oneShot);
+    void SetTimerJob(int timer, std::function<void()> job, bool oneShot) override;
 
     // Queued for the message thread; a message of another class is ignored there.
     void Post(int32_t kind, int32_t first, int32_t second, ParamValue&& value);

@@ -1076,6 +1076,13 @@ void ControllerHardwareDuties::SetManagers(const ControllerManagers& managers)
     mMidiConfig = managers.mMidiConfig;
     mGui = managers.mGui;
     mMapping = managers.mMapping;
+    if (mTimers != managers.mTimers && managers.mTimers != nullptr)
+    {
+        managers.mTimers->SetTimerJob(
+            kValidateLongPressTimer, [this] { OnValidateLongPress(); }, false);
+        managers.mTimers->SetTimerJob(
+            kMapTabLongPressTimer, [this] { OnMapTabLongPress(); }, false);
+    }
     mTimers = managers.mTimers;
 }
 

@@ -25,10 +25,12 @@ public:
     bool IsFennickHost() const override { return false; }
     bool IsVst2WrapperHost() const override { return false; }
     int GetHostCode() const override { return 0; }
+    std::pair<float, float> GetSampleRateRange() const override { return {44100.0f, 384000.0f}; }
     bool IsInitialized() const override { return true; }
     bool IsTerminating() const override { return false; }
     bool IsPresetApplying() const override { return false; }
     bool IsApplyingPresetData() const override { return false; }
+    void SetAudioOutputMidi(WrapperLib::IOutputMidiAudioSide*) override {}
     void SendParamToProcessor(WrapperLib::ParamId, const WrapperLib::ParamValue&) override {}
     void AddParameterUndoableChange(int, WrapperLib::ParamId, const WrapperLib::ParamValue&,
                                     const WrapperLib::ParamValue&, bool) override

@@ -1,5 +1,6 @@
 #include "engine/distortion/GermaniumOutputStage.h"
 
+#include "engine/core/WideKernels.h"
 #include "engine/distortion/CircuitMath.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@ inline double Ln(double x)
 
 void GermaniumOutputStage::SampleRateSetup(float fs, int32_t samplesPerCall)
 {
+    mSumsValid = false;
+    mUseSums = false;
     mSamplesPerCall = samplesPerCall;
     float* G = mG;
     mKG = 0.05f * fs / (0.05f * fs + 4.0f);
@@ -42,10 +45,43 @@ void GermaniumOutputStage::SampleRateSetup(float fs, int32_t samplesPerCall)
     std::copy(mG, mG + 19, mGd);
 }
 
+void GermaniumOutputStage::LinearPart(const double* X, double& first, double& B) const
+{
+    const double* G = mGd;
+    const double* J = mJ;
+    const double u = G[3] * X[9] + G[5] * X[8];
+    const double w = (X[6] - X[4]) * G[8];
+    const double d = ((X[5] - X[7]) * J[2] + w * J[3] + X[4] * J[1] + (X[6] * J[4] + X[3] * J[6])) * J[14];
+    const double b = (d * J[9] + X[3] * J[8] + (J[13] * X[2] + X[4] * J[10])) * J[18];
+    const double A = ((G[8] * d + w) * 0.4545454680919647 + u) * J[22] + b * J[23];
+    B = (G[4] * (J[19] * A + b) + u) * 30.048076629638672;
+    const double C = G[6] * X[1];
+    first = B * J[38] + (J[19] * A + b) * J[34] + (C - w - G[8] * d) * 34.03675842285156;
+}
+
+void GermaniumOutputStage::BeginBlock(bool fast)
+{
+    mUseSums = fast && mControl == mControlTarget;
+    if (!mUseSums || mSumsValid)
+        return;
+    // The network is linear in the states without a constant term: each coefficient is its response to one
+    // state at 1.
+    double unit[kStateCount] = {};
+    for (int k = 1; k < 10; ++k)
+    {
+        unit[k] = 1.0;
+        LinearPart(unit, mFirstOf[k], mBOf[k]);
+        unit[k] = 0.0;
+    }
+    mSumsValid = true;
+}
+
 void GermaniumOutputStage::UpdateControl()
 {
     if (mControl == mControlTarget)
         return;
+    mSumsValid = false;
+    mUseSums = false;
     const float step = (mControl - mControlTarget) * mKG;
     mControl = step * step >= 1.0000001e-6f ? mControlTarget + step : mControlTarget;
 
@@ -161,6 +197,7 @@ void GermaniumOutputStage::StoreStates(const double* X)
 
 void GermaniumOutputStage::Process(const float* xIn, const float* zIn, float* yOut)
 {
+    BeginBlock(dsp::cpu::UseFastArithmetic());
     // The states stay in registers for the block (UpdateControl leaves them alone).
     double X[kStateCount];
     LoadStates(X);

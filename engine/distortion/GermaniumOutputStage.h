@@ -36,8 +36,14 @@ public:
     void SetControlTarget(float target) { mControlTarget = target; }
     float GetControlValue() const { return mControl; }
 
+    // Called before a block: with fast arithmetic and a settled control, the junctions' state terms are formed
+    // as single sums over the states (the same linear network, other roundings).
+    void BeginBlock(bool fast);
+
 private:
     void UpdateControl();
+    // The linear network from the states X1..X9 to the first junction's state terms and to B.
+    void LinearPart(const double* X, double& first, double& B) const;
 
     int32_t mSamplesPerCall = 0;
     float mControlTarget = 0.0f;
@@ -49,6 +55,11 @@ private:
     double mGd[19] = {}; // G widened once, for the per-sample step
     double mJ[39] = {};  // J1..J38 at their own index
     double mX[12] = {};  // X1..X11 at their own index
+    // The linear parts' coefficients over X1..X9 (at index 1..9), valid for the J they were read off.
+    double mFirstOf[10] = {};
+    double mBOf[10] = {};
+    bool mSumsValid = false;
+    bool mUseSums = false;
 };
 
 inline float GermaniumOutputStage::Step(double x, double z, double* X)
@@ -66,10 +77,26 @@ inline float GermaniumOutputStage::Step(double x, double z, double* X)
     const double d = ((X[5] - X[7]) * J[2] + w * J[3] + X[4] * J[1] + (X[6] * J[4] + X[3] * J[6])) * J[14];
     const double b = (d * J[9] + X[3] * J[8] + (J[13] * X[2] + X[4] * J[10])) * J[18];
     const double A = ((G[8] * d + w) * 0.4545454680919647 + u) * J[22] + b * J[23];
-    const double B = (G[4] * (J[19] * A + b) + u) * 30.048076629638672;
     const double C = G[6] * X[1];
-    const double E = omega(B * J[38] + (J[19] * A + b) * J[34] + (C - w - G[8] * d) * 34.03675842285156 +
-                           (x * J[36] + J[35] + z * J[37]));
+    double B;
+    double first;
+    if (mUseSums)
+    {
+        // Over X1..X9 in pairs, so that each sum waits on one product and four sums.
+        const auto sum = [X](const double* c) {
+            return (((c[1] * X[1] + c[2] * X[2]) + (c[3] * X[3] + c[4] * X[4])) +
+                    ((c[5] * X[5] + c[6] * X[6]) + (c[7] * X[7] + c[8] * X[8]))) +
+                   c[9] * X[9];
+        };
+        B = sum(mBOf);
+        first = sum(mFirstOf);
+    }
+    else
+    {
+        B = (G[4] * (J[19] * A + b) + u) * 30.048076629638672;
+        first = B * J[38] + (J[19] * A + b) * J[34] + (C - w - G[8] * d) * 34.03675842285156;
+    }
+    const double E = omega(first + (x * J[36] + J[35] + z * J[37]));
     const double F = E * J[33] - 7.790000381646678e-6;
     const double Gv = omega(z * J[31] + x * J[30] + (F * J[32] + (B + J[29])));
     X[7] = X[6];

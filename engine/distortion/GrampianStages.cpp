@@ -2,6 +2,7 @@
 
 #include "engine/distortion/CircuitMath.h"
 #include "engine/distortion/GermaniumOutputStage.h"
+#include "engine/core/WideKernels.h"
 
 #include <algorithm>
 
@@ -30,6 +31,7 @@ void StepControl(float& current, float target, float k)
 
 void GrampianStageA::SetSampleRate(float fs, int32_t count)
 {
+    mSumsValid = false;
     mCount = count;
     mFs = fs;
     mKa = 0.05f * fs / (0.05f * fs + 4.0f);
@@ -59,6 +61,8 @@ void GrampianStageA::SetSampleRate(float fs, int32_t count)
 
 void GrampianStageA::UpdateCoefficients()
 {
+    mSumsValid = false;
+    mUseSums = false;
     const float fs = mFs;
     const float v = mCurrent;
     const float p = FastPow2(-6.33985f * v);
@@ -129,6 +133,49 @@ void GrampianStageA::Reset()
     std::copy(initial, initial + 12, mS);
 }
 
+void GrampianStageA::LinearPart(const double* S, double& lin1, double& z) const
+{
+    const double v = (S[8] - S[7]) * mAd[3];
+    const double b = ((S[7] - S[8]) * mAd[4] + mAd[5] * v) * mAd[12];
+    const double e = S[6] * K[2] + K[3] * S[5];
+    const double p1 = (mAd[13] * e + b) * K[8];
+    const double p2 = ((K[4] * p1 + e) * mAd[8] + (S[3] - S[4]) * mAd[7]) * K[12];
+    const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
+    const double p3 = ((S[1] - S[2]) * mAd[1] + mAd[11] * m) * K[16];
+    const double p4 = (K[14] * p3 + p2) * K[20];
+    z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
+    const double E = mAd[9] * S[0];
+    lin1 = 34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3));
+}
+
+namespace
+{
+// c . S over Sa..Si in pairs, so that the sum waits on one product and four sums.
+inline double SumOverStates(const double* c, const double* S)
+{
+    return (((c[0] * S[0] + c[1] * S[1]) + (c[2] * S[2] + c[3] * S[3])) +
+            ((c[4] * S[4] + c[5] * S[5]) + (c[6] * S[6] + c[7] * S[7]))) +
+           c[8] * S[8];
+}
+} // namespace
+
+void GrampianStageA::BeginBlock(bool fast)
+{
+    mUseSums = fast && mCurrent == mTarget;
+    if (!mUseSums || mSumsValid)
+        return;
+    // The network is linear in the states without a constant term: each coefficient is its response to one
+    // state at 1.
+    double unit[12] = {};
+    for (int k = 0; k < kLinearStates; ++k)
+    {
+        unit[k] = 1.0;
+        LinearPart(unit, mLin1[k], mZ[k]);
+        unit[k] = 0.0;
+    }
+    mSumsValid = true;
+}
+
 inline float GrampianStageA::Step(float in)
 {
     double& Sa = mS[0];
@@ -156,9 +203,20 @@ inline float GrampianStageA::Step(float in)
     const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
     const double p3 = ((Sb - Sc) * mAd[1] + mAd[11] * m) * K[16];
     const double p4 = (K[14] * p3 + p2) * K[20];
-    const double z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
     const double E = mAd[9] * Sa;
-    const float G = Omega(34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3)) + x * K[29] + K[30]);
+    double z;
+    double lin1;
+    if (mUseSums)
+    {
+        z = SumOverStates(mZ, mS);
+        lin1 = SumOverStates(mLin1, mS);
+    }
+    else
+    {
+        z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
+        lin1 = 34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3));
+    }
+    const float G = Omega(lin1 + x * K[29] + K[30]);
     const double H = G * K[28] - 7.969812941155396e-6;
     const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
     const double s = I * K[24] - 0.0000885499975993298;
@@ -183,6 +241,7 @@ inline float GrampianStageA::Step(float in)
 
 void GrampianStageA::Process(float* buffer, int32_t count)
 {
+    BeginBlock(cpu::UseFastArithmetic());
     const int32_t n = std::min(count, mCount);
     for (int32_t j = 0; j < n; ++j)
         buffer[j] = Step(buffer[j]);
@@ -314,6 +373,25 @@ void GrampianStageC::SetSampleRate(float fs, int32_t count)
     C[26] = FastLn(-0.0019916778f * f) - 22.492128f * w * (C[17] * C[19] + C[16]) - 0.0004799224f * f;
     C[27] = -22.492128f * C[22] * (C[17] * C[19] + C[16]);
     std::copy(C, C + 28, mCd);
+    // The network is linear in the states without a constant term: each coefficient is its response to one
+    // state at 1.
+    double unit[6] = {};
+    for (int k = 1; k < 6; ++k)
+    {
+        unit[k] = 1.0;
+        LinearPart(unit, mFirstOf[k], mMOf[k]);
+        unit[k] = 0.0;
+    }
+}
+
+void GrampianStageC::LinearPart(const double* S, double& first, double& m) const
+{
+    const double e = (mCd[3] * S[5] + S[4]) * mCd[9];
+    const double a2 = mCd[12] * e + mCd[13] * S[5];
+    const double g = (mCd[4] * a2 + S[3]) * mCd[15];
+    const double l = (mCd[5] * g + S[2]) * mCd[18];
+    m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
+    first = 22.492128372192383 * (S[1] - g - mCd[17] * l) + mCd[27] * m;
 }
 
 void GrampianStageC::Reset()
@@ -331,9 +409,22 @@ inline float GrampianStageC::Step(float xa, float xb, float& H)
     const double a2 = mCd[12] * e + mCd[13] * U[5];
     const double g = (mCd[4] * a2 + U[3]) * mCd[15];
     const double l = (mCd[5] * g + U[2]) * mCd[18];
-    const double m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
+    double m;
+    double first;
+    if (mUseSums)
+    {
+        // Over U1..U5 in pairs, so that each sum waits on one product and three sums.
+        first = ((mFirstOf[1] * U[1] + mFirstOf[2] * U[2]) + (mFirstOf[3] * U[3] + mFirstOf[4] * U[4])) +
+                mFirstOf[5] * U[5];
+        m = ((mMOf[1] * U[1] + mMOf[2] * U[2]) + (mMOf[3] * U[3] + mMOf[4] * U[4])) + mMOf[5] * U[5];
+    }
+    else
+    {
+        m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
+        first = 22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m;
+    }
     const float o = 1000.0f * xa + 1500.0f * xb;
-    const float r = Omega(22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m + mCd[25] * o + mCd[26]);
+    const float r = Omega(first + mCd[25] * o + mCd[26]);
     const float t = r * C[24] - 2.133735e-5f;
     const float u = Omega(mCd[21] * o - (300480.7662963867 * t - 270.43268966674805) + m + mCd[23]);
     U[1] = (mCd[8] * t + U[1]) * mCd[7];
@@ -352,6 +443,7 @@ inline float GrampianStageC::Step(float xa, float xb, float& H)
 
 void GrampianStageC::Process(const float* mainIn, const float* auxIn, float* mainOut, float* auxOut, int32_t count)
 {
+    BeginBlock(cpu::UseFastArithmetic());
     const int32_t n = std::min(count, mCount);
     for (int32_t j = 0; j < n; ++j)
     {
@@ -371,6 +463,8 @@ void ProcessStagesAC(GrampianStageA& a, GrampianStageC& c, float* main, float* a
         return;
     }
     // One pass: the two stages' recursions overlap, each sample taking the same steps as above.
+    a.BeginBlock(cpu::UseFastArithmetic());
+    c.BeginBlock(cpu::UseFastArithmetic());
     const int32_t n = std::min(count, a.GetSampleCount());
     for (int32_t j = 0; j < n; ++j)
     {
@@ -389,6 +483,7 @@ void ProcessStagesBC(GrampianStageB& b, GrampianStageC& c, float* main, float* a
         c.Process(main, aux, main, aux, count);
         return;
     }
+    c.BeginBlock(cpu::UseFastArithmetic());
     const int32_t n = std::min(count, b.GetSampleCount());
     for (int32_t j = 0; j < n; ++j)
     {
@@ -409,6 +504,7 @@ void RunThreeStages(InputStage& first, GrampianStageC& c, Processor::GermaniumOu
                     float* aux, float* stageOut, int32_t count)
 {
     float* in = kInputOnMain ? main : aux;
+    stage.BeginBlock(cpu::UseFastArithmetic());
     double X[Processor::GermaniumOutputStage::kStateCount];
     stage.LoadStates(X);
     float ahead = first.Step(in[0]);
@@ -436,6 +532,8 @@ bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::Germ
 {
     if (count <= 0 || count != a.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
         return false;
+    a.BeginBlock(cpu::UseFastArithmetic());
+    c.BeginBlock(cpu::UseFastArithmetic());
     RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
     return true;
 }
@@ -445,6 +543,7 @@ bool ProcessStagesBCOutput(GrampianStageB& b, GrampianStageC& c, Processor::Germ
 {
     if (count <= 0 || count != b.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
         return false;
+    c.BeginBlock(cpu::UseFastArithmetic());
     RunThreeStages<false>(b, c, stage, main, aux, stageOut, count);
     return true;
 }

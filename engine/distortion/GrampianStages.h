@@ -36,9 +36,16 @@ public:
     // The circuit states Sa..Sl (index 0..11).
     double GetState(int index) const { return mS[index]; }
 
+    // Called before a block: with fast arithmetic and a settled control, the junctions' arguments are formed
+    // as single sums over the states (the same linear network, other roundings).
+    void BeginBlock(bool fast);
+
 private:
     void UpdateCoefficients();
     void ApproachControl();
+    // The linear network from the states to the first junction's argument (less its input and constant terms)
+    // and to the second's z term.
+    void LinearPart(const double* S, double& lin1, double& z) const;
 
     int32_t mCount = 0;
     float mFs = 44100.0f;
@@ -50,6 +57,12 @@ private:
     int32_t mCounter = 0;
     double K[31] = {}; // K1..K30 at their own index
     double mS[12] = {};
+    // The linear parts' coefficients over Sa..Si, valid for the coefficients they were read off.
+    static constexpr int kLinearStates = 9;
+    double mLin1[kLinearStates] = {};
+    double mZ[kLinearStates] = {};
+    bool mSumsValid = false;
+    bool mUseSums = false;
 };
 
 class GrampianStageB
@@ -93,11 +106,22 @@ public:
 
     int32_t GetSampleCount() const { return mCount; }
 
+    // Called before a block: with fast arithmetic, the junctions' state terms are formed as single sums over
+    // the states (the same linear network, other roundings).
+    void BeginBlock(bool fast) { mUseSums = fast; }
+
 private:
+    // The linear network from the states to the first junction's state terms and to m.
+    void LinearPart(const double* states, double& first, double& m) const;
+
     int32_t mCount = 0;
     float C[28] = {};    // C1..C27
     double mCd[28] = {}; // C widened once, for the per-sample step's double expressions
     double U[6] = {};    // U1..U5
+    // The linear parts' coefficients over U1..U5 (at index 1..5), read off when the rate is set.
+    double mFirstOf[6] = {};
+    double mMOf[6] = {};
+    bool mUseSums = false;
 };
 
 // Stage A in place on main, then stage C on (main, aux) in place, in one pass over the samples: the

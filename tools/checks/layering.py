@@ -97,12 +97,12 @@ def is_base_controller(target):
 # The controller's parts that reach it only through a host face or the peers they are given at construction
 # (files of wrapperlib/src/VST3, by name without suffix).
 FACED_PARTS = {
-    "ControllerAccessibility", "ControllerActionPresets", "ControllerEditor", "ControllerEditorPartHost",
+    "ControllerAccessibility", "ControllerActionPresets", "ControllerEditor",
     "ControllerEngineSlots", "ControllerFaces", "ControllerHardwareDuties", "ControllerHardwareOutput",
     "ControllerHardwarePartHost", "ControllerManagers", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
     "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamRegistry",
-    "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerParts", "ControllerPresetHost",
+    "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerParts",
     "ControllerStandaloneLink", "StandaloneLinkFaces", "ControllerState", "ControllerUndoPresets",
     "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }

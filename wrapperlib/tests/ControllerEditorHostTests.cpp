@@ -1,13 +1,22 @@
 #include "wrapperlib/src/VST3/ControllerEditor.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
+#include "wrapperlib/src/VST3/IHardwareScreens.h"
+#include "wrapperlib/src/VST3/INksKeys.h"
+#include "wrapperlib/src/VST3/ISlotTables.h"
+#include "wrapperlib/src/VST3/SlotRecord.h"
+#include "wrapperlib/src/VST3/UndoRecorder.h"
 
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "testkit/ControllerCoreStub.h"
+#include "testkit/ParamManagerStub.h"
 #include "testkit/PresetManagerLinkStub.h"
 
 #include <pluginterfaces/base/funknown.h>
+#include <public.sdk/source/vst/vsteditcontroller.h>
 
 #include <gtest/gtest.h>
 
@@ -39,23 +48,27 @@ struct PartsLink : presetlinktest::PresetManagerLinkStub
     std::vector<int32_t> parts;
 };
 
-// Records what the part asks of the controller, one line a call.
-struct RecordingHost : IEditorPartHost, IControllerViews
+// Records what the part asks of its peers, one line a call.
+struct RecordingHost : IControllerViews,
+                       ISlotTables,
+                       IMidiLearnSelection,
+                       IControllerPeripherals,
+                       INksKeys,
+                       IHardwareScreens
 {
-    Steinberg::FUnknown& Identity() override
+    RecordingHost() : building(records[1].mGuiBuilding) {}
+
+    // ---- the slot tables: a part slot's record is asked for its build flag ----
+    SlotRecord& GetSlotRecord(uint32_t slot, bool) override
     {
-        calls.push_back("identity");
-        return identity;
+        calls.push_back("building " + std::to_string(slot));
+        return records.at(slot);
     }
-    bool IsTerminating() const override { return false; }
-    bool IsStandaloneHost() const override { return false; }
-    std::pair<int32_t, int32_t> GetSampleRateRange() const override { return {44100, 96000}; }
-    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-    MakeSlotBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent&) override
-    {
-        calls.push_back("builder " + std::to_string(slot));
-        return nullptr;
-    }
+    ReservedParamIds& GetReservedIds(bool) override { throw std::logic_error("no reserved ids"); }
+    SlotView GetTableSlotView(uint32_t, bool) override { throw std::logic_error("no slot view"); }
+    BaseParameter* FindParameterIn(ParamId, const SlotView&) const override { return nullptr; }
+
+    // ---- the controller's editor operations ----
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent&) override
     {
@@ -63,25 +76,6 @@ struct RecordingHost : IEditorPartHost, IControllerViews
         return nullptr;
     }
     void RefreshSlotListeners(uint32_t slot) override { calls.push_back("refresh " + std::to_string(slot)); }
-    bool& SlotGuiBuilding(uint32_t slot) override
-    {
-        calls.push_back("building " + std::to_string(slot));
-        return building;
-    }
-    void SetSlotGuiShown(uint32_t slot, bool shown, bool) override
-    {
-        calls.push_back("shown " + std::to_string(slot) + (shown ? " on" : " off"));
-    }
-    bool OnUnsupportedSampleRateOk() override { return true; }
-    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() override { return nullptr; }
-    ViewSetup GetViewSetup() override
-    {
-        calls.push_back("view setup");
-        return {};
-    }
-    const std::string& GetGuiFile() const override { return guiFile; }
-    std::string FindGuiFile() override { return guiFile; }
-    void ReloadMainPreferences() override { calls.push_back("preferences"); }
     std::unique_ptr<WrapperLib::JucedViewComp> CreateViewComp() override
     {
         calls.push_back("root");
@@ -89,22 +83,13 @@ struct RecordingHost : IEditorPartHost, IControllerViews
     }
     std::string GetPluginVersion() const override { return {}; }
     std::string GetResourcesVersion() const override { return {}; }
-    std::optional<float> GetGuiSize() const override { return std::nullopt; }
-    std::optional<float> GetStoredGuiSize() const override { return std::nullopt; }
-    bool SetGuiSize(float) override
-    {
-        calls.push_back("gui size");
-        return false;
-    }
-    void SetReservedInternalValue(int index, float) override { calls.push_back("internal " + std::to_string(index)); }
     void SetGuiBuilding(bool on) override { calls.push_back(on ? "gui building on" : "gui building off"); }
     void SetGuiVisible(bool) override { calls.push_back("visible"); }
     void SetNoteKeyState(int, bool, bool) override { calls.push_back("note"); }
     void CheckSampleRateAndComponents() override { calls.push_back("rate check"); }
     WrapperLib::ControllerStandaloneLink& GetStandaloneLink() override { throw std::logic_error("no link"); }
-    void RebuildHardwareBrowser() override { calls.push_back("hardware browser"); }
-    void StartNksColorTimer() override { calls.push_back("nks colours"); }
-    void AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup&) override { calls.push_back("samples"); }
+    const std::string& GetGuiXml() const override { return guiFile; }
+    const std::string& GetGuiFileName() const override { return guiFile; }
     std::thread::id GetLockedEditThread() const override { return {}; }
     void SetLockedEditThread(std::thread::id) override { calls.push_back("locked thread"); }
     void SetControllerGui(WrapperLib::IControllerGui* gui) override
@@ -113,12 +98,41 @@ struct RecordingHost : IEditorPartHost, IControllerViews
         controllerGui = gui;
     }
 
+    // ---- MIDI learn, the peripherals, the NKS keys and the keyboard's screens ----
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
+    void SelectForMidiLearn(ParamId, bool, bool) override { calls.push_back("learn"); }
+    void TriggerPresetBrowserUpdate() override { calls.push_back("browser update"); }
+    void SelectMidiControllerByName(const std::string&) override { calls.push_back("midi controller"); }
+    void SetPresetBrowsingMode(int) override { calls.push_back("browsing mode"); }
+    void SelectMidiOutputController(const std::string&) override { calls.push_back("output controller"); }
+    void UnlockMidiOutputPort() override { calls.push_back("unlock port"); }
+    void ReleaseHardwareDisplay() override {}
+    void SetPlayedNote(int, bool) override { calls.push_back("played note"); }
+    bool OnUnsupportedSampleRateOk() override { return true; }
+    void SendKeyState(int, bool) override { calls.push_back("key state"); }
+    void UpdateKeyLightGuide(ParamId) override { calls.push_back("key lights"); }
+    void RestartKeyColourTimer() override { calls.push_back("nks colours"); }
+    void FollowRebuiltGui() override { calls.push_back("hardware browser"); }
+
+    // The faces of the editor's peers, this fake among them.
+    EditorPeers Peers()
+    {
+        return {identity, controller,        core,          *this, *this, params, *this, *this, *this,
+                *this,    undo.GetHistory(), slotGuiVisible};
+    }
+
     std::string guiFile;
     WrapperLib::IControllerGui* controllerGui = nullptr;
     std::optional<std::vector<int32_t>> parts;
     PartsLink link;
     CountedObject identity;
-    bool building = false;
+    Steinberg::Vst::EditController controller;
+    paramtest::ControllerCoreStub core;
+    paramtest::ParamManagerStub params;
+    UndoRecorder undo;
+    std::array<std::atomic<bool>, kControllerSlotCount> slotGuiVisible {};
+    std::array<SlotRecord, kControllerSlotCount> records;
+    bool& building;
     std::vector<std::string> calls;
 };
 // The managers the editor is handed: the preset link when the preset has parts.
@@ -143,7 +157,7 @@ TEST(ControllerEditorHost, WithoutAMainGuiThePartSlotsStayEmptyAndAskTheControll
     {
         RecordingHost host;
         host.parts = parts;
-        ControllerEditor editor(host, host);
+        ControllerEditor editor(host.Peers());
         ShareManagers(host, editor);
         for (uint32_t slot = 0; slot <= kControllerSlotCount; ++slot)
         {
@@ -174,7 +188,7 @@ TEST(ControllerEditorHost, WithoutAMainGuiThePartSlotsStayEmptyAndAskTheControll
 TEST(ControllerEditorHost, WithoutAViewNothingIsBuiltAndTheControllerIsNotAsked)
 {
     RecordingHost host;
-    ControllerEditor editor(host, host);
+    ControllerEditor editor(host.Peers());
     ShareManagers(host, editor);
     int ran = 0;
     editor.QueueGuiTask([&ran] { ++ran; });

@@ -383,6 +383,7 @@ public:
     void SetPresetBrowsingMode(int mode) override { mLog.push_back("browsing mode " + std::to_string(mode)); }
     void SelectMidiOutputController(const std::string& name) override { mLog.push_back("switch " + name); }
     void UnlockMidiOutputPort() override { mLog.push_back("port unlock"); }
+    void ReleaseHardwareDisplay() override {}
     void SendSoftConnectActiveAndRefreshParts() override { mLog.push_back("soft connect"); }
     // The mappings' part-select hold state and part selection, kept on the host.
     struct HoldMappings : wrappertest::MappingsStub

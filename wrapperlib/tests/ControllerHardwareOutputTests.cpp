@@ -73,6 +73,7 @@ struct NullPeripherals : IControllerPeripherals
     void SetPresetBrowsingMode(int) override {}
     void SelectMidiOutputController(const std::string&) override {}
     void UnlockMidiOutputPort() override {}
+    void ReleaseHardwareDisplay() override {}
     void SetPlayedNote(int, bool) override {}
 };
 

@@ -498,6 +498,27 @@ TEST_F(ControllerHostingTest, AnInitialEngineValueIsWhereTheNextBlocksStart)
     EXPECT_NEAR(send(0.503937 + 0.1), 0.4f, 1e-2f);
 }
 
+// The controller's preset manager embeds the MIDI configuration the controller uses at the time: the one made at
+// initialize, then none once it is taken away, then the made one again.
+TEST_F(ControllerHostingTest, ThePresetManagerEmbedsTheMidiConfigurationTheControllerUsesNow)
+{
+    Start();
+    auto* presets = dynamic_cast<PresetManager*>(mController->GetPluginPresetManager());
+    ASSERT_NE(presets, nullptr);
+    JuceVelmoraLib::IMidiConfigManager* config = mController->GetMidiConfigManager();
+    ASSERT_NE(config, nullptr);
+    const std::string xml = config->ExportCurrentConfig();
+    ASSERT_FALSE(xml.empty());
+    EXPECT_EQ(presets->GetMidiConfigXml(), xml);
+
+    mController->SetMidiConfigManager(nullptr);
+    EXPECT_EQ(presets->GetMidiConfigXml(), "");
+    EXPECT_FALSE(presets->MidiConfigHasEmbeddedMark());
+
+    mController->SetMidiConfigManager(config);
+    EXPECT_EQ(presets->GetMidiConfigXml(), xml);
+}
+
 TEST_F(ControllerHostingTest, ThreeSlotsRunTheMixerOverEverySlot)
 {
     Initialize();

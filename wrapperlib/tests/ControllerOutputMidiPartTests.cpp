@@ -1,10 +1,16 @@
-// The output part on its own, over a scripted manager and a fake host: what it chooses and what it tells.
+// The output part on its own, over a scripted manager and fake peers: what it chooses and what it tells.
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
+#include "wrapperlib/src/VST3/ISlotTables.h"
+#include "testkit/PresetManagerLinkStub.h"
 #include "testkit/ControllerCoreStub.h"
 #include "testkit/ParamManagerStub.h"
 
@@ -51,12 +57,24 @@ struct CountingHardware : IOutputHWManager
     int refreshes = 0;
 };
 
-struct FakeHost : IOutputMidiPartHost, paramtest::ParamManagerStub, paramtest::ControllerCoreStub
+struct FakeHost : paramtest::ParamManagerStub,
+                  paramtest::ControllerCoreStub,
+                  IParamLookup,
+                  ISlotTables,
+                  IControllerPeripherals
 {
     FakeHost()
     {
         items.mTexts = {"Generic MIDI Controller", "Pelmo 3", "Pad"};
         descriptor.mItemList = &items;
+    }
+    // The managers of the moment, as the controller shares them: a preset manager beside the hardware output.
+    ControllerManagers Managers()
+    {
+        ControllerManagers managers;
+        managers.mHardwareOutput = hardware;
+        managers.mPresets = hardware != nullptr ? &presets : nullptr;
+        return managers;
     }
     std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
     {
@@ -64,11 +82,22 @@ struct FakeHost : IOutputMidiPartHost, paramtest::ParamManagerStub, paramtest::C
         return nullptr;
     }
     void SetAudioOutputMidi(IOutputMidiAudioSide* manager) override { audio.push_back(manager); }
-    std::optional<ParamValue> FindValue(ParamId id) const override
+    BaseParameter* FindParam(ParamId id, bool) override
     {
-        return id == kControllerId && hasParameter ? std::optional<ParamValue>(ParamValue(0.0f)) : std::nullopt;
+        return id == kControllerId && hasParameter ? &parameter : nullptr;
     }
-    const ParamDescriptor& GetDescriptor(ParamId) const override { return descriptor; }
+    const ParamDescriptor& GetDescriptor(ParamId, bool) const override { return descriptor; }
+    std::optional<ParamId> FindSlotParamByName(uint32_t, const std::string&, bool) const override
+    {
+        return std::nullopt;
+    }
+    int32_t GetSlotInstrumentId(uint32_t, bool) const override { return 0; }
+    float GetHostFloat(ParamId, bool) const override { return -1.0f; }
+    std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId, bool) const override { return std::nullopt; }
+    SlotRecord& GetSlotRecord(uint32_t, bool) override { return slot; }
+    ReservedParamIds& GetReservedIds(bool) override { return reserved; }
+    SlotView GetTableSlotView(uint32_t, bool) override { return SlotView {&slot}; }
+    BaseParameter* FindParameterIn(ParamId, const SlotView&) const override { return nullptr; }
     OptionalParamId GetReservedInternalParamId(int index, int) const override
     {
         return index == ReservedInternalIndex::MidiController && hasChoice ? std::optional<ParamId>(kControllerId)
@@ -79,20 +108,12 @@ struct FakeHost : IOutputMidiPartHost, paramtest::ParamManagerStub, paramtest::C
         edits.push_back({source, id, value.GetFloat()});
         return true;
     }
-    int32_t GetMainInstrumentId() const override { return 0; }
-    bool FindSlotValue(const std::string& key, std::string& out) override
-    {
-        const auto found = slotValues.find(key);
-        if (found == slotValues.end())
-            return false;
-        out = found->second;
-        return true;
-    }
-    void SetGuiText(const std::string& key, const std::string& text) override { guiTexts[key] = text; }
-    IOutputHWManager* GetHardwareOutput() const override { return hardware; }
-    bool HasPresetManager() const override { return hardware != nullptr; }
-    JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override { throw std::logic_error("none"); }
+    void TriggerPresetBrowserUpdate() override {}
+    void SelectMidiControllerByName(const std::string&) override {}
     void SetPresetBrowsingMode(int) override {}
+    void SelectMidiOutputController(const std::string&) override {}
+    void UnlockMidiOutputPort() override {}
+    void SetPlayedNote(int, bool) override {}
     void ReleaseHardwareDisplay() override { ++releases; }
 
     struct Edit
@@ -103,6 +124,11 @@ struct FakeHost : IOutputMidiPartHost, paramtest::ParamManagerStub, paramtest::C
     };
     ItemList items;
     ParamDescriptor descriptor;
+    // Slot 0's record: its GUI texts are both the stored texts read and the texts the part keeps.
+    SlotRecord slot;
+    ReservedParamIds reserved;
+    presetlinktest::PresetManagerLinkStub presets;
+    InternalParam parameter {kControllerId, "MIDI Controller", false, nullptr, "", 0.0f, nullptr};
     bool hasParameter = true;
     bool hasChoice = true;
     IOutputHWManager* hardware = nullptr;
@@ -110,15 +136,16 @@ struct FakeHost : IOutputMidiPartHost, paramtest::ParamManagerStub, paramtest::C
     int releases = 0;
     std::vector<IOutputMidiAudioSide*> audio;
     std::vector<Edit> edits;
-    std::map<std::string, std::string> slotValues;
-    std::map<std::string, std::string> guiTexts;
+    std::map<std::string, std::string>& slotValues = slot.mPreferences.mGuiTexts;
+    std::map<std::string, std::string>& guiTexts = slot.mPreferences.mGuiTexts;
 };
 } // namespace
 
 TEST(ControllerOutputMidiPart, AManagerSetFromOutsideIsKeptAndNoPortsAreMade)
 {
     FakeHost host;
-    ControllerOutputMidi part(host, host, host);
+    ControllerOutputMidi part(host, host, host, host, host);
+    part.SetManagers(host.Managers());
     ScriptedManager outside;
     part.SetManager(&outside);
     part.CreateManager();
@@ -145,7 +172,8 @@ TEST(ControllerOutputMidiPart, TheConnectedControllerIsChosenByTheStoredNameAndT
     for (const Case& c : cases)
     {
         FakeHost host;
-        ControllerOutputMidi part(host, host, host);
+        ControllerOutputMidi part(host, host, host, host, host);
+        part.SetManagers(host.Managers());
         ScriptedManager manager;
         manager.connected = c.connected;
         manager.current = "Pelmo 3";
@@ -168,7 +196,8 @@ TEST(ControllerOutputMidiPart, TheKeyboardDisplayIsRefreshedWithOrWithoutTheCont
         CountingHardware hardware;
         host.hardware = &hardware;
         host.hasChoice = hasChoice;
-        ControllerOutputMidi part(host, host, host);
+        ControllerOutputMidi part(host, host, host, host, host);
+        part.SetManagers(host.Managers());
         ScriptedManager manager;
         manager.connected = {"Pad"};
         part.SetManager(&manager);
@@ -195,7 +224,8 @@ TEST(ControllerOutputMidiPart, AFoundDeviceShowsTheControllerItChoseAndALostOneI
     for (const Case& c : cases)
     {
         FakeHost host;
-        ControllerOutputMidi part(host, host, host);
+        ControllerOutputMidi part(host, host, host, host, host);
+        part.SetManagers(host.Managers());
         ScriptedManager manager;
         manager.selects = c.selects;
         manager.current = c.current;
@@ -216,7 +246,8 @@ TEST(ControllerOutputMidiPart, AFoundDeviceShowsTheControllerItChoseAndALostOneI
 TEST(ControllerOutputMidiPart, TheManagersCallsReachTheHost)
 {
     FakeHost host;
-    ControllerOutputMidi part(host, host, host);
+    ControllerOutputMidi part(host, host, host, host, host);
+    part.SetManagers(host.Managers());
     part.OnCurrentControllerChanged("Pad");
     EXPECT_EQ(host.guiTexts["MidiController"], "Pad");
     part.OnMidiControllerClosing();

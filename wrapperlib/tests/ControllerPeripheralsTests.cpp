@@ -1,4 +1,4 @@
-// The peripherals part on its own, over a fake host: when the port-error popup shows and what it says, how a
+// The peripherals part on its own, over fake peers: when the port-error popup shows and what it says, how a
 // console replaces the one before it, where an instrument's sample settings come from, and the transitions and
 // parameters it sets.
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
@@ -14,6 +14,10 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Remote/PlayedNoteSet.h"
+#include "wrapperlib/src/VST3/IGuiTaskQueue.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
+#include "wrapperlib/src/VST3/IPresetTransition.h"
+#include "wrapperlib/src/VST3/ISlotResources.h"
 #include "wrapperlib/src/actions/EngineCache.h"
 #include "testkit/ControllerCoreStub.h"
 #include "testkit/ParamManagerStub.h"
@@ -116,7 +120,9 @@ struct RecordingPresets : presetlinktest::PresetManagerLinkStub
         calls.push_back(record.mId.mName + "+" + second.mId.mName + " " + settings.mSamplesRoot + " '" + text + "' " +
                         (flag ? "flag" : "no flag"));
     }
+    JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return browserController; }
     std::vector<std::string> calls;
+    JuceVelmoraLib::IPresetBrowserController* browserController = nullptr;
 };
 
 // A console that writes its birth and its end into a shared log.
@@ -131,27 +137,44 @@ struct LoggedConsole : IRemoteController
     int mNumber;
 };
 
-struct FakeHost : IPeripheralsHost, paramtest::ParamManagerStub, paramtest::ControllerCoreStub
+struct FakeHost : paramtest::ParamManagerStub,
+                  paramtest::ControllerCoreStub,
+                  IParamLookup,
+                  ISlotResources,
+                  IGuiTaskQueue,
+                  IPresetTransition
 {
+    FakeHost() { presets.browserController = &browser; }
+    // The managers of the moment, as the controller shares them.
+    ControllerManagers Managers()
+    {
+        ControllerManagers managers;
+        managers.mPresets = withPresets ? &presets : nullptr;
+        managers.mOutputMidi = withOutput ? &output : nullptr;
+        managers.mHardwareOutput = withHardware ? &hardware : nullptr;
+        managers.mGui = gui;
+        return managers;
+    }
     OptionalParamId GetReservedParamId(int index, int) const override
     {
         return index == ReservedIndex::MidiControllerLock && hasLock ? std::optional<ParamId>(kLockId) : std::nullopt;
     }
-    const ParamDescriptor& GetDescriptor(ParamId) const override { return descriptor; }
-    float GetParamFloatValue(ParamId) const override { return 0.0f; }
+    BaseParameter* FindParam(ParamId, bool) override { return nullptr; }
+    const ParamDescriptor& GetDescriptor(ParamId, bool) const override { return descriptor; }
+    std::optional<ParamId> FindSlotParamByName(uint32_t, const std::string&, bool) const override
+    {
+        return std::nullopt;
+    }
+    int32_t GetSlotInstrumentId(uint32_t slot, bool) const override { return instruments[slot]; }
+    float GetHostFloat(ParamId, bool) const override { return 0.0f; }
+    std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId, bool) const override { return std::nullopt; }
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override
     {
         edits.push_back({source, id, value.GetFloat()});
         return true;
     }
-    IPresetManagerLink* GetPresetManagerLink() const override { return withPresets ? &presets : nullptr; }
-    JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override { return browser; }
-    JuceVelmoraLib::IPresetParamWrapper* GetPresetParamWrapper() const override { return nullptr; }
-    IOutputMidiManager* GetOutputMidi() const override { return withOutput ? &output : nullptr; }
-    IOutputHWManager* GetHardwareOutput() const override { return withHardware ? &hardware : nullptr; }
     HostFamily GetHostFamily() const override { return family; }
     bool IsStandaloneHost() const override { return standalone; }
-    IControllerGui* GetGui() const override { return gui; }
     void QueueGuiTask(std::function<void()> task) override { queued.push_back(std::move(task)); }
     std::pair<float, float> GetSampleRateRange() const override { return {44100.0f, 96000.0f}; }
     std::unique_ptr<IRemoteController> CreateRemoteController() override
@@ -160,9 +183,8 @@ struct FakeHost : IPeripheralsHost, paramtest::ParamManagerStub, paramtest::Cont
             return nullptr;
         return std::make_unique<LoggedConsole>(consoleLog, ++consolesMade);
     }
-    int32_t GetLoadedInstrumentId(uint32_t slot) const override { return instruments[slot]; }
-    std::optional<SampleSettings> GetSlotSampleSettings(uint32_t slot) const override { return settings[slot]; }
-    const EngineCache* GetMainEngineCache() const override { return cache; }
+    std::optional<SampleSettings> GetSampleSettings(uint32_t slot) const override { return settings[slot]; }
+    const EngineCache* GetEngineCache(uint32_t slot) const override { return slot == 0 ? cache : nullptr; }
     bool SetPresetTransition(int32_t kind, bool wait) override
     {
         if (!withEngines)
@@ -212,11 +234,17 @@ struct FakeHost : IPeripheralsHost, paramtest::ParamManagerStub, paramtest::Cont
 class PeripheralsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { mHost.gui = &mGui; }
+    void SetUp() override
+    {
+        mHost.gui = &mGui;
+        Share();
+    }
+    // The part takes the fake's managers as they stand now.
+    void Share() { mPart.SetManagers(mHost.Managers()); }
 
     RecordingGui mGui;
     FakeHost mHost;
-    ControllerPeripherals mPart {mHost, mHost, mHost};
+    ControllerPeripherals mPart {mHost, mHost, mHost, mHost, mHost, mHost};
 };
 } // namespace
 
@@ -247,6 +275,7 @@ TEST_F(PeripheralsTest, APortFailureShowsThePopupOnlyWhereTheDescriptionAsksAndN
     }
     // Without an output manager nothing is selected at all.
     mHost.withOutput = false;
+    Share();
     mHost.output.selected.clear();
     mPart.SelectMidiOutputController("Pad");
     EXPECT_TRUE(mHost.output.selected.empty());
@@ -267,6 +296,7 @@ TEST_F(PeripheralsTest, APortFailureBeforeTheGuiIsBuiltShowsThePopupOnceItIs)
     mGui.hasRoot = false;
     mHost.queued[0]();
     mHost.gui = nullptr;
+    Share();
     mHost.queued[0]();
     EXPECT_EQ(mGui.popups.size(), 1u);
 }
@@ -287,6 +317,7 @@ TEST_F(PeripheralsTest, ThePopupNamesTheCurrentPortInTheStandaloneHostAndRetries
     // The retry goes to the GUI answering at the click, 200 ms later, and selects the same name again.
     RecordingGui later;
     mHost.gui = &later;
+    Share();
     EXPECT_TRUE(popup.mButtons[1].mAction());
     EXPECT_TRUE(mGui.delays.empty());
     ASSERT_EQ(later.delays, std::vector<int>({200}));
@@ -294,6 +325,7 @@ TEST_F(PeripheralsTest, ThePopupNamesTheCurrentPortInTheStandaloneHostAndRetries
     EXPECT_EQ(mHost.output.selected, std::vector<std::string>({"Pad"}));
     // A click while no GUI answers schedules nothing.
     mHost.gui = nullptr;
+    Share();
     EXPECT_TRUE(popup.mButtons[1].mAction());
     EXPECT_EQ(later.delays.size(), 1u);
 }
@@ -414,6 +446,7 @@ TEST_F(PeripheralsTest, TheTwoRecordFormHandsTheSettingsToThePresetManagersRouti
     mPart.CallWithSampleSettings(record, second, false);
     mHost.settings[0] = FakeHost::Samples("main");
     mHost.withPresets = false;
+    Share();
     mPart.CallWithSampleSettings(record, second, false);
     EXPECT_EQ(mHost.presets.calls.size(), 1u);
 }
@@ -443,6 +476,7 @@ TEST_F(PeripheralsTest, TheBrowsingModeSetsTheLockAndReachesTheBrowserOnlyWithAP
     // Without a preset manager the browser is not asked; without the lock parameter nothing is set.
     mHost.withPresets = false;
     mHost.hasLock = false;
+    Share();
     mHost.edits.clear();
     mPart.SetPresetBrowsingMode(2);
     EXPECT_EQ(mHost.browser.modes.size(), 4u);
@@ -456,9 +490,11 @@ TEST_F(PeripheralsTest, TheDisplayIsHandedBackOnlyByItsKeyboard)
     mPart.ReleaseHardwareDisplay();
     EXPECT_EQ(mHost.hardware.texts, std::vector<std::string>({"_Q kept"}));
     mHost.withHardware = false;
+    Share();
     mPart.ReleaseHardwareDisplay();
     mHost.withHardware = true;
     mHost.withOutput = false;
+    Share();
     mPart.ReleaseHardwareDisplay();
     EXPECT_EQ(mHost.hardware.texts.size(), 1u);
 }

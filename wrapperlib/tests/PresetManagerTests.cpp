@@ -520,17 +520,17 @@ TEST(PresetManagerFactoryTest, ControllerOwnsWhatTheInstalledFactoryMakes)
     for (const bool installed : {true, false})
     {
         SCOPED_TRACE(installed ? "factory installed" : "no factory");
-        IPresetHost* seen = nullptr;
+        const PresetPeers* seen = nullptr;
         if (installed)
             BaseController::SetPresetManagerFactory([&seen](const PresetPeers& peers) {
-                seen = &peers.mHost;
+                seen = &peers;
                 return CreatePluginPresetManager(peers);
             });
         else
             BaseController::SetPresetManagerFactory(nullptr);
         auto* controller = new TestController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
-        EXPECT_EQ(seen, installed ? &controller->GetPresetHost() : nullptr);
+        EXPECT_EQ(seen, installed ? &controller->GetPresetPeers() : nullptr);
         EXPECT_EQ(controller->GetPluginPresetManager() != nullptr, installed);
         controller->terminate();
         EXPECT_EQ(controller->GetPluginPresetManager(), nullptr);

@@ -389,7 +389,7 @@ TEST_F(PresetParamWrapperTest, TheControllersConverterSeesThePartAndRunsBeforeTh
 {
     AddInstrument(2, false);
     RecordingConverter converter;
-    auto& host = static_cast<ControllerPresetHost&>(mController->GetPresetHost());
+    PresetVersionConversion& host = mController->GetPresetConversion();
     host.SetVersionnedPresetConverter(&converter);
     const InstrumentParamDesc* descriptors = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
         kInstrument);

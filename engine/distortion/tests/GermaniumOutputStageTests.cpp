@@ -1,3 +1,4 @@
+#include "engine/core/WideKernels.h"
 #include "engine/distortion/GermaniumOutputStage.h"
 #include "engine/distortion/tests/DriveModelTestKit.h"
 #include "testkit/SignalAnalysis.h"
@@ -30,6 +31,41 @@ std::vector<float> RunStage(GermaniumOutputStage& stage, const std::vector<float
     for (size_t start = 0; start + kBlock <= input.size(); start += kBlock)
         stage.Process(input.data() + start, zeros.data(), output.data() + start);
     return output;
+}
+
+// With fast arithmetic and a settled control the stage forms its first junction's state terms as sums over its
+// states: it follows the step within roundings, before a change of its control, through its glide and with the
+// new control's coefficients after it.
+TEST(GermaniumOutputStage, SumsFollowTheStepThroughAControlChange)
+{
+    GermaniumOutputStage fast = MakeStage();
+    GermaniumOutputStage reference = MakeStage();
+    const std::vector<float> zeros(kBlock, 0.0f);
+    std::vector<float> x(kBlock), y(kBlock), yRef(kBlock);
+    double peak = 0.0;
+    double worst = 0.0;
+    for (int block = 0; block < 2000; ++block)
+    {
+        if (block == 1000)
+        {
+            fast.SetControlTarget(0.4f);
+            reference.SetControlTarget(0.4f);
+        }
+        for (int32_t i = 0; i < kBlock; ++i)
+            x[i] = 0.2f * std::sin(0.017f * static_cast<float>(block * kBlock + i));
+        fast.Process(x.data(), zeros.data(), y.data());
+        dsp::cpu::AllowFastArithmetic(false);
+        reference.Process(x.data(), zeros.data(), yRef.data());
+        dsp::cpu::AllowFastArithmetic(true);
+        for (int32_t i = 0; i < kBlock; ++i)
+        {
+            const double difference = std::fabs(static_cast<double>(y[i]) - static_cast<double>(yRef[i]));
+            peak = std::max(peak, std::fabs(static_cast<double>(yRef[i])));
+            worst = std::max(worst, difference);
+        }
+    }
+    EXPECT_GT(worst, 0.0) << "the sums were not used";
+    EXPECT_LT(worst, 1e-6 * peak) << worst << " of " << peak;
 }
 
 TEST(GermaniumOutputStage, ResetLandsTheControlOnItsTarget)

@@ -1,3 +1,4 @@
+#include "engine/core/WideKernels.h"
 #include "engine/distortion/GermaniumOutputStage.h"
 #include "engine/distortion/GrampianPreamp.h"
 #include "engine/distortion/GrampianStages.h"
@@ -60,6 +61,92 @@ TEST(GrampianStages, RestAtTheirOperatingPointWithSilentInput)
     EXPECT_NEAR(main.back(), -0.181f, 2e-3f);
     EXPECT_EQ(a.GetControlValue(), 0.5f);
     EXPECT_EQ(b.GetControlValue(), 0.5f);
+}
+
+// With fast arithmetic and a settled control, stage A forms its junctions' arguments as sums over its states:
+// it follows the step within roundings, before a change of its control, through its glide (taken with the
+// step itself) and with the new control's coefficients after it.
+TEST(GrampianStages, StageASumsFollowTheStepThroughAControlChange)
+{
+    dsp::GrampianStageA fast;
+    dsp::GrampianStageA reference;
+    for (dsp::GrampianStageA* stage : {&fast, &reference})
+    {
+        stage->SetSampleRate(kRate, kBlock);
+        stage->SetControlTarget(0.3f);
+        stage->Reset();
+    }
+    std::vector<float> x(kBlock), y(kBlock);
+    double peak = 0.0;
+    double worst = 0.0;
+    int glidingBlocks = 0;
+    for (int block = 0; block < 3000; ++block)
+    {
+        if (block == 1000 || block == 2000)
+        {
+            fast.SetControlTarget(block == 1000 ? 0.8f : 0.1f);
+            reference.SetControlTarget(block == 1000 ? 0.8f : 0.1f);
+        }
+        for (uint32_t i = 0; i < kBlock; ++i)
+            x[i] = 0.5f * std::sin(0.013f * static_cast<float>(block * kBlock + i));
+        y = x;
+        const bool gliding = fast.GetControlValue() != 0.3f && fast.GetControlValue() != 0.8f &&
+                             fast.GetControlValue() != 0.1f;
+        fast.Process(x.data(), kBlock);
+        dsp::cpu::AllowFastArithmetic(false);
+        reference.Process(y.data(), kBlock);
+        dsp::cpu::AllowFastArithmetic(true);
+        for (uint32_t i = 0; i < kBlock; ++i)
+        {
+            const double difference = std::fabs(static_cast<double>(x[i]) - static_cast<double>(y[i]));
+            peak = std::max(peak, std::fabs(static_cast<double>(y[i])));
+            worst = std::max(worst, difference);
+        }
+        glidingBlocks += gliding && block > 1000 ? 1 : 0;
+    }
+    EXPECT_GT(glidingBlocks, 0);
+    EXPECT_GT(worst, 0.0) << "the sums were not used";
+    EXPECT_LT(worst, 1e-6 * peak) << worst << " of " << peak;
+}
+
+// Stage C with fast arithmetic forms its junctions' state terms as sums over its states: it follows the step
+// within roundings, at every rate.
+TEST(GrampianStages, StageCSumsFollowTheStep)
+{
+    for (const float rate : {44100.0f, 96000.0f, 192000.0f})
+    {
+        dsp::GrampianStageC fast;
+        dsp::GrampianStageC reference;
+        for (dsp::GrampianStageC* stage : {&fast, &reference})
+        {
+            stage->SetSampleRate(rate, kBlock);
+            stage->Reset();
+        }
+        std::vector<float> main(kBlock), aux(kBlock), mainRef(kBlock), auxRef(kBlock);
+        double peak = 0.0;
+        double worst = 0.0;
+        for (int block = 0; block < 2000; ++block)
+        {
+            for (uint32_t i = 0; i < kBlock; ++i)
+            {
+                main[i] = 0.3f * std::sin(0.011f * static_cast<float>(block * kBlock + i));
+                aux[i] = 0.0f;
+            }
+            mainRef = main;
+            auxRef = aux;
+            fast.Process(main.data(), aux.data(), main.data(), aux.data(), kBlock);
+            dsp::cpu::AllowFastArithmetic(false);
+            reference.Process(mainRef.data(), auxRef.data(), mainRef.data(), auxRef.data(), kBlock);
+            dsp::cpu::AllowFastArithmetic(true);
+            for (uint32_t i = 0; i < kBlock; ++i)
+            {
+                peak = std::max(peak, std::fabs(static_cast<double>(mainRef[i])));
+                worst = std::max(worst, std::fabs(static_cast<double>(main[i]) - static_cast<double>(mainRef[i])));
+            }
+        }
+        EXPECT_GT(worst, 0.0) << rate << ": the sums were not used";
+        EXPECT_LT(worst, 1e-6 * peak) << rate << ": " << worst << " of " << peak;
+    }
 }
 
 // The one-pass forms equal stage A (or B) then stage C block by block, bit for bit, while the input

@@ -8,9 +8,11 @@
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/IEngineSlots.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <juce_events/juce_events.h>
@@ -35,12 +37,17 @@ uint64_t NextIndex(uint64_t index)
 } // namespace
 
 AsyncPresetLoader::AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers)
-    : PresetLoader(manager), mHost(peers != nullptr ? &peers->mHost : nullptr),
-      mCore(peers != nullptr ? &peers->mCore : nullptr), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
+    : PresetLoader(manager), mCore(peers != nullptr ? &peers->mCore : nullptr),
+      mSlots(peers != nullptr ? &peers->mSlots : nullptr), mEngines(peers != nullptr ? &peers->mEngines : nullptr),
       mReportSink(std::make_shared<ReportSink>())
 {
     mReportSink->mManager = manager;
     Start();
+}
+
+void AsyncPresetLoader::SetManagers(const ControllerManagers& managers)
+{
+    mPerformance.store(managers.mPerformance);
 }
 
 AsyncPresetLoader::~AsyncPresetLoader()
@@ -244,7 +251,7 @@ void AsyncPresetLoader::PrepareInstruments(const PresetData& preset, uint32_t pa
         return;
     }
     // Slot 0 takes the product's own instrument only where its engine plays.
-    if (mHost->AreEnginesPlaying())
+    if (mEngines->AreEnginesPlaying())
         load(0, kProductInstrumentId);
     for (uint32_t n = 1; n <= 2 && n <= preset.mChildren.size(); ++n)
         load(n, preset.mChildren[n - 1].mInstrumentId);
@@ -253,15 +260,15 @@ void AsyncPresetLoader::PrepareInstruments(const PresetData& preset, uint32_t pa
 int AsyncPresetLoader::PrepareLoad(PresetData& preset, const PresetLoadRequest& request,
                                    JuceVelmoraLib::IPresetParamWrapper* wrapper)
 {
-    if (mHost == nullptr || ShouldGiveUp())
+    if (mCore == nullptr || ShouldGiveUp())
         return kResultNotApplied;
     if (IsSuperseded(request.mPart))
         return kResultNotApplied;
 
     const bool async = request.mLoadMode != PresetLoadRequest::kLoadSync;
     JuceVelmoraLib::Performance::ScopedTimer timer(
-        ("Load '" + preset.mId.mName + "' Step 1 " + (async ? "Async" : "Sync")).c_str(),
-        mHost->GetPerformanceManager(), LogLevel::Info);
+        ("Load '" + preset.mId.mName + "' Step 1 " + (async ? "Async" : "Sync")).c_str(), mPerformance.load(),
+        LogLevel::Info);
 
     // Values of an interactive request prepared on the worker go to the shadow table.
     const bool shadow = IsPresetLoaderThread() && request.mLoadMode == PresetLoadRequest::kLoadInteractive;

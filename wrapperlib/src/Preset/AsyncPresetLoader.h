@@ -11,11 +11,17 @@
 #include <memory>
 #include <mutex>
 
+namespace JuceVelmoraLib::Performance
+{
+class IPerformanceManager;
+}
+
 namespace WrapperLib
 {
+struct ControllerManagers;
 class IControllerCore;
 class IControllerSlots;
-class IPresetHost;
+class IEngineSlots;
 struct PresetPeers;
 
 class AsyncPresetLoader : public JuceVelmoraLib::PresetLoader, public WorkerThread<AsyncPresetLoader>
@@ -27,6 +33,8 @@ public:
 
     // Starts the worker; throws std::system_error when the thread cannot be created.
     AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers);
+    // The timings' recorder (null while none exists), read on the worker.
+    void SetManagers(const ControllerManagers& managers);
     ~AsyncPresetLoader() override;
 
     // Queues a request (load mode not 0; a full ring drops it) or runs it at once (load mode 0).
@@ -66,9 +74,10 @@ private:
     // Raised before a batch leaves the ring and lowered once its loads have ended.
     std::atomic<bool> mBatchRunning {false};
     std::atomic<bool> mFlushRequested {false};
-    IPresetHost* mHost = nullptr;
     IControllerCore* mCore = nullptr;
     IControllerSlots* mSlots = nullptr;
+    IEngineSlots* mEngines = nullptr;
+    std::atomic<JuceVelmoraLib::Performance::IPerformanceManager*> mPerformance {nullptr};
     // Serialises producers and the readers of queued entries off the worker.
     mutable std::mutex mProducerMutex;
     alignas(64) std::atomic<uint64_t> mWriteIndex {0};

@@ -20,12 +20,16 @@
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
 #include "wrapperlib/src/Preset/PresetBrowserNavigation.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/Common/IParamLookup.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/IEngineSlots.h"
+#include "wrapperlib/src/VST3/IHardwareScreens.h"
+#include "wrapperlib/src/VST3/ISlotGuis.h"
 #include "wrapperlib/src/VST3/ISlotTables.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/actions/ParamLinked.h"
@@ -80,13 +84,14 @@ const ParamDescriptor* FindNamedDescriptor(int32_t instrumentId, const std::stri
 
 PresetManager::PresetManager(const PresetPeers* peers)
     : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, peers)),
-      mHost(peers != nullptr ? &peers->mHost : nullptr), mCore(peers != nullptr ? &peers->mCore : nullptr),
-      mLookup(peers != nullptr ? &peers->mLookup : nullptr), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
-      mTables(peers != nullptr ? &peers->mTables : nullptr), mParams(peers != nullptr ? &peers->mParams : nullptr),
-      mUndo(peers != nullptr ? &peers->mUndo : nullptr),
+      mCore(peers != nullptr ? &peers->mCore : nullptr), mLookup(peers != nullptr ? &peers->mLookup : nullptr),
+      mSlots(peers != nullptr ? &peers->mSlots : nullptr), mTables(peers != nullptr ? &peers->mTables : nullptr),
+      mParams(peers != nullptr ? &peers->mParams : nullptr), mUndo(peers != nullptr ? &peers->mUndo : nullptr),
       mPeripherals(peers != nullptr ? &peers->mPeripherals : nullptr),
-      mAlive(std::make_shared<AliveToken>(AliveToken {this}))
+      mEngines(peers != nullptr ? &peers->mEngines : nullptr), mGuis(peers != nullptr ? &peers->mGuis : nullptr),
+      mScreens(peers != nullptr ? &peers->mScreens : nullptr), mAlive(std::make_shared<AliveToken>(AliveToken {this}))
 {
+    mLoader = static_cast<AsyncPresetLoader*>(GetPresetLoader());
     auto wrapper = std::make_unique<PresetParamWrapper>(this, peers);
     wrapper->UseNoGroup();
     SetPresetParamWrapper(std::move(wrapper));
@@ -95,6 +100,15 @@ PresetManager::PresetManager(const PresetPeers* peers)
     mSoundDesignModeActive = modes.mSoundDesignActive;
     mValidatorModeActive = modes.mValidatorActive;
     mCurrentPreset.mId.mInstrumentId = kProductInstrumentId;
+}
+
+void PresetManager::SetManagers(const ControllerManagers& managers)
+{
+    mMidiConfig = managers.mMidiConfig;
+    mPerformance = managers.mPerformance;
+    mProcessData = managers.mProcessData;
+    if (mLoader != nullptr)
+        mLoader->SetManagers(managers);
 }
 
 bool PresetManager::LoadInstrumentParams(int32_t instrumentId)
@@ -118,13 +132,13 @@ UndoControllerFlags PresetManager::UndoFlags() const
 
 JuceVelmoraLib::DeclarativeUI::UIBuilder* PresetManager::GetUIBuilder()
 {
-    return mHost != nullptr ? mHost->GetUIBuilder() : nullptr;
+    return mGuis != nullptr ? mGuis->GetSlotGuiBuilder(0) : nullptr;
 }
 
 void PresetManager::CreateUIBuilder(int slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root,
                                     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>& out)
 {
-    if (mHost != nullptr && slot >= 0)
+    if (mCore != nullptr && slot >= 0)
         out = mSlots->MakeUIBuilder(static_cast<uint32_t>(slot), root);
 }
 
@@ -215,7 +229,7 @@ void PresetManager::SetPresetStepRunning(bool running)
 
 std::optional<ParamId> PresetManager::FindReservedParam(const char* name, int slot) const
 {
-    if (mHost == nullptr)
+    if (mCore == nullptr)
         return std::nullopt;
     const std::optional<int> index = ReservedParamIndexOf(name);
     if (!index)
@@ -234,7 +248,7 @@ void PresetManager::SetReservedValue(const char* name, int slot, float value)
 
 void PresetManager::SetPresetLoading(bool loading, int part)
 {
-    if (mHost == nullptr)
+    if (mCore == nullptr)
         return;
     // Raised before the parameter moves and lowered after it, so that its own change never counts as an
     // edit of the preset.
@@ -263,7 +277,7 @@ void PresetManager::SetPresetLoading(bool loading, int part)
 
 void PresetManager::UpdatePresetModeParam(int part)
 {
-    if (mHost == nullptr)
+    if (mCore == nullptr)
         return;
     int32_t mode = mCurrentPreset.mId.mMode;
     if (part > 0 && static_cast<size_t>(part) <= mCurrentPreset.mChildren.size())
@@ -276,7 +290,7 @@ void PresetManager::UpdatePresetModeParam(int part)
 
 std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name) const
 {
-    if (mHost == nullptr)
+    if (mCore == nullptr)
         return std::nullopt;
     const std::optional<int> index = ReservedInternalParamIndexOf(name);
     if (!index)
@@ -306,7 +320,7 @@ void PresetManager::SetHardwareFilterDisplay(float value)
 
 std::string PresetManager::GetParamNameFromDisplayName(const std::string& displayName)
 {
-    if (mHost == nullptr)
+    if (mCore == nullptr)
         return {};
     const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
         SlotInstrumentId(0));
@@ -321,14 +335,14 @@ std::string PresetManager::GetParamNameFromDisplayName(const std::string& displa
 
 std::string PresetManager::GetParamDisplayName(int32_t instrumentId, const std::string& name)
 {
-    const ParamDescriptor* descriptor = mHost != nullptr ? FindNamedDescriptor(instrumentId, name) : nullptr;
+    const ParamDescriptor* descriptor = mCore != nullptr ? FindNamedDescriptor(instrumentId, name) : nullptr;
     return descriptor != nullptr ? descriptor->mDisplayName : name;
 }
 
 std::pair<std::string, std::string> PresetManager::GetParamValueTexts(int32_t instrumentId, const std::string& name,
                                                                       float value, const std::array<int, 3>& version)
 {
-    const ParamDescriptor* descriptor = mHost != nullptr ? FindNamedDescriptor(instrumentId, name) : nullptr;
+    const ParamDescriptor* descriptor = mCore != nullptr ? FindNamedDescriptor(instrumentId, name) : nullptr;
     if (descriptor == nullptr)
         return IPresetManager::GetParamValueTexts(instrumentId, name, value, version);
     if (descriptor->mItemList == nullptr)
@@ -416,7 +430,7 @@ void PresetManager::SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned pa
     IPresetManager::SetParamEdited(id, part, index);
     // A multi preset of the multi-instrument host that still plays one part becomes multi when a parameter
     // outside the mappings of slot 0 changes.
-    if (mHost == nullptr || mCurrentPreset.mId.mInstrumentId != JuceVelmoraLib::PresetCatalog::kTonariumId ||
+    if (mCore == nullptr || mCurrentPreset.mId.mInstrumentId != JuceVelmoraLib::PresetCatalog::kTonariumId ||
         mCurrentPreset.mId.mMode != PresetDataId::eMode_Single || (id & ~kInternalParamBit) >= kParamSlotStride)
         return;
     const InstrumentParamDesc* host = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
@@ -436,7 +450,7 @@ void PresetManager::MarkPresetModified(ParamId id, uint32_t slot, int32_t single
 
 void PresetManager::StoreCurrentPresetValue(ParamId id, float value)
 {
-    if (mHost == nullptr)
+    if (mCore == nullptr)
         return;
     const ParamDescriptor& descriptor = mParams->GetParamDescriptor(id);
     if (descriptor.mName.empty() || !descriptor.mDefaultValue.IsFloat())
@@ -449,9 +463,9 @@ void PresetManager::StoreCurrentPresetValue(ParamId id, float value)
 
 void PresetManager::SetInitialEngineValue(ParamId id, float value)
 {
-    if (mHost == nullptr)
+    if (mCore == nullptr)
         return;
-    if (ProcessDataManager* data = mHost->GetEngineProcessData())
+    if (ProcessDataManager* data = mProcessData; data != nullptr && data->IsSetUp())
         data->SetMirroredValueFromUIThread(id, value);
 }
 
@@ -476,8 +490,8 @@ void PresetManager::SetCurrentPartIndex(unsigned part)
         return;
     }
     mCurrentPart = part;
-    if (part != 0 && mHost != nullptr)
-        mHost->RebuildSlotGui(part);
+    if (part != 0 && mCore != nullptr)
+        mGuis->RebuildSlotGui(part);
 }
 
 void PresetManager::RecordUsageEventText(const std::string& category, const std::string& action,
@@ -572,16 +586,16 @@ void PresetManager::CheckPresetSamples(JuceVelmoraLib::PresetValidationReport& v
 void PresetManager::CallWithSampleSettings(PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files,
                                            int flag)
 {
-    if (mHost == nullptr)
+    if (mCore == nullptr)
         return;
-    mHost->WithSampleSettings(preset, [&](const SampleSettings& settings) {
+    mPeripherals->WithSampleSettings(preset, [&](const SampleSettings& settings) {
         SampleFiles::CollectPresetSamplesForExport(preset, files, settings, std::string(), flag != 0);
     });
 }
 
 std::string PresetManager::GetInstrumentDisplayName(unsigned part)
 {
-    if (mHost == nullptr || part >= kControllerSlotCount)
+    if (mCore == nullptr || part >= kControllerSlotCount)
         return JuceVelmoraLib::PresetCatalog::GetDisplayName(kProductInstrumentId, true);
     return JuceVelmoraLib::PresetCatalog::GetDisplayName(SlotInstrumentId(part), true);
 }
@@ -598,7 +612,7 @@ std::optional<int32_t> MacroIndex(std::optional<unsigned> macro)
 
 bool PresetManager::GenerateSlotMacro(unsigned slot, std::optional<unsigned> macro)
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mCore != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     if (mapping == nullptr)
         return false;
     return mapping->GenerateMacro(static_cast<int32_t>(slot), MacroIndex(macro));
@@ -606,7 +620,7 @@ bool PresetManager::GenerateSlotMacro(unsigned slot, std::optional<unsigned> mac
 
 bool PresetManager::ReloadSlotMacros(unsigned slot, std::optional<unsigned> macro)
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mCore != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     if (mapping == nullptr)
         return false;
     // Written back as the preset manager's changes; a given macro takes its default destinations.
@@ -628,7 +642,7 @@ bool PresetManager::LoadSlotMappings(int part, JuceVelmoraLib::MacroMappingInfo)
 
 bool PresetManager::CheckMacroMappings()
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mCore != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     if (mapping == nullptr)
         return false;
     constexpr int32_t kMacroCount = 4;
@@ -680,7 +694,7 @@ void PresetManager::SelectPart(int part)
 {
     const int previous = mSelectedPart;
     mSelectedPart = part;
-    if (mHost == nullptr)
+    if (mCore == nullptr)
         return;
     if (IParamMappingMgr* mapping = mSlots->GetParamMappingMgr())
     {
@@ -694,17 +708,17 @@ void PresetManager::SelectPart(int part)
 // Controller bridges
 bool PresetManager::SetStateFromPresetData(PresetData& preset)
 {
-    return mHost != nullptr && mSlots->setStateFromPresetData(preset, true);
+    return mCore != nullptr && mSlots->setStateFromPresetData(preset, true);
 }
 
 void PresetManager::GetCurrentStateData(PresetData& out)
 {
-    out = mHost != nullptr ? CollectStateRecord() : PresetData();
+    out = mCore != nullptr ? CollectStateRecord() : PresetData();
 }
 
 bool PresetManager::FindSlotValue(const std::string& name, std::string& out, uint32_t slot)
 {
-    return mHost != nullptr && mSlots->FindSlotValue(name, out, slot);
+    return mCore != nullptr && mSlots->FindSlotValue(name, out, slot);
 }
 
 void PresetManager::SetSlotValue(const std::string& name, std::string&& text, bool store, uint32_t slot)
@@ -714,13 +728,13 @@ void PresetManager::SetSlotValue(const std::string& name, std::string&& text, bo
 
 void PresetManager::SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot)
 {
-    if (mHost != nullptr)
+    if (mCore != nullptr)
         mSlots->SetSlotValue(name, text, store, slot);
 }
 
 void PresetManager::SelectMidiControllerByName(const std::string& name)
 {
-    if (mHost != nullptr)
+    if (mCore != nullptr)
         mPeripherals->SelectMidiControllerByName(name);
 }
 
@@ -733,7 +747,7 @@ JuceVelmoraLib::IUndoSystem* PresetManager::GetUndoSystem()
 // preset-load brackets do nothing.
 void PresetManager::BeginPresetLoadUndo(bool flag)
 {
-    if (mHost == nullptr || mUndo->GetTargets().mPresets == nullptr)
+    if (mCore == nullptr || mUndo->GetTargets().mPresets == nullptr)
         return;
     try
     {
@@ -747,7 +761,7 @@ void PresetManager::BeginPresetLoadUndo(bool flag)
 
 void PresetManager::EndPresetLoadUndo()
 {
-    if (mHost == nullptr || mUndo->GetTargets().mPresets == nullptr)
+    if (mCore == nullptr || mUndo->GetTargets().mPresets == nullptr)
         return;
     try
     {
@@ -761,7 +775,7 @@ void PresetManager::EndPresetLoadUndo()
 
 void PresetManager::AbortPresetLoadUndo()
 {
-    if (mHost != nullptr)
+    if (mCore != nullptr)
         mUndo->AbortPresetLoadUndo();
 }
 
@@ -886,19 +900,19 @@ bool PresetManager::IsStandaloneHost()
 
 bool PresetManager::MidiConfigHasEmbeddedMark()
 {
-    JuceVelmoraLib::IMidiConfigManager* midi = mHost != nullptr ? mHost->GetMidiConfigManager() : nullptr;
+    JuceVelmoraLib::IMidiConfigManager* midi = mMidiConfig;
     return midi != nullptr && midi->IsCurrentConfigModified();
 }
 
 std::string PresetManager::GetMidiConfigXml()
 {
-    JuceVelmoraLib::IMidiConfigManager* midi = mHost != nullptr ? mHost->GetMidiConfigManager() : nullptr;
+    JuceVelmoraLib::IMidiConfigManager* midi = mMidiConfig;
     return midi != nullptr ? midi->ExportCurrentConfig() : std::string();
 }
 
 bool PresetManager::ApplyMidiConfigXml(const std::string& xml)
 {
-    JuceVelmoraLib::IMidiConfigManager* midi = mHost != nullptr ? mHost->GetMidiConfigManager() : nullptr;
+    JuceVelmoraLib::IMidiConfigManager* midi = mMidiConfig;
     if (midi == nullptr || xml.empty())
         return true;
     return midi->ApplyConfig(xml);
@@ -920,14 +934,14 @@ std::vector<uint32_t> PresetManager::TargetSlots(unsigned part) const
 
 void PresetManager::FadeOutEngines(unsigned part)
 {
-    if (mHost != nullptr && mHost->AreEnginesPlaying())
+    if (mEngines != nullptr && mEngines->AreEnginesPlaying())
         for (uint32_t slot : TargetSlots(part))
             mSlots->FadeOutSlot(slot);
 }
 
 void PresetManager::ResumeSlots(unsigned part)
 {
-    if (mHost == nullptr)
+    if (mCore == nullptr)
         return;
     for (uint32_t slot : TargetSlots(part))
         mSlots->SetSlotPlaying(slot);
@@ -1093,7 +1107,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         return false;
     }
     const PresetLoader* loader = GetPresetLoader();
-    if (mHost == nullptr || loader == nullptr || loader->GetCurrentRequestPath() != load.mRequest.mPath)
+    if (mCore == nullptr || loader == nullptr || loader->GetCurrentRequestPath() != load.mRequest.mPath)
     {
         mStep2Pending.store(false);
         ResumeSlots(load.mRequest.mPart);
@@ -1105,8 +1119,8 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     const PresetData& preset = load.Preset();
     const unsigned part = load.mRequest.mPart;
     const bool shadow = load.mLoadMode == PresetLoadRequest::kLoadInteractive;
-    JuceVelmoraLib::Performance::ScopedTimer timer(("Load '" + preset.mId.mName + "' Step 2").c_str(),
-                                                   mHost->GetPerformanceManager(), LogLevel::Info);
+    JuceVelmoraLib::Performance::ScopedTimer timer(("Load '" + preset.mId.mName + "' Step 2").c_str(), mPerformance,
+                                                   LogLevel::Info);
     std::unique_lock<std::mutex> lock(mLoadMutex);
     mStep2Pending.store(false);
 
@@ -1134,7 +1148,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     try
     {
         const std::vector<uint32_t> slots = TargetSlots(part);
-        if (mHost->AreEnginesPlaying())
+        if (mEngines->AreEnginesPlaying())
         {
             if (part == 0)
             {
@@ -1207,7 +1221,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         // The engines have the preset: they play again now, not after the host and the browser are told.
         ResumeSlots(part);
         if (part == 0 && !mCore->IsApplyingPresetData())
-            mHost->OnPresetMadeCurrent(load.mRequest.mPath);
+            mCore->OnPresetMadeCurrent(load.mRequest.mPath);
         if (auto* handler = mCore->GetComponentHandler(); handler != nullptr && !mCore->IsApplyingPresetData())
             handler->restartComponent(Steinberg::Vst::kParamValuesChanged);
 
@@ -1275,6 +1289,6 @@ void PresetManager::RefreshPresetBrowser()
 
 JuceVelmoraLib::IHardwareOutputManager* PresetManager::GetHardwareOutputManager()
 {
-    return mHost != nullptr ? mHost->GetHardwareOutputManager() : nullptr;
+    return mScreens != nullptr ? mScreens->GetOwnedOutputManager() : nullptr;
 }
 } // namespace WrapperLib

@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "wrapperlib/src/VST3/IKeyboardPresets.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 
 #include <atomic>
@@ -39,6 +39,8 @@ public:
     // operation that needs it then answers a neutral default.
     explicit PresetManager(const PresetPeers* peers);
     ~PresetManager() override;
+    // Its loader takes them too.
+    void SetManagers(const ControllerManagers& managers) override;
 
     // ---- IPresetManager ----
     bool IsSoundDesignModeActive() override { return mSoundDesignModeActive; }
@@ -217,7 +219,6 @@ public:
     // Raised first by the controller's terminate: waits give up.
     bool IsStep2Pending() const { return mStep2Pending.load(); }
     bool IsStep2Running() const { return mStep2Running.load(); }
-    IPresetHost* GetHost() const { return mHost; }
 
     // What step 1 hands to step 2.
     struct PendingPresetLoad
@@ -260,7 +261,6 @@ private:
     int32_t SlotInstrumentId(uint32_t slot) const;
     UndoControllerFlags UndoFlags() const;
 
-    IPresetHost* mHost = nullptr;
     IControllerCore* mCore = nullptr;
     IParamLookup* mLookup = nullptr;
     IControllerSlots* mSlots = nullptr;
@@ -268,6 +268,13 @@ private:
     IParamManager* mParams = nullptr;
     UndoRecorder* mUndo = nullptr;
     IControllerPeripherals* mPeripherals = nullptr;
+    IEngineSlots* mEngines = nullptr;
+    ISlotGuis* mGuis = nullptr;
+    IHardwareScreens* mScreens = nullptr;
+    JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
+    JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
+    ProcessDataManager* mProcessData = nullptr;
+    AsyncPresetLoader* mLoader = nullptr;
     bool mSoundDesignModeAvailable = false;
     bool mSoundDesignModeActive = false;
     bool mValidatorModeActive = false;
@@ -295,6 +302,6 @@ private:
     std::unique_ptr<PresetBrowserNavigation> mNavigation;
 };
 
-// The plug-in's preset manager for the controller's host face, with the presets folder of the installation.
+// The plug-in's preset manager for the controller's peers, with the presets folder of the installation.
 std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(const PresetPeers& peers);
 } // namespace WrapperLib

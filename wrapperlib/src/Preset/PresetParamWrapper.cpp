@@ -6,8 +6,9 @@
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/VST3/ISlotTables.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
+#include "wrapperlib/src/VST3/PresetVersionConversion.h"
 
 #include <algorithm>
 #include <bit>
@@ -70,9 +71,9 @@ const VersionedValueRecord* ApplyingDescription(const ParamDescriptor& descripto
 } // namespace
 
 PresetParamWrapper::PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers)
-    : IPresetParamWrapper(manager), mHost(peers != nullptr ? &peers->mHost : nullptr),
-      mSlots(peers != nullptr ? &peers->mSlots : nullptr), mTables(peers != nullptr ? &peers->mTables : nullptr),
-      mParams(peers != nullptr ? &peers->mParams : nullptr)
+    : IPresetParamWrapper(manager), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
+      mTables(peers != nullptr ? &peers->mTables : nullptr), mParams(peers != nullptr ? &peers->mParams : nullptr),
+      mConversion(peers != nullptr ? &peers->mConversion : nullptr)
 {
 }
 
@@ -125,7 +126,7 @@ bool PresetParamWrapper::InGroup(uint32_t flags, bool forApply) const
 // Lookups
 InstrumentParamDesc* PresetParamWrapper::SlotDescriptors(uint32_t slot, int table) const
 {
-    if (mHost == nullptr || slot >= kSlotCount)
+    if (mSlots == nullptr || slot >= kSlotCount)
         return nullptr;
     const int32_t instrument = mTables->GetSlotRecord(slot, IsShadow(table)).mInstrumentId;
     if (instrument == 0)
@@ -147,30 +148,30 @@ const ParamDescriptor* PresetParamWrapper::FindDescriptor(ParamId id, int table)
 
 BaseParameter* PresetParamWrapper::FindParameter(ParamId id, int table) const
 {
-    if (mHost == nullptr || id == kNoParamId)
+    if (mSlots == nullptr || id == kNoParamId)
         return nullptr;
     return mTables->FindParameterIn(id, mTables->GetTableSlotView(GetParamSlot(id), IsShadow(table)));
 }
 
 bool PresetParamWrapper::UserChangedMacro() const
 {
-    IParamMappingMgr* mapping = mHost != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mSlots != nullptr ? mSlots->GetParamMappingMgr() : nullptr;
     return mapping != nullptr && mapping->HasUserChangedMacro();
 }
 
 std::string PresetParamWrapper::GetParamDisplayName(PresetParamId id)
 {
-    return mHost != nullptr ? mParams->GetParamDescriptor(id).mDisplayName : std::string();
+    return mSlots != nullptr ? mParams->GetParamDescriptor(id).mDisplayName : std::string();
 }
 
 std::string PresetParamWrapper::GetParamName(PresetParamId id)
 {
-    return mHost != nullptr ? mParams->GetParamDescriptor(id).mName : std::string();
+    return mSlots != nullptr ? mParams->GetParamDescriptor(id).mName : std::string();
 }
 
 int PresetParamWrapper::GetProcessorInstance(PresetParamId id)
 {
-    return mHost != nullptr ? mParams->GetParamDescriptor(id).mProcessorInstance : -1;
+    return mSlots != nullptr ? mParams->GetParamDescriptor(id).mProcessorInstance : -1;
 }
 
 std::string PresetParamWrapper::GetInstrumentVersion(int32_t instrumentId)
@@ -457,7 +458,7 @@ void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId 
 
     if (mApplyOrigin.load() == kApplyThroughManager)
     {
-        if (mHost != nullptr)
+        if (mSlots != nullptr)
             mParams->SetParamValue(2, id, value);
         return;
     }
@@ -535,9 +536,9 @@ void PresetParamWrapper::ConvertVersionedValue(PresetData& preset, const ParamDe
 
 bool PresetParamWrapper::RunPresetConverter(PresetData& preset, unsigned part, int table)
 {
-    if (mHost == nullptr || part >= kSlotCount)
+    if (mSlots == nullptr || part >= kSlotCount)
         return false;
-    return mHost->ConvertPresetVersion(preset, part, mTables->GetSlotRecord(part, IsShadow(table)).mInstrumentId);
+    return mConversion->ConvertPresetVersion(preset, part, mTables->GetSlotRecord(part, IsShadow(table)).mInstrumentId);
 }
 
 bool PresetParamWrapper::ConvertToCurrentParameterSet(PresetData& preset)
@@ -636,7 +637,7 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
         UpdatePresetVersions(preset);
     }
 
-    if (mGroupMask.load() == 0 || mHost == nullptr)
+    if (mGroupMask.load() == 0 || mSlots == nullptr)
         return true;
     std::string slotKey;
     std::vector<RecordValue> internalValues;

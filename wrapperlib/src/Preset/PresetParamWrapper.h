@@ -15,8 +15,8 @@ namespace WrapperLib
 class IControllerSlots;
 class IParamManager;
 class ISlotTables;
-class IPresetHost;
 struct PresetPeers;
+class PresetVersionConversion;
 class BaseParameter;
 class InstrumentParamDesc;
 struct ParamDescriptor;
@@ -101,10 +101,10 @@ private:
     StoreChoice ChooseStore(const ParamDescriptor& descriptor, ParamId id, const BaseParameter* parameter,
                             bool userChangedMacro) const;
 
-    IPresetHost* mHost = nullptr;
     IControllerSlots* mSlots = nullptr;
     ISlotTables* mTables = nullptr;
     IParamManager* mParams = nullptr;
+    PresetVersionConversion* mConversion = nullptr;
     std::atomic<uint32_t> mGroupMask {0};
     std::atomic<int32_t> mApplyOrigin {kApplyPresetLoad};
 };

@@ -225,7 +225,6 @@ BaseController::BaseController()
     mRegistry.DescProxy().mSlotNb = kControllerSlotCount;
     mParams.CreateNotifier();
     mUndo.SetParamManager(&mParams);
-    mPresetHost.SetPresetMadeCurrent([this](const std::filesystem::path& path) { OnPresetMadeCurrent(path); });
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
@@ -272,6 +271,7 @@ ControllerManagers BaseController::CurrentManagers()
     managers.mNotifier = mParams.GetNotifier();
     managers.mOutputMidi = mOutputMidi.GetManager();
     managers.mMapping = mParams.GetMappingManager();
+    managers.mHardwareOutput = mHardware.GetManager();
     return managers;
 }
 
@@ -281,17 +281,16 @@ void BaseController::ShareManagers()
     mRegistry.SetNotifier(managers.mNotifier);
     mParams.SetManagers(managers);
     mParams.SetEditPoster(managers.mListener);
-    mPeripheralsHost.SetManagers(managers);
-    mOutputMidiPartHost.SetManagers(managers);
+    mPeripherals.SetManagers(managers);
     mOutputMidi.SetManagers(managers);
     mHardware.SetManagers(managers);
-    mEditorPartHost.SetManagers(managers);
     mEditor.SetManagers(managers);
     mEngines.SetManagers(managers);
     mMidiMappingFace.SetManagers(managers);
     mLearn.SetManagers(managers);
     mNks.SetManagers(managers);
-    mPresetHost.SetManagers(managers);
+    if (managers.mOwnedPresets != nullptr)
+        managers.mOwnedPresets->SetManagers(managers);
     if (mParts)
         mParts->SetManagers(managers);
     if (mOwnedMappingMgr)

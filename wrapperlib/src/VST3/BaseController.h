@@ -18,7 +18,6 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditor.h"
-#include "wrapperlib/src/VST3/ControllerEditorPartHost.h"
 #include "wrapperlib/src/VST3/ControllerFaces.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
@@ -28,14 +27,11 @@
 #include "wrapperlib/src/VST3/ControllerMidiMappingFace.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
-#include "wrapperlib/src/VST3/ControllerOutputMidiPartHost.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerParts.h"
-#include "wrapperlib/src/VST3/ControllerPresetHost.h"
 #include "wrapperlib/src/VST3/OfflineProgramGate.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
-#include "wrapperlib/src/VST3/ControllerPeripheralsHost.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
@@ -51,7 +47,8 @@
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
 #include "wrapperlib/src/Common/HostFamily.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
+#include "wrapperlib/src/VST3/PresetVersionConversion.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
@@ -576,7 +573,7 @@ public:
     void LoadOutputMidiControllers();
     void ChooseConnectedController();
     // Hands the output MIDI manager to the audio side; clearing waits for every slot's control lock.
-    void SetAudioOutputMidi(IOutputMidiAudioSide* manager);
+    void SetAudioOutputMidi(IOutputMidiAudioSide* manager) override;
     // The start-up loads: factory and user files, the controller description and the user's edits of it.
     void LoadMidiConfigurations(int32_t instrumentId);
     // The display name of the maker's multi-instrument host product.
@@ -597,7 +594,7 @@ public:
     // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
     void ShowCurrentProgram(int program);
     // Message thread, at the end of a preset load: the program parameters show the factory program of the file.
-    void OnPresetMadeCurrent(const std::filesystem::path& path);
+    void OnPresetMadeCurrent(const std::filesystem::path& path) override;
     virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Audio thread: keeps the controller-proxy values of the block's parameter changes for the GUI thread.
@@ -681,7 +678,8 @@ public:
     const std::string& GetParamXml() const { return mParamXML; }
     const std::string& GetActionsXml() const { return mActionsXML; }
     const std::string& GetControllersXml() const { return mControllersXML; }
-    const std::string& GetGuiXml() const { return mGUIXML; }
+    const std::string& GetGuiXml() const override { return mGUIXML; }
+    const std::string& GetGuiFileName() const override { return mGuiFileName; }
     const std::string& GetHostName() const { return mHostName; }
     HostFamily GetHostFamily() const override { return mHostFamily; }
     int GetHostCode() const override { return mHostCode; }
@@ -697,6 +695,12 @@ public:
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const override;
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
+    std::pair<float, float> GetSampleRateRange() const override { return {mMinSampleRate, mMaxSampleRate}; }
+    std::thread::id GetLockedEditThread() const override { return mLockedEditThread.load(std::memory_order_relaxed); }
+    void SetLockedEditThread(std::thread::id thread) override
+    {
+        mLockedEditThread.store(thread, std::memory_order_relaxed);
+    }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     BaseControllerMessageListener* GetMessageListener() { return mMessageListener.get(); }
     const JuceVelmoraLib::PresetData& GetStateData() const { return mStateData; }
@@ -713,7 +717,7 @@ public:
         mParams.SetMappingManager(manager);
         ShareManagers();
     }
-    void SetControllerGui(IControllerGui* gui)
+    void SetControllerGui(IControllerGui* gui) override
     {
         mGui = gui;
         ShareManagers();
@@ -754,9 +758,9 @@ public:
     IPluginPresetManager* GetPluginPresetManager() const { return mOwnedPresetManager.get(); }
     // How that preset manager is made; the product module installs it. Without it no preset manager exists.
     static void SetPresetManagerFactory(PresetManagerFactory factory);
-    // What the preset code sees of the controller.
-    IPresetHost& GetPresetHost() { return mPresetHost; }
+    // What the preset code is built with, and its conversion of older presets (the product's converter).
     const PresetPeers& GetPresetPeers() const { return mPresetPeers; }
+    PresetVersionConversion& GetPresetConversion() { return mPresetConversion; }
     // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
     void SetOutputMidiManager(IOutputMidiManager* manager)
     {
@@ -764,7 +768,11 @@ public:
         ShareManagers();
     }
     IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.GetManager(); }
-    void SetOutputHWManager(IOutputHWManager* manager) { mHardware.SetManager(manager); }
+    void SetOutputHWManager(IOutputHWManager* manager)
+    {
+        mHardware.SetManager(manager);
+        ShareManagers();
+    }
     // Made in initialize once the preset manager exists (a manager set from outside stays); destroyed before
     // the output MIDI manager.
     virtual void CreateOutputHWManager();
@@ -887,47 +895,22 @@ protected:
     // The undo history and what records into it; declared before the parts that listen to the history.
     UndoRecorder mUndo;
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
-    // the engines' preset transition, and what they reach of the controller.
-    // Declared before the managers and the editor whose calls reach it.
-    ControllerPeripheralsHost mPeripheralsHost {mFaces.mCore, mRegistry,      mOutputMidi,   mHardware,
-                                                mEditor,      mMinSampleRate, mMaxSampleRate};
-    ControllerPeripherals mPeripherals {mPeripheralsHost, mParams, mFaces.mCore};
+    // the engines' preset transition. Declared before the managers and the editor whose calls reach it.
+    ControllerPeripherals mPeripherals {mParams, mFaces.mCore, mRegistry, mRegistry, mEditor, mEngines};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
-    // choice of the hardware controller, and what they reach of the controller.
-    ControllerOutputMidiPartHost mOutputMidiPartHost {
-        mFaces.mCore,
-        mRegistry,
-        mHardware,
-        mPeripherals,
-        [this](IOutputMidiAudioSide* manager) { SetAudioOutputMidi(manager); },
-        [this](const std::string& key, std::string& out) { return FindSlotValue(key, out, 0); }};
-    ControllerOutputMidi mOutputMidi {mOutputMidiPartHost, mParams, mFaces.mCore};
+    // choice of the hardware controller.
+    ControllerOutputMidi mOutputMidi {mParams, mFaces.mCore, mRegistry, mRegistry, mPeripherals};
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens.
     ControllerHardwareOutput mHardware {mFaces.mCore, mRegistry,          mParams, mFaces.mHardware,
                                         mPeripherals, mUndo.GetHistory(), mDuties, mControllersXML};
     IControllerGui* mGui = nullptr;
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
-    // is open, unless another was set), and what they reach of the controller. Declared
-    // after the parameter sets: the GUIs' widgets listen to them and go first.
-    ControllerEditorPartHost mEditorPartHost {mFaces.mEditController,
-                                              mFaces.mCore,
-                                              mFaces.mViews,
-                                              mFaces.mSlots,
-                                              mRegistry,
-                                              mParams,
-                                              mSlotGuiVisible,
-                                              mPeripherals,
-                                              mLearn,
-                                              mNks,
-                                              mHardware,
-                                              mUndo,
-                                              mMinSampleRate,
-                                              mMaxSampleRate,
-                                              {mGUIXML, mGuiFileName},
-                                              mLockedEditThread,
-                                              [this](IControllerGui* gui) { SetControllerGui(gui); }};
-    ControllerEditor mEditor {mEditorPartHost, mFaces.mViews};
+    // is open, unless another was set). Declared after the parameter sets: the GUIs' widgets listen to them and
+    // go first.
+    ControllerEditor mEditor {EditorPeers {mFaces.mIdentity, mFaces.mEditController, mFaces.mCore, mFaces.mViews,
+                                           mRegistry, mParams, mLearn, mPeripherals, mNks, mHardware,
+                                           mUndo.GetHistory(), mSlotGuiVisible}};
     // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
     virtual void OnMainPresetLoaded() {}
     virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}
@@ -1025,11 +1008,10 @@ protected:
     std::unique_ptr<ControllerParts> mParts;
     void MakeParts();
 
-    // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    ControllerPresetHost mPresetHost {mEngines, mEditor, mHardware, mPeripherals};
-    // What the preset manager is built with.
-    PresetPeers mPresetPeers {mPresetHost,   mFaces.mCore, mRegistry, mRegistry,
-                              mFaces.mSlots, mParams,      mUndo,     mPeripherals};
+    // What the preset manager, its loader and its parameter wrapper are built with.
+    PresetVersionConversion mPresetConversion;
+    PresetPeers mPresetPeers {mFaces.mCore, mRegistry, mRegistry, mFaces.mSlots, mParams,          mUndo,
+                              mPeripherals, mEngines,  mEditor,   mHardware,     mPresetConversion};
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.

@@ -11,10 +11,12 @@ namespace WrapperLib
 void BaseController::CreateOutputHWManager()
 {
     mHardware.CreateManager();
+    ShareManagers();
 }
 
 void BaseController::ReleaseOutputHWManager()
 {
     mHardware.ReleaseManager();
+    ShareManagers();
 }
 } // namespace WrapperLib

@@ -1,7 +1,7 @@
 #include "wrapperlib/src/VST3/ControllerActionPresets.h"
 
 #include "basictools/CLog.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
 
 #include <algorithm>
 #include <exception>

@@ -3,7 +3,9 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/ModulePaths.h"
 #include "basictools/Resources.h"
+#include "basictools/stlutils.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
@@ -30,8 +32,18 @@
 #include "wrapperlib/src/GUI/GuiLogLines.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
+#include "wrapperlib/src/VST3/IHardwareScreens.h"
+#include "wrapperlib/src/VST3/INksKeys.h"
+#include "wrapperlib/src/VST3/ISlotTables.h"
+#include "wrapperlib/src/VST3/ModuleEntry.h"
+#include "wrapperlib/src/VST3/SlotPreferences.h"
+#include "wrapperlib/src/VST3/SlotRecord.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "basictools/ScopeExit.h"
 #include "jucevelmoralib/src/Utils/IPerformanceManager.h"
@@ -77,6 +89,37 @@ std::string InstrumentGuiName(int32_t instrument)
 std::string SlotName(uint32_t slot, const char* suffix)
 {
     return "Slot " + std::to_string(slot) + suffix;
+}
+
+// What a new editor view is set up with.
+struct ViewSetup
+{
+    // The controller the view holds a reference on.
+    Steinberg::Vst::EditController* mController = nullptr;
+    // Inside the AAX wrapper the view also reports gestures on parameter widgets to it.
+    bool mFennickHost = false;
+    bool mVst2WrapperHost = false;
+    int mHostCode = 0;
+    IParamMappingMgr* mMappings = nullptr;
+    // The undo history the view's keys walk; given only inside the standalone host.
+    JuceVelmoraLib::IUndoSystem* mUndo = nullptr;
+    // Slot 0's "Drawing" preference: "software" or "opengl" force that drawing path.
+    std::string mDrawingPreference;
+};
+
+ViewSetup MakeViewSetup(const EditorPeers& peers, IParamMappingMgr* mappings)
+{
+    ViewSetup setup;
+    setup.mController = &peers.mController;
+    setup.mFennickHost = peers.mCore.IsFennickHost();
+    setup.mVst2WrapperHost = peers.mCore.IsVst2WrapperHost();
+    setup.mHostCode = peers.mCore.GetHostCode();
+    setup.mMappings = mappings;
+    setup.mUndo = peers.mCore.IsStandaloneHost() ? &peers.mUndo : nullptr;
+    const auto& texts = peers.mTables.GetSlotRecord(0, false).mPreferences.mGuiTexts;
+    if (const auto drawing = texts.find("Drawing"); drawing != texts.end())
+        setup.mDrawingPreference = drawing->second;
+    return setup;
 }
 
 // Raises the slot's GUI-build flag and restores the resource lookup's folder on every way out.
@@ -254,7 +297,7 @@ void ControllerEditor::ShowTabPages(UIBuilder* builder, const std::map<std::stri
     }
 }
 
-ControllerEditor::ControllerEditor(IEditorPartHost& host, IControllerViews& views) : mHost(host), mViews(views) {}
+ControllerEditor::ControllerEditor(const EditorPeers& peers) : mPeers(peers), mViews(peers.mViews) {}
 
 ControllerEditor::~ControllerEditor() = default;
 
@@ -331,11 +374,11 @@ bool ControllerEditor::ShowUnsupportedSampleRatePopup(const std::string& title, 
         0, "Ok",
         [this] {
             JucedViewComp* root = GetEditorRoot();
-            if (mHost.IsStandaloneHost() && root != nullptr)
+            if (mPeers.mCore.IsStandaloneHost() && root != nullptr)
                 if (auto* view = dynamic_cast<JucedBaseView*>(root->GetHostView()))
                 {
-                    const std::pair<int32_t, int32_t> range = mHost.GetSampleRateRange();
-                    view->NotifySampleRateRange(range.first, range.second);
+                    const auto [minimum, maximum] = mPeers.mCore.GetSampleRateRange();
+                    view->NotifySampleRateRange(static_cast<int32_t>(minimum), static_cast<int32_t>(maximum));
                     view->Send(JuceVelmoraLib::StandaloneHostNotifier::kOpenAudioSettings, nullptr, 0);
                 }
             return true;
@@ -355,7 +398,7 @@ bool ControllerEditor::BuildSlotGui(uint32_t slot, const std::string& guiName)
 {
     if (slot == 0 || slot >= kControllerSlotCount)
         return false;
-    const SlotBuildScope building(mHost.SlotGuiBuilding(slot));
+    const SlotBuildScope building(SlotGuiBuilding(slot));
     JucedViewComp* root = GetEditorRoot();
     UIBuilder* mainBuilder = GetSlotGuiBuilder(0);
     const std::string file = guiName + "_gui.xml";
@@ -376,7 +419,7 @@ bool ControllerEditor::BuildSlotGui(uint32_t slot, const std::string& guiName)
     auto content = std::make_unique<JuceVelmoraLib::BaseViewOpenGLAdapter>(SlotName(slot, " View Comp"));
     const std::string resolution = mainBuilder->GetContext().mCurrentResolution;
     mSlotGuis[slot].mBuilder.reset();
-    std::unique_ptr<UIBuilder> created = mHost.MakeSlotBuilder(slot, *content);
+    std::unique_ptr<UIBuilder> created = MakeSlotBuilder(slot, *content);
     UIBuilder& part = *created;
     mSlotGuis[slot].mBuilder = std::move(created);
     part.SetTimingListener(mPerformance);
@@ -385,7 +428,7 @@ bool ControllerEditor::BuildSlotGui(uint32_t slot, const std::string& guiName)
     if (guiName == InstrumentGuiName(static_cast<int32_t>(JuceVelmoraLib::InstrumentCatalog::MultiHostId)))
         part.GetContext().AddDoubleConstant("TONARIUM_BOTTOM_PADDING", 30.0, true);
     part.GetContext().mSlotView = true;
-    part.GetContext().mStandaloneHost = mHost.IsStandaloneHost();
+    part.GetContext().mStandaloneHost = mPeers.mCore.IsStandaloneHost();
     part.GetContext().mResourcesFolder = folder;
     part.SetOptions(EditorGui::kBuilderOptions);
     SwitchCaseCheckOff();
@@ -479,7 +522,7 @@ bool ControllerEditor::BuildSlotGui(uint32_t slot, const std::string& guiName)
     view->AddNamedChild(placed);
     mViews.RefreshSlotListeners(slot);
     view->LayoutChildren();
-    mHost.SetSlotGuiShown(slot, true, true);
+    SetSlotGuiShown(slot, true, true);
     return result;
 }
 
@@ -520,7 +563,7 @@ void ControllerEditor::UnloadSlotGui(uint32_t slot, bool lowerVisibility)
     JuceVelmoraLib::VelmoraImageManager::GetInstance()->Clear();
     juce::ImageCache::releaseUnusedImages();
 
-    mHost.SetSlotGuiShown(slot, false, lowerVisibility && !mHost.IsTerminating());
+    SetSlotGuiShown(slot, false, lowerVisibility && !mPeers.mCore.IsTerminating());
 }
 
 void ControllerEditor::ClearSlotEditors()
@@ -580,7 +623,7 @@ void ControllerEditor::RebuildSlotGui(uint32_t slot)
         mQueuedSlotRebuilds.push_back(slot);
         return;
     }
-    const KeptAlive kept(mHost.Identity());
+    const KeptAlive kept(mPeers.mIdentity);
     const int32_t instrument = parts[slot - 1];
     const std::string name = InstrumentGuiName(instrument);
     const bool changed = mSlotGuis[slot].mGuiName != name;
@@ -604,7 +647,7 @@ void ControllerEditor::RebuildSlotGui(uint32_t slot)
             RunMessagesFor(kSlotSplashMs);
         }
         // What ran meanwhile may have ended the controller or replaced the whole GUI: nothing of before is used.
-        if (mHost.IsTerminating() || generation != mGuiGeneration || GetEditorRoot() != root)
+        if (mPeers.mCore.IsTerminating() || generation != mGuiGeneration || GetEditorRoot() != root)
         {
             if (JucedViewComp* current = GetEditorRoot())
             {
@@ -661,7 +704,7 @@ private:
 std::string ControllerEditor::BuildFile()
 {
     // A file not found still builds: the build fails on the missing name and the view shows its error screen.
-    const std::string file = mHost.FindGuiFile();
+    const std::string file = FindGuiFile();
     return file.empty() ? std::string("missing_gui.xml") : file;
 }
 
@@ -670,7 +713,7 @@ void ControllerEditor::BuildMainGui()
     if (mGui->IsBuilt())
         return;
     mGui->Build(
-        BuildFile(), [this](JucedViewComp& root) { return mHost.MakeSlotBuilder(0, root); }, mViews.GetPluginVersion(),
+        BuildFile(), [this](JucedViewComp& root) { return MakeSlotBuilder(0, root); }, mViews.GetPluginVersion(),
         mViews.GetResourcesVersion());
     if (mGui->IsLoaded())
         if (mPresets != nullptr)
@@ -680,7 +723,7 @@ void ControllerEditor::BuildMainGui()
 std::string ControllerEditor::GuiFile() const
 {
     // Without a description file the build fails on the missing name and the view shows its error screen.
-    const std::string& file = mHost.GetGuiFile();
+    const std::string& file = mViews.GetGuiXml();
     return file.empty() ? std::string("missing_gui.xml") : file;
 }
 
@@ -691,11 +734,11 @@ void ControllerEditor::InstallControllerGui(bool install)
         if (mControllerGui == nullptr)
             mControllerGui = std::make_unique<EditorControllerGui>(*this);
         if (mSharedGui == nullptr)
-            mHost.SetControllerGui(mControllerGui.get());
+            mViews.SetControllerGui(mControllerGui.get());
     }
     else if (mSharedGui != nullptr && mSharedGui == mControllerGui.get())
     {
-        mHost.SetControllerGui(nullptr);
+        mViews.SetControllerGui(nullptr);
     }
 }
 
@@ -713,7 +756,7 @@ Steinberg::IPlugView* ControllerEditor::CreateView(const char* name)
     JuceVelmoraLib::SystemTypefaces::StartListing();
     const JuceVelmoraLib::Performance::ScopedTimer timer("BaseController::createView", mPerformance, LogLevel::Notice);
     CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");
-    const IEditorPartHost::ViewSetup setup = mHost.GetViewSetup();
+    const ViewSetup setup = MakeViewSetup(mPeers, mMappings);
     JucedBaseView* view = nullptr;
     try
     {
@@ -735,7 +778,7 @@ Steinberg::IPlugView* ControllerEditor::CreateView(const char* name)
         view->SetUndoSystem(setup.mUndo);
         view->SetComputerKeyboard(
             [this](int note, bool pressed, bool force) { mViews.SetNoteKeyState(note, pressed, force); },
-            mHost.IsStandaloneHost());
+            mPeers.mCore.IsStandaloneHost());
         mView = view;
         ++mLiveViews;
         InstallControllerGui(true);
@@ -749,13 +792,12 @@ Steinberg::IPlugView* ControllerEditor::CreateView(const char* name)
                 display = EditorGui::Display {main->userArea.getWidth(),
                                               main->userArea.getHeight() - JucedViewComp::kWindowFrameAllowance,
                                               static_cast<float>(main->scale)};
-            const float current = mHost.GetGuiSize().value_or(1.0f);
-            const std::pair<int, int> size = EditorGui::PlannedSize(GuiFile(), mHost.GetStoredGuiSize(), current,
-                                                                    display);
+            const float current = GetGuiSize().value_or(1.0f);
+            const std::pair<int, int> size = EditorGui::PlannedSize(GuiFile(), GetStoredGuiSize(), current, display);
             view->SetGuiMaker([this](JucedBaseView& waiting) { BuildGuiInto(waiting); }, size.first, size.second);
         }
         // An NKS host gets every key colour again shortly after the view is made.
-        mHost.StartNksColorTimer();
+        mPeers.mNks.RestartKeyColourTimer();
     }
     catch (const std::exception& e)
     {
@@ -771,9 +813,8 @@ Steinberg::IPlugView* ControllerEditor::CreateView(const char* name)
         return nullptr;
     }
     CONTROLLER_TRACE("init", LogLevel::Debug, "Out : ");
-    mHost.SetReservedInternalValue(ReservedInternalIndex::PluginHostType,
-                                   static_cast<float>(setup.mHostCode) /
-                                       static_cast<float>(JucedViewComp::kLastHostCode));
+    SetReservedInternalValue(ReservedInternalIndex::PluginHostType,
+                             static_cast<float>(setup.mHostCode) / static_cast<float>(JucedViewComp::kLastHostCode));
     // Once per process, the time from the module's load to its first editor view (kept for later without a
     // recorder).
     if (JuceVelmoraLib::Performance::IPerformanceManager* recorder = mPerformance;
@@ -883,7 +924,7 @@ bool ControllerEditor::ReloadGuiInto(JucedBaseView& view)
     // Raised for the rebuild unless a build runs already (whoever raised it lowers it).
     bool buildRunning = false;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
-        buildRunning = buildRunning || mHost.SlotGuiBuilding(slot);
+        buildRunning = buildRunning || SlotGuiBuilding(slot);
     std::optional<GuiBuildingScope> building;
     if (!buildRunning)
         building.emplace(mViews);
@@ -906,7 +947,7 @@ bool ControllerEditor::ReloadGuiInto(JucedBaseView& view)
     auto gui = std::make_unique<EditorGui>();
     gui->SetRootFactory([this] { return mViews.CreateViewComp(); });
     mGui = std::move(gui);
-    mHost.ReloadMainPreferences();
+    mPeers.mTables.GetSlotRecord(0, false).mPreferences.Reload();
     BuildMainGui();
     JucedViewComp* root = mGui->GetRoot();
     view.SetBuilder(mGui->GetBuilder());
@@ -915,7 +956,7 @@ bool ControllerEditor::ReloadGuiInto(JucedBaseView& view)
     view.ApplyContentScaleToRoot();
     mViews.RefreshSlotListeners(0);
     AttachSamplesManagers();
-    mHost.RebuildHardwareBrowser();
+    mPeers.mScreens.FollowRebuiltGui();
     view.ResizeToRootView(true);
     root->SetScaleContextFromParent();
     root->mSetAudioSettingsEnabled(view.IsAudioSettingsEnabled() ? 1 : 0);
@@ -928,7 +969,7 @@ void ControllerEditor::AttachSamplesManagers()
     if (builder == nullptr)
         return;
     if (JuceVelmoraLib::SampleMissingPopup* popup = builder->GetSampleMissingPopup())
-        mHost.AddSamplesManagers(*popup);
+        AddSamplesManagers(*popup);
 }
 
 void ControllerEditor::BuildGuiInto(JucedBaseView& view)
@@ -940,10 +981,10 @@ void ControllerEditor::BuildGuiInto(JucedBaseView& view)
     JuceVelmoraLib::SystemTypefaces::Wait();
     // Holding the lock this thread stands for the message thread: the build's and the stored size's parameter
     // writes happen here, in order, before the view gives its size, instead of arriving later by post.
-    const std::thread::id lockedBefore = mHost.GetLockedEditThread();
+    const std::thread::id lockedBefore = mViews.GetLockedEditThread();
     if (toolkitLock.IsHeld())
-        mHost.SetLockedEditThread(std::this_thread::get_id());
-    const Velmora::ScopeExit unlockEdits([this, lockedBefore] { mHost.SetLockedEditThread(lockedBefore); });
+        mViews.SetLockedEditThread(std::this_thread::get_id());
+    const Velmora::ScopeExit unlockEdits([this, lockedBefore] { mViews.SetLockedEditThread(lockedBefore); });
     bool placed = false;
     {
         const GuiBuildingScope building(mViews);
@@ -952,8 +993,8 @@ void ControllerEditor::BuildGuiInto(JucedBaseView& view)
             // Read before the build, whose first resolution writes "GUI Size" and so the preference; read again
             // from the file, where another instance may have stored its size.
             if (mGui == nullptr || !mGui->IsBuilt())
-                mHost.ReloadMainPreferences();
-            const std::optional<float> storedSize = mHost.GetStoredGuiSize();
+                mPeers.mTables.GetSlotRecord(0, false).mPreferences.Reload();
+            const std::optional<float> storedSize = GetStoredGuiSize();
             if (mGui == nullptr)
             {
                 mGui = std::make_unique<EditorGui>();
@@ -975,7 +1016,7 @@ void ControllerEditor::BuildGuiInto(JucedBaseView& view)
             UIBuilder* builder = mGui->GetBuilder();
             if (builder != nullptr)
                 builder->SetSizeLimitQuery([root] { return root->GetScreenSizeLimit(); });
-            if (!storedSize || !mHost.SetGuiSize(*storedSize))
+            if (!storedSize || !SetGuiSize(*storedSize))
             {
                 const std::optional<std::pair<int, int>> limit = root->GetScreenSizeLimit();
                 const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
@@ -1023,4 +1064,105 @@ void ControllerEditor::BuildGuiInto(JucedBaseView& view)
     }
 }
 
+bool ControllerEditor::OnUnsupportedSampleRateOk()
+{
+    return mPeers.mPeripherals.OnUnsupportedSampleRateOk();
+}
+
+std::string ControllerEditor::FindGuiFile() const
+{
+    const std::string& described = mViews.GetGuiXml();
+    std::error_code error;
+    if (!described.empty() && std::filesystem::is_regular_file(described, error))
+        return described;
+    std::string name = mViews.GetGuiFileName();
+    if (name.empty())
+        name = stlutils::RemoveExtension(ModuleNameFromPath(Velmora::GetDyLibFullPath())) + "_gui.xml";
+    std::string folder;
+    if (Velmora::Resources::GetInstance()->FindFile(name, folder, false))
+        return (std::filesystem::path(folder) / name).string();
+    CLOG("description", LogLevel::Error, "[XML] File not found ", name);
+    return {};
+}
+
+std::unique_ptr<UIBuilder> ControllerEditor::MakeSlotBuilder(uint32_t slot, SmartComponent& root)
+{
+    std::unique_ptr<UIBuilder> builder = mViews.MakeSlotUIBuilder(slot, root);
+    if (builder == nullptr || slot != 0)
+        return builder;
+    // The main GUI learns where it runs: its timings, the standalone host, the host family (the preset menu's
+    // items and size names depend on both) and, in an NKS host, the size updater's settle delay.
+    builder->SetTimingListener(mPerformance);
+    builder->GetContext().mStandaloneHost = mPeers.mCore.IsStandaloneHost();
+    builder->GetContext().mHostSetting = static_cast<int32_t>(mPeers.mCore.GetHostFamily());
+    if (auto* juced = dynamic_cast<JucedViewComp*>(&root))
+        juced->SetNksHost(mPeers.mNks.IsNksHost());
+    return builder;
+}
+
+bool& ControllerEditor::SlotGuiBuilding(uint32_t slot)
+{
+    return mPeers.mTables.GetSlotRecord(slot, false).mGuiBuilding;
+}
+
+void ControllerEditor::SetSlotGuiShown(uint32_t slot, bool shown, bool setParameter)
+{
+    mPeers.mTables.GetSlotRecord(slot, false).mGuiVisible = shown;
+    mPeers.mSlotGuiVisible[slot].store(shown);
+    if (setParameter)
+        if (const auto id = mPeers.mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible,
+                                                                      static_cast<int>(slot)))
+            mPeers.mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(shown ? 1.0f : 0.0f));
+}
+
+std::optional<float> ControllerEditor::GetGuiSize() const
+{
+    const OptionalParamId id = mPeers.mParams.GetReservedParamId(ReservedIndex::GuiSize, 0);
+    if (!id)
+        return std::nullopt;
+    const ParamValue& value = mPeers.mParams.GetParamInterface(*id).GetValue();
+    return value.IsFloat() ? std::optional<float>(value.GetFloat()) : std::nullopt;
+}
+
+std::optional<float> ControllerEditor::GetStoredGuiSize()
+{
+    const Preferences& preferences = mPeers.mTables.GetSlotRecord(0, false).mPreferences;
+    const auto stored = std::find_if(preferences.mParamValues.begin(), preferences.mParamValues.end(),
+                                     [](const Preferences::ParamEntry& entry) { return entry.mName == "GUI Size"; });
+    if (stored == preferences.mParamValues.end())
+        return std::nullopt;
+    return stored->mValue;
+}
+
+bool ControllerEditor::SetGuiSize(float value)
+{
+    const OptionalParamId id = mPeers.mParams.GetReservedParamId(ReservedIndex::GuiSize, 0);
+    if (!id)
+        return false;
+    mPeers.mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
+    return true;
+}
+
+void ControllerEditor::SetReservedInternalValue(int index, float value)
+{
+    if (const auto id = mPeers.mParams.GetReservedInternalParamId(index, 0))
+        mPeers.mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
+}
+
+void ControllerEditor::AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup& popup)
+{
+    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+        if (SlotRecord& record = mPeers.mTables.GetSlotRecord(slot, false); record.mSamplesManager)
+        {
+            JuceVelmoraLib::ISamplesManager& manager = *record.mSamplesManager;
+            popup.AddSamplesManager(&manager);
+            // The popup, new with the GUI, learns the state of every sample, so one already missing shows.
+            for (const ParamId id : manager.GetSampleParams())
+            {
+                std::string path;
+                const JuceVelmoraLib::SampleStatus status = manager.ResolveSample(manager.GetAudioSample(id), path);
+                popup.SampleChanged(id, status, path);
+            }
+        }
+}
 } // namespace WrapperLib

@@ -2,16 +2,19 @@
 // The controller's editor: the host's editor views, the main GUI built for them and kept across views, the GUIs of the part slots built from a part
 // instrument's own GUI file into the main GUI's "Slot n View" (their toolbars and settings panel moved into the
 // main GUI's holders, and moved back and deleted again), and the editor's answers of the GUI side (the
-// IEditorGuiHost face the editor view and EditorControllerGui read). What it reaches of the controller goes
-// through the host face below (tests fake it).
+// IEditorGuiHost face the editor view and EditorControllerGui read). It reaches its peers through the faces
+// below (tests fake them).
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IGuiSettings.h"
+#include "wrapperlib/src/VST3/ISlotGuis.h"
+#include "wrapperlib/src/VST3/IGuiTaskQueue.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
 #include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,8 +22,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace Steinberg
@@ -52,89 +53,55 @@ class IPerformanceManager;
 namespace WrapperLib
 {
 class EditorGui;
+class IControllerCore;
+class IControllerPeripherals;
 class IControllerViews;
+class IHardwareScreens;
+class INksKeys;
+class IParamManager;
+class ISlotTables;
 class IPresetManagerLink;
 class IControllerGui;
 class IParamMappingMgr;
 class JucedBaseView;
 class JucedViewComp;
 
-class IEditorPartHost
+// The faces the editor part is given: the object the host holds (kept alive while a part rebuild runs the
+// toolkit's messages) and the controller its views hold a reference on, the controller's own face and its
+// editor operations, the registry's slot tables, the parameter manager, MIDI learn, the peripherals, the NKS
+// keys, the keyboard's screens, the undo history and the slots' GUI visibility the processing side reads.
+struct EditorPeers
 {
-public:
-    virtual ~IEditorPartHost() = default;
-    // The object the host holds: kept alive while a part rebuild runs the toolkit's messages.
-    virtual Steinberg::FUnknown& Identity() = 0;
-    virtual bool IsTerminating() const = 0;
-    virtual bool IsStandaloneHost() const = 0;
-    // The supported sample rates in Hz (minimum, maximum).
-    virtual std::pair<int32_t, int32_t> GetSampleRateRange() const = 0;
-    // The product's builder of the slot over the root; the caller owns it.
-    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-    MakeSlotBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) = 0;
-    // The slot's GUI-build flag, raised while its GUI is built.
-    virtual bool& SlotGuiBuilding(uint32_t slot) = 0;
-    // The slot's GUI-visible flags; with setParameter also its "GUI Visible" parameter.
-    virtual void SetSlotGuiShown(uint32_t slot, bool shown, bool setParameter) = 0;
-    // The editor's answers the controller gives itself.
-    virtual bool OnUnsupportedSampleRateOk() = 0;
-    virtual JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() = 0;
-
-    // ---- the editor views and the main GUI's build ----
-    // What a new editor view is set up with.
-    struct ViewSetup
-    {
-        // The controller the view holds a reference on.
-        Steinberg::Vst::EditController* mController = nullptr;
-        // Inside the AAX wrapper the view also reports gestures on parameter widgets to it.
-        bool mFennickHost = false;
-        bool mVst2WrapperHost = false;
-        int mHostCode = 0;
-        IParamMappingMgr* mMappings = nullptr;
-        // The undo history the view's keys walk; given only inside the standalone host.
-        JuceVelmoraLib::IUndoSystem* mUndo = nullptr;
-        // Slot 0's "Drawing" preference: "software" or "opengl" force that drawing path.
-        std::string mDrawingPreference;
-    };
-    virtual ViewSetup GetViewSetup() = 0;
-    // The main GUI's description file; empty without one.
-    virtual const std::string& GetGuiFile() const = 0;
-    // The file a build reads: the description file when it exists, else its name looked up in the resources;
-    // empty, with an error line, when neither is found.
-    virtual std::string FindGuiFile() = 0;
-    // Slot 0's preferences read again from their file before a build.
-    virtual void ReloadMainPreferences() = 0;
-    // Slot 0's "GUI Size" now (none without the parameter or a float value), the size kept in slot 0's
-    // preferences, and a new value (false without the parameter).
-    virtual std::optional<float> GetGuiSize() const = 0;
-    virtual std::optional<float> GetStoredGuiSize() const = 0;
-    virtual bool SetGuiSize(float value) = 0;
-    // Sets slot 0's reserved internal parameter of the index, when it exists.
-    virtual void SetReservedInternalValue(int index, float value) = 0;
-    // After a whole rebuild: the hardware keyboard's screens are built again and, when that succeeds, its
-    // display shows the browser's selection again. Nothing without a hardware output manager.
-    virtual void RebuildHardwareBrowser() = 0;
-    // In an NKS host: (re)starts the timer after which every key colour is sent again; nothing elsewhere.
-    virtual void StartNksColorTimer() = 0;
-    // The slots' samples managers join the popup.
-    virtual void AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup& popup) = 0;
-    // The host thread that stands for the message thread while it holds the toolkit's lock.
-    virtual std::thread::id GetLockedEditThread() const = 0;
-    virtual void SetLockedEditThread(std::thread::id thread) = 0;
-    // Sets the controller's GUI answers (null: none); the managers then bring them back.
-    virtual void SetControllerGui(IControllerGui* gui) = 0;
+    Steinberg::FUnknown& mIdentity;
+    Steinberg::Vst::EditController& mController;
+    IControllerCore& mCore;
+    IControllerViews& mViews;
+    ISlotTables& mTables;
+    IParamManager& mParams;
+    IMidiLearnSelection& mLearn;
+    IControllerPeripherals& mPeripherals;
+    INksKeys& mNks;
+    IHardwareScreens& mScreens;
+    JuceVelmoraLib::IUndoSystem& mUndo;
+    std::array<std::atomic<bool>, kControllerSlotCount>& mSlotGuiVisible;
 };
 
-class ControllerEditor : public IEditorGuiHost, public IViewHooks, public IFirstStartFocus, public IGuiSettings
+class ControllerEditor : public IEditorGuiHost,
+                         public IViewHooks,
+                         public IFirstStartFocus,
+                         public IGuiSettings,
+                         public ISlotGuis,
+                         public IGuiTaskQueue
 {
 public:
-    // The host face and the controller's own editor operations.
-    ControllerEditor(IEditorPartHost& host, IControllerViews& views);
+    explicit ControllerEditor(const EditorPeers& peers);
     // The preset link (the browser, the parts of the preset, the GUI's usage events and rebuild mark), the
-    // timings' recorder and the controller's GUI answers, each null while it does not exist.
+    // timings' recorder, the controller's GUI answers and the parameter mappings a new view is given, each null
+    // while it does not exist.
     void SetManagers(const ControllerManagers& managers)
     {
         mPresets = managers.mPresets;
+        mMappings = managers.mMapping;
         mPerformance = managers.mPerformance;
         mSharedGui = managers.mGui;
     }
@@ -167,7 +134,7 @@ public:
     // Registers the slots' samples managers with the main GUI's sample-missing popup, when both exist.
     void AttachSamplesManagers();
     // Work that runs once the main GUI is built (at once after the next build).
-    void QueueGuiTask(std::function<void()> task);
+    void QueueGuiTask(std::function<void()> task) override;
 
     // The main GUI, null before the first build and after the editor closed for good.
     std::unique_ptr<EditorGui>& Gui() { return mGui; }
@@ -187,9 +154,12 @@ public:
     JucedViewComp* GetEditorRoot() const override;
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetSlotGuiBuilder(uint32_t slot) const override;
     void ClearSlotEditors() override;
-    bool OnUnsupportedSampleRateOk() override { return mHost.OnUnsupportedSampleRateOk(); }
+    bool OnUnsupportedSampleRateOk() override;
     void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override;
-    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() override { return mHost.GetMidiAssignmentHost(); }
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() override
+    {
+        return mPeers.mLearn.GetMidiAssignmentManager();
+    }
 
     // ---- part slot GUIs (slots 1 and 2) ----
     // Builds the part's GUI from the file guiName + "_gui.xml" into the main GUI's "Slot n View" and moves
@@ -205,7 +175,7 @@ public:
     // When the part's instrument changed, builds that instrument's GUI in the slot behind its splash (the
     // toolkit's messages run for a moment so that it shows); a rebuild asked for meanwhile runs after this
     // one. Throws std::runtime_error without a browser controller.
-    void RebuildSlotGui(uint32_t slot);
+    void RebuildSlotGui(uint32_t slot) override;
 
     // With a main GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks it)
     // and answers true; false without a GUI. Its "Ok" asks a standalone host for its audio settings, telling it
@@ -234,12 +204,32 @@ private:
     std::string BuildFile();
     // Builds mGui (made and not built yet); a build that succeeds clears the rebuild mark.
     void BuildMainGui();
+    // The file a build reads: the description file when it exists, else its name looked up in the resources;
+    // empty, with an error line, when neither is found.
+    std::string FindGuiFile() const;
+    // The product's builder of the slot over the root; slot 0's also learns where the GUI runs.
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    MakeSlotBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    // The slot's GUI-build flag, raised while its GUI is built.
+    bool& SlotGuiBuilding(uint32_t slot);
+    // The slot's GUI-visible flags; with setParameter also its "GUI Visible" parameter.
+    void SetSlotGuiShown(uint32_t slot, bool shown, bool setParameter);
+    // Slot 0's "GUI Size" now (none without the parameter or a float value), the size kept in slot 0's
+    // preferences, and a new value (false without the parameter).
+    std::optional<float> GetGuiSize() const;
+    std::optional<float> GetStoredGuiSize();
+    bool SetGuiSize(float value);
+    // Sets slot 0's reserved internal parameter of the index, when it exists.
+    void SetReservedInternalValue(int index, float value);
+    // The slots' samples managers join the popup, which learns the state of every sample.
+    void AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup& popup);
 
-    IEditorPartHost& mHost;
+    EditorPeers mPeers;
     IControllerViews& mViews;
     IPresetManagerLink* mPresets = nullptr;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     IControllerGui* mSharedGui = nullptr;
+    IParamMappingMgr* mMappings = nullptr;
     Steinberg::IPlugView* mView = nullptr;
     // Editor views made and not yet destroyed; the main GUI goes with the last of them.
     int mLiveViews = 0;

@@ -387,4 +387,12 @@ void ControllerEngineSlots::SetPlaying(uint32_t slot)
     mStates[slot].mResumeRequested.store(true);
 }
 
+bool ControllerEngineSlots::SetPresetTransition(int32_t kind, bool waitForAsyncLoad)
+{
+    if (mEngines == nullptr)
+        return false;
+    mEngines->SetPresetTransitionKind(kind);
+    mEngines->SetWaitForAsyncLoad(waitForAsyncLoad);
+    return true;
+}
 } // namespace WrapperLib

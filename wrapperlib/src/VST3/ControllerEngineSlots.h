@@ -4,6 +4,8 @@
 // transitions at block boundaries on the audio thread).
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/EngineSlotState.h"
+#include "wrapperlib/src/VST3/IEngineSlots.h"
+#include "wrapperlib/src/VST3/IPresetTransition.h"
 #include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
@@ -19,7 +21,7 @@ class BaseControllerMessageListener;
 class PlugInsManager;
 class ProcessDataManager;
 
-class ControllerEngineSlots : public IEngineRunState
+class ControllerEngineSlots final : public IEngineSlots, public IPresetTransition, public IEngineRunState
 {
 public:
     using States = std::array<EngineSlotState, 3>;
@@ -61,12 +63,14 @@ public:
     void FadeOut(uint32_t slot);
     void SetPlaying(uint32_t slot);
     void SetFadeOnPresetChange(bool enabled) { mFadeOnPresetChange = enabled; }
+    // The engine manager takes the transition; false without one.
+    bool SetPresetTransition(int32_t kind, bool waitForAsyncLoad) override;
 
     // The audio thread's first block came; an engine pass ran since the last question.
     void NoteAudioStarted() { mAudioStarted.exchange(true); }
     bool HasAudioStarted() const override { return mAudioStarted.load(); }
     // The engines exist and the audio has started.
-    bool AreEnginesPlaying() const { return mEngines != nullptr && HasAudioStarted(); }
+    bool AreEnginesPlaying() const override { return mEngines != nullptr && HasAudioStarted(); }
     void NoteEnginesRan(bool ran) { mEnginesRan.exchange(ran); }
     bool DidEnginesRun() const { return mEnginesRan.load(); }
 

@@ -18,7 +18,7 @@
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/Common/IParamLookup.h"
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
 
 #include <exception>
 #include <filesystem>
@@ -360,6 +360,11 @@ void ControllerHardwareOutput::Announce(const std::string& text)
     ControllerAccessibility::AnnounceAccessibilityText(text);
 }
 
+JuceVelmoraLib::IHardwareOutputManager* ControllerHardwareOutput::GetOwnedOutputManager() const
+{
+    return mOwned.get();
+}
+
 bool ControllerHardwareOutput::HasHardware() const
 {
     return mOwned.get() != nullptr;
@@ -432,6 +437,22 @@ void ControllerHardwareOutput::HardwareValidatePreset(bool pressed)
 {
     if (OutputHWManager* hardware = mOwned.get())
         hardware->ValidatePreset(pressed ? 1 : 0);
+}
+
+void ControllerHardwareOutput::FollowRebuiltGui()
+{
+    if (mManager == nullptr)
+        return;
+    // The GUI is rebuilt already: a keyboard that cannot follow is logged and leaves it so.
+    try
+    {
+        if (mManager->BuildSysexBrowser("", true))
+            mManager->OnBrowserSelectionMoved(true);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Error, "the keyboard's screens did not follow the rebuilt GUI: ", e.what());
+    }
 }
 
 void ControllerHardwareOutput::SendSoftConnectActiveAndRefreshParts()

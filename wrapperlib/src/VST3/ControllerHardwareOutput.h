@@ -56,6 +56,7 @@ public:
     // The manager in use (the owned one or one set from outside), and the one this part made.
     IOutputHWManager* GetManager() const { return mManager; }
     OutputHWManager* GetOwnedManager() const { return mOwned.get(); }
+    JuceVelmoraLib::IHardwareOutputManager* GetOwnedOutputManager() const override;
     void SetManager(IOutputHWManager* manager) { mManager = manager; }
     // Makes a manager listening to the undo history and the preset manager, unless one was set from outside.
     void CreateManager();
@@ -132,6 +133,7 @@ public:
     bool ScreenTakesValidate(bool pressed) override;
     void HardwareValidatePreset(bool pressed) override;
     void SendSoftConnectActiveAndRefreshParts() override;
+    void FollowRebuiltGui() override;
     void OnSoftConnect() override;
     void ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& id) override;
     void OnDisplayButton(int button, bool pressed) override;

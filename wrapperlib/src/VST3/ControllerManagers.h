@@ -18,6 +18,7 @@ class BaseControllerMessageListener;
 class IControllerGui;
 class IKeyboardPresets;
 class IMessageTimers;
+class IOutputHWManager;
 class IOutputMidiManager;
 class IParamMappingMgr;
 class IPluginPresetManager;
@@ -49,5 +50,7 @@ struct ControllerManagers
     // The output MIDI manager in use (made at initialize or set from outside) and the parameter mappings.
     IOutputMidiManager* mOutputMidi = nullptr;
     IParamMappingMgr* mMapping = nullptr;
+    // The hardware output manager in use (made at initialize or set from outside).
+    IOutputHWManager* mHardwareOutput = nullptr;
 };
 } // namespace WrapperLib

@@ -62,6 +62,12 @@ public:
     void UpdateKeyLightGuide(ParamId id) override;
     // A played key's state to the host.
     void SendKeyState(int note, bool pressed) override;
+    bool IsNksHost() const override { return mNotifier.IsNksHost(); }
+    void RestartKeyColourTimer() override
+    {
+        if (mNotifier.IsNksHost())
+            StartColorTimer();
+    }
     // Writes the names of every parameter of the slot's instrument (slots 0 to 2) to path, or with an empty
     // path to the desktop as "<instrument>_ParamNames.xml"; false when nothing could be written.
     bool ExportParamNames(const std::string& path, uint32_t slot) const;

@@ -5,11 +5,17 @@
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
+#include "wrapperlib/src/VST3/ISlotTables.h"
+#include "wrapperlib/src/VST3/SlotPreferences.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <exception>
@@ -26,9 +32,35 @@ bool IsGeneric(const std::string& name)
 }
 } // namespace
 
-ControllerOutputMidi::ControllerOutputMidi(IOutputMidiPartHost& host, IParamManager& params, IControllerCore& core)
-    : mHost(host), mParams(params), mCore(core)
+ControllerOutputMidi::ControllerOutputMidi(IParamManager& params, IControllerCore& core, IParamLookup& lookup,
+                                           ISlotTables& slots, IControllerPeripherals& peripherals)
+    : mParams(params), mCore(core), mLookup(lookup), mSlots(slots), mPeripherals(peripherals)
 {
+}
+
+void ControllerOutputMidi::SetManagers(const ControllerManagers& managers)
+{
+    mMidiConfig = managers.mMidiConfig;
+    mPresets = managers.mPresets;
+    mHardware = managers.mHardwareOutput;
+}
+
+std::optional<ParamValue> ControllerOutputMidi::FindValue(ParamId id) const
+{
+    const BaseParameter* parameter = mLookup.FindParam(id, mCore.UseShadowSet());
+    return parameter != nullptr ? std::optional<ParamValue>(parameter->GetValue()) : std::nullopt;
+}
+
+const ParamDescriptor& ControllerOutputMidi::Descriptor(ParamId id) const
+{
+    return mLookup.GetDescriptor(id, false);
+}
+
+bool ControllerOutputMidi::FindSlotText(const std::string& key, std::string& out) const
+{
+    const SlotView view = mSlots.GetTableSlotView(0, mCore.UseShadowSet());
+    const SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mSlots.GetSlotRecord(0, false);
+    return WrapperLib::FindSlotValue(record.mPreferences, key, out);
 }
 
 bool ControllerOutputMidi::IsApplyingAutomation() const
@@ -44,14 +76,14 @@ void ControllerOutputMidi::CreateManager(bool startSending)
         return;
     // The audio side of an earlier initialize may still push into the old manager: it lets go of it
     // under each slot's control lock before the manager goes.
-    mHost.SetAudioOutputMidi(nullptr);
+    mCore.SetAudioOutputMidi(nullptr);
     mManager = nullptr;
     mOwned.reset();
     OutputMidiManager::Options options;
     options.mPortFactory = mCore.CreateMidiOutputPortFactory();
     options.mStartSending = startSending;
     auto manager = std::make_unique<OutputMidiManager>(this, std::move(options));
-    mHost.SetAudioOutputMidi(manager.get());
+    mCore.SetAudioOutputMidi(manager.get());
     mManager = manager.get();
     mOwned = std::move(manager);
 }
@@ -75,7 +107,7 @@ void ControllerOutputMidi::LoadControllers(const std::string& descriptionsPath)
         return;
     // The audio path initialize made since the manager was created.
     if (mManager == mOwned.get())
-        mHost.SetAudioOutputMidi(static_cast<OutputMidiManager*>(mOwned.get()));
+        mCore.SetAudioOutputMidi(static_cast<OutputMidiManager*>(mOwned.get()));
     try
     {
         mManager->LoadControllers(descriptionsPath);
@@ -98,7 +130,7 @@ void ControllerOutputMidi::LoadControllers(const std::string& descriptionsPath)
 
 std::optional<float> ControllerOutputMidi::ItemValue(ParamId id, const std::string& text) const
 {
-    const ItemList& items = mHost.GetDescriptor(id).GetItemList();
+    const ItemList& items = Descriptor(id).GetItemList();
     for (size_t i = 0; i < items.Size(); ++i)
         if (items.mTexts[i] == text)
             return items.Size() > 1 ? static_cast<float>(i) / static_cast<float>(items.Size() - 1) : 0.0f;
@@ -111,7 +143,7 @@ void ControllerOutputMidi::ChooseConnectedController()
     if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0))
     {
         std::string stored;
-        mHost.FindSlotValue("MidiController", stored);
+        FindSlotText("MidiController", stored);
         std::string chosen;
         if (names.empty())
             chosen = IsGeneric(stored) ? stored : kDefaultController;
@@ -129,7 +161,7 @@ void ControllerOutputMidi::ChooseConnectedController()
         }
     }
     // The keyboard's preset display is refreshed whether or not the instrument has the choice.
-    if (IOutputHWManager* hardware = mHost.GetHardwareOutput(); hardware != nullptr && mHost.HasPresetManager())
+    if (IOutputHWManager* hardware = mHardware; hardware != nullptr && mPresets != nullptr)
         hardware->OnBrowserSelectionMoved(true);
 }
 
@@ -150,7 +182,7 @@ void ControllerOutputMidi::FollowMidiDevice(bool found, const std::string& devic
             return;
         // "MIDI Controller" shows the controller the device chose.
         const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
-        if (!id || !mHost.FindValue(*id))
+        if (!id || !FindValue(*id))
             return;
         const std::string name = mManager->GetCurrentControllerName();
         const std::optional<float> value = name.empty() ? std::optional<float>(0.0f) : ItemValue(*id, name);
@@ -167,13 +199,13 @@ void ControllerOutputMidi::FollowMidiDevice(bool found, const std::string& devic
 
 ParamValue ControllerOutputMidi::GetCurrentValue(ParamId id) const
 {
-    const std::optional<ParamValue> value = mHost.FindValue(id);
+    const std::optional<ParamValue> value = FindValue(id);
     return value ? *value : ParamValue(0.0f);
 }
 
 void ControllerOutputMidi::RegisterListener(ParamId id, IParamListener& listener)
 {
-    if (!mHost.FindValue(id))
+    if (!FindValue(id))
     {
         CLOG("midi", LogLevel::Warning, "OutputMidiManager: no parameter ", id, " to listen to");
         return;
@@ -183,45 +215,56 @@ void ControllerOutputMidi::RegisterListener(ParamId id, IParamListener& listener
 
 ParamId ControllerOutputMidi::ResolveParamName(const std::string& name) const
 {
-    const auto id = InstrumentParamDescArray::GetInstance()->FindParamIdByName(mHost.GetMainInstrumentId(), 0, name);
+    const int32_t instrumentId = mLookup.GetSlotInstrumentId(0, false);
+    const auto id = InstrumentParamDescArray::GetInstance()->FindParamIdByName(instrumentId, 0, name);
     return id ? *id : 0xFFFFFFFFu;
 }
 
 std::optional<ParamItemInfo> ControllerOutputMidi::GetParamItems(ParamId id) const
 {
-    if (!mHost.FindValue(id))
+    if (!FindValue(id))
         return std::nullopt;
-    const ParamDescriptor& descriptor = mHost.GetDescriptor(id);
+    const ParamDescriptor& descriptor = Descriptor(id);
     return ParamItemInfo {static_cast<int32_t>(descriptor.GetItemList().Size()), descriptor.mIsDiscrete};
 }
 
 std::string ControllerOutputMidi::FindSlotValue(const std::string& key) const
 {
     std::string text;
-    return mHost.FindSlotValue(key, text) ? text : std::string();
+    return FindSlotText(key, text) ? text : std::string();
 }
 
 void ControllerOutputMidi::OnCurrentControllerChanged(const std::string& name)
 {
     // Kept in the controller's state.
-    mHost.SetGuiText("MidiController", name);
+    mSlots.GetSlotRecord(0, false).mPreferences.mGuiTexts["MidiController"] = name;
     // The controller's own fixed assignments follow it.
     if (JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig)
         config->SelectFallbackConfig(name);
-    if (mHost.HasPresetManager())
-        mHost.RequireBrowserController().ClearCurrentFilterCategory();
+    if (mPresets != nullptr)
+        RequireBrowserOf(mPresets).ClearCurrentFilterCategory();
     // Without a preset manager the keyboard has nothing to show.
-    if (IOutputHWManager* hardware = mHost.GetHardwareOutput())
-        if (hardware->BuildSysexBrowser(name, false) && mHost.HasPresetManager())
+    if (IOutputHWManager* hardware = mHardware)
+        if (hardware->BuildSysexBrowser(name, false) && mPresets != nullptr)
             hardware->OnBrowserSelectionMoved(true);
-    if (mHost.HasPresetManager())
-        mHost.RequireBrowserController().SetBrowserText(name);
+    if (mPresets != nullptr)
+        RequireBrowserOf(mPresets).SetBrowserText(name);
 }
 
 void ControllerOutputMidi::OnControllerPortOpened(const std::string& name)
 {
-    if (mHost.HasPresetManager())
-        mHost.RequireBrowserController().SetBrowserText(name);
+    if (mPresets != nullptr)
+        RequireBrowserOf(mPresets).SetBrowserText(name);
+}
+
+void ControllerOutputMidi::SetPresetBrowsingMode(int mode)
+{
+    mPeripherals.SetPresetBrowsingMode(mode);
+}
+
+void ControllerOutputMidi::OnMidiControllerClosing()
+{
+    mPeripherals.ReleaseHardwareDisplay();
 }
 
 std::string ControllerOutputMidi::GetFallbackConfigName() const

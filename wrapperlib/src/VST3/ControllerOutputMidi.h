@@ -2,8 +2,10 @@
 // The controller's MIDI output: the output MIDI manager it makes (or the one set from outside), the
 // controller descriptions loaded into it, the choice of the hardware controller at start and when the
 // standalone host finds or loses a device, and what the manager reads of the plug-in (it is the manager's
-// host). It edits and listens through the parameter manager's face and takes the MIDI configuration and the
-// preset manager's link as ShareManagers hands them; the rest goes through the host face below (tests fake it).
+// host). It edits and listens through the parameter manager's face, reads the parameters through the
+// registry's lookups and slot 0's texts through its slot tables, and hands the display's release and the
+// browsing mode to the peripherals; the MIDI configuration, the preset manager's link and the hardware output
+// manager come and go (SetManagers).
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/Params/ParamId.h"
@@ -24,46 +26,26 @@ class IPresetBrowserController;
 
 namespace WrapperLib
 {
+class IControllerCore;
+class IControllerPeripherals;
 class IMidiOutputPortFactory;
 class IOutputHWManager;
 class IOutputMidiAudioSide;
 class IParamListener;
-class IControllerCore;
+class IParamLookup;
 class IParamManager;
+class IPresetManagerLink;
+class ISlotTables;
 struct ParamDescriptor;
-
-class IOutputMidiPartHost
-{
-public:
-    virtual ~IOutputMidiPartHost() = default;
-    // Hands the manager to the audio side; clearing waits for every slot's control lock.
-    virtual void SetAudioOutputMidi(IOutputMidiAudioSide* manager) = 0;
-
-    // The value of the id's parameter by the shadow rule; none without that parameter.
-    virtual std::optional<ParamValue> FindValue(ParamId id) const = 0;
-    // The live descriptor of an id that has a parameter.
-    virtual const ParamDescriptor& GetDescriptor(ParamId id) const = 0;
-    virtual int32_t GetMainInstrumentId() const = 0;
-
-    // Slot 0's preferences: a stored text, and a GUI text kept in the state.
-    virtual bool FindSlotValue(const std::string& key, std::string& out) = 0;
-    virtual void SetGuiText(const std::string& key, const std::string& text) = 0;
-
-    virtual IOutputHWManager* GetHardwareOutput() const = 0;
-    // The browser controller is asked for only while a preset manager exists; it throws when that manager
-    // has none.
-    virtual bool HasPresetManager() const = 0;
-    virtual JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() = 0;
-    virtual void SetPresetBrowsingMode(int mode) = 0;
-    virtual void ReleaseHardwareDisplay() = 0;
-};
 
 class ControllerOutputMidi final : public IOutputMidiHost, public IOutputMidiDevices
 {
 public:
-    // The controller's own face makes the ports of a new manager (null lets the manager choose the system's).
-    ControllerOutputMidi(IOutputMidiPartHost& host, IParamManager& params, IControllerCore& core);
-    void SetManagers(const ControllerManagers& managers) { mMidiConfig = managers.mMidiConfig; }
+    // The controller's own face makes the ports of a new manager (null lets the manager choose the system's)
+    // and hands the manager to the audio side.
+    ControllerOutputMidi(IParamManager& params, IControllerCore& core, IParamLookup& lookup, ISlotTables& slots,
+                         IControllerPeripherals& peripherals);
+    void SetManagers(const ControllerManagers& managers);
     ~ControllerOutputMidi() override;
     ControllerOutputMidi(const ControllerOutputMidi&) = delete;
     ControllerOutputMidi& operator=(const ControllerOutputMidi&) = delete;
@@ -97,8 +79,8 @@ public:
     ParamId ResolveParamName(const std::string& name) const override;
     std::optional<ParamItemInfo> GetParamItems(ParamId id) const override;
     std::string FindSlotValue(const std::string& key) const override;
-    void SetPresetBrowsingMode(int mode) override { mHost.SetPresetBrowsingMode(mode); }
-    void OnMidiControllerClosing() override { mHost.ReleaseHardwareDisplay(); }
+    void SetPresetBrowsingMode(int mode) override;
+    void OnMidiControllerClosing() override;
     void OnCurrentControllerChanged(const std::string& name) override;
     void OnControllerPortOpened(const std::string& name) override;
     std::string GetFallbackConfigName() const override;
@@ -109,11 +91,21 @@ public:
 private:
     // The normalised value of the item of that text in the list of the id's descriptor.
     std::optional<float> ItemValue(ParamId id, const std::string& text) const;
+    // The value of the id's parameter by the shadow rule; none without that parameter.
+    std::optional<ParamValue> FindValue(ParamId id) const;
+    // The descriptor of the id for the normal set's instrument.
+    const ParamDescriptor& Descriptor(ParamId id) const;
+    // Slot 0's GUI text of the key by the shadow rule; false without one.
+    bool FindSlotText(const std::string& key, std::string& out) const;
 
-    IOutputMidiPartHost& mHost;
     IParamManager& mParams;
     IControllerCore& mCore;
+    IParamLookup& mLookup;
+    ISlotTables& mSlots;
+    IControllerPeripherals& mPeripherals;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
+    IPresetManagerLink* mPresets = nullptr;
+    IOutputHWManager* mHardware = nullptr;
     IOutputMidiManager* mManager = nullptr;
     std::unique_ptr<IOutputMidiManager> mOwned;
     std::string mChosen;

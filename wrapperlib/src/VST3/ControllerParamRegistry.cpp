@@ -250,6 +250,14 @@ const ParamDescriptor& ControllerParamRegistry::GetDescriptor(ParamId id, bool s
     return mDescProxy.GetDescriptor(id, Slots(shadow)[slot].mInstrumentId);
 }
 
+std::optional<SampleSettings> ControllerParamRegistry::GetSampleSettings(uint32_t slot) const
+{
+    const SlotRecord& record = mSlots[slot];
+    if (!record.mSamplesManager)
+        return std::nullopt;
+    return record.mSamplesManager->GetSettings();
+}
+
 int32_t ControllerParamRegistry::GetSlotInstrumentId(uint32_t slot, bool shadow) const
 {
     if (slot >= kControllerSlotCount)

@@ -5,6 +5,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/Common/IParamLookup.h"
+#include "wrapperlib/src/VST3/ISlotResources.h"
 #include "wrapperlib/src/VST3/ISlotTables.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
 #include "wrapperlib/src/actions/ActionHost.h"
@@ -21,7 +22,10 @@ namespace WrapperLib
 {
 class ParameterNotifier;
 
-class ControllerParamRegistry final : public IParamLookup, public IActionSlots, public ISlotTables
+class ControllerParamRegistry final : public IParamLookup,
+                                      public IActionSlots,
+                                      public ISlotTables,
+                                      public ISlotResources
 {
 public:
     using SlotRecords = std::array<SlotRecord, kControllerSlotCount>;
@@ -34,6 +38,8 @@ public:
     SlotRecords& Slots(bool shadow = false) { return shadow ? mShadowSlots : mSlots; }
     const SlotRecords& Slots(bool shadow = false) const { return shadow ? mShadowSlots : mSlots; }
     SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) override { return Slots(shadow)[slot]; }
+    std::optional<SampleSettings> GetSampleSettings(uint32_t slot) const override;
+    const EngineCache* GetEngineCache(uint32_t slot) const override { return mSlots[slot].mEngineCache.get(); }
     ReservedParamIds& GetReservedIds(bool shadow) override { return shadow ? mShadowReservedIds : mReservedIds; }
     const ReservedParamIds& GetReservedIds(bool shadow) const { return shadow ? mShadowReservedIds : mReservedIds; }
     HostParamList& ShadowParameters() { return mShadowParameters; }

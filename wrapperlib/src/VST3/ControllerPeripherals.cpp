@@ -11,8 +11,13 @@
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "wrapperlib/src/VST3/PresetPeers.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IGuiTaskQueue.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
+#include "wrapperlib/src/VST3/IPresetTransition.h"
+#include "wrapperlib/src/VST3/ISlotResources.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
@@ -44,10 +49,26 @@ std::string ToUpper(std::string text)
 }
 } // namespace
 
-ControllerPeripherals::ControllerPeripherals(IPeripheralsHost& host, IParamManager& params, IControllerCore& core)
-    : mHost(host), mParams(params), mCore(core), mPlayedNotes(std::make_shared<PlayedNoteSet>()),
-      mStaleNames(std::make_shared<StaleParamNames>())
+ControllerPeripherals::ControllerPeripherals(IParamManager& params, IControllerCore& core, IParamLookup& lookup,
+                                             ISlotResources& slots, IGuiTaskQueue& guiTasks,
+                                             IPresetTransition& transition)
+    : mParams(params), mCore(core), mLookup(lookup), mSlots(slots), mGuiTasks(guiTasks), mTransition(transition),
+      mPlayedNotes(std::make_shared<PlayedNoteSet>()), mStaleNames(std::make_shared<StaleParamNames>())
 {
+}
+
+void ControllerPeripherals::SetManagers(const ControllerManagers& managers)
+{
+    mPresets = managers.mPresets;
+    mOwnedPresets = managers.mOwnedPresets;
+    mOutput = managers.mOutputMidi;
+    mHardware = managers.mHardwareOutput;
+    mGui = managers.mGui;
+}
+
+JuceVelmoraLib::IPresetBrowserController& ControllerPeripherals::Browser() const
+{
+    return RequireBrowserOf(mPresets);
 }
 
 ControllerPeripherals::~ControllerPeripherals()
@@ -59,7 +80,7 @@ ControllerPeripherals::~ControllerPeripherals()
 // The preset browser
 void ControllerPeripherals::TriggerPresetBrowserUpdate()
 {
-    JuceVelmoraLib::IPresetBrowserController& browser = mHost.RequireBrowserController();
+    JuceVelmoraLib::IPresetBrowserController& browser = Browser();
     if (!browser.HasView())
         return;
     if (!browser.IsViewShowing())
@@ -68,7 +89,7 @@ void ControllerPeripherals::TriggerPresetBrowserUpdate()
 
 void ControllerPeripherals::ShowMissingLibraryNotice()
 {
-    JuceVelmoraLib::IPresetBrowserController& browser = mHost.RequireBrowserController();
+    JuceVelmoraLib::IPresetBrowserController& browser = Browser();
     if (browser.HasView())
         browser.ShowMissingFilesWarning();
 }
@@ -81,7 +102,7 @@ void ControllerPeripherals::SelectMidiControllerByName(const std::string& name)
         // The keyboard size (" 61 ") is no part of the controller type.
         static const std::regex keyboardSize("( [1-9][1-9] )");
         const std::string normalised = ToUpper(std::regex_replace(name, keyboardSize, " "));
-        const ItemList& items = mHost.GetDescriptor(*id).GetItemList();
+        const ItemList& items = mLookup.GetDescriptor(*id, false).GetItemList();
         float value = 0.0f;
         for (size_t i = 0; i < items.Size(); ++i)
             if (ToUpper(items.mTexts[i]) == normalised)
@@ -90,17 +111,17 @@ void ControllerPeripherals::SelectMidiControllerByName(const std::string& name)
                 break;
             }
         // The controller already chosen stays as it is: its port is neither looked up nor opened again.
-        if (mHost.GetParamFloatValue(*id) != value)
+        if (mLookup.GetHostFloat(*id, mCore.UseShadowSet()) != value)
             mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
     }
-    if (mHost.GetPresetManagerLink() != nullptr)
-        mHost.RequireBrowserController().SetBrowserText(name);
+    if (mPresets != nullptr)
+        Browser().SetBrowserText(name);
 }
 
 void ControllerPeripherals::SetPresetBrowsingMode(int mode)
 {
-    if (mHost.GetPresetManagerLink() != nullptr)
-        mHost.RequireBrowserController().SetBrowsingMode(mode, false);
+    if (mPresets != nullptr)
+        Browser().SetBrowsingMode(mode, false);
     const auto id = mParams.GetReservedParamId(ReservedIndex::MidiControllerLock, 0);
     if (!id)
         return;
@@ -114,26 +135,26 @@ void ControllerPeripherals::SetPresetBrowsingMode(int mode)
 // The hardware controller's ports and display
 void ControllerPeripherals::SelectMidiOutputController(const std::string& name)
 {
-    IOutputMidiManager* output = mHost.GetOutputMidi();
+    IOutputMidiManager* output = mOutput;
     if (output == nullptr || output->SelectController(name))
         return;
     const HostFamily family = mCore.GetHostFamily();
     if (!(output->GetControllerFlags(name) & IOutputMidiManager::kWarnPortFailure) || family == HostFamily::ProTools ||
         family == HostFamily::DigitalPerformer)
         return;
-    IControllerGui* gui = mHost.GetGui();
+    IControllerGui* gui = mGui;
     if (gui != nullptr && gui->HasSlotGuiRoot(0))
         ShowMidiPortError(name);
     else
-        mHost.QueueGuiTask([this, name] { ShowMidiPortError(name); });
+        mGuiTasks.QueueGuiTask([this, name] { ShowMidiPortError(name); });
 }
 
 void ControllerPeripherals::ShowMidiPortError(const std::string& name)
 {
-    IControllerGui* gui = mHost.GetGui();
+    IControllerGui* gui = mGui;
     if (gui == nullptr || !gui->HasSlotGuiRoot(0))
         return;
-    const IOutputMidiManager* output = mHost.GetOutputMidi();
+    const IOutputMidiManager* output = mOutput;
     MessagePopupRequest request;
     request.mKind = MessagePopupRequest::kError;
     request.mTitle = "Information";
@@ -144,7 +165,7 @@ void ControllerPeripherals::ShowMidiPortError(const std::string& name)
     request.mButtons.push_back({"Cancel", [] { return true; }});
     // The GUI answering at the click, never one kept from now.
     request.mButtons.push_back({"Retry", [this, name] {
-                                    if (IControllerGui* now = mHost.GetGui())
+                                    if (IControllerGui* now = mGui)
                                         now->CallAfterDelay(200, [this, name] { SelectMidiOutputController(name); });
                                     return true;
                                 }});
@@ -153,8 +174,8 @@ void ControllerPeripherals::ShowMidiPortError(const std::string& name)
 
 void ControllerPeripherals::ReleaseHardwareDisplay()
 {
-    IOutputHWManager* hardware = mHost.GetHardwareOutput();
-    const IOutputMidiManager* output = mHost.GetOutputMidi();
+    IOutputHWManager* hardware = mHardware;
+    const IOutputMidiManager* output = mOutput;
     if (hardware == nullptr || output == nullptr)
         return;
     if (output->GetCurrentControllerName() == kDisplayReleaseKeyboard)
@@ -163,7 +184,7 @@ void ControllerPeripherals::ReleaseHardwareDisplay()
 
 void ControllerPeripherals::UnlockMidiOutputPort()
 {
-    if (IOutputMidiManager* output = mHost.GetOutputMidi())
+    if (IOutputMidiManager* output = mOutput)
         output->UnlockCurrentPort();
 }
 
@@ -204,7 +225,7 @@ void ControllerPeripherals::MarkParamNamesStale(uint32_t slot)
 std::optional<SampleSettings> ControllerPeripherals::SettingsFor(int32_t instrumentId)
 {
     if (instrumentId == kProductInstrumentId)
-        return mHost.GetSlotSampleSettings(0);
+        return mSlots.GetSampleSettings(0);
     SampleSettings settings;
     if (!ReloadActions(instrumentId, settings))
         return std::nullopt;
@@ -219,6 +240,14 @@ void ControllerPeripherals::CallWithSampleSettings(JuceVelmoraLib::PresetData& r
         callback(record, files, *settings, std::string(), flag);
 }
 
+void ControllerPeripherals::WithSampleSettings(JuceVelmoraLib::PresetData& preset,
+                                               const std::function<void(const SampleSettings&)>& callback)
+{
+    const std::optional<SampleSettings> settings = SettingsFor(preset.mId.mInstrumentId);
+    if (settings && callback)
+        callback(*settings);
+}
+
 void ControllerPeripherals::CallWithSampleSettings(JuceVelmoraLib::PresetData& record,
                                                    JuceVelmoraLib::PresetData& second, bool flag)
 {
@@ -226,7 +255,7 @@ void ControllerPeripherals::CallWithSampleSettings(JuceVelmoraLib::PresetData& r
     CallWithSampleSettings(record, unused, flag,
                            [this, &second](JuceVelmoraLib::PresetData& preset, std::vector<std::string>&,
                                            const SampleSettings& settings, const std::string& text, bool f) {
-                               if (IPresetManagerLink* presets = mHost.GetPresetManagerLink())
+                               if (IPresetManagerLink* presets = mPresets)
                                    presets->ProcessPresetSampleFiles(preset, second, settings, text, f);
                            });
 }
@@ -234,8 +263,8 @@ void ControllerPeripherals::CallWithSampleSettings(JuceVelmoraLib::PresetData& r
 bool ControllerPeripherals::ReloadActions(int32_t instrumentId, SampleSettings& outSettings)
 {
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
-        if (mHost.GetLoadedInstrumentId(slot) == instrumentId)
-            if (std::optional<SampleSettings> settings = mHost.GetSlotSampleSettings(slot))
+        if (mLookup.GetSlotInstrumentId(slot, false) == instrumentId)
+            if (std::optional<SampleSettings> settings = mSlots.GetSampleSettings(slot))
             {
                 outSettings = std::move(*settings);
                 return true;
@@ -273,7 +302,8 @@ bool ControllerPeripherals::ReloadActions(int32_t instrumentId, SampleSettings& 
 
 void ControllerPeripherals::ConvertPresetForHardware(JuceVelmoraLib::PresetData& preset)
 {
-    JuceVelmoraLib::IPresetParamWrapper* wrapper = mHost.GetPresetParamWrapper();
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets);
+    JuceVelmoraLib::IPresetParamWrapper* wrapper = manager != nullptr ? manager->GetPresetParamWrapper() : nullptr;
     if (wrapper == nullptr || !wrapper->ConvertToCurrentParameterSet(preset))
         CLOG("pc_comm", LogLevel::Warning, "[PrepareToSendToHardware] preset not converted: ", preset.mId.mName);
 }
@@ -309,20 +339,20 @@ void ControllerPeripherals::SetSmoothPresetTransition(bool on)
     bool wait = false;
     if (on)
     {
-        const EngineCache* cache = mHost.GetMainEngineCache();
+        const EngineCache* cache = mSlots.GetEngineCache(0);
         kind = cache != nullptr && cache->GetTransitionKind() != EngineCache::kNoTransition ? cache->GetTransitionKind()
                                                                                             : EngineCache::kAuto;
         wait = cache != nullptr && cache->GetWaitForAsyncLoad();
     }
-    mHost.SetPresetTransition(kind, wait);
+    mTransition.SetPresetTransition(kind, wait);
 }
 
 bool ControllerPeripherals::OnUnsupportedSampleRateOk()
 {
-    IControllerGui* gui = mHost.GetGui();
+    IControllerGui* gui = mGui;
     if (mCore.IsStandaloneHost() && gui != nullptr && gui->HasSlotGuiRoot(0))
     {
-        const auto [minimum, maximum] = mHost.GetSampleRateRange();
+        const auto [minimum, maximum] = mCore.GetSampleRateRange();
         gui->SendStandaloneSampleRateRange(static_cast<int64_t>(minimum), static_cast<int64_t>(maximum));
         gui->SendStandaloneNotification(0);
     }

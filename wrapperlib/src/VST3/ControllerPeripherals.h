@@ -2,11 +2,13 @@
 // What lies around the controller: the preset browser's glue (its update, the hardware controller's name and
 // browsing mode), the choice of the hardware controller's output port and the popup when it cannot be opened,
 // the keyboard display's release, the console of the standalone host application, the sample settings the
-// preset code and the hardware transfer ask for, and the engines' preset transition. What it reaches of the
-// controller goes through the host face below (tests fake it).
+// preset code and the hardware transfer ask for, and the engines' preset transition. It is given the faces of
+// the peers it reaches; the preset managers, the output MIDI and hardware output managers and the GUI half come
+// and go (SetManagers).
 #include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 #include "wrapperlib/src/VST3/StandaloneLinkFaces.h"
@@ -30,60 +32,31 @@ struct FileToExport;
 
 namespace WrapperLib
 {
-class EngineCache;
+class IControllerCore;
 class IControllerGui;
+class IGuiTaskQueue;
 class IOutputHWManager;
 class IOutputMidiManager;
+class IParamLookup;
+class IParamManager;
+class IPluginPresetManager;
 class IPresetManagerLink;
+class IPresetTransition;
 class IRemoteController;
+class ISlotResources;
 class PlayedNoteSet;
 class StaleParamNames;
-class IControllerCore;
-class IParamManager;
-struct ParamDescriptor;
-
-class IPeripheralsHost
-{
-public:
-    virtual ~IPeripheralsHost() = default;
-    // The live descriptor of an id that has a parameter.
-    virtual const ParamDescriptor& GetDescriptor(ParamId id) const = 0;
-    virtual float GetParamFloatValue(ParamId id) const = 0;
-
-    // The preset manager as the controller's edits see it; null while none is wired in. The browser
-    // controller throws when that manager has none.
-    virtual IPresetManagerLink* GetPresetManagerLink() const = 0;
-    virtual JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() = 0;
-    // The parameter wrapper of the controller's own preset manager; null without either.
-    virtual JuceVelmoraLib::IPresetParamWrapper* GetPresetParamWrapper() const = 0;
-
-    // The managers in use; null while none exists.
-    virtual IOutputMidiManager* GetOutputMidi() const = 0;
-    virtual IOutputHWManager* GetHardwareOutput() const = 0;
-    // The GUI half's answers, read at each use; null while none is set.
-    virtual IControllerGui* GetGui() const = 0;
-    // Runs the task once the GUI has been built.
-    virtual void QueueGuiTask(std::function<void()> task) = 0;
-    // The supported sample rates, lowest and highest.
-    virtual std::pair<float, float> GetSampleRateRange() const = 0;
-
-    // The instrument in the slot of the normal set (0 to 2), and the settings of its samples manager (none
-    // without one).
-    virtual int32_t GetLoadedInstrumentId(uint32_t slot) const = 0;
-    virtual std::optional<SampleSettings> GetSlotSampleSettings(uint32_t slot) const = 0;
-
-    // The main slot's engine cache; null without one.
-    virtual const EngineCache* GetMainEngineCache() const = 0;
-    // Hands the engine manager the preset transition; false (nothing done) without an engine manager.
-    virtual bool SetPresetTransition(int32_t kind, bool waitForAsyncLoad) = 0;
-};
 
 class ControllerPeripherals final : public IControllerPeripherals, public IStandaloneConsole
 {
 public:
     // Slot 0's reserved parameters are looked up and edited through the parameter manager; the host family,
-    // the standalone host and the console maker are the controller's own face's.
-    ControllerPeripherals(IPeripheralsHost& host, IParamManager& params, IControllerCore& core);
+    // the standalone host, the console maker and the sample-rate range are the controller's own face's; the
+    // descriptors, values and the slots' instruments the registry's lookups; the slots' sample settings and
+    // engine caches the registry's; the GUI's waiting tasks the editor's; the transition the engines'.
+    ControllerPeripherals(IParamManager& params, IControllerCore& core, IParamLookup& lookup, ISlotResources& slots,
+                          IGuiTaskQueue& guiTasks, IPresetTransition& transition);
+    void SetManagers(const ControllerManagers& managers);
     ~ControllerPeripherals() override;
     ControllerPeripherals(const ControllerPeripherals&) = delete;
     ControllerPeripherals& operator=(const ControllerPeripherals&) = delete;
@@ -107,7 +80,7 @@ public:
     // The port-error popup ("Cancel", and "Retry" 200 ms after the click); nothing without slot 0's GUI.
     void ShowMidiPortError(const std::string& name);
     // "_Q" to the display of the one keyboard model that is handed its display back.
-    void ReleaseHardwareDisplay();
+    void ReleaseHardwareDisplay() override;
     void UnlockMidiOutputPort() override;
 
     // ---- the console ----
@@ -130,6 +103,8 @@ public:
     // The callback with the record's instrument's sample settings; not called when there are none.
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files, bool flag,
                                 const SampleSettingsCallback& callback);
+    void WithSampleSettings(JuceVelmoraLib::PresetData& preset,
+                            const std::function<void(const SampleSettings&)>& callback) override;
     // The same through the preset manager's routine for sample files.
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, JuceVelmoraLib::PresetData& second, bool flag);
     // From a normal slot record that holds the instrument, else from the instrument's actions file; false
@@ -145,16 +120,27 @@ public:
     // On: the main slot's engine-cache transition (kind 3 when it holds none); off: none.
     void SetSmoothPresetTransition(bool on);
     // The "Ok" of the "Unsupported Sample Rate" popup: the standalone host is told the range.
-    bool OnUnsupportedSampleRateOk();
+    bool OnUnsupportedSampleRateOk() override;
 
 private:
     // The settings of the record's instrument: slot 0's samples manager for the product's own instrument,
     // else ReloadActions.
     std::optional<SampleSettings> SettingsFor(int32_t instrumentId);
 
-    IPeripheralsHost& mHost;
+    // The browser controller of the preset manager; it throws when that manager has none.
+    JuceVelmoraLib::IPresetBrowserController& Browser() const;
+
     IParamManager& mParams;
     IControllerCore& mCore;
+    IParamLookup& mLookup;
+    ISlotResources& mSlots;
+    IGuiTaskQueue& mGuiTasks;
+    IPresetTransition& mTransition;
+    IPresetManagerLink* mPresets = nullptr;
+    IPluginPresetManager* mOwnedPresets = nullptr;
+    IOutputMidiManager* mOutput = nullptr;
+    IOutputHWManager* mHardware = nullptr;
+    IControllerGui* mGui = nullptr;
     std::unique_ptr<IRemoteController> mConsole;
     std::shared_ptr<PlayedNoteSet> mPlayedNotes;
     std::shared_ptr<StaleParamNames> mStaleNames;

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/ParamValue.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@ class IComponentHandler;
 namespace WrapperLib
 {
 class IMidiOutputPortFactory;
+class IOutputMidiAudioSide;
 class IRemoteController;
 
 class IControllerCore : public IControllerLifecycle
@@ -48,9 +50,15 @@ public:
     virtual bool IsFennickHost() const = 0;
     virtual bool IsVst2WrapperHost() const = 0;
     virtual int GetHostCode() const = 0;
+    // The sample rates the plug-in supports, lowest and highest.
+    virtual std::pair<float, float> GetSampleRateRange() const = 0;
 
     // ---- lifecycle (the flags of IControllerLifecycle beside) ----
     virtual bool IsTerminating() const = 0;
+
+    // ---- the audio side ----
+    // Hands the output MIDI manager to the audio side; clearing waits for every slot's control lock.
+    virtual void SetAudioOutputMidi(IOutputMidiAudioSide* manager) = 0;
 
     // ---- the controller's overridable hooks ----
     virtual void SendParamToProcessor(ParamId id, const ParamValue& value) = 0;
@@ -69,5 +77,7 @@ public:
                                  std::vector<std::pair<ParamId, float>>& /*linked*/)
     {
     }
+    // A whole preset's load has made the file current, before the host is told the values changed.
+    virtual void OnPresetMadeCurrent(const std::filesystem::path& /*path*/) {}
 };
 } // namespace WrapperLib

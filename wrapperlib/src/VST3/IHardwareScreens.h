@@ -1,6 +1,7 @@
 #pragma once
-// The keyboard's screen and lights as the hardware duties drive them: the hardware output manager the
-// controller made, when there is one; without it nothing shows and nothing is taken.
+// The keyboard's screen and lights as the hardware duties drive them, and the display the preset browser tells
+// what it browses: the hardware output manager the controller made, when there is one; without it nothing shows
+// and nothing is taken.
 #include "jucevelmoralib/src/Preset/IHardwareOutputManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 
@@ -16,6 +17,8 @@ class IHardwareScreens
 public:
     virtual ~IHardwareScreens() = default;
 
+    // The manager the controller made, which the preset browser tells what it browses; null without one.
+    virtual JuceVelmoraLib::IHardwareOutputManager* GetOwnedOutputManager() const { return nullptr; }
     virtual bool HasHardware() const { return false; }
     // The manager has its host (the keyboard screens can read the plug-in).
     virtual bool IsHardwareAttached() const { return false; }
@@ -31,6 +34,9 @@ public:
     virtual bool ScreenTakesValidate(bool /*pressed*/) { return false; }
     virtual void HardwareValidatePreset(bool /*pressed*/) {}
     virtual void SendSoftConnectActiveAndRefreshParts() {}
+    // After a rebuild of the whole GUI: the screens are built again and, when that succeeds, the display shows
+    // the browser's selection again.
+    virtual void FollowRebuiltGui() {}
     virtual void OnSoftConnect() {}
     virtual bool IsPartEditingActive(int /*partIndex*/) const { return false; }
     virtual void ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& /*id*/) {}

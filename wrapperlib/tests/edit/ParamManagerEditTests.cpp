@@ -85,6 +85,8 @@ struct FakeHost : IControllerCore, IEditPoster, IMidiLearnSelection, IViewHooks
     bool IsFennickHost() const override { return false; }
     bool IsVst2WrapperHost() const override { return false; }
     int GetHostCode() const override { return 0; }
+    std::pair<float, float> GetSampleRateRange() const override { return {44100.0f, 384000.0f}; }
+    void SetAudioOutputMidi(IOutputMidiAudioSide*) override {}
     std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override { return nullptr; }
     std::unique_ptr<IRemoteController> CreateRemoteController() override { return nullptr; }
 

@@ -22,8 +22,8 @@
 // and slides) over both waveforms, the resonance from 0 to 1, every drive type, every drive through the heavy
 // effect chain, the echo and modulation effects, and the heaviest preset at the higher rates, rendered with the
 // reference arithmetic and checked against the hashes below. The engine's own arithmetic stays within -120 dB
-// of full scale of the reference render at every sample (a self-oscillating render: the same pitch, the level
-// within 0.1 dB, every third-octave band within 0.5 dB). After an intended change of the sound, print the new table with
+// of full scale of the reference render at every sample where a change of rounding dies away (elsewhere: the
+// same pitch, the level within 0.1 dB, every third-octave band within 0.5 dB). After an intended change of the sound, print the new table with
 //   ZORVEK_PRINT_RENDER_HASHES=1 engine_render_identity_tests
 // and paste it over kKeptHashes.
 namespace
@@ -111,9 +111,22 @@ struct RenderCase
     float mRate = 44100.0f;
     // The four slots' effect types in place of the heavy chain's, when set.
     const int* mEffectTypes = nullptr;
-    // The filter oscillates by itself: any change of rounding grows, so the render is compared by its sound.
-    bool mSelfOscillating = false;
+    // A change of one rounding in the filter does not die away in this render (see kRoundingsGrow): it is
+    // compared by its sound.
+    bool mRoundingsGrow = false;
 };
+
+// Measured by changing the filter ladder's state once by one float rounding (9.5e-7 on its rest value of 8)
+// three seconds into the render and following the difference to the end: at resonance 0 it dies away within
+// a second or two and at 0.25 within three; at 0.5 and above it stays at -75 to -81 dB of full scale for the
+// rest of the render, the drives and the effects after them carry it to -52 to -95 dB, and repeated changes of
+// one double rounding pile up the same way (-154 to -78 dB within two seconds at resonance 0.75). The heavy
+// chain at 192 kHz keeps it at -235 dB. So changes of rounding at every sample add up rather than die away in
+// every render at resonance 0.5 and above, those with a drive or effects included.
+bool RoundingsGrow(float resonance, float rate)
+{
+    return resonance >= 0.5f && rate < 192000.0f;
+}
 
 // Delay, octaver delay, chorus and bucket-brigade flanger; flanger, phaser, unison and the slot's distortion.
 constexpr int kEchoChain[4] = {2, 4, 5, 16};
@@ -126,8 +139,7 @@ std::vector<RenderCase> Cases()
     {
         const std::string wave = square ? "square" : "saw";
         for (const int step : {0, 1, 2, 3, 4})
-            cases.push_back({wave + "_resonance" + std::to_string(step * 25), square, kNoDrive, false, step * 0.25f,
-                             44100.0f, nullptr, step == 4});
+            cases.push_back({wave + "_resonance" + std::to_string(step * 25), square, kNoDrive, false, step * 0.25f});
         for (int drive = 0; drive < kDriveTypeCount; ++drive)
             cases.push_back({wave + "_" + kDriveNames[drive], square, drive});
         for (int drive = 0; drive < kDriveTypeCount; ++drive)
@@ -139,6 +151,8 @@ std::vector<RenderCase> Cases()
         cases.push_back({wave + "_modulation_chain", square, kGermanium, true, 0.5f, 44100.0f, kModulationChain});
         cases.push_back({wave + "_echo_chain_96k", square, kNoDrive, true, 0.5f, 96000.0f, kEchoChain});
     }
+    for (RenderCase& c : cases)
+        c.mRoundingsGrow = RoundingsGrow(c.mResonance, c.mRate);
     return cases;
 }
 
@@ -199,7 +213,7 @@ struct Comparison
     bool mStarted = false;
     double mLargestDifference = 0.0;
     size_t mWhere = 0;
-    // Both channels one after the other, kept only for a self-oscillating case.
+    // Both channels one after the other, kept only for a case compared by its sound.
     std::vector<float> mReference;
     std::vector<float> mFast;
 };
@@ -243,7 +257,7 @@ Comparison RenderBoth(const RenderCase& c)
                     result.mWhere = done + i;
                 }
             }
-            if (c.mSelfOscillating)
+            if (c.mRoundingsGrow)
             {
                 std::vector<float>& keptFast = channel == 0 ? result.mFast : right[0];
                 std::vector<float>& keptReference = channel == 0 ? result.mReference : right[1];
@@ -354,7 +368,7 @@ TEST_P(EngineRenderIdentity, StaysWithinTheBoundOfTheReference)
     ASSERT_TRUE(r.mStarted) << c.mName << ": the session did not start";
     if (std::getenv("ZORVEK_PRINT_RENDER_DIFFERENCES") != nullptr)
         std::printf("%s: %.1f dB at %zu\n", c.mName.c_str(), testkit::ToDb(r.mLargestDifference), r.mWhere);
-    if (c.mSelfOscillating)
+    if (c.mRoundingsGrow)
         ExpectTheSameSound(c, r);
     else
         EXPECT_LT(r.mLargestDifference, 1e-6)

@@ -1,20 +1,20 @@
-#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/PresetVersionConversion.h"
 
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 namespace WrapperLib
 {
-VersionnedPresetConverter& IPresetHost::GetVersionnedPresetConverter(const JuceVelmoraLib::PresetData&, uint32_t,
-                                                                     int32_t)
+VersionnedPresetConverter& PresetVersionConversion::GetVersionnedPresetConverter()
 {
     static VersionnedPresetConverter plain;
-    return plain;
+    return mConverter != nullptr ? *mConverter : plain;
 }
 
-bool IPresetHost::ConvertPresetVersion(JuceVelmoraLib::PresetData& record, uint32_t slot, int32_t instrumentId)
+bool PresetVersionConversion::ConvertPresetVersion(JuceVelmoraLib::PresetData& record, uint32_t slot,
+                                                   int32_t instrumentId)
 {
-    VersionnedPresetConverter& converter = GetVersionnedPresetConverter(record, slot, instrumentId);
+    VersionnedPresetConverter& converter = GetVersionnedPresetConverter();
     PresetSlotView view;
     view.mDescriptors = instrumentId != 0
                             ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId)

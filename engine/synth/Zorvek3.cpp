@@ -171,9 +171,11 @@ bool Zorvek3::SetParameter(uint32_t index, float normalizedValue)
         }
         return true;
     }
-    // The end of a preset load comes from the loader, which holds the engine while no block runs: the effect
-    // types the preset set go ahead now rather than at whatever block the worker has their memory ready.
-    if (index == kOwnParameterBase + SynthOwn::kPresetLoading && normalizedValue < 0.5f)
+    // The end of a preset load from a loader that holds the engine while no block runs: the effect types the
+    // preset set go ahead now rather than at whatever block the worker has their memory ready. A load that
+    // ends on the real-time rendering thread builds nothing there: the types follow when the memory arrives.
+    if (index == kOwnParameterBase + SynthOwn::kPresetLoading && normalizedValue < 0.5f &&
+        !IsRealtimeThread(std::this_thread::get_id()))
         Child<kEffects>().SettlePendingTypes();
     if (index == Index(kSequenceLoading))
     {
@@ -513,8 +515,25 @@ void Zorvek3::Run(dsp::Module& module, const dsp::ProcessContext& context, float
     dsp::RunModule(module, local);
 }
 
+bool Zorvek3::IsRealtimeThread(std::thread::id thread) const
+{
+    for (const auto& seen : mRealtimeThreads)
+        if (seen.load(std::memory_order_relaxed) == thread)
+            return true;
+    return false;
+}
+
+void Zorvek3::NoteRealtimeThread(std::thread::id thread)
+{
+    if (!IsRealtimeThread(thread))
+        mRealtimeThreads[mNextRealtimeThread.fetch_add(1, std::memory_order_relaxed) % kRealtimeThreadCount].store(
+            thread, std::memory_order_relaxed);
+}
+
 bool Zorvek3::ProcessEngine(const dsp::ProcessContext& block)
 {
+    if (block.mOffline != 1)
+        NoteRealtimeThread(std::this_thread::get_id());
     dsp::ProcessContext merged;
     return RenderBlock(WithReplayedKeys(block, merged));
 }

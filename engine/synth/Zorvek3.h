@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace Processor
@@ -315,6 +316,15 @@ private:
     // The block's MIDI input with the keys to press again in front; the block itself otherwise.
     const dsp::ProcessContext& WithReplayedKeys(const dsp::ProcessContext& context, dsp::ProcessContext& merged);
     bool RenderBlock(const dsp::ProcessContext& context);
+
+    // The threads that rendered blocks in real time (a host may render on any thread of a pool): a preset load
+    // that ends on one of them leaves the effect types that wait for their memory to the worker instead of
+    // building it.
+    static constexpr uint32_t kRealtimeThreadCount = 32;
+    bool IsRealtimeThread(std::thread::id thread) const;
+    void NoteRealtimeThread(std::thread::id thread);
+    std::array<std::atomic<std::thread::id>, kRealtimeThreadCount> mRealtimeThreads {};
+    std::atomic<uint32_t> mNextRealtimeThread {0};
 
     // Written by the export job on the worker; handed over by the completion.
     bool mExportOnWorker = false;

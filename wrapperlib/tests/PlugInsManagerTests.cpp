@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -205,6 +206,51 @@ TEST(PlugInsManager, ControlLockMakesTheAudioSideSkipUntilReleased)
     EXPECT_TRUE(locked.load());
     EXPECT_EQ(rig.manager.GetSlotLockValue(0), 2);
     rig.manager.LockSlotForControl(false, 0);
+}
+
+// A real-time load while blocks run on another thread: the start of a block takes the prepared values, so the
+// control side never holds the slot (a hold the message thread loses its processor in refuses the blocks meanwhile,
+// exact zero in a note). Before, the values went in under a hold taken between two blocks.
+TEST(PlugInsManager, ARealTimeLoadGoesInAtABlockStartWithoutHoldingTheSlot)
+{
+    Rig rig;
+    std::atomic<bool> stop {false};
+    std::atomic<uint64_t> blocks {0};
+    std::thread audio([&] {
+        while (!stop.load())
+        {
+            rig.Block(128);
+            blocks.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (blocks.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic<uint64_t> heldSeen {0};
+    std::atomic<bool> watching {true};
+    std::thread watch([&] {
+        while (watching.load())
+            if (rig.manager.GetSlotLockValue(0) == 2)
+                heldSeen.fetch_add(1);
+    });
+
+    PlugInSlot& entry = rig.manager.GetEngineList()[0];
+    const EngineSlotView view {0, rig.instrument};
+    bool sent = false;
+    for (const float value : {0.3f, 0.6f, 0.9f})
+    {
+        rig.host.Set(2, ParamValue(value));
+        ASSERT_TRUE(rig.manager.PrepareSlotValues(entry, false, view));
+        sent = rig.manager.SendPreparedSlotValues(entry, view);
+        EXPECT_TRUE(sent);
+    }
+    watching = false;
+    watch.join();
+    stop = true;
+    audio.join();
+    EXPECT_FLOAT_EQ(LastSent(*rig.processor, 2), 0.9f);
+    EXPECT_EQ(heldSeen.load(), 0u) << "the control side held the slot";
 }
 
 #ifdef ZORVEK_PROCESSOR_LIBRARY

@@ -522,8 +522,11 @@ TEST(HostedProgram, AnOfflineRenderPlaysEveryNoteWithItsProgram)
 }
 
 // The same line played in real time at three block sizes: the new program has taken over by the beat's second
-// eighth. A note on the change's tick starts with the program before it and is pressed again with the new one
-// when its load ends. Before, the second eighths of a third of the beats still played the program before.
+// eighth, and no change cuts a run of zero into a note. A note on the change's tick may start with the program
+// before it and is pressed again with the new one when its load ends. Before, the second eighths of a third of
+// the beats still played the program before; and with other renders running beside it, a block now and then
+// found the engine held by the message thread, which had lost its processor while the values went in (runs of
+// 3 to 7 ms at blocks of 128).
 TEST(HostedProgram, ARealTimeRenderChangesProgramsWithoutADropout)
 {
     const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
@@ -541,9 +544,9 @@ TEST(HostedProgram, ARealTimeRenderChangesProgramsWithoutADropout)
                     "program (%d second eighths), %d end with another\n",
                     label.c_str(), figures.zeroRuns, figures.longestZeroMs, figures.wrongStarts, line.notes.size(),
                     figures.wrongSecondEighths, figures.wrongEnds);
-        // The previous program plays until the values go in between two blocks; what silence is left is the
-        // reset that ends a load (1 ms), and a block refused when the message thread loses its processor while
-        // it holds the engine, which a very busy machine still does: it is shown, not checked.
+        // The previous program plays until a block start takes the values; the silence left is the reset that
+        // ends a load (1 ms, below what is counted).
+        EXPECT_EQ(figures.zeroRuns, 0) << label << ": the longest " << figures.longestZeroMs << " ms";
         EXPECT_EQ(figures.wrongSecondEighths, 0) << label << ":" << figures.wrongNotes;
     }
 }

@@ -809,6 +809,11 @@ protected:
     void UnlockEngineSlot(uint32_t slot);
     void ApplyReadBackItems(uint32_t slot, bool displayList);
     void SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handler);
+    // A load's drop of slot 0's queues, left by CommitSlotLoad for the audio side: done here, the slot held.
+    void DropQueuedInputNow();
+    // The engine values of the parameters loads leave alone, as the slot holds them now.
+    using EngineValueVisit = std::function<void(const ParamDescriptor& descriptor, float engineValue)>;
+    void ForEachIgnoredOnLoadValue(uint32_t slot, const PlugInHandler& handler, const EngineValueVisit& visit);
     void ReleaseEngines();
     // Puts an engine of the processor (-1: none) into the slot's prepared position, bound to its parameters.
     bool PrepareSlotEngine(uint32_t slot, int32_t processorIndex, int32_t instrumentId);
@@ -876,6 +881,8 @@ protected:
     ControllerAccessibility mAccessibility;
     // Read by the audio thread, which renders silence while a state is applied.
     std::atomic<bool> mApplyingPresetData {false};
+    // Slot 0's queued input, to be dropped with a real-time load's values: 0 none, 1 without the notes, 2 with.
+    int32_t mQueueDropPending = 0;
 
     // The preset face of the actions; declared before the slot records, whose actions it outlives.
     ControllerActionPresets mActionPresets;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace WrapperLib
 {
@@ -31,7 +32,16 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
     const bool clearMidi = !mPlugInsManager || mPlugInsManager->GetSlotCount() == 0 ||
                            mPlugInsManager->GetPresetTransitionKind() == 0;
     if (slot == 0 && mProcessDataManager)
-        mProcessDataManager->ClearSlotQueues(0, clearMidi);
+    {
+        // Where the audio side is to take the values, it drops what is queued in the same step.
+        if (CanSendValuesBetweenBlocks(0))
+        {
+            mQueueDropPending = clearMidi ? 2 : 1;
+            mProcessDataManager->DrainSlotOutput(0);
+        }
+        else
+            mProcessDataManager->ClearSlotQueues(0, clearMidi);
+    }
     if (swap)
         SwapShadowSlot(slot);
     SlotRecord& live = mRegistry.Slots()[slot];
@@ -376,6 +386,16 @@ void BaseController::SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handl
 {
     // Loads leave these parameters alone, but an engine must still start from their current values (a
     // fresh engine's own pitch-bend default, for one, is not the centre the parameter holds).
+    ForEachIgnoredOnLoadValue(slot, handler, [&handler](const ParamDescriptor& descriptor, float engineValue) {
+        float current = 0.0f;
+        if (!handler.GetParameterValue(descriptor.mEngineParamIndex, &current) || current != engineValue)
+            handler.SetParameterValue(descriptor, engineValue);
+    });
+}
+
+void BaseController::ForEachIgnoredOnLoadValue(uint32_t slot, const PlugInHandler& handler,
+                                               const EngineValueVisit& visit)
+{
     const int32_t instrument = mRegistry.Slots()[slot].mInstrumentId;
     InstrumentParamDesc* desc = instrument != 0
                                     ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument)
@@ -396,11 +416,8 @@ void BaseController::SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handl
             if (parameter == nullptr || !parameter->GetValue().IsFloat())
                 continue;
             ParameterPacket packet {};
-            float current = 0.0f;
-            if (!handler.CreateParameterPacket(descriptor, parameter->GetValue().GetFloat(), packet) ||
-                (handler.GetParameterValue(descriptor.mEngineParamIndex, &current) && current == packet.mValue))
-                continue;
-            handler.SetParameterValue(descriptor, packet.mValue);
+            if (handler.CreateParameterPacket(descriptor, parameter->GetValue().GetFloat(), packet))
+                visit(descriptor, packet.mValue);
         }
     };
     sync(desc->mVstParamDescriptors, false);
@@ -433,10 +450,20 @@ bool BaseController::CanSendValuesBetweenBlocks(uint32_t slot) const
     return true;
 }
 
+void BaseController::DropQueuedInputNow()
+{
+    const int32_t pending = std::exchange(mQueueDropPending, 0);
+    if (pending != 0 && mProcessDataManager)
+        mProcessDataManager->ClearSlotQueues(0, pending == 2);
+}
+
 bool BaseController::SendValuesBetweenBlocks(uint32_t part)
 {
     if (!mPlugInsManager || part >= kControllerSlotCount)
+    {
+        DropQueuedInputNow();
         return true;
+    }
     if (mProcessDataManager)
         mProcessDataManager->SupersedeHostEditFollowUps();
     UpdatePolyLimiters();
@@ -446,11 +473,6 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
         if (part != 0 && slot != part)
             continue;
         const int32_t instrument = mRegistry.Slots()[slot].mInstrumentId;
-        const auto setUp = [this, slot](PlugInHandler& handler) {
-            SyncIgnoredOnLoadValues(slot, handler);
-            if (mProcessDataManager)
-                mProcessDataManager->SetUpSlot(slot);
-        };
         if (instrument == 0 || slot >= mPlugInsManager->GetSlotCount())
         {
             if (mProcessDataManager)
@@ -461,18 +483,34 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
         const EngineSlotView view {slot, instrument};
         if (mPlugInsManager->PrepareSlotValues(entry, false, view))
         {
-            ok = mPlugInsManager->SendPreparedSlotValues(entry, view, setUp) && ok;
+            ForEachIgnoredOnLoadValue(slot, *entry.mHandler,
+                                      [this, slot](const ParamDescriptor& descriptor, float engineValue) {
+                                          mPlugInsManager->AddPreparedKeptValue(slot, descriptor, engineValue);
+                                      });
+            // The slot's set-up, and for slot 0 the queues' drop, go in with the values, in the same hold.
+            ProcessDataManager::SlotSetUp setUp;
+            const int32_t drop = slot == 0 ? std::exchange(mQueueDropPending, 0) : 0;
+            if (mProcessDataManager && mProcessDataManager->PrepareSlotSetUp(slot, setUp))
+                mPlugInsManager->SetPreparedFollowUp(slot, [this, &setUp, drop] {
+                    if (drop != 0)
+                        mProcessDataManager->DropQueuedInput(0, drop == 2);
+                    mProcessDataManager->ApplySlotSetUp(setUp);
+                });
+            ok = mPlugInsManager->SendPreparedSlotValues(entry, view) && ok;
             continue;
         }
         // A new binding first: the values go in as before, the slot held meanwhile.
+        if (slot == 0)
+            DropQueuedInputNow();
         mPlugInsManager->LockSlotForControl(true, slot);
         ok = mPlugInsManager->CheckSlotBinding(entry, false, view, ProgressCallback {}) && ok;
         if (entry.mHandler)
-            setUp(*entry.mHandler);
-        else if (mProcessDataManager)
+            SyncIgnoredOnLoadValues(slot, *entry.mHandler);
+        if (mProcessDataManager)
             mProcessDataManager->SetUpSlot(slot);
         mPlugInsManager->LockSlotForControl(false, slot);
     }
+    DropQueuedInputNow();
     if (part == 0)
         if (const auto id = mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
             mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
@@ -481,6 +519,7 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
 
 bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVariant)
 {
+    DropQueuedInputNow();
     if (!mPlugInsManager)
         return true;
     if (mProcessDataManager)

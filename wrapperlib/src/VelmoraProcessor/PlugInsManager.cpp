@@ -108,6 +108,12 @@ void TakeReadBackLock(std::atomic<int32_t>& lock, int32_t value)
     }
 }
 
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 int ValueCountOf(const PlugInHandler& handler, const ParamDescriptor& descriptor)
 {
     return descriptor.mTransmission == Transmission::ToPreProcessor
@@ -312,9 +318,26 @@ void PlugInsManager::PluginGC::Flush()
 // A real-time load's values, gathered before the engine is held.
 struct PlugInsManager::PreparedLoad
 {
+    enum State : int32_t
+    {
+        kWaiting,
+        kApplied,
+        kRefused, // the slot's engine is not the one the values were gathered for
+    };
+
+    // The engine the values were gathered for.
+    PlugInHandler* mHandler = nullptr;
     std::optional<ParamDescriptor> mLoadingGuard;
+    const ParamDescriptor* mAllSoundsOff = nullptr;
+    bool mBound = true;
     std::vector<SlotFloatValue> mFloats;
     std::vector<SlotDataValue> mData;
+    std::vector<SlotFloatValue> mKept;
+    std::function<void()> mFollowUp;
+    std::array<std::vector<std::vector<float>>, 3> mPrimingBuffers;
+    std::array<std::vector<float*>, 3> mPrimingPointers;
+    uint32_t mPrimingBlock = 0;
+    std::atomic<int32_t> mState {kWaiting};
 };
 
 PlugInsManager::PlugInsManager() : mLibraryResolver(DefaultLibraryResolver)
@@ -1076,60 +1099,91 @@ std::optional<ParamDescriptor> PlugInsManager::FindLoadingGuard(PlugInHandler& h
     return guard;
 }
 
+const ParamDescriptor* PlugInsManager::BindAllSoundsOff(PlugInHandler& handler, InstrumentParamDesc* description,
+                                                        bool& bound)
+{
+    bound = true;
+    if (!description)
+        return nullptr;
+    const std::optional<uint32_t> index = description->FindParamIndexByName(kAllSoundsOffParamName);
+    if (!index)
+        return nullptr;
+    ParamDescriptor& descriptor = description->GetDescriptor(*index);
+    const std::optional<int32_t> found = handler.FindParameterIdByName(descriptor.mProcessorParamName);
+    if (!found)
+        return nullptr;
+    if (descriptor.mEngineParamIndex < 0 || !descriptor.mPreProcessorParamIndex)
+    {
+        std::lock_guard<std::mutex> lock(BindingMutex());
+        if (descriptor.mEngineParamIndex != *found)
+            bound = description->SetDescriptorPlugInsBinding(
+                *index, handler.FindPreProcessorParameterId(descriptor.mProcessorParamName), *found);
+    }
+    return &descriptor;
+}
+
 bool PlugInsManager::PulseAllSoundsOff(PlugInHandler& handler, InstrumentParamDesc* description)
 {
     bool bound = true;
-    if (!description)
-        return bound;
-    if (const std::optional<uint32_t> index = description->FindParamIndexByName(kAllSoundsOffParamName))
+    if (const ParamDescriptor* trigger = BindAllSoundsOff(handler, description, bound))
     {
-        ParamDescriptor& descriptor = description->GetDescriptor(*index);
-        if (const std::optional<int32_t> found = handler.FindParameterIdByName(descriptor.mProcessorParamName))
-        {
-            if (descriptor.mEngineParamIndex < 0 || !descriptor.mPreProcessorParamIndex)
-            {
-                std::lock_guard<std::mutex> lock(BindingMutex());
-                if (descriptor.mEngineParamIndex != *found)
-                    bound = description->SetDescriptorPlugInsBinding(
-                        *index, handler.FindPreProcessorParameterId(descriptor.mProcessorParamName), *found);
-            }
-            handler.SetParameterValue(descriptor, 1.0f);
-            handler.SetParameterValue(descriptor, 0.0f);
-        }
+        handler.SetParameterValue(*trigger, 1.0f);
+        handler.SetParameterValue(*trigger, 0.0f);
     }
     return bound;
 }
 
-void PlugInsManager::PrimeEngine(PlugInHandler& handler)
+namespace
+{
+// Silent buffers of one engine block for the engine's inputs, outputs and feedback outputs; false when the
+// handler has no engine to prime.
+bool SizePrimingBuffers(PlugInHandler& handler, std::array<std::vector<std::vector<float>>, 3>& buffers,
+                        std::array<std::vector<float*>, 3>& pointers, uint32_t& block)
 {
     if (!handler.IsInitialized() || !handler.HasProcessor())
-        return;
+        return false;
     const Processor::Info_V6& info = handler.GetInfo();
-    const uint32_t block = info.mBufferSize;
+    block = info.mBufferSize;
     const uint32_t counts[3] {info.mInputNumber, info.mOutputNumber, info.mAuxOutputNumber};
     for (int set = 0; set < 3; ++set)
     {
-        mPrimingBuffers[set].resize(counts[set]);
-        mPrimingPointers[set].resize(counts[set]);
+        buffers[set].resize(counts[set]);
+        pointers[set].resize(counts[set]);
         for (uint32_t ch = 0; ch < counts[set]; ++ch)
         {
-            mPrimingBuffers[set][ch].resize(block, 0.0f);
-            mPrimingPointers[set][ch] = mPrimingBuffers[set][ch].data();
+            buffers[set][ch].resize(block, 0.0f);
+            pointers[set][ch] = buffers[set][ch].data();
         }
     }
+    return true;
+}
+
+// One engine block in the sized buffers.
+void RunPrimingBlock(PlugInHandler& handler, float sampleRate, std::array<std::vector<float*>, 3>& pointers,
+                     uint32_t block, bool offline)
+{
     Processor::ProcessData data {};
-    data.mLegacyOffline = data.mOffline = 1;
-    data.mLegacySampleRate = data.mSampleRate = mSetup.mSampleRate;
+    data.mLegacyOffline = data.mOffline = offline ? 1 : 0;
+    data.mLegacySampleRate = data.mSampleRate = sampleRate;
     data.mLegacyTempo = data.mTempo = 120.0f;
     data.mLegacyPlaying = data.mPlaying = 0;
-    data.mInputs = counts[0] ? mPrimingPointers[0].data() : nullptr;
-    data.mInputCount = counts[0];
-    data.mOutputs = counts[1] ? mPrimingPointers[1].data() : nullptr;
-    data.mOutputCount = counts[1];
+    const auto count = [&pointers](int set) { return static_cast<uint32_t>(pointers[set].size()); };
+    data.mInputs = count(0) ? pointers[0].data() : nullptr;
+    data.mInputCount = count(0);
+    data.mOutputs = count(1) ? pointers[1].data() : nullptr;
+    data.mOutputCount = count(1);
     data.mNumSamples = block;
-    data.mAuxOutputs = counts[2] ? mPrimingPointers[2].data() : nullptr;
-    data.mAuxOutputCount = counts[2];
+    data.mAuxOutputs = count(2) ? pointers[2].data() : nullptr;
+    data.mAuxOutputCount = count(2);
     handler.GetProcessor()->ProcessV1(&data);
+}
+} // namespace
+
+void PlugInsManager::PrimeEngine(PlugInHandler& handler)
+{
+    uint32_t block = 0;
+    if (SizePrimingBuffers(handler, mPrimingBuffers, mPrimingPointers, block))
+        RunPrimingBlock(handler, mSetup.mSampleRate, mPrimingPointers, block, true);
 }
 
 bool PlugInsManager::CheckSlotBinding(PlugInSlot& entry, bool presetVariant, const EngineSlotView& view,
@@ -1192,60 +1246,123 @@ bool PlugInsManager::PrepareSlotValues(PlugInSlot& entry, bool presetVariant, co
         return false;
     PlugInHandler& handler = *entry.mHandler;
     PreparedLoad& load = *mPrepared[s];
+    load.mHandler = &handler;
     load.mLoadingGuard = FindLoadingGuard(handler, view, description);
+    load.mAllSoundsOff = BindAllSoundsOff(handler, description, load.mBound);
     load.mFloats.clear();
     load.mData.clear();
+    load.mKept.clear();
+    load.mFollowUp = nullptr;
     GatherSlotValues(*mPeers, GetPresetTransitionKind(), *description, view, handler, presetVariant, load.mFloats,
                      load.mData);
+    if (!SizePrimingBuffers(handler, load.mPrimingBuffers, load.mPrimingPointers, load.mPrimingBlock))
+        load.mPrimingBlock = 0;
     return true;
 }
 
-bool PlugInsManager::SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotView& view,
-                                            const std::function<void(PlugInHandler&)>& underLock)
+void PlugInsManager::AddPreparedKeptValue(uint32_t slot, const ParamDescriptor& descriptor, float engineValue)
+{
+    if (IsValidSlot(slot))
+        mPrepared[slot]->mKept.push_back({&descriptor, engineValue});
+}
+
+void PlugInsManager::SetPreparedFollowUp(uint32_t slot, std::function<void()> followUp)
+{
+    if (IsValidSlot(slot))
+        mPrepared[slot]->mFollowUp = std::move(followUp);
+}
+
+void PlugInsManager::ApplyPreparedLoad(PlugInHandler& handler, PreparedLoad& load, bool offlinePriming)
+{
+    // The engine is silent while its loading flag is up, and takes the values only then (a sequencer switched
+    // on or off without it stops the held note): the whole transfer falls between two blocks.
+    if (load.mLoadingGuard)
+        handler.SetParameterValue(*load.mLoadingGuard, 1.0f);
+    if (load.mAllSoundsOff)
+    {
+        handler.SetParameterValue(*load.mAllSoundsOff, 1.0f);
+        handler.SetParameterValue(*load.mAllSoundsOff, 0.0f);
+    }
+    SendDataValues(handler, load.mData);
+    SendFloatValues(handler, load.mFloats);
+    if (load.mLoadingGuard)
+        handler.SetParameterValue(*load.mLoadingGuard, 0.0f);
+    handler.Reset();
+    if (load.mPrimingBlock != 0 && handler.IsInitialized() && handler.HasProcessor())
+        RunPrimingBlock(handler, mSetup.mSampleRate, load.mPrimingPointers, load.mPrimingBlock, offlinePriming);
+    for (const SlotFloatValue& kept : load.mKept)
+    {
+        float current = 0.0f;
+        if (!handler.GetParameterValue(kept.mDescriptor->mEngineParamIndex, &current) || current != kept.mValue)
+            handler.SetParameterValue(*kept.mDescriptor, kept.mValue);
+    }
+    if (load.mFollowUp)
+        load.mFollowUp();
+}
+
+bool PlugInsManager::SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotView& view)
 {
     const uint32_t s = view.mSlot;
     if (!IsValidSlot(s))
         return false;
     PreparedLoad& load = *mPrepared[s];
-    // The engine is silent while its loading flag is up, and takes the values only then (a sequencer switched
-    // on or off without it stops the held note): the whole transfer falls between two blocks.
-    LockSlotBetweenBlocks(s);
-    bool result = true;
-    if (entry.mHandler)
+    // While blocks run on another thread (and have not stopped a while ago), the next one takes the values.
+    constexpr int64_t kStopped = 20'000'000;
+    constexpr auto kTakeLimit = std::chrono::milliseconds(200);
+    bool applied = false;
+    if (AudioRunsElsewhere() && SteadyNanoseconds() < mNextBlockDue.load(std::memory_order_relaxed) + kStopped)
     {
-        PlugInHandler& handler = *entry.mHandler;
-        InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-            view.mInstrumentId);
-        if (load.mLoadingGuard)
-            handler.SetParameterValue(*load.mLoadingGuard, 1.0f);
-        result = PulseAllSoundsOff(handler, description);
-        SendDataValues(handler, load.mData);
-        SendFloatValues(handler, load.mFloats);
-        if (load.mLoadingGuard)
-            handler.SetParameterValue(*load.mLoadingGuard, 0.0f);
-        handler.Reset();
-        PrimeEngine(handler);
-        if (underLock)
-            underLock(handler);
+        load.mState.store(PreparedLoad::kWaiting, std::memory_order_relaxed);
+        mOfferedLoads[s].store(&load, std::memory_order_release);
+        const auto deadline = std::chrono::steady_clock::now() + kTakeLimit;
+        while (load.mState.load(std::memory_order_acquire) == PreparedLoad::kWaiting &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        PreparedLoad* offered = &load;
+        if (!mOfferedLoads[s].compare_exchange_strong(offered, nullptr, std::memory_order_acq_rel))
+        {
+            // Taken: the block that took it finishes it.
+            while (load.mState.load(std::memory_order_acquire) == PreparedLoad::kWaiting)
+                std::this_thread::yield();
+        }
+        applied = load.mState.load(std::memory_order_acquire) == PreparedLoad::kApplied;
     }
-    LockSlotForControl(false, s);
+    if (!applied)
+    {
+        LockSlotBetweenBlocks(s);
+        if (entry.mHandler)
+            ApplyPreparedLoad(*entry.mHandler, load, true);
+        LockSlotForControl(false, s);
+    }
+    const bool result = load.mBound;
     if (result)
         CLOG("parameters", LogLevel::Notice, "[XML] Binding between vst3 and engine parameters OK");
     else
         CLOG("parameters", LogLevel::Error, "[XML] Binding between vst3 and engine parameters FAILED for slot ", s);
     load.mFloats.clear();
     load.mData.clear();
+    load.mKept.clear();
+    load.mFollowUp = nullptr;
     return result;
 }
 
-namespace
+void PlugInsManager::TakeOfferedLoads() noexcept
 {
-int64_t SteadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    for (uint32_t s = 0; s < kMaxSlots; ++s)
+    {
+        if (mOfferedLoads[s].load(std::memory_order_acquire) == nullptr || !TryLockSlotForAudio(s))
+            continue;
+        if (PreparedLoad* load = mOfferedLoads[s].exchange(nullptr, std::memory_order_acq_rel))
+        {
+            PlugInHandler* handler = GetSlotHandler(s);
+            const bool same = handler != nullptr && handler == load->mHandler && handler->IsInitialized();
+            if (same)
+                ApplyPreparedLoad(*handler, *load, false);
+            load->mState.store(same ? PreparedLoad::kApplied : PreparedLoad::kRefused, std::memory_order_release);
+        }
+        UnlockSlotForAudio(s);
+    }
 }
-} // namespace
 
 void PlugInsManager::NoteAudioBlockStart() noexcept
 {

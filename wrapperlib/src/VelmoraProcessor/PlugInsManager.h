@@ -198,10 +198,19 @@ public:
     // gathers the slot's values (the engine plays on meanwhile); false, with nothing gathered, when the entry
     // first needs what CheckSlotBinding does (a new engine or binding).
     bool PrepareSlotValues(PlugInSlot& entry, bool presetVariant, const EngineSlotView& view);
-    // Then sends them as CheckSlotBinding does, holding the slot from right after a block ends, so that the
-    // next block finds it free; `underLock` runs last in that hold. The answer is CheckSlotBinding's.
-    bool SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotView& view,
-                                const std::function<void(PlugInHandler&)>& underLock);
+    // A value the prepared load sets last, only where the engine holds another (one the load leaves alone).
+    void AddPreparedKeptValue(uint32_t slot, const ParamDescriptor& descriptor, float engineValue);
+    // What runs last in the same hold, on whichever side sends the values; it must allocate, lock and wait for
+    // nothing, and what it refers to must outlive SendPreparedSlotValues.
+    void SetPreparedFollowUp(uint32_t slot, std::function<void()> followUp);
+    // Then sends them as CheckSlotBinding does. While blocks run on another thread, the audio side takes them
+    // at the start of its next block (TakeOfferedLoads), so the engine is never held from here; otherwise (or
+    // when no block takes them within a while) they go in here, the slot held from right after a block ends.
+    // Returns once they are in; the answer is CheckSlotBinding's.
+    bool SendPreparedSlotValues(PlugInSlot& entry, const EngineSlotView& view);
+    // Audio side, at the start of every block: a slot's offered load goes into its engine now. Allocates,
+    // locks and waits for nothing.
+    void TakeOfferedLoads() noexcept;
     // Control side, for a short hold: takes the slot right after a block ends, so that the next block finds it
     // free again; at once while no blocks run on another thread.
     void LockSlotBetweenBlocks(uint32_t slot);
@@ -246,7 +255,13 @@ private:
     std::optional<ParamDescriptor> FindLoadingGuard(PlugInHandler& handler, const EngineSlotView& view,
                                                     InstrumentParamDesc* description) const;
     bool PulseAllSoundsOff(PlugInHandler& handler, InstrumentParamDesc* description);
+    // The all-sounds-off trigger, bound when it was not; null when the engine has none. `bound` is the binding's
+    // answer (true when none was made).
+    const ParamDescriptor* BindAllSoundsOff(PlugInHandler& handler, InstrumentParamDesc* description, bool& bound);
     void PrimeEngine(PlugInHandler& handler);
+    // Either side: the prepared values into the engine, as CheckSlotBinding sends them; the engine primed with a
+    // block of the given offline flag in the load's own buffers. Allocates nothing.
+    void ApplyPreparedLoad(PlugInHandler& handler, PreparedLoad& load, bool offlinePriming);
 
     bool ReportParamNotFound(InstrumentParamDesc& description, uint32_t listIndex, ParamDescriptor& descriptor,
                              const PlugInHandler& handler, bool writeBinding);
@@ -283,6 +298,8 @@ private:
     std::array<std::array<ReadBackLists, kMaxSlots>, 2> mReadBack;
     std::array<std::atomic<int32_t>, kMaxSlots> mSlotLocks {};
     std::array<std::unique_ptr<PreparedLoad>, kMaxSlots> mPrepared;
+    // Control side to audio side: a slot's prepared load, waiting for the next block; null when none.
+    std::array<std::atomic<PreparedLoad*>, kMaxSlots> mOfferedLoads {};
     std::atomic<uint64_t> mAudioBlocks {0};
     // Steady-clock nanoseconds: when the last block began (audio side only), and when the next one is due (a
     // period after it).

@@ -193,6 +193,8 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
         CLOG("process", LogLevel::Error, "PlugInsMixer : the requested buffer period is too high : ", n);
         return false;
     }
+    // A real-time load's values, prepared by the control side, go in before this block plays.
+    mPlugInsManager.TakeOfferedLoads();
 
     const bool offline = host.processMode == Steinberg::Vst::kOffline;
     if (host.processContext != nullptr)

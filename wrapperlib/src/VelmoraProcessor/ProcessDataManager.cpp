@@ -177,10 +177,22 @@ void ProcessDataManager::ClearSlotQueues(uint32_t slot, bool clearMidi)
 {
     if (!IsValidSlot(slot, "ClearSlotQueues"))
         return;
-    ScopedSlotControl control(mPlugInsManager, slot);
+    {
+        ScopedSlotControl control(mPlugInsManager, slot);
+        DropQueuedInput(slot, clearMidi);
+    }
+    DrainSlotOutput(slot);
+}
+
+void ProcessDataManager::DropQueuedInput(uint32_t slot, bool clearMidi) noexcept
+{
+    if (slot >= kSlotCount)
+        return;
     QueueBlock& queues = *mQueues;
-    FreeCData(queues.mMessageInputQueue[slot]);
-    FreeCData(queues.mMessageGarbageQueue[slot]);
+    // As a block that takes them: the drain frees the bytes.
+    DataMessage message {};
+    while (queues.mMessageInputQueue[slot].Pop(message))
+        queues.mMessageGarbageQueue[slot].Push(message);
     queues.mParamInputQueue[slot].Clear();
     queues.mParamForwardQueue[slot].Clear();
     if (clearMidi)
@@ -188,6 +200,14 @@ void ProcessDataManager::ClearSlotQueues(uint32_t slot, bool clearMidi)
         queues.mUIMidiQueue[slot].Clear();
         queues.mDeferredMidiQueue[slot].Clear();
     }
+}
+
+void ProcessDataManager::DrainSlotOutput(uint32_t slot)
+{
+    if (!IsValidSlot(slot, "DrainSlotOutput"))
+        return;
+    QueueBlock& queues = *mQueues;
+    FreeCData(queues.mMessageGarbageQueue[slot]);
     DataMessage message {};
     while (queues.mMessageOutputQueue[slot].Pop(message))
     {
@@ -262,10 +282,36 @@ void ProcessDataManager::SetUp(const EngineHostingPeers* peers, PlugInsManager* 
 
 void ProcessDataManager::SetUpSlot(uint32_t slot)
 {
-    if (!IsValidSlot(slot, "SetUpSlot") || mPeers == nullptr)
+    SlotSetUp setUp;
+    if (!PrepareSlotSetUp(slot, setUp))
         return;
-    const int32_t instrument = mPeers->SlotInstrumentId(slot);
     ScopedSlotControl control(mPlugInsManager, slot);
+    ApplySlotSetUp(setUp);
+}
+
+bool ProcessDataManager::PrepareSlotSetUp(uint32_t slot, SlotSetUp& setUp)
+{
+    if (!IsValidSlot(slot, "SetUpSlot") || mPeers == nullptr)
+        return false;
+    setUp.mSlot = slot;
+    setUp.mInstrument = mPeers->SlotInstrumentId(slot);
+    InstrumentParamDescArray* descriptions = InstrumentParamDescArray::GetInstance();
+    setUp.mDescription = setUp.mInstrument != 0 ? descriptions->FindInstrumentParamDesc(setUp.mInstrument) : nullptr;
+    // The slot's values are read before the slot is held, so that the hold stays short.
+    if (setUp.mDescription != nullptr && slot < mMirrors.size())
+        for (const bool internal : {false, true})
+        {
+            auto& list = setUp.mValues[internal ? 1 : 0];
+            list.resize(internal ? setUp.mDescription->mInternalParamDescriptors.size()
+                                 : setUp.mDescription->mVstParamDescriptors.size());
+            for (uint32_t i = 0; i < list.size(); ++i)
+                list[i] = mPeers->Float(MakeParamId(slot, i, internal));
+            setUp.mRoom[internal ? 1 : 0].reserve(list.size());
+        }
+    if (setUp.mInstrument != 0)
+        setUp.mNoteBlock = mPeers->mParams.GetReservedParamId(ReservedIndex::KeyboardNote1, static_cast<int>(slot));
+    setUp.mAllSoundsOff = descriptions->FindParamIndexByName(kInstrumentId, kAllSoundsOffParamName);
+    setUp.mAllNotesOff = descriptions->FindParamIndexByName(kInstrumentId, "VST3_CtrlAllNotesOff");
     if (slot == 0)
         if (IOutputMidiAudioSide* const outputMidi = mOutputMidi.load(std::memory_order_acquire))
             if (outputMidi->IsForwardEnabled() && outputMidi->GetForwardMode() == 2)
@@ -275,29 +321,41 @@ void ProcessDataManager::SetUpSlot(uint32_t slot)
                 outputMidi->SendAllNotesOffOnControlMidiOutputQueue(1);
                 outputMidi->SignalDataReady();
             }
+    return true;
+}
+
+void ProcessDataManager::ApplySlotSetUp(SlotSetUp& setUp) noexcept
+{
+    const uint32_t slot = setUp.mSlot;
     mPolyPressureParams[slot].reset();
-    mMidiInput.SetSlotHasInstrument(slot, instrument != 0);
-    if (instrument == 0)
+    mMidiInput.SetSlotHasInstrument(slot, setUp.mInstrument != 0);
+    if (setUp.mInstrument == 0)
         return;
-    InstrumentParamDescArray* descriptions = InstrumentParamDescArray::GetInstance();
-    InstrumentParamDesc* description = descriptions->FindInstrumentParamDesc(instrument);
-    mSlotDescriptions[slot].store(description);
-    mSlotInstrumentIds[slot].store(instrument);
-    if (description != nullptr && slot < mMirrors.size())
+    mSlotDescriptions[slot].store(setUp.mDescription);
+    mSlotInstrumentIds[slot].store(setUp.mInstrument);
+    if (setUp.mDescription != nullptr && slot < mMirrors.size())
     {
         ValueMirror& mirror = mMirrors[slot];
-        mirror.mVst.resize(description->mVstParamDescriptors.size());
-        mirror.mInternal.resize(description->mInternalParamDescriptors.size());
-        for (uint32_t i = 0; i < mirror.mVst.size(); ++i)
-            if (const std::optional<float> value = mPeers->Float(MakeParamId(slot, i, false)))
-                mirror.mVst[i] = *value;
-        for (uint32_t i = 0; i < mirror.mInternal.size(); ++i)
-            if (const std::optional<float> value = mPeers->Float(MakeParamId(slot, i, true)))
-                mirror.mInternal[i] = *value;
+        for (const bool internal : {false, true})
+        {
+            std::vector<float>& list = internal ? mirror.mInternal : mirror.mVst;
+            std::vector<float>& room = setUp.mRoom[internal ? 1 : 0];
+            const auto& read = setUp.mValues[internal ? 1 : 0];
+            if (list.size() != read.size() && room.capacity() >= read.size())
+            {
+                room.assign(list.begin(),
+                            list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), read.size())));
+                room.resize(read.size(), 0.0f);
+                list.swap(room);
+            }
+            for (size_t i = 0; i < std::min(list.size(), read.size()); ++i)
+                if (read[i])
+                    list[i] = *read[i];
+        }
     }
-    mAllSoundsOffIndex = descriptions->FindParamIndexByName(kInstrumentId, kAllSoundsOffParamName);
-    mAllNotesOffIndex = descriptions->FindParamIndexByName(kInstrumentId, "VST3_CtrlAllNotesOff");
-    mNoteBlocks[slot] = mPeers->mParams.GetReservedParamId(ReservedIndex::KeyboardNote1, static_cast<int>(slot));
+    mAllSoundsOffIndex = setUp.mAllSoundsOff;
+    mAllNotesOffIndex = setUp.mAllNotesOff;
+    mNoteBlocks[slot] = setUp.mNoteBlock;
 }
 
 void ProcessDataManager::SetSlotMidiRoute(uint32_t slot, int32_t route, std::optional<uint8_t> channel)

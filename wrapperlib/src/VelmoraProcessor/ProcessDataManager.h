@@ -118,6 +118,24 @@ public:
     void SetMappingView(MappingViewPublisher* view) { mMappingView.store(view); }
     // GUI thread, whenever the slot's instrument is (re)established: value mirrors and note block.
     void SetUpSlot(uint32_t slot);
+    // SetUpSlot in two steps, for a load whose values the audio side takes: what the slot is set up with, read on
+    // the GUI thread (the parts' held notes ended there too); false when the slot is out of range.
+    struct SlotSetUp
+    {
+        uint32_t mSlot = 0;
+        int32_t mInstrument = 0;
+        InstrumentParamDesc* mDescription = nullptr;
+        // The slot's parameter values (VST, internal); none where a parameter gives none.
+        std::array<std::vector<std::optional<float>>, 2> mValues;
+        // Room for value tables of another size, taken before the hold; the tables it replaced afterwards.
+        std::array<std::vector<float>, 2> mRoom;
+        std::optional<uint32_t> mAllSoundsOff;
+        std::optional<uint32_t> mAllNotesOff;
+        std::optional<ParamId> mNoteBlock;
+    };
+    bool PrepareSlotSetUp(uint32_t slot, SlotSetUp& setUp);
+    // Then, either side, with the slot held by the caller: the slot takes it. Allocates and frees nothing.
+    void ApplySlotSetUp(SlotSetUp& setUp) noexcept;
     // GUI thread, before processing starts: what slot 0 sets itself when the host moves one of its list
     // parameters to another item than the engine plays (applied at the host's point unless the same block holds
     // the host's own value at or after it, and not while the source's bypass parameter is on).
@@ -186,6 +204,11 @@ public:
     JuceVelmoraLib::StreamRegistry::Key GetFeedbackStreamKey(uint32_t slot, size_t index) const;
     // GUI thread, while the slot is not processed: empties its queues and frees what they hold.
     void ClearSlotQueues(uint32_t slot, bool clearMidi);
+    // The same in two steps, for a load whose values the audio side takes. Either side, with the slot held by the
+    // caller: the values, messages and (clearMidi) notes queued for the engine go; allocates and frees nothing.
+    void DropQueuedInput(uint32_t slot, bool clearMidi) noexcept;
+    // GUI thread, the slot not held: what the engine gave back, and what the blocks left to be freed, goes.
+    void DrainSlotOutput(uint32_t slot);
 
     // Audio side: a program change among the host's events, handed to the controller by the drain; false when
     // too many wait.

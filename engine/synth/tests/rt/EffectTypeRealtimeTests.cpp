@@ -96,4 +96,61 @@ TEST(EngineRealtime, EffectTypeChangesWhileRenderingNeitherAllocateNorBlock)
     EXPECT_EQ(testkit::rt::Allocations(), 0u);
     EXPECT_EQ(testkit::rt::BlockingCalls(), 0u) << "last: " << testkit::rt::LastBlockingCall();
 }
+
+// A preset load a rendering thread makes between two blocks (the plug-in's real-time loads): the loading flag
+// up, new effect types, the flag down. Ending the load there builds no line memory; the types
+// follow as soon as the worker has built it. Before, the end of the load built the memory on that thread.
+TEST(EngineRealtime, APresetLoadEndedOnTheRenderingThreadBuildsNoLineMemoryThere)
+{
+    testkit::rt::WarmUp();
+    auto player = testkit::MakeSessionPlayer(std::make_unique<Processor::Zorvek3ProcessorFactory>());
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(enginetest::StartSequencedSession(*player, {false, enginetest::kGermanium, false}));
+    ASSERT_TRUE(player->Set("FX_Enable", 1.0f));
+    player->EndChanges();
+    for (int b = 0; b < 1000; ++b)
+        player->ProcessBlock();
+    auto& processor = static_cast<Processor::Zorvek3Processor&>(player->Engine());
+    Processor::FX9Container& chain = processor.GetEngine().Child<Zorvek3::kEffects>();
+    ASSERT_GE(testkit::rt::WatchCode({""}), 1);
+    const uint32_t loading = player->Index("PresetLoading");
+    // Types with lent line memory, one per slot.
+    constexpr std::array<uint32_t, 4> kTypes = {FXVariant::kReverb, FXVariant::kDelay, FXVariant::kTapeEcho,
+                                                FXVariant::kOctaverDelay};
+    std::array<uint32_t, 4> typeIndex {};
+    for (uint32_t slot = 0; slot < 4; ++slot)
+        typeIndex[slot] = player->Index("FX" + std::to_string(slot + 1) + "_ModuleType");
+
+    // A host that renders on a pool of threads: the last block came from another thread of the pool.
+    std::thread([&] { player->ProcessBlock(); }).join();
+
+    testkit::rt::ResetCounts();
+    {
+        testkit::rt::ScopedArm arm;
+        player->Engine().SetParameterValue(loading, 1.0f);
+        for (uint32_t slot = 0; slot < 4; ++slot)
+            player->Engine().SetParameterValue(typeIndex[slot], static_cast<float>(kTypes[slot]) / 17.0f);
+        player->Engine().SetParameterValue(loading, 0.0f);
+        player->Engine().EndParameterChanges();
+    }
+    EXPECT_EQ(testkit::rt::Allocations(), 0u) << "the end of the load built memory on the rendering thread";
+    const auto start = std::chrono::steady_clock::now();
+    const auto arrived = [&] {
+        for (uint32_t slot = 0; slot < 4; ++slot)
+            if (chain.Slot(slot).IsTypeChangePending() || chain.Slot(slot).GetActiveType() != kTypes[slot])
+                return false;
+        return true;
+    };
+    while (!arrived() && std::chrono::steady_clock::now() - start < kDeadline)
+    {
+        {
+            testkit::rt::ScopedArm arm;
+            player->ProcessBlock();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(arrived()) << "the types did not follow";
+    EXPECT_EQ(testkit::rt::Allocations(), 0u);
+    EXPECT_EQ(testkit::rt::BlockingCalls(), 0u) << "last: " << testkit::rt::LastBlockingCall();
+}
 } // namespace

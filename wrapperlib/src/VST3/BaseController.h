@@ -1022,8 +1022,7 @@ protected:
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.
-    ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); },
-                                        [this] { mHardware.OnControlledPartChanged(); }};
+    ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); }};
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.

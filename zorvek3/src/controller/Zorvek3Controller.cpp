@@ -14,7 +14,7 @@ Zorvek3Controller::~Zorvek3Controller()
 }
 
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-Zorvek3Controller::MakeUIBuilder(uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+Zorvek3Controller::MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
     // The preset manager gives the GUI its preset browser; one of another kind makes no builder.
     WrapperLib::IPluginPresetManager* owned = GetPluginPresetManager();
@@ -28,7 +28,7 @@ Zorvek3Controller::MakeUIBuilder(uint32_t, JuceVelmoraLib::DeclarativeUI::SmartC
     auto builder = std::make_unique<Zorvek3UIBuilder>(&GetParamManager(), GetParamMappingMgr(), presets,
                                                       GetMidiConfigManager(), &root,
                                                       [this] { return GetSlotInstrumentId(0); });
-    LinkUIBuilder(*builder, 0);
+    LinkUIBuilder(*builder, slot);
     return builder;
 }
 } // namespace Zorvek3

@@ -7,7 +7,9 @@
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/Preset/PresetBank.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/SoundDesign/PresetValidation.h"
+#include "testkit/BrowserControllerStub.h"
 #include "testkit/LogCapture.h"
 #include "testkit/ScopedDecimalComma.h"
 #include "testkit/ScopedEnv.h"
@@ -506,6 +508,49 @@ TEST(PresetManagerKeyboardTest, TheKeyboardReadsTheCurrentPresetsPartsAndLike)
     manager.GetCurrentPresetForEdit().mId.mName = "Squelch";
     EXPECT_EQ(keyboard.GetCurrentPresetLike(), std::make_pair(true, std::string("Squelch")));
     EXPECT_EQ(keyboard.GetNavigationBrowser(), nullptr);
+}
+
+// The mappings' slot buttons ask the browser for a part the current preset has: the whole preset always, parts
+// 1 and 2 only in a two-part multi; the browser takes a part from 0 to 2 and shows it.
+TEST(PresetManagerBrowserPartTest, APartTheCurrentPresetHasIsAskedOfTheBrowserWhichShowsIt)
+{
+    struct Browser : browsertest::BrowserControllerStub
+    {
+        bool SelectPart(int current, int requested) override
+        {
+            asked.push_back(std::to_string(current) + ">" + std::to_string(requested));
+            return true;
+        }
+        void ShowPart(int part) override { asked.push_back("show " + std::to_string(part)); }
+        std::vector<std::string> asked;
+    };
+    PresetManager manager(nullptr);
+    IMappingPresets& presets = manager;
+    EXPECT_FALSE(presets.SelectBrowserPart(0, 0)) << "no browser yet";
+    auto owned = std::make_unique<Browser>();
+    Browser& browser = *owned;
+    manager.SetPresetBrowserController(std::move(owned));
+
+    EXPECT_TRUE(presets.SelectBrowserPart(1, 0));
+    EXPECT_FALSE(presets.SelectBrowserPart(0, 2)) << "a single preset has no part 2";
+    JuceVelmoraLib::PresetDataId& id = manager.GetCurrentPresetForEdit().mId;
+    id.mMode = JuceVelmoraLib::PresetDataId::eMode_Multi;
+    id.mInstrumentId = 1;
+    id.mInstrumentPart1 = 7;
+    id.mInstrumentPart2 = 8;
+    EXPECT_TRUE(presets.SelectBrowserPart(0, 2));
+    EXPECT_FALSE(presets.SelectBrowserPart(0, 3));
+    presets.ShowBrowserPart(1);
+    EXPECT_EQ(browser.asked, (std::vector<std::string> {"1>0", "0>2", "show 1"}));
+
+    JuceVelmoraLib::PresetBrowserControllerSeams seams;
+    JuceVelmoraLib::PresetBrowserController real(nullptr, seams);
+    EXPECT_TRUE(real.SelectPart(0, 2));
+    EXPECT_EQ(real.GetShownPart(), 2);
+    EXPECT_FALSE(real.SelectPart(2, 3));
+    EXPECT_EQ(real.GetShownPart(), 2);
+    real.ShowPart(1);
+    EXPECT_EQ(real.GetShownPart(), 1);
 }
 
 // The controller makes its preset manager through the installed factory, handing it its host face; without a

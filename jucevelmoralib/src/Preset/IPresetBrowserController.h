@@ -83,5 +83,12 @@ public:
     virtual bool IsViewShowing() const { return false; }
     virtual void TriggerViewUpdate() {}
     virtual void ShowMissingFilesWarning() {}
+
+    // The part of a multi preset the browser stands for (0 the whole preset, 1 and 2 its parts): a request to
+    // move from one part to another answers whether it is taken; showing a part and noting the part shown.
+    virtual bool SelectPart(int /*currentPart*/, int /*requestedPart*/) { return false; }
+    virtual void ShowPart(int /*part*/) {}
+    virtual void SetShownPart(int /*part*/) {}
+    virtual int GetShownPart() const { return 0; }
 };
 } // namespace JuceVelmoraLib

@@ -717,6 +717,14 @@ void PresetBrowserController::WaitForDatabasePopulation()
     }
 }
 
+bool PresetBrowserController::SelectPart(int /*currentPart*/, int requestedPart)
+{
+    if (requestedPart < 0 || requestedPart > 2)
+        return false;
+    mShownPart = requestedPart;
+    return true;
+}
+
 void PresetBrowserController::SetBrowserOpen(bool open)
 {
     mBrowserOpen = open;

@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetSaveInfo.h"
 
+#include <algorithm>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -452,6 +453,11 @@ public:
     // the first time; closing forgets the browser view and every filter view.
     void SetBrowserOpen(bool open) override;
     bool IsBrowserOpen() const { return mBrowserOpen; }
+    // A part from 0 to 2 is taken and becomes the part shown; any other is refused.
+    bool SelectPart(int currentPart, int requestedPart) override;
+    void ShowPart(int part) override { SetShownPart(part); }
+    void SetShownPart(int part) override { mShownPart = std::clamp(part, 0, 2); }
+    int GetShownPart() const override { return mShownPart; }
     // The browser view is gone: its filter views are forgotten too, so no list reaches them afterwards, and the
     // browser is closed, so that the next GUI's browser binds.
     void ClearBrowserComponent();
@@ -1005,6 +1011,7 @@ private:
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
     float mStepAccumulator = 0.0f;
     int mPendingSongIndex = -1;
+    int mShownPart = 0;
     std::array<bool, 3> mHardwareKeysHeld {};
 };
 } // namespace JuceVelmoraLib

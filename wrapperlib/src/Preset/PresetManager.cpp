@@ -875,6 +875,20 @@ bool PresetManager::HasBrowserController()
     return true;
 }
 
+bool PresetManager::SelectBrowserPart(int currentPart, int requestedPart)
+{
+    const bool exists = requestedPart == 0 ||
+                        ((requestedPart == 1 || requestedPart == 2) && mCurrentPreset.mId.IsTwoPartMulti());
+    auto* browser = FindPresetBrowserController();
+    return exists && browser != nullptr && browser->SelectPart(currentPart, requestedPart);
+}
+
+void PresetManager::ShowBrowserPart(int part)
+{
+    if (auto* browser = FindPresetBrowserController())
+        browser->ShowPart(part);
+}
+
 int PresetManager::GetBrowsingMode()
 {
     auto* browser = FindPresetBrowserController();

@@ -181,6 +181,9 @@ public:
     const JuceVelmoraLib::PresetData* FindCurrentPreset() override { return &mCurrentPreset; }
     void SetEditedPart(uint32_t part) override { SelectPart(static_cast<int>(part)); }
     int GetEditedPart() override { return GetSelectedPart(); }
+    // A part the current preset has (parts 1 and 2 only in a two-part multi), asked of the browser.
+    bool SelectBrowserPart(int currentPart, int requestedPart) override;
+    void ShowBrowserPart(int part) override;
 
     // ---- IStateServices ----
     JuceVelmoraLib::PresetData CollectStateRecord() override;

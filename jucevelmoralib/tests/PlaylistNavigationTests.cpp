@@ -331,6 +331,23 @@ TEST_F(PlaylistNavigationTest, BrowsingMyPlaylistsMarksThePlaylistUnderTheCursor
     mBrowser->SetPlaylist(nullptr);
 }
 
+TEST_F(PlaylistNavigationTest, EnteringAPlaylistOfMyPlaylistsMakesItTheCurrentPlaylist)
+{
+    std::string error;
+    for (std::string name : {"Gig", "Rehearsal"})
+        ASSERT_TRUE(mStore->CreatePlaylist(name, error, false, {})) << error;
+    mBrowser->SetPlaylist(mStore.get());
+    mBrowser->RefreshPlaylistCategories();
+
+    mBrowser->SetCurrentFilterCategory(SearchFilters::MyPlaylists);
+    mBrowser->BrowseFilter(1, 0.0f, false);
+    ASSERT_EQ(mBrowser->GetBrowsingTexts().label, "Rehearsal");
+    EXPECT_TRUE(mStore->mCurrentPlaylist.empty()) << "highlighting alone selects nothing";
+    mBrowser->ValidateFilter(true);
+    EXPECT_EQ(mStore->mCurrentPlaylist, "Rehearsal");
+    mBrowser->SetPlaylist(nullptr);
+}
+
 TEST_F(PlaylistNavigationTest, TheBrowsersBankSelectionsPickAPlaylistAndAPendingSong)
 {
     IPresetBrowserController& selections = *mBrowser;

@@ -54,6 +54,11 @@ public:
     bool IsPlaylistMode() override { return playlistMode; }
     bool IsLivePlaylistActive() override { return live; }
     void SetPlaylistMode(bool on) override { playlistMode = on; }
+    bool SetCurrentPlaylist(const std::string& name) override
+    {
+        calls.push_back("set " + name);
+        return true;
+    }
     void ClearSelection() override { calls.push_back("clear"); }
     void ReloadSelectedPreset() override { calls.push_back("reload"); }
     void SelectNextPresetItem() override { calls.push_back("next"); }

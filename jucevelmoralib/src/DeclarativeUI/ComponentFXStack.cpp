@@ -79,6 +79,8 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::InitFromXML(DeclarativeUI::S
         }
         else
             THROW_CEXCEPTION("[ComponentFXStack] Unknown fx type : " + type);
+        if (effect == nullptr)
+            THROW_CEXCEPTION("[ComponentFXStack] Error when creating fx : " + type);
 
         effect->SetUseCache(flag(prefix + "use-cache", true));
         effect->DropCache();

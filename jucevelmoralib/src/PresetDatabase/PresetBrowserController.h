@@ -93,6 +93,8 @@ public:
     virtual void LoadSongStep(bool forward) = 0;
     // Marks the playlist of that name in the playlists menu; an empty name clears the mark.
     virtual void HighlightPlaylist(const std::string& name) = 0;
+    // Makes the playlist of that name the current one.
+    virtual bool SetCurrentPlaylist(const std::string& name) = 0;
 };
 
 // Everything tests and tools put in place of files, clocks and the file system's answers.

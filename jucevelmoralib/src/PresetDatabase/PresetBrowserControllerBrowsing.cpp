@@ -440,6 +440,9 @@ void PresetBrowserController::Enter(int kind, bool applyList)
         RefreshPresetList(false, true);
         if (IHardwareOutputManager* hardware = GetHardwareOutput())
             hardware->ResetBrowsingEntry(0);
+        // A playlist entered is the playlist shown.
+        if (child->mCategory == Category::Playlist && mPlaylistController != nullptr)
+            mPlaylistController->SetCurrentPlaylist(child->mName);
         return;
     }
     if (child->mSelectOnEntry)

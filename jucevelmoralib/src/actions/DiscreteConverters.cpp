@@ -188,6 +188,9 @@ std::unique_ptr<DiscreteSignalConverter> DiscreteSignalConverter::Create(const N
         GetTypeAndChildrenInfo(element, context, "discrete_signal_converter", title, type, children);
         converter = std::make_unique<DiscreteSignalConverter>(title, type, std::move(children));
     }
+    // Nothing made: the action factory reports the node.
+    if (converter == nullptr)
+        return nullptr;
     ConnectDiscreteConverter(context, element, title, *converter);
     return converter;
 }

@@ -338,6 +338,10 @@ TEST_F(PresetManagerTest, NamesThatAreNoPlainFileNamesAreRefused)
         {"Lead", "../up", "Action canceled", "This bank name cannot start or end with a dot."},
         {"Lead", "a/b", "Action canceled", "This bank name is not allowed."},
         {"Lead ", "Mine", "Action canceled", "This preset name cannot start or end with a space."},
+        // The database's check first: a reserved name wins over its blank.
+        {"CON ", "Mine", "Action canceled", "This preset name cannot be used because it's reserved by the system."},
+        {"Lead", "nul ", "Action canceled", "This bank name cannot be used because it's reserved by the system."},
+        // A device name before an extension is reserved too where the name becomes a file.
         {"com3.txt", "Mine", "Action canceled", "This preset name cannot be used because it's reserved by the system."},
         {"", "", "Missing information", "Preset's name is mandatory"},
         {"Lead", "FACTORY", "Reserved bank name", "FACTORY is a reserved bank name"},

@@ -74,6 +74,75 @@ int CheckName(const std::string& name)
     return SanitizePathComponent(name) == name ? 0 : 6;
 }
 
+std::string ToLower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The name without a trailing "_" + digits (only the last "_" counts).
+std::string StripNumberSuffix(const std::string& name)
+{
+    const size_t underscore = name.rfind('_');
+    if (underscore == std::string::npos || underscore + 1 == name.size())
+        return name;
+    for (size_t i = underscore + 1; i < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return name;
+    return name.substr(0, underscore);
+}
+
+// The first count code points of a UTF-8 text (invalid bytes count as one each).
+std::string CutCodePoints(const std::string& text, size_t count)
+{
+    auto it = text.begin();
+    for (size_t n = 0; n < count && it != text.end(); ++n)
+    {
+        try
+        {
+            utf8::next(it, text.end());
+        }
+        catch (const utf8::exception&)
+        {
+            ++it;
+        }
+    }
+    return std::string(text.begin(), it);
+}
+
+// Calls one listener, keeping its exception from the caller.
+template <class Call>
+void CallListener(IPresetManager::IListener* listener, const char* what, Call&& call)
+{
+    try
+    {
+        call(listener);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG_AT("preset", LogLevel::Error, "preset listener failed in ", what, " : ", error.what());
+    }
+    catch (...)
+    {
+        CLOG_AT("preset", LogLevel::Error, "preset listener failed in ", what);
+    }
+}
+
+// Strips the part's key prefix: the part's values under the plain parameter names.
+void StripPartPrefix(PresetData& preset, unsigned part)
+{
+    const std::string prefix = "_Slot" + std::to_string(part) + "_";
+    std::map<std::string, float> params;
+    for (const auto& [key, value] : preset.mParamValues)
+        if (key.compare(0, prefix.size(), prefix) == 0)
+            params.emplace(key.substr(prefix.size()), value);
+    std::map<std::string, std::string> strings;
+    for (const auto& [key, value] : preset.mStringValues)
+        if (key.compare(0, prefix.size(), prefix) == 0)
+            strings.emplace(key.substr(prefix.size()), value);
+    preset.mParamValues = std::move(params);
+    preset.mStringValues = std::move(strings);
+}
 } // namespace
 
 bool IsMultiInstrumentId(int32_t instrumentId)

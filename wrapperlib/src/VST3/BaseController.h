@@ -54,7 +54,7 @@
 #include "wrapperlib/src/VST3/SlotRecord.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 #include "wrapperlib/src/actions/ActionHost.h"
-#include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
+#include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -151,7 +151,8 @@ class BaseController : public BaseControllerInitFirst,
                        public IControllerCore,
                        public IControllerSlots,
                        public IControllerViews,
-                       public IControllerHardware
+                       public IControllerHardware,
+                       public IEngineFeedback
 {
 public:
     BaseController();
@@ -456,6 +457,16 @@ public:
     const MixMarkers& GetMixMarkers() const { return mEngines.GetMixMarkers(); }
     bool DidEnginesRun() const { return mEngines.DidEnginesRun(); }
     bool HasAudioStarted() const { return mEngines.HasAudioStarted(); }
+    // ---- what the engines hand back (IEngineFeedback) ----
+    // Read on the audio thread: the copy the GUI thread publishes.
+    bool ReadsBackSlotGuiValues(uint32_t slot) const override
+    {
+        return slot < mSlotGuiVisible.size() && mSlotGuiVisible[slot].load();
+    }
+    // Neither runs before initialize or while terminating; the drain's tick also takes what the audio thread
+    // left behind.
+    void ApplyEngineProgramChange(int32_t channel, int32_t program) override;
+    void ApplyEngineOutputs() override;
     void SetFadeOnPresetChange(bool enabled) { mEngines.SetFadeOnPresetChange(enabled); }
 
     // ---- actions ----
@@ -784,6 +795,8 @@ protected:
     ControllerManagers CurrentManagers();
     void ReleaseOwnedPresetManager();
     void ReleaseMessageListener();
+    // What the listener's message kinds and timers do, each for the part it is for.
+    void GiveListenerItsWork(BaseControllerMessageListener& listener);
     // The state's modified mark set again (nothing without the state's services).
     void RestoreStateModifiedMark();
     const ParamDescriptor& LiveDescriptor(ParamId id) const;

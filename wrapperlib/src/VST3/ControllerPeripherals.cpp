@@ -15,7 +15,7 @@
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IGuiTaskQueue.h"
-#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/IPresetTransition.h"
 #include "wrapperlib/src/VST3/ISlotResources.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"

@@ -228,7 +228,8 @@ BaseController::BaseController()
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
-    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mUndoPresets, &mUndo.GetHistory());
+    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mUndo.GetHistory());
+    mOwnedMappingMgr->SetControlledPartListener(&mHardware);
     mParams.SetMappingManager(mOwnedMappingMgr.get());
     // Polled from the end of the start on (StartAfterBuses): a host's look at the buses starts no poller.
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>(false);
@@ -294,7 +295,10 @@ void BaseController::ShareManagers()
     if (mParts)
         mParts->SetManagers(managers);
     if (mOwnedMappingMgr)
+    {
         mOwnedMappingMgr->SetMidiConfig(managers.mMidiConfig);
+        mOwnedMappingMgr->SetPresets(dynamic_cast<IMappingPresets*>(managers.mOwnedPresets), managers.mPresets);
+    }
     if (mActionPeers.mPresetLink != managers.mPresets)
         mActionPeers.mPresetLink = managers.mPresets;
     mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);

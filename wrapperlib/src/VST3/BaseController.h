@@ -108,6 +108,7 @@ class ContentLoader;
 class IControllerGui;
 class EditorControllerGui;
 class EditorGui;
+class JucedUIBuilder;
 class JucedViewComp;
 class JucedBaseView;
 class IOutputHWManager;
@@ -512,6 +513,8 @@ public:
     // manager); the product makes its own kind.
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
+    // Gives a builder of a slot the controller's links: the undo history and the slot's samples manager.
+    void LinkUIBuilder(JucedUIBuilder& builder, uint32_t slot);
     // The editor's root view component of a new GUI build ("JUCED_VIEW_COMP").
     std::unique_ptr<JucedViewComp> CreateViewComp() override;
     // An effect passes its input through while its engine does not run; the product's own instrument says so
@@ -671,6 +674,8 @@ public:
     // ---- NKS ----
     // The NKS faces, the metadata, the key light guide and the parameter exports.
     ControllerNks& GetNks() { return mNks; }
+    // Writes slot 0's NKS outline to the desktop and shows it as a menu; a product may replace it.
+    virtual void ExportNKS2Text() { mNks.ExportNks2Text(); }
 
     // ---- test and diagnostics view ----
     bool IsInitialized() const override { return mIsInitialized; }
@@ -1022,8 +1027,7 @@ protected:
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.
-    ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); },
-                                        [this] { mHardware.OnControlledPartChanged(); }};
+    ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); }};
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.

@@ -335,9 +335,11 @@ TEST_F(PresetManagerTest, NamesThatAreNoPlainFileNamesAreRefused)
     const Case cases[] = {
         {"a/b", "Mine", "Action canceled", "This preset name is not allowed."},
         {"a\\b", "Mine", "Action canceled", "This preset name is not allowed."},
-        {"Lead", "../up", "Action canceled", "This bank name cannot start or end with a dot."},
+        // The database's check: a separator is refused before the dots around it.
+        {"Lead", "../up", "Action canceled", "This bank name is not allowed."},
         {"Lead", "a/b", "Action canceled", "This bank name is not allowed."},
         {"Lead ", "Mine", "Action canceled", "This preset name cannot start or end with a space."},
+        // A device name before an extension is reserved too where the name becomes a file.
         {"com3.txt", "Mine", "Action canceled", "This preset name cannot be used because it's reserved by the system."},
         {"", "", "Missing information", "Preset's name is mandatory"},
         {"Lead", "FACTORY", "Reserved bank name", "FACTORY is a reserved bank name"},

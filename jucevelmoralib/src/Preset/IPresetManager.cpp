@@ -63,49 +63,15 @@ std::string FloatText(float value)
     return written.ec == std::errc() ? std::string(buffer, written.ptr) : std::string();
 }
 
-// 0 valid, 1 empty, 2 space at an end, 3 point at an end, 4 reserved by the system.
-int ValidateName(const std::string& name)
-{
-    if (name.empty())
-        return 1;
-    if (name.front() == ' ' || name.back() == ' ')
-        return 2;
-    if (name.front() == '.' || name.back() == '.')
-        return 3;
-    std::string stem = name.substr(0, name.find('.'));
-    std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    static const char* const kReserved[] = {"CON", "PRN", "AUX", "NUL"};
-    for (const char* reserved : kReserved)
-        if (stem == reserved)
-            return 4;
-    if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
-        stem[3] <= '9')
-        return 4;
-    return 0;
-}
-
-// The name check with the path rule: a name the sanitiser would change cannot be a file name (6).
+// The database's name check, then the file-name rules: a device name before an extension ("con.txt") is
+// reserved where the name becomes a file (4), and a name the sanitiser would change is not allowed (6).
 int CheckName(const std::string& name)
 {
-    const int code = ValidateName(name);
-    if (code != 0)
+    if (const int code = ValidateName(name); code != 0)
         return code;
+    if (ValidateName(name.substr(0, name.find('.'))) == 4)
+        return 4;
     return SanitizePathComponent(name) == name ? 0 : 6;
-}
-
-std::string NameErrorMessage(const std::string& kind, int code)
-{
-    const std::string head = "This " + kind;
-    switch (code)
-    {
-    case 0: return {};
-    case 1: return head + " name cannot be empty.";
-    case 2: return head + " name cannot start or end with a " + "space.";
-    case 3: return head + " name cannot start or end with a " + "dot.";
-    case 4: return head + " name cannot be used because it's reserved by the system.";
-    case 5: return head + " name already exists.";
-    default: return head + " name is not allowed.";
-    }
 }
 
 std::string ToLower(std::string text)
@@ -1163,9 +1129,9 @@ PresetSaveCheck IPresetManager::ValidateSave(const PresetDataId& id)
     if (!IsSoundDesignModeActive() && ToLower(id.mPackName) == "factory")
         return fail("Reserved bank name", id.mPackName + " is a reserved bank name");
     if (const int code = CheckName(id.mPackName); code != 0)
-        return fail("Action canceled", NameErrorMessage("bank", code));
+        return fail("Action canceled", GetNameErrorMessage(code, "bank"));
     if (const int code = CheckName(id.mName); code != 0)
-        return fail("Action canceled", NameErrorMessage("preset", code));
+        return fail("Action canceled", GetNameErrorMessage(code, "preset"));
     return {};
 }
 

@@ -175,6 +175,13 @@ TEST(ClassicSliderTests, ADoubleClickResetsAndTheReleaseGlidesBackToTheDefault)
     gui::DoubleClick(sliders.Get(), {10, 10});
     EXPECT_FLOAT_EQ(parameter.value, 0.5f);
 
+    // A parameter that takes no reset keeps its value, as on the pad.
+    parameter.value = 0.8f;
+    parameter.resettable = false;
+    gui::DoubleClick(sliders.Get(), {10, 10});
+    EXPECT_FLOAT_EQ(parameter.value, 0.8f) << "a non-resettable parameter is left alone";
+    parameter.resettable = true;
+
     Slider& glide = sliders.Get("r");
     gui::Drag(glide, {10, 200}, {10, 75}, 2);
     ASSERT_NEAR(parameter.value, 1.0f, 1e-4f);

@@ -427,6 +427,64 @@ TEST(PlugInsMixer, HostAutomationOfAMacroMovesEveryMappedEngineParameter)
     EXPECT_NEAR(Received(*rig.processor, 0).back().second, 0.1f, 1e-6f);
 }
 
+// A value for a plain link reaches the parameter it drives in the table of sent values, with that parameter's own
+// mappings on top and clamped; a parameter that is no link moves only itself.
+TEST(PlugInsMixer, AValueForAPlainLinkMovesTheLinkedParameter)
+{
+    Rig rig;
+    // Parameter 0 drives parameter 1, which parameter 2 also moves at full amount (parameter 3).
+    rig.description->mVstParamDescriptors[0].mMappingRoles = MappingRole::Mappable;
+    rig.host.Set(3, ParamValue(1.0f));
+    rig.data.SetUpSlot(0);
+    MappingViewPublisher publisher;
+    MappingAudioView* view = publisher.BeginWrite();
+    ASSERT_NE(view, nullptr);
+    DestinationRecordList records;
+    DestinationRecord record;
+    record.mSource = 2;
+    record.mAmount = 3;
+    records.Add(record);
+    view->AddTarget(1, false, records);
+    view->AddLink(0, 1);
+    view->Finish();
+    publisher.EndWrite();
+    rig.data.SetMappingView(&publisher);
+    rig.mixer.SetActive(true);
+    ASSERT_TRUE(rig.Block(88));
+
+    struct Case
+    {
+        float source;
+        float other;
+        float expected;
+    };
+    for (const Case c : {Case {0.3f, 0.25f, 0.55f}, Case {0.9f, 0.5f, 1.0f}, Case {0.4f, 0.0f, 0.4f}})
+    {
+        EXPECT_TRUE(rig.data.SetMirroredValueFromUIThread(2, c.other));
+        rig.changes.Clear();
+        rig.changes.Add(0, 0, c.source);
+        CLog::SetCurrentThreadIsAudio(true);
+        uint64_t allocations = 0;
+        {
+            testkit::ScopedAllocationCounter counter;
+            ASSERT_TRUE(rig.Block(88));
+            allocations = counter.Allocations() + counter.Deallocations();
+        }
+        CLog::SetCurrentThreadIsAudio(false);
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_NEAR(rig.data.GetMirroredValue(0).value_or(-1.0f), c.source, 1e-6f);
+        EXPECT_NEAR(rig.data.GetMirroredValue(1).value_or(-1.0f), c.expected, 1e-6f) << c.source;
+    }
+
+    // No longer a link: the value stays with its own parameter.
+    rig.description->mVstParamDescriptors[0].mMappingRoles = 0u;
+    rig.changes.Clear();
+    rig.changes.Add(0, 0, 0.7);
+    ASSERT_TRUE(rig.Block(88));
+    EXPECT_NEAR(rig.data.GetMirroredValue(0).value_or(-1.0f), 0.7f, 1e-6f);
+    EXPECT_NEAR(rig.data.GetMirroredValue(1).value_or(-1.0f), 0.4f, 1e-6f);
+}
+
 // The next block's mapping evaluation reads a value the GUI thread recorded as sent: here the amount of a macro's
 // destination, depth (amount - 0.5) x 2.
 TEST(PlugInsMixer, AValueRecordedAsSentFromTheGuiThreadIsReadByTheNextBlock)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -29,6 +30,31 @@ std::vector<std::pair<uint32_t, float>> Received(const handlertest::Processor& p
                 found.emplace_back(block, record.mParams[i].mValue);
     }
     return found;
+}
+
+// Publishes a view in which each target is moved by one source at the amount another parameter holds, with the
+// targets' base values and the plain links given.
+void PublishView(MappingViewPublisher& publisher, ParamId source, ParamId amount,
+                 std::initializer_list<std::pair<ParamId, std::optional<float>>> targets,
+                 std::initializer_list<std::pair<ParamId, ParamId>> links = {})
+{
+    MappingAudioView* view = publisher.BeginWrite();
+    ASSERT_NE(view, nullptr);
+    DestinationRecordList records;
+    DestinationRecord record;
+    record.mSource = source;
+    record.mAmount = amount;
+    records.Add(record);
+    for (const auto& [target, base] : targets)
+    {
+        view->AddTarget(target, false, records);
+        if (base)
+            view->AddBaseValue(target, *base);
+    }
+    for (const auto& [from, to] : links)
+        view->AddLink(from, to);
+    view->Finish();
+    publisher.EndWrite();
 }
 } // namespace
 
@@ -379,19 +405,7 @@ TEST(PlugInsMixer, HostAutomationOfAMacroMovesEveryMappedEngineParameter)
     rig.host.Set(3, ParamValue(1.0f));
     rig.data.SetUpSlot(0);
     MappingViewPublisher publisher;
-    MappingAudioView* view = publisher.BeginWrite();
-    ASSERT_NE(view, nullptr);
-    DestinationRecordList records;
-    DestinationRecord record;
-    record.mSource = 0;
-    record.mAmount = 3;
-    records.Add(record);
-    view->AddTarget(1, false, records);
-    view->AddTarget(2, false, records);
-    view->AddBaseValue(1, 0.2f);
-    view->AddBaseValue(2, 0.3f);
-    view->Finish();
-    publisher.EndWrite();
+    PublishView(publisher, 0, 3, {{1, 0.2f}, {2, 0.3f}});
     rig.data.SetMappingView(&publisher);
 
     rig.mixer.SetActive(true);
@@ -437,17 +451,7 @@ TEST(PlugInsMixer, AValueForAPlainLinkMovesTheLinkedParameter)
     rig.host.Set(3, ParamValue(1.0f));
     rig.data.SetUpSlot(0);
     MappingViewPublisher publisher;
-    MappingAudioView* view = publisher.BeginWrite();
-    ASSERT_NE(view, nullptr);
-    DestinationRecordList records;
-    DestinationRecord record;
-    record.mSource = 2;
-    record.mAmount = 3;
-    records.Add(record);
-    view->AddTarget(1, false, records);
-    view->AddLink(0, 1);
-    view->Finish();
-    publisher.EndWrite();
+    PublishView(publisher, 2, 3, {{1, std::nullopt}}, {{0, 1}});
     rig.data.SetMappingView(&publisher);
     rig.mixer.SetActive(true);
     ASSERT_TRUE(rig.Block(88));
@@ -494,17 +498,7 @@ TEST(PlugInsMixer, AValueRecordedAsSentFromTheGuiThreadIsReadByTheNextBlock)
     rig.host.Set(3, ParamValue(1.0f));
     rig.data.SetUpSlot(0);
     MappingViewPublisher publisher;
-    MappingAudioView* view = publisher.BeginWrite();
-    ASSERT_NE(view, nullptr);
-    DestinationRecordList records;
-    DestinationRecord record;
-    record.mSource = 0;
-    record.mAmount = 3;
-    records.Add(record);
-    view->AddTarget(1, false, records);
-    view->AddBaseValue(1, 0.2f);
-    view->Finish();
-    publisher.EndWrite();
+    PublishView(publisher, 0, 3, {{1, 0.2f}});
     rig.data.SetMappingView(&publisher);
     rig.mixer.SetActive(true);
     ASSERT_TRUE(rig.Block(88));
@@ -573,17 +567,7 @@ TEST(PlugInsMixer, HostAutomationOfASourceThatIsNotMapAssignableLeavesItsDestina
     rig.host.Set(3, ParamValue(1.0f));
     rig.data.SetUpSlot(0);
     MappingViewPublisher publisher;
-    MappingAudioView* view = publisher.BeginWrite();
-    ASSERT_NE(view, nullptr);
-    DestinationRecordList records;
-    DestinationRecord record;
-    record.mSource = 0;
-    record.mAmount = 3;
-    records.Add(record);
-    view->AddTarget(1, false, records);
-    view->AddBaseValue(1, 0.2f);
-    view->Finish();
-    publisher.EndWrite();
+    PublishView(publisher, 0, 3, {{1, 0.2f}});
     rig.data.SetMappingView(&publisher);
 
     rig.mixer.SetActive(true);

@@ -42,6 +42,27 @@ TEST_F(MappingFixture, TheAudioViewComputesWhatTheGuiWrites)
         EXPECT_NEAR(results[i].second, mParams.Float(results[i].first), 1e-6f) << results[i].first;
 }
 
+TEST_F(MappingFixture, TheAudioViewCarriesThePlainLinksOfTheCurrentMappings)
+{
+    const auto linked = [this](ParamId source) {
+        const MappingAudioView* view = mManager->GetAudioView().Acquire();
+        EXPECT_NE(view, nullptr);
+        const ParamId target = view != nullptr ? view->LinkedTarget(source) : kNoParamId;
+        mManager->GetAudioView().Release(view);
+        return target;
+    };
+    mManager->AssignMacroDestination(Id("HwKnob"), Id("Cutoff"), 0);
+    mManager->AssignMacroDestination(Macro(0), Id("Reso"), 0);
+    ASSERT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__0"), kAnySlot), Id("Cutoff"));
+    EXPECT_EQ(linked(Id("HwKnob")), Id("Cutoff"));
+    // A macro with several mappings is no link.
+    EXPECT_EQ(linked(Macro(0)), kNoParamId);
+    EXPECT_EQ(linked(Id("Cutoff")), kNoParamId);
+
+    mManager->AssignMacroDestination(Id("HwKnob"), kNoParamId, 0);
+    EXPECT_EQ(linked(Id("HwKnob")), kNoParamId);
+}
+
 TEST_F(MappingFixture, TheAudioSideReadsWithoutAllocatingWhileTheGuiReassigns)
 {
     const ParamId targets[] = {Id("Cutoff"), Id("Reso"), Id("Drive")};

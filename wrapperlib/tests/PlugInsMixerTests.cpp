@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -29,6 +30,31 @@ std::vector<std::pair<uint32_t, float>> Received(const handlertest::Processor& p
                 found.emplace_back(block, record.mParams[i].mValue);
     }
     return found;
+}
+
+// Publishes a view in which each target is moved by one source at the amount another parameter holds, with the
+// targets' base values and the plain links given.
+void PublishView(MappingViewPublisher& publisher, ParamId source, ParamId amount,
+                 std::initializer_list<std::pair<ParamId, std::optional<float>>> targets,
+                 std::initializer_list<std::pair<ParamId, ParamId>> links = {})
+{
+    MappingAudioView* view = publisher.BeginWrite();
+    ASSERT_NE(view, nullptr);
+    DestinationRecordList records;
+    DestinationRecord record;
+    record.mSource = source;
+    record.mAmount = amount;
+    records.Add(record);
+    for (const auto& [target, base] : targets)
+    {
+        view->AddTarget(target, false, records);
+        if (base)
+            view->AddBaseValue(target, *base);
+    }
+    for (const auto& [from, to] : links)
+        view->AddLink(from, to);
+    view->Finish();
+    publisher.EndWrite();
 }
 } // namespace
 
@@ -379,19 +405,7 @@ TEST(PlugInsMixer, HostAutomationOfAMacroMovesEveryMappedEngineParameter)
     rig.host.Set(3, ParamValue(1.0f));
     rig.data.SetUpSlot(0);
     MappingViewPublisher publisher;
-    MappingAudioView* view = publisher.BeginWrite();
-    ASSERT_NE(view, nullptr);
-    DestinationRecordList records;
-    DestinationRecord record;
-    record.mSource = 0;
-    record.mAmount = 3;
-    records.Add(record);
-    view->AddTarget(1, false, records);
-    view->AddTarget(2, false, records);
-    view->AddBaseValue(1, 0.2f);
-    view->AddBaseValue(2, 0.3f);
-    view->Finish();
-    publisher.EndWrite();
+    PublishView(publisher, 0, 3, {{1, 0.2f}, {2, 0.3f}});
     rig.data.SetMappingView(&publisher);
 
     rig.mixer.SetActive(true);
@@ -427,6 +441,54 @@ TEST(PlugInsMixer, HostAutomationOfAMacroMovesEveryMappedEngineParameter)
     EXPECT_NEAR(Received(*rig.processor, 0).back().second, 0.1f, 1e-6f);
 }
 
+// A value for a plain link reaches the parameter it drives in the table of sent values, with that parameter's own
+// mappings on top and clamped; a parameter that is no link moves only itself.
+TEST(PlugInsMixer, AValueForAPlainLinkMovesTheLinkedParameter)
+{
+    Rig rig;
+    // Parameter 0 drives parameter 1, which parameter 2 also moves at full amount (parameter 3).
+    rig.description->mVstParamDescriptors[0].mMappingRoles = MappingRole::Mappable;
+    rig.host.Set(3, ParamValue(1.0f));
+    rig.data.SetUpSlot(0);
+    MappingViewPublisher publisher;
+    PublishView(publisher, 2, 3, {{1, std::nullopt}}, {{0, 1}});
+    rig.data.SetMappingView(&publisher);
+    rig.mixer.SetActive(true);
+    ASSERT_TRUE(rig.Block(88));
+
+    struct Case
+    {
+        float source;
+        float other;
+        float expected;
+    };
+    for (const Case c : {Case {0.3f, 0.25f, 0.55f}, Case {0.9f, 0.5f, 1.0f}, Case {0.4f, 0.0f, 0.4f}})
+    {
+        EXPECT_TRUE(rig.data.SetMirroredValueFromUIThread(2, c.other));
+        rig.changes.Clear();
+        rig.changes.Add(0, 0, c.source);
+        CLog::SetCurrentThreadIsAudio(true);
+        uint64_t allocations = 0;
+        {
+            testkit::ScopedAllocationCounter counter;
+            ASSERT_TRUE(rig.Block(88));
+            allocations = counter.Allocations() + counter.Deallocations();
+        }
+        CLog::SetCurrentThreadIsAudio(false);
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_NEAR(rig.data.GetMirroredValue(0).value_or(-1.0f), c.source, 1e-6f);
+        EXPECT_NEAR(rig.data.GetMirroredValue(1).value_or(-1.0f), c.expected, 1e-6f) << c.source;
+    }
+
+    // No longer a link: the value stays with its own parameter.
+    rig.description->mVstParamDescriptors[0].mMappingRoles = 0u;
+    rig.changes.Clear();
+    rig.changes.Add(0, 0, 0.7);
+    ASSERT_TRUE(rig.Block(88));
+    EXPECT_NEAR(rig.data.GetMirroredValue(0).value_or(-1.0f), 0.7f, 1e-6f);
+    EXPECT_NEAR(rig.data.GetMirroredValue(1).value_or(-1.0f), 0.4f, 1e-6f);
+}
+
 // The next block's mapping evaluation reads a value the GUI thread recorded as sent: here the amount of a macro's
 // destination, depth (amount - 0.5) x 2.
 TEST(PlugInsMixer, AValueRecordedAsSentFromTheGuiThreadIsReadByTheNextBlock)
@@ -436,17 +498,7 @@ TEST(PlugInsMixer, AValueRecordedAsSentFromTheGuiThreadIsReadByTheNextBlock)
     rig.host.Set(3, ParamValue(1.0f));
     rig.data.SetUpSlot(0);
     MappingViewPublisher publisher;
-    MappingAudioView* view = publisher.BeginWrite();
-    ASSERT_NE(view, nullptr);
-    DestinationRecordList records;
-    DestinationRecord record;
-    record.mSource = 0;
-    record.mAmount = 3;
-    records.Add(record);
-    view->AddTarget(1, false, records);
-    view->AddBaseValue(1, 0.2f);
-    view->Finish();
-    publisher.EndWrite();
+    PublishView(publisher, 0, 3, {{1, 0.2f}});
     rig.data.SetMappingView(&publisher);
     rig.mixer.SetActive(true);
     ASSERT_TRUE(rig.Block(88));
@@ -515,17 +567,7 @@ TEST(PlugInsMixer, HostAutomationOfASourceThatIsNotMapAssignableLeavesItsDestina
     rig.host.Set(3, ParamValue(1.0f));
     rig.data.SetUpSlot(0);
     MappingViewPublisher publisher;
-    MappingAudioView* view = publisher.BeginWrite();
-    ASSERT_NE(view, nullptr);
-    DestinationRecordList records;
-    DestinationRecord record;
-    record.mSource = 0;
-    record.mAmount = 3;
-    records.Add(record);
-    view->AddTarget(1, false, records);
-    view->AddBaseValue(1, 0.2f);
-    view->Finish();
-    publisher.EndWrite();
+    PublishView(publisher, 0, 3, {{1, 0.2f}});
     rig.data.SetMappingView(&publisher);
 
     rig.mixer.SetActive(true);

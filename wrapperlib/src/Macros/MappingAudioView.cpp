@@ -13,6 +13,7 @@ void MappingAudioView::Clear()
     mRecords.clear();
     mSources.clear();
     mSourceTargets.clear();
+    mLinks.clear();
     mDropped = 0;
 }
 
@@ -50,6 +51,29 @@ void MappingAudioView::Finish()
         ++mSources.back().mCount;
     }
     std::sort(mBaseValues.begin(), mBaseValues.end());
+    std::sort(mLinks.begin(), mLinks.end());
+}
+
+ParamId MappingAudioView::LinkedTarget(ParamId source) const
+{
+    const auto it = std::lower_bound(
+        mLinks.begin(), mLinks.end(), source,
+        [](const std::pair<ParamId, ParamId>& link, ParamId key) { return link.first < key; });
+    return it != mLinks.end() && it->first == source ? it->second : kNoParamId;
+}
+
+float MappingAudioView::DestinationOffset(ParamId target, const IMappingValues& values) const
+{
+    const Target* entry = FindTarget(target);
+    if (entry == nullptr)
+        return 0.0f;
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < entry->mCount; ++i)
+    {
+        const Record& record = mRecords[entry->mFirst + i];
+        sum += Contribution(record, entry->mTwoState, values.Get(record.mSource), values);
+    }
+    return sum;
 }
 
 size_t MappingAudioView::CopyBaseValues(BaseValue* out, size_t capacity) const
@@ -112,16 +136,9 @@ float MappingAudioView::ComputeDestination(ParamId target, const IMappingValues&
     float base = 0.0f;
     if (!FindBaseValue(target, base))
         base = values.Get(target);
-    const Target* entry = FindTarget(target);
-    if (entry == nullptr)
+    if (FindTarget(target) == nullptr)
         return base;
-    float sum = base;
-    for (uint32_t i = 0; i < entry->mCount; ++i)
-    {
-        const Record& record = mRecords[entry->mFirst + i];
-        sum += Contribution(record, entry->mTwoState, values.Get(record.mSource), values);
-    }
-    return std::clamp(sum, 0.0f, 1.0f);
+    return std::clamp(base + DestinationOffset(target, values), 0.0f, 1.0f);
 }
 
 size_t MappingAudioView::EvaluateMacroOffline(ParamId source, float value, const IMappingValues& values, BaseValue* out,

@@ -52,6 +52,8 @@ public:
     // GUI thread, in ascending target order; records beyond the limit are dropped and counted.
     void AddTarget(ParamId target, bool twoState, const DestinationRecordList& records);
     void AddBaseValue(ParamId id, float value) { mBaseValues.emplace_back(id, value); }
+    // GUI thread: a source that drives one mapped parameter directly (a plain link).
+    void AddLink(ParamId source, ParamId target) { mLinks.push_back({source, target}); }
     // GUI thread, once every target is added: the per-source lists.
     void Finish();
 
@@ -66,6 +68,11 @@ public:
     size_t EvaluateMacroOffline(ParamId source, float value, const IMappingValues& values, BaseValue* out,
                                 size_t capacity) const;
 
+    // The parameter a plain link drives, kNoParamId when the source is no link.
+    ParamId LinkedTarget(ParamId source) const;
+    // The sum of every record's contribution to a target, without its base value.
+    float DestinationOffset(ParamId target, const IMappingValues& values) const;
+
     size_t TargetCount() const { return mTargets.size(); }
 
     // The contribution of one record with the source at sourceValue.
@@ -79,6 +86,7 @@ private:
     std::vector<Record> mRecords;
     std::vector<SourceTargets> mSources;
     std::vector<ParamId> mSourceTargets;
+    std::vector<std::pair<ParamId, ParamId>> mLinks;
     size_t mDropped = 0;
 };
 

@@ -1026,6 +1026,15 @@ void ParamMappingMgr::RebuildAudioView(MappingAudioView& view) const
         const bool twoState = parameter != nullptr && parameter->IsList() && parameter->GetItemCount() == 2;
         view.AddTarget(target, twoState, CollectDestinations(target));
     }
+    for (const SlotMapping& tables : mCurrent)
+        for (const auto& [source, info] : tables.mSources)
+        {
+            const ParamDescriptor* descriptor = Descriptor(source);
+            ParamId linked = kNoParamId;
+            if (descriptor != nullptr && IsPlainMappingLink(*descriptor) && GetParamMappingEntry(source, linked, 0) &&
+                linked != kNoParamId)
+                view.AddLink(source, linked);
+        }
     view.Finish();
 }
 

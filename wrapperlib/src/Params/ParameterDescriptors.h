@@ -174,6 +174,14 @@ struct ParamDescriptor
     std::shared_ptr<const ParamFacts> mSharedFacts;
 };
 
+// A parameter that drives one mapped parameter directly: it takes part in mappings with a single mapping and
+// no mapping index.
+inline bool IsPlainMappingLink(const ParamDescriptor& descriptor)
+{
+    return (descriptor.mMappingRoles.Load() & MappingRole::Mappable) != 0 && descriptor.mMappingIndex == -1 &&
+           descriptor.mMappingCount == 1;
+}
+
 // All descriptors of one instrument with the indexes derived from them. Indexes carry bit 31 for internal
 // descriptors. Descriptors are only added, never removed; the derived lists point into the two vectors and
 // are re-pointed whenever a vector grows.

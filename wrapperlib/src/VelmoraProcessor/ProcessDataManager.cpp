@@ -389,15 +389,47 @@ std::optional<float> ProcessDataManager::GetMirroredValue(ParamId id) const
     return index < list.size() ? std::optional<float>(list[index]) : std::nullopt;
 }
 
-void ProcessDataManager::UpdateValueMirror(ParamId id, float value)
+bool ProcessDataManager::WriteMirror(ParamId id, float value)
 {
     const uint32_t slot = GetParamSlot(id);
     if (slot >= mMirrors.size())
-        return;
+        return false;
     auto& list = IsInternalParam(id) ? mMirrors[slot].mInternal : mMirrors[slot].mVst;
     const uint32_t index = GetParamIndex(id);
-    if (index < list.size())
-        list[index] = value;
+    if (index >= list.size())
+        return false;
+    list[index] = value;
+    return true;
+}
+
+void ProcessDataManager::UpdateValueMirror(ParamId id, float value)
+{
+    if (!WriteMirror(id, value))
+        return;
+    MappingViewPublisher* publisher = mMappingView.load();
+    const MappingAudioView* view = publisher != nullptr ? publisher->Acquire() : nullptr;
+    if (view == nullptr)
+        return;
+    // A plain link moves the parameter it drives; a chain is followed a few links deep and stays in the
+    // slot's own table (another slot's table belongs to that slot's thread).
+    constexpr int kMaxLinks = 8;
+    ParamId linked = kNoParamId;
+    ParamId current = id;
+    for (int hop = 0; hop < kMaxLinks; ++hop)
+    {
+        const ParamDescriptor* descriptor = FindDescriptor(current);
+        if (descriptor == nullptr || !IsPlainMappingLink(*descriptor))
+            break;
+        const ParamId next = view->LinkedTarget(current);
+        if (next == kNoParamId || next == current || GetParamSlot(next) != GetParamSlot(id) ||
+            !WriteMirror(next, value))
+            break;
+        linked = current = next;
+    }
+    // The last parameter of the chain carries its mappings' offset on top of the value.
+    if (linked != kNoParamId)
+        WriteMirror(linked, std::clamp(value + view->DestinationOffset(linked, MirrorValues(*this)), 0.0f, 1.0f));
+    publisher->Release(view);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -257,6 +257,8 @@ private:
     };
     class ScopedSlotControl;
     class MirrorValues;
+    // One value into its slot's table; false when the id has no place there.
+    bool WriteMirror(ParamId id, float value);
     struct FreeQueues
     {
         void operator()(QueueBlock* queues) const;

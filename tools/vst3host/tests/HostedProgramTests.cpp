@@ -547,6 +547,7 @@ TEST(HostedProgram, ARealTimeRenderChangesProgramsWithoutADropout)
         // The previous program plays until a block start takes the values; the silence left is the reset that
         // ends a load (1 ms, below what is counted).
         EXPECT_EQ(figures.zeroRuns, 0) << label << ": the longest " << figures.longestZeroMs << " ms";
+        EXPECT_EQ(figures.wrongStarts, 0) << label << ":" << figures.wrongNotes;
         EXPECT_EQ(figures.wrongSecondEighths, 0) << label << ":" << figures.wrongNotes;
     }
 }

@@ -1,6 +1,7 @@
 // The hardware output manager inside a running controller: its payloads reach a plain keyboard through the
 // output MIDI manager's display action, as field lists the keyboard decodes; the third-generation keyboard's
 // screens browse a real preset library.
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Midi/Controllers/Marlix3/MX3Browser.h"
 #include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3BrowseFiltersScreen.h"
 #include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3ListView.h"
@@ -130,6 +131,79 @@ TEST_F(ControllerHardwareDisplayTest, TooltipsAndPresetsArriveAsFieldLists)
     displays = Displays();
     ASSERT_EQ(displays.size(), 1u);
     EXPECT_EQ(displays[0].Text(3), "Bass");
+}
+
+// The keyboard's save key saves through the browser's toolbar: only pressed on the keyboard itself, and
+// only while the current preset can be saved.
+TEST_F(ControllerHardwareDisplayTest, TheSaveKeyRunsTheToolbarsSaveWhenThePresetCanBeSaved)
+{
+    struct RecordingToolbar : JuceVelmoraLib::IBrowserToolbar
+    {
+        void Save(JuceVelmoraLib::SaveRequest& request) override { requests.push_back(request); }
+        std::vector<JuceVelmoraLib::SaveRequest> requests;
+    } toolbar;
+    auto& presets = *dynamic_cast<PresetManager*>(mController->GetPluginPresetManager());
+    auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(presets.FindPresetBrowserController());
+    ASSERT_NE(browser, nullptr);
+    browser->SetToolbar(&toolbar);
+    const auto save = mController->GetParamManager().GetReservedVstParamId(ReservedVstIndex::HardwareSaveControl, 0);
+    ASSERT_TRUE(save.has_value());
+
+    struct Case
+    {
+        const char* what;
+        bool factory;
+        bool modified;
+        int source;
+        float value;
+        size_t saves;
+    };
+    const Case cases[] = {
+        {"edited user preset, key pressed", false, true, ParamChangeSource::Midi, 1.0f, 1},
+        {"edited user preset, key released", false, true, ParamChangeSource::Midi, 0.0f, 0},
+        {"edited user preset, set by the host", false, true, ParamChangeSource::Host, 1.0f, 0},
+        {"unedited user preset", false, false, ParamChangeSource::Midi, 1.0f, 0},
+        {"edited factory preset", true, true, ParamChangeSource::Midi, 1.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        toolbar.requests.clear();
+        presets.GetCurrentPresetForEdit().mId.mIsFactory = c.factory;
+        presets.SetModified(c.modified);
+        // From released, so that every case is a change.
+        mController->GetParamManager().SetParamValue(ParamChangeSource::Internal, *save,
+                                                     ParamValue(c.value > 0.5f ? 0.0f : 1.0f));
+        toolbar.requests.clear();
+        mController->GetParamManager().SetParamValue(c.source, *save, ParamValue(c.value));
+        ASSERT_EQ(toolbar.requests.size(), c.saves);
+        if (c.saves == 1)
+        {
+            EXPECT_FALSE(toolbar.requests[0].saveAs);
+            EXPECT_EQ(toolbar.requests[0].partIndex, 0);
+        }
+    }
+    browser->ForgetToolbar(&toolbar);
+}
+
+// The mappings' news that they control another part reaches the keyboard: its screen shows the preset again
+// for that part.
+TEST_F(ControllerHardwareDisplayTest, TheMappingsNewsOfAnotherControlledPartReachTheKeyboard)
+{
+    auto* mapping = dynamic_cast<ParamMappingMgr*>(mController->GetParamMappingMgr());
+    ASSERT_NE(mapping, nullptr);
+    ASSERT_NE(mapping->GetHost(), nullptr);
+    JuceVelmoraLib::PresetData preset;
+    preset.mId.mName = "Squelch";
+    preset.mId.mType = "Bass";
+    Hardware().ShowPreset(preset, false, false);
+    Displays();
+
+    mapping->GetHost()->ControlledPartChanged();
+    const auto displays = Displays();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0].mError, "");
+    EXPECT_EQ(displays[0].Text(2).substr(1, 7), "Squelch");
 }
 
 TEST(SimulatedKeyboardDisplay, MalformedBodiesAreDecoderErrors)

@@ -88,6 +88,8 @@ public:
                                                (flags & F::IncludeAllTypeSubtypeOnlyOnController) != 0);
     }
     void SetControllerName(const std::string& name) override { mBrowser.SetBrowserText(name); }
+    // The toolbar saves in place; it asks for a name itself when the preset cannot be saved where it is.
+    void RunToolbarSave() override { mBrowser.SaveCurrentPreset(false); }
 
 private:
     JuceVelmoraLib::PresetBrowserController& mBrowser;

@@ -1009,7 +1009,8 @@ protected:
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.
-    ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); }};
+    ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); },
+                                        [this] { mHardware.OnControlledPartChanged(); }};
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.

@@ -381,6 +381,12 @@ void ControllerHardwareOutput::SetHardwareDisplayText(const std::string& text)
         mManager->SetHardwareDisplayText(text, true);
 }
 
+void ControllerHardwareOutput::OnControlledPartChanged()
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->OnControlledPartChanged();
+}
+
 void ControllerHardwareOutput::ShowTranspose(int part, const std::string& text, bool transpose, int steps)
 {
     if (OutputHWManager* hardware = mOwned.get())

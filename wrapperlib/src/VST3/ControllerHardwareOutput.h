@@ -70,6 +70,8 @@ public:
     void OnPresetLoaded() override;
     // The first edit of the current preset lights the keyboards' modified mark.
     void OnEditedPresetChanged(const JuceVelmoraLib::PresetDataId& id, int part, int index) override;
+    // The mappings now control another part: the owned manager shows it on the keyboard.
+    void OnControlledPartChanged();
 
     // ---- what the manager and the screens read ----
     std::optional<ParamId> GetReservedInternalId(int index) const override;

@@ -23,9 +23,11 @@ class ControllerUndoPresets : public IUndoPresetManager, public IMappingHost
 {
 public:
     using RestoreModifiedMark = std::function<void()>;
+    using ControlledPartChangedHook = std::function<void()>;
 
-    explicit ControllerUndoPresets(RestoreModifiedMark restoreModifiedMark)
-        : mRestoreModifiedMark(std::move(restoreModifiedMark))
+    explicit ControllerUndoPresets(RestoreModifiedMark restoreModifiedMark,
+                                   ControlledPartChangedHook controlledPartChanged = {})
+        : mRestoreModifiedMark(std::move(restoreModifiedMark)), mControlledPartChanged(std::move(controlledPartChanged))
     {
     }
     // The controller's own preset manager and the preset manager as its edits see it.
@@ -55,6 +57,12 @@ public:
     void ShowBrowserPart(int) override {}
     void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;
     void StorePresetValue(ParamId id, float value) override;
+    // The keyboard's part lights and screen follow the part the mappings control.
+    void ControlledPartChanged() override
+    {
+        if (mControlledPartChanged)
+            mControlledPartChanged();
+    }
     void SetEditedPart(uint32_t part) override;
     int GetSelectedPart() override;
 
@@ -62,6 +70,7 @@ private:
     JuceVelmoraLib::PresetBrowserController* Browser() const;
 
     RestoreModifiedMark mRestoreModifiedMark;
+    ControlledPartChangedHook mControlledPartChanged;
     JuceVelmoraLib::IPresetManager* mManager = nullptr;
     IPresetManagerLink* mLink = nullptr;
 };

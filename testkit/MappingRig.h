@@ -4,7 +4,9 @@
 // listeners; a host with an undo history of lambdas. Header only: users link wrapperlib.
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "testkit/BrowserControllerStub.h"
 #include "testkit/ParamManagerStub.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Macros/MappingIds.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
@@ -201,25 +203,41 @@ public:
     bool mPerforming = false;
 };
 
-class FakeHost : public IMappingHost
+// The presets the manager reads and marks: the preset manager and its link in one, with a browser on demand.
+class FakeHost : public IMappingPresets, public IPresetManagerLink
 {
 public:
+    // The manager reads and marks this host's presets.
+    void Attach(ParamMappingMgr& manager) { manager.SetPresets(this, this); }
+
     const JuceVelmoraLib::PresetData* FindCurrentPreset() override { return mHasPreset ? &mPreset : nullptr; }
-    bool IsPresetLoading() override { return false; }
-    bool HasPresetBrowser() override { return mBrowser; }
+    void SetEditedPart(uint32_t) override {}
+    int GetEditedPart() override { return 0; }
     bool SelectBrowserPart(int, int requested) override
     {
         mSelected.push_back(requested);
         return true;
     }
     void ShowBrowserPart(int part) override { mShown.push_back(part); }
-    void MarkPresetEdited(ParamId, uint32_t, int32_t) override {}
-    void StorePresetValue(ParamId id, float value) override { mStored.emplace_back(id, value); }
+
+    bool IsPresetLoading() const override { return false; }
+    void MarkPresetModified(ParamId, uint32_t, int32_t) override {}
+    bool IsPresetModified() const override { return false; }
+    void StoreCurrentPresetValue(ParamId id, float value) override { mStored.emplace_back(id, value); }
+    int GetLoaderMode() const override { return 0; }
+    bool IsAsyncLoading() const override { return false; }
+    void EndPresetLoad(uint32_t) override {}
+    void Stop() override {}
+    JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override
+    {
+        return mBrowser ? &mBrowserController : nullptr;
+    }
 
     FakeUndo mUndo;
     JuceVelmoraLib::PresetData mPreset;
     bool mHasPreset = false;
     bool mBrowser = false;
+    browsertest::BrowserControllerStub mBrowserController;
     std::vector<int> mSelected;
     std::vector<int> mShown;
     // The values handed to the preset manager's record, in order.

@@ -20,9 +20,10 @@ void BM_MoveMacroWith32Destinations(benchmark::State& state)
     FakeHost host;
     AddParameters(params, kBenchInstrument, 1);
     const testkit::TempDir dir;
-    ParamMappingMgr manager(params, &host, &host.mUndo);
+    ParamMappingMgr manager(params, &host.mUndo);
+    host.Attach(manager);
     manager.SetMappingFilePath(dir.Write("mapping.pref.xml", RigMappingFile()).string());
-    if (!manager.Init(&host, kBenchInstrument) || !manager.InitializeSlot(0, kBenchInstrument, true))
+    if (!manager.Init(kBenchInstrument) || !manager.InitializeSlot(0, kBenchInstrument, true))
     {
         state.SkipWithError("the mapping manager did not initialise");
         return;

@@ -102,7 +102,7 @@ FACED_PARTS = {
     "ControllerHardwarePartHost", "ControllerManagers", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
     "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamRegistry",
-    "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerPlugInsHost",
+    "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerParts",
     "ControllerStandaloneLink", "StandaloneLinkFaces", "ControllerState", "ControllerUndoPresets",
     "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }

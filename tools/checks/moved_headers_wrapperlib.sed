@@ -9,3 +9,4 @@ s#wrapperlib/src/Macros/MacroContentPanel\.h#wrapperlib/src/GUI/MacroContentPane
 s#wrapperlib/src/Console/ControllerConsole\.h#wrapperlib/src/VST3/ControllerConsole.h#g
 s#tools/assets/ImageStrip\.h#jucevelmoralib/src/graphics/FilmstripWriter.h#g
 s#wrapperlib/src/Console/#wrapperlib/src/Remote/#g
+s#wrapperlib/src/VST3/IParamLookup\.h#wrapperlib/src/Common/IParamLookup.h#g

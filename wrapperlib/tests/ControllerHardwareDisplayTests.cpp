@@ -192,14 +192,14 @@ TEST_F(ControllerHardwareDisplayTest, TheMappingsNewsOfAnotherControlledPartReac
 {
     auto* mapping = dynamic_cast<ParamMappingMgr*>(mController->GetParamMappingMgr());
     ASSERT_NE(mapping, nullptr);
-    ASSERT_NE(mapping->GetHost(), nullptr);
+    ASSERT_NE(mapping->GetControlledPartListener(), nullptr);
     JuceVelmoraLib::PresetData preset;
     preset.mId.mName = "Squelch";
     preset.mId.mType = "Bass";
     Hardware().ShowPreset(preset, false, false);
     Displays();
 
-    mapping->GetHost()->ControlledPartChanged();
+    mapping->GetControlledPartListener()->OnControlledPartChanged();
     const auto displays = Displays();
     ASSERT_EQ(displays.size(), 1u);
     EXPECT_EQ(displays[0].mError, "");

@@ -16,7 +16,7 @@
 #include "wrapperlib/src/VST3/IKeyboardPresets.h"
 #include "wrapperlib/src/VST3/IMessageTimers.h"
 #include "wrapperlib/src/VST3/INksKeys.h"
-#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/IScreenReader.h"
 #include "wrapperlib/tests/RecordingMappings.h"
 
@@ -410,6 +410,10 @@ public:
     }
     void StopTimer(int timer) override { mLog.push_back("stop " + std::to_string(timer)); }
     bool IsTimerRunning(int timer) const override { return timer == mRunningTimer; }
+    void SetTimerJob(int timer, std::function<void()> job, bool oneShot) override
+    {
+        mTimerJobs[timer] = {std::move(job), oneShot};
+    }
     std::pair<bool, std::string> GetCurrentPresetLike() const override { return {true, "Current"}; }
     void ShowLikeState(bool liked, const std::string& name) override
     {
@@ -459,6 +463,7 @@ public:
     bool mHardware = false;
     bool mTransfersDeclared = true;
     int mRunningTimer = 0;
+    std::map<int, std::pair<std::function<void()>, bool>> mTimerJobs;
     std::string mController = "Pad";
     uint32_t mFlags = 0;
     std::pair<std::string, std::string> mPorts;
@@ -754,6 +759,23 @@ TEST_F(HardwareDutiesTest, PartSettingsStepByItems)
     mHost.mKeySetting = 0;
     mDuties.StepKeyboardSetting(1);
     EXPECT_EQ(Take(), (Log {"set " + IdText("Slot1_LowNote") + "=0.3333 @2", "show ranges"}));
+}
+
+// The listener's timers run the duties' own long-press jobs, given when the timers come.
+TEST_F(HardwareDutiesTest, TheLongPressTimersRunTheJobsTheDutiesGaveThem)
+{
+    ASSERT_EQ(mHost.mTimerJobs.count(ControllerHardwareDuties::kValidateLongPressTimer), 1u);
+    ASSERT_EQ(mHost.mTimerJobs.count(ControllerHardwareDuties::kMapTabLongPressTimer), 1u);
+    EXPECT_FALSE(mHost.mTimerJobs[ControllerHardwareDuties::kValidateLongPressTimer].second);
+    mDuties.ValidateBrowserPreset(true);
+    Take();
+    mHost.mTimerJobs[ControllerHardwareDuties::kValidateLongPressTimer].first();
+    EXPECT_TRUE(mDuties.IsValidateLongPressed());
+    EXPECT_EQ(Take(), (Log {"stop 1", "liked Current"}));
+    mHost.mTimerJobs[ControllerHardwareDuties::kMapTabLongPressTimer].first();
+    const Log log = Take();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "stop 3");
 }
 
 TEST_F(HardwareDutiesTest, PresetNavigationWaitsAnnouncesOnceAndHonoursTheLongPress)

@@ -8,7 +8,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
-#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/ISlotTables.h"
 #include "testkit/PresetManagerLinkStub.h"
 #include "testkit/ControllerCoreStub.h"

@@ -15,7 +15,7 @@
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Remote/PlayedNoteSet.h"
 #include "wrapperlib/src/VST3/IGuiTaskQueue.h"
-#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/IPresetTransition.h"
 #include "wrapperlib/src/VST3/ISlotResources.h"
 #include "wrapperlib/src/actions/EngineCache.h"

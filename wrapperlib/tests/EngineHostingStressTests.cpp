@@ -169,7 +169,7 @@ TEST(EngineHostingFlow, EngineOutputReachesTheGuiQueueAndTheControllerThroughThe
         if (applied.id != 2)
             continue;
         ++outputs;
-        EXPECT_EQ(applied.source, IPlugInsHost::kChangeSourceEngine);
+        EXPECT_EQ(applied.source, ParamChangeSource::Engine);
         EXPECT_GT(applied.value.GetFloat(), previous);
         previous = applied.value.GetFloat();
     }

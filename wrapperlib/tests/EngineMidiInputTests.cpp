@@ -4,7 +4,8 @@
 #include "testkit/CountingAllocator.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
-#include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
+#include "testkit/ParamManagerStub.h"
+#include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
@@ -498,31 +499,42 @@ TEST(EngineMidiInputTest, SetUpMidiDoesNotAllocate)
 namespace
 {
 // The controller's side of the drain: the program changes it is handed.
-class ProgramHost final : public WrapperLib::IPlugInsHost
+class ProgramHost final : public WrapperLib::IControllerLifecycle,
+                          public WrapperLib::IParamLookup,
+                          public WrapperLib::IEngineRunState,
+                          public WrapperLib::IEngineFeedback
 {
 public:
-    int32_t GetSlotInstrumentId(uint32_t) const override { return 0; }
-    const WrapperLib::ParamDescriptor& GetParamDescriptor(WrapperLib::ParamId) const override { return mDescriptor; }
-    std::optional<WrapperLib::ParamId> GetReservedParamId(ReservedParam, uint32_t) const override
+    bool UseShadowSet() const override { return false; }
+    bool IsInitialized() const override { return true; }
+    bool IsPresetApplying() const override { return false; }
+    bool IsApplyingPresetData() const override { return false; }
+
+    WrapperLib::BaseParameter* FindParam(WrapperLib::ParamId, bool) override { return nullptr; }
+    const WrapperLib::ParamDescriptor& GetDescriptor(WrapperLib::ParamId, bool) const override { return mDescriptor; }
+    int32_t GetSlotInstrumentId(uint32_t, bool) const override { return 0; }
+    std::optional<WrapperLib::ParamId> FindSlotParamByName(uint32_t, const std::string&, bool) const override
     {
         return std::nullopt;
     }
-    std::optional<ParamValue> GetParamValue(WrapperLib::ParamId) const override { return std::nullopt; }
-    bool HasPendingChange(WrapperLib::ParamId) const override { return false; }
-    std::array<std::optional<std::pair<WrapperLib::ParamId, float>>, 3> GetExtraSlotValues(uint32_t) const override
+    float GetHostFloat(WrapperLib::ParamId, bool) const override { return -1.0f; }
+    std::optional<std::pair<const uint8_t*, size_t>> GetDataView(WrapperLib::ParamId, bool) const override
     {
-        return {};
+        return std::nullopt;
     }
-    bool IsProcessing() const override { return true; }
-    bool IsSlotGuiVisible(uint32_t) const override { return false; }
-    bool IsMidiLearnActive() const override { return false; }
-    void ResetMidiControllerStates() override {}
-    void SetParamValue(int, WrapperLib::ParamId, const ParamValue&) override {}
-    void ApplyEngineOutputValues() override {}
-    void ApplyMidiProgramChange(int32_t channel, int32_t program) override { mPrograms.push_back({channel, program}); }
+
+    bool HasAudioStarted() const override { return true; }
+    bool ReadsBackSlotGuiValues(uint32_t) const override { return false; }
+    void ApplyEngineProgramChange(int32_t channel, int32_t program) override
+    {
+        mPrograms.push_back({channel, program});
+    }
+    void ApplyEngineOutputs() override {}
 
     WrapperLib::ParamDescriptor mDescriptor;
     std::vector<std::pair<int32_t, int32_t>> mPrograms;
+    paramtest::ParamManagerStub mParams;
+    const WrapperLib::EngineHostingPeers mPeers {*this, *this, mParams, *this, *this, nullptr};
 };
 
 Event ProgramChange(int8_t channel, int8_t program)
@@ -541,7 +553,7 @@ TEST(EngineMidiInputTest, ProgramChangeEventsGoToTheControllerNotTheEngine)
     testkit::LogCapture capture("internal critical\n");
     Fixture f;
     ProgramHost controller;
-    f.manager.SetUp(&controller, nullptr);
+    f.manager.SetUp(&controller.mPeers, nullptr);
     f.host.mEvents = {NoteOn(0, 60, 0.5f), ProgramChange(2, 5), ProgramChange(0, 0)};
     // Another controller number is no program change; a slot other than the first hands none over.
     Event other = ProgramChange(0, 9);
@@ -561,7 +573,7 @@ TEST(EngineMidiInputTest, HeldProgramChangesWaitForTheReleaseAndTheLastOfAChanne
 {
     Fixture f;
     ProgramHost controller;
-    f.manager.SetUp(&controller, nullptr);
+    f.manager.SetUp(&controller.mPeers, nullptr);
     f.manager.HoldProgramChanges();
     f.host.mEvents = {ProgramChange(0, 4), ProgramChange(2, 5), ProgramChange(0, 7)};
     f.Run();

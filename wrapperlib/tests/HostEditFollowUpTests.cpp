@@ -100,7 +100,7 @@ TEST(HostEditFollowUp, TheEngineSetsTheItemsValuesAtTheHostsPointAndTheHostsLate
         std::map<ParamId, float> handed;
         for (const FakeHost::Applied& applied : rig.host.TakeApplied())
         {
-            EXPECT_EQ(applied.source, IPlugInsHost::kChangeSourceOwnEdit);
+            EXPECT_EQ(applied.source, ParamChangeSource::Internal);
             handed[applied.id] = applied.value.GetFloat();
         }
         EXPECT_EQ(handed, c.mHanded);

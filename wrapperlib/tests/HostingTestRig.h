@@ -1,13 +1,16 @@
 #pragma once
 // A fake controller, fixed-capacity VST3 host lists and a one-slot engine set-up for the engine hosting
 // tests (plug-ins manager, process data manager, mixer). Nothing on the host lists allocates.
+#include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
-#include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
+#include "testkit/ParamManagerStub.h"
 #include "wrapperlib/tests/HandlerTestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -151,12 +154,23 @@ public:
     int32_t mCount = 0;
 };
 
-// A controller with one instrument in slot 0.
-class FakeHost final : public IPlugInsHost
+// A controller with one instrument in slot 0: the faces the engine hosting reads and calls.
+class FakeHost final : public IControllerLifecycle,
+                       public IParamLookup,
+                       public paramtest::ParamManagerStub,
+                       public IEngineRunState,
+                       public IEngineFeedback
 {
 public:
-    int32_t GetSlotInstrumentId(uint32_t slot) const override { return slot == 0 ? mInstrumentId : 0; }
-    const ParamDescriptor& GetParamDescriptor(ParamId id) const override
+    // ---- the lifecycle ----
+    bool UseShadowSet() const override { return false; }
+    bool IsInitialized() const override { return true; }
+    bool IsPresetApplying() const override { return false; }
+    bool IsApplyingPresetData() const override { return false; }
+
+    // ---- the lookups ----
+    BaseParameter* FindParam(ParamId, bool) override { return nullptr; }
+    const ParamDescriptor& GetDescriptor(ParamId id, bool) const override
     {
         const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
             mInstrumentId);
@@ -166,40 +180,56 @@ public:
         const auto& list = IsInternalParam(id) ? desc->mInternalParamDescriptors : desc->mVstParamDescriptors;
         return index < list.size() ? list[index] : mFallback;
     }
-    std::optional<ParamId> GetReservedParamId(ReservedParam which, uint32_t slot) const override
-    {
-        if (slot != 0)
-            return std::nullopt;
-        if (which == ReservedParam::KeyboardNote)
-            return mNoteBlock;
-        if (which == ReservedParam::MidiChannel)
-            return mMidiChannel;
-        return mPresetLoading;
-    }
-    std::optional<ParamValue> GetParamValue(ParamId id) const override
+    int32_t GetSlotInstrumentId(uint32_t slot, bool) const override { return slot == 0 ? mInstrumentId : 0; }
+    std::optional<ParamId> FindSlotParamByName(uint32_t, const std::string&, bool) const override { return {}; }
+    float GetHostFloat(ParamId, bool) const override { return -1.0f; }
+    std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId, bool) const override { return {}; }
+    std::optional<ParamValue> GetValue(ParamId id, bool) override
     {
         std::lock_guard<std::mutex> lock(mMutex);
         const auto it = mValues.find(id);
         if (it != mValues.end())
             return it->second;
-        const ParamDescriptor& descriptor = GetParamDescriptor(id);
+        const ParamDescriptor& descriptor = GetDescriptor(id, false);
         if (descriptor.mName.empty())
             return std::nullopt;
         return descriptor.mDefaultValue;
     }
-    bool HasPendingChange(ParamId) const override { return false; }
-    std::array<std::optional<std::pair<ParamId, float>>, 3> GetExtraSlotValues(uint32_t) const override { return {}; }
-    bool IsProcessing() const override { return mProcessing.load(); }
-    bool IsSlotGuiVisible(uint32_t) const override { return mGuiVisible; }
-    bool IsMidiLearnActive() const override { return false; }
-    void ResetMidiControllerStates() override { mMidiResets.fetch_add(1); }
-    void SetParamValue(int source, ParamId id, const ParamValue& value) override
+    std::optional<float> GetFloat(ParamId id, bool) override
+    {
+        const std::optional<ParamValue> value = GetValue(id, false);
+        if (!value || !value->IsFloat())
+            return std::nullopt;
+        return value->GetFloat();
+    }
+    bool HasPendingChange(ParamId, bool) override { return false; }
+
+    // ---- the parameter manager ----
+    OptionalParamId GetReservedParamId(int index, int slot) const override
+    {
+        if (slot != 0)
+            return std::nullopt;
+        if (index == ReservedIndex::KeyboardNote1)
+            return mNoteBlock;
+        return index == ReservedIndex::PresetLoading ? mPresetLoading : std::nullopt;
+    }
+    OptionalParamId GetReservedInternalParamId(int index, int slot) const override
+    {
+        return slot == 0 && index == ReservedInternalIndex::MidiChannel ? mMidiChannel : std::nullopt;
+    }
+    bool SetParamValue(int source, ParamId id, const ParamValue& value) override
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mApplied.push_back({source, id, value});
         mValues[id] = value;
+        return true;
     }
-    void ApplyEngineOutputValues() override { mApplyCalls.fetch_add(1); }
+
+    // ---- the engine slots and the controller's steps ----
+    bool HasAudioStarted() const override { return mProcessing.load(); }
+    bool ReadsBackSlotGuiValues(uint32_t) const override { return mGuiVisible; }
+    void ApplyEngineProgramChange(int32_t, int32_t) override {}
+    void ApplyEngineOutputs() override { mApplyCalls.fetch_add(1); }
 
     struct Applied
     {
@@ -226,12 +256,12 @@ public:
     std::optional<ParamId> mPresetLoading;
     std::atomic<bool> mProcessing {true};
     bool mGuiVisible = true;
-    std::atomic<int> mMidiResets {0};
     std::atomic<int> mApplyCalls {0};
     ParamDescriptor mFallback;
     mutable std::mutex mMutex;
     std::map<ParamId, ParamValue> mValues;
     std::vector<Applied> mApplied;
+    const EngineHostingPeers mPeers {*this, *this, *this, *this, *this, nullptr};
 };
 
 // A fresh instrument id per description, so that the process-wide binding state never carries over.
@@ -291,7 +321,7 @@ struct Rig
         host.mInstrumentId = instrument;
         host.mNoteBlock = MakeParamId(0, kNoteBlock, false);
 
-        EXPECT_TRUE(manager.Init(&host, nullptr));
+        EXPECT_TRUE(manager.Init(&host.mPeers, nullptr));
         auto factory = std::make_unique<handlertest::Factory>(config);
         factoryView = factory.get();
         ProcessorFactories factories;
@@ -299,7 +329,7 @@ struct Rig
         manager.SetProcessorFactories(0, std::move(factories));
         EXPECT_TRUE(manager.PutProcessorInstanceInSlot(manager.GetEngineList()[0], 0, PlugInsManager::kProductId));
         processor = factoryView->mLast;
-        data.SetUp(&host, &manager);
+        data.SetUp(&host.mPeers, &manager);
         data.SetUpSlot(0);
         mixer.SetUpProcessing(44100.0f, std::nullopt);
         if (bind)

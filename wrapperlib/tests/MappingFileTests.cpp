@@ -34,14 +34,15 @@ struct FileRun
     FileRun(const std::string& path, std::vector<std::string> controllers = {"Keys 49"},
             int32_t instrument = kInstrument)
     {
+        host.Attach(manager);
         EnsureInstrument();
         manager.SetMappingFilePath(path);
         manager.SetControllerNames(controllers);
-        result = manager.Init(&host, instrument);
+        result = manager.Init(instrument);
     }
     FakeParams params;
     FakeHost host;
-    ParamMappingMgr manager {params, &host};
+    ParamMappingMgr manager {params};
     bool result = false;
 };
 } // namespace
@@ -294,9 +295,10 @@ TEST(ProductMappingFile, ReadsAndNamesParametersOfTheDescription)
 
     FakeParams params;
     FakeHost host;
-    ParamMappingMgr manager(params, &host, &host.mUndo);
+    ParamMappingMgr manager(params, &host.mUndo);
+    host.Attach(manager);
     manager.SetMappingFilePath((resources / "mapping.pref.xml").string());
-    ASSERT_TRUE(manager.Init(&host, kProductInstrumentId));
+    ASSERT_TRUE(manager.Init(kProductInstrumentId));
 
     size_t named = 0;
     auto check = [&](const MappingDestination& destination) {

@@ -19,9 +19,10 @@ protected:
     void SetUp() override
     {
         AddParameters(mParams, kInstrument, kMacros);
-        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost.mUndo);
+        mHost.Attach(*mManager);
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
-        ASSERT_TRUE(mManager->Init(&mHost, kInstrument));
+        ASSERT_TRUE(mManager->Init(kInstrument));
         ASSERT_TRUE(mManager->InitializeSlot(0, kInstrument, true));
         mManager->SwapSlotMappings(0);
     }

@@ -102,10 +102,11 @@ protected:
         mParams.mParams.emplace(Id("__Mapped__0"),
                                 FakeParam(Id("__Mapped__0"), "__Mapped__0", MakeMappingValue(-1), 0));
         (void)layout;
-        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost.mUndo);
+        mHost.Attach(*mManager);
         mManager->SetMidiConfig(&mHost.mMidiConfig);
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
-        ASSERT_TRUE(mManager->Init(&mHost, kProxyInstrument));
+        ASSERT_TRUE(mManager->Init(kProxyInstrument));
         ASSERT_TRUE(mManager->InitializeSlot(0, kProxyInstrument, true));
         mManager->SwapSlotMappings(0);
         mManager->RecordParamSelector("HwKnob", &mSelector);

@@ -191,7 +191,7 @@ TEST_F(ControllerExportsTest, TheOutlineIsWrittenAndShownAndAnUnwritableTargetSh
     const fs::path file = mDesktop.Path() / (JuceVelmoraLib::InstrumentCatalog::GetName(
                                                  static_cast<uint32_t>(mController->GetSlotInstrumentId(0))) +
                                              "_NKS2.txt");
-    mController->GetNks().ExportNks2Text();
+    static_cast<WrapperLib::BaseController&>(*mController).ExportNKS2Text();
     const std::string text = ReadAll(file);
     EXPECT_EQ(text.rfind("# PERFORMANCE\n# GROUPS\n# Master\n=== Main\n----- ", 0), 0u) << text.substr(0, 80);
     ASSERT_EQ(runner.mMenus.size(), 1u);

@@ -216,11 +216,12 @@ TEST_F(MappingFixture, StoredTargetsComeBackOnLoad)
     EXPECT_TRUE(mParams.mListeners.empty());
 
     // A new manager over the restored values, as after a reload of the state.
-    mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
+    mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost.mUndo);
+    mHost.Attach(*mManager);
     mManager->SetMappingFilePath((mDir.Path() / "mapping.pref.xml").string());
     mParams.SetRaw(Id(Mapping(0, 0)), first);
     mParams.SetRaw(Id(Mapping(1, 3)), second);
-    ASSERT_TRUE(mManager->Init(&mHost, kInstrument));
+    ASSERT_TRUE(mManager->Init(kInstrument));
     ASSERT_TRUE(mManager->InitializeSlot(0, kInstrument, true));
     mManager->SwapSlotMappings(0);
     mManager->SelectSlot(0);
@@ -248,6 +249,28 @@ TEST_F(MappingFixture, TheSlotTabWithoutABrowserLogsOnceAndSelectsTheSlot)
     mParams.SetParamValue(4, Id("MapControllerTab"), ParamValue(1.0f));
     mParams.SetParamValue(8, Id("MapControllerTab"), ParamValue(1.0f));
     EXPECT_EQ(mManager->GetCurrentSlot(), 1u);
+}
+
+TEST_F(MappingFixture, TheSlotTabTellsItsListenerOfAnotherControlledPartOnceTheBrowserShowsIt)
+{
+    struct Counter : IControlledPartListener
+    {
+        void OnControlledPartChanged() override { ++mCalls; }
+        int mCalls = 0;
+    } counter;
+    mManager->SetControlledPartListener(&counter);
+    testkit::LogCapture log("parameters debug\n");
+    mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(0.5f));
+    EXPECT_EQ(counter.mCalls, 0);
+
+    mHost.mBrowser = true;
+    mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(1.0f));
+    mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(1.0f));
+    EXPECT_EQ(counter.mCalls, 1);
+    mManager->SetControlledPartListener(nullptr);
+    mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(0.0f));
+    EXPECT_EQ(counter.mCalls, 1);
+    EXPECT_EQ(mManager->GetCurrentSlot(), 0u);
 }
 
 TEST_F(MappingFixture, AssignToTheEditedMacroTakesTheFirstFreePositionAfterTheLastUsed)
@@ -288,7 +311,7 @@ TEST_F(MappingFixture, SlotButtonsSelectOnReleaseUnlessBothPartsWereHeld)
     mHost.mBrowser = true;
     // The buttons are the three ids from the first one: Cutoff, Reso, Drive stand in for them here.
     mManager->Terminate();
-    ASSERT_TRUE(mManager->Init(&mHost, kInstrument));
+    ASSERT_TRUE(mManager->Init(kInstrument));
     const ParamId button0 = Id("Cutoff");
     const ParamId button2 = button0 + 2;
 
@@ -312,7 +335,7 @@ TEST_F(MappingFixture, MappingModeAndMidiLearnSwitchEachOtherOff)
     mParams.mReserved[ParamMappingMgr::kMapAssignModeOn] = Id("Cutoff");
     mParams.mReservedInternal[ParamMappingMgr::kMidiAssign] = Id("Reso");
     mManager->Terminate();
-    ASSERT_TRUE(mManager->Init(&mHost, kInstrument));
+    ASSERT_TRUE(mManager->Init(kInstrument));
     mParams.SetParamValue(11, Id("Reso"), ParamValue(1.0f));
     mParams.SetParamValue(11, Id("Cutoff"), ParamValue(1.0f));
     EXPECT_FLOAT_EQ(Float("Reso"), 0.0f);
@@ -826,10 +849,11 @@ protected:
         mParams.mParams.emplace(controller, FakeParam(controller, "MIDI Controller", ParamValue(0.0f), 3));
         mParams.mReservedInternal[ParamMappingMgr::kMidiController] = controller;
         mController = controller;
-        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost.mUndo);
+        mHost.Attach(*mManager);
         mManager->SetControllerNames({"None", "Keys49", "Pads"});
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
-        ASSERT_TRUE(mManager->Init(&mHost, kLayoutRig));
+        ASSERT_TRUE(mManager->Init(kLayoutRig));
         ASSERT_TRUE(mManager->InitializeSlot(0, kLayoutRig, true));
         mManager->SwapSlotMappings(0);
     }
@@ -884,9 +908,10 @@ protected:
             mNames[name] = id;
         }
         mParams.SetRaw(mNames["Caption"], ParamValue("Sweep\0", 6));
-        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost.mUndo);
+        mHost.Attach(*mManager);
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
-        ASSERT_TRUE(mManager->Init(&mHost, kNamedRig));
+        ASSERT_TRUE(mManager->Init(kNamedRig));
         ASSERT_TRUE(mManager->InitializeSlot(0, kNamedRig, true));
         mManager->SwapSlotMappings(0);
     }
@@ -1032,10 +1057,11 @@ TEST(MappingSources, NoSourceIsAnErrorOnlyWhenTheInstrumentDeclaresSomethingToMa
         testkit::TempDir dir;
         FakeParams params;
         FakeHost host;
-        ParamMappingMgr manager(params, &host, &host.mUndo);
+        ParamMappingMgr manager(params, &host.mUndo);
+        host.Attach(manager);
         manager.SetMappingFilePath(dir.Write("mapping.pref.xml", RigMappingFile()).string());
         testkit::LogCapture log("parameters debug\n");
-        manager.Init(&host, c.instrument);
+        manager.Init(c.instrument);
         const auto lines = log.Starting("InitMappableParameters : Couldn't find any mappable parameters.");
         ASSERT_EQ(lines.size(), 1u) << c.instrument;
         EXPECT_EQ(lines.front().level, c.level) << c.instrument;

@@ -54,10 +54,10 @@ TEST(PlugInsManager, OneProcessorGivesOneSlotAndOtherCountsThree)
     EXPECT_EQ(rig.manager.GetSlotCount(), 1u);
     AddSecondProcessor(rig);
     PlugInsManager other;
-    EXPECT_TRUE(other.Init(&rig.host, nullptr));
+    EXPECT_TRUE(other.Init(&rig.host.mPeers, nullptr));
     EXPECT_EQ(other.GetSlotCount(), 3u);
     ProcessorDescriptors::GetInstance()->TruncateTo(0);
-    EXPECT_TRUE(other.Init(&rig.host, nullptr));
+    EXPECT_TRUE(other.Init(&rig.host.mPeers, nullptr));
     EXPECT_EQ(other.GetSlotCount(), 3u);
 }
 
@@ -262,7 +262,7 @@ TEST(PlugInsManager, RealLibraryEnginesFillTheCacheAndTheLibraryIsReleasedAtTear
         ProcessorDescriptors::GetInstance()->AddDescriptor(ZORVEK_PROCESSOR_LIBRARY, "Main", true);
         FakeHost host;
         PlugInsManager manager;
-        ASSERT_TRUE(manager.Init(&host, nullptr));
+        ASSERT_TRUE(manager.Init(&host.mPeers, nullptr));
         ASSERT_TRUE(manager.LoadPlugInsFactories());
         EXPECT_TRUE(platform::IsLibraryLoaded(ZORVEK_PROCESSOR_LIBRARY));
         PlugInHandler* handler = manager.GetSlotHandler(0);

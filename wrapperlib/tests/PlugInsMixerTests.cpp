@@ -111,7 +111,7 @@ TEST(PlugInsMixer, TheMidiChannelValueFiltersHostNotesByChannel)
         Rig rig;
         // Param3 stands for "MIDI Channel".
         rig.host.mMidiChannel = MakeParamId(0, 3, false);
-        rig.data.SetUp(&rig.host, &rig.manager);
+        rig.data.SetUp(&rig.host.mPeers, &rig.manager);
         rig.mixer.SetActive(true);
         ASSERT_TRUE(rig.Block(88));
         ASSERT_TRUE(rig.data.PushParamDataToProcessorFromUIThread(3, &c.value, sizeof c.value));
@@ -255,7 +255,7 @@ TEST(PlugInsMixer, EngineMidiInputIsEchoedToTheHostAndToTheKeyboardParameters)
         if (applied.id == Rig::kNoteBlock + 64)
         {
             note = true;
-            EXPECT_EQ(applied.source, IPlugInsHost::kChangeSourceEngine);
+            EXPECT_EQ(applied.source, ParamChangeSource::Engine);
             EXPECT_FLOAT_EQ(applied.value.GetFloat(), 1.0f);
         }
     EXPECT_TRUE(note);

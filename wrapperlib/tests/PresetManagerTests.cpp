@@ -12,6 +12,7 @@
 #include "testkit/ScopedDecimalComma.h"
 #include "testkit/ScopedEnv.h"
 #include "testkit/TempDir.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VST3/IKeyboardPresets.h"
@@ -567,6 +568,21 @@ TEST_F(PresetManagerTest, AVariationSetsTheVariationsParameterAndTheEditedVariat
     EXPECT_EQ(mManager->GetCurrentPreset().mId.mVariationIndex, 1);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mController->IdOf("Variations")), 0.0f);
     variations = saved;
+}
+
+TEST_F(PresetManagerTest, TheControllersMappingManagerReadsAndSetsThePartsOfThisManager)
+{
+    auto* mapping = dynamic_cast<ParamMappingMgr*>(mController->GetParamMappingMgr());
+    ASSERT_NE(mapping, nullptr);
+    IMappingPresets* presets = mapping->GetPresets();
+    ASSERT_EQ(presets, static_cast<IMappingPresets*>(mManager));
+    EXPECT_EQ(presets->FindCurrentPreset(), &mManager->GetCurrentPreset());
+    for (const int part : {1, 2, 0})
+    {
+        presets->SetEditedPart(static_cast<uint32_t>(part));
+        EXPECT_EQ(mManager->GetSelectedPart(), part);
+        EXPECT_EQ(presets->GetEditedPart(), part);
+    }
 }
 
 TEST_F(PresetManagerTest, MacroResetsRegenerateOrReloadThroughTheControllersMappingManager)

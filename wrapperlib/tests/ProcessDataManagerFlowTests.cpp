@@ -300,7 +300,7 @@ TEST(ProcessDataManagerFlow, AnIdleDrainRestsAndTheFirstBlockAfterItWakesItWithN
     {
         Rig rig;
         ProcessDataManager paced(true);
-        paced.SetUp(&rig.host, &rig.manager);
+        paced.SetUp(&rig.host.mPeers, &rig.manager);
         for (int round = 0; round < 2; ++round)
         {
             SCOPED_TRACE(round);

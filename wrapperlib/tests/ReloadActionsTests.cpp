@@ -116,6 +116,33 @@ TEST_F(ReloadActionsTest, ASlotHoldingTheInstrumentWinsOverTheFile)
     slot.mSamplesManager.reset();
 }
 
+// The controller's own instrument answers from slot 0's samples manager only: neither another slot holding it
+// nor its actions file.
+TEST_F(ReloadActionsTest, TheOwnInstrumentAnswersFromSlotZeroOnly)
+{
+    mResources.Write(JuceVelmoraLib::PresetCatalog::GetDisplayName(kProductInstrumentId, true) + "_actions.xml",
+                     R"(<rootnode><samplesmanager>
+        <sample param="FromFile" processor_param="FromFilePath"/></samplesmanager></rootnode>)");
+    actiontest::ActionManager manager;
+    actiontest::FakeHost host;
+    host.mInstrument = kProductInstrumentId;
+    const ParamId sample = manager.AddData("Live", Internal(1), 4);
+    const ParamId path = manager.AddData("LivePath", Internal(2), 260);
+    SlotRecord& other = mController->mRegistry.Slots()[1];
+    other.mInstrumentId = kProductInstrumentId;
+    other.mSamplesManager = std::make_unique<SamplesManager>(std::vector<ParamId> {sample}, std::vector<ParamId> {path},
+                                                             "/other/root", &manager, &host, kProductInstrumentId);
+    mController->mRegistry.Slots()[0].mSamplesManager.reset();
+
+    SampleSettings settings = Sentinel();
+    EXPECT_FALSE(mController->ReloadActions(kProductInstrumentId, settings));
+    EXPECT_EQ(settings.mSamplesRoot, Sentinel().mSamplesRoot);
+
+    mController->mRegistry.Slots()[0].mSamplesManager = std::move(other.mSamplesManager);
+    ASSERT_TRUE(mController->ReloadActions(kProductInstrumentId, settings));
+    EXPECT_EQ(settings.mSamplesRoot, "/other/root");
+}
+
 TEST_F(ReloadActionsTest, AHardwareTransferListsThePresetsSampleFilesOnceAndSurvivesAMissingFolder)
 {
     actiontest::ActionManager manager;

@@ -14,10 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FakeParams params;
     AddParameters(params, kInstrument, kMacros);
     FakeHost host;
-    WrapperLib::ParamMappingMgr manager(params, &host, &host.mUndo);
+    WrapperLib::ParamMappingMgr manager(params, &host.mUndo);
+    host.Attach(manager);
     manager.SetMappingFilePath(path);
     manager.SetControllerNames({"Keys 49"});
-    if (manager.Init(&host, kInstrument) && manager.InitializeSlot(0, kInstrument, true))
+    if (manager.Init(kInstrument) && manager.InitializeSlot(0, kInstrument, true))
         manager.SwapSlotMappings(0);
     return 0;
 }

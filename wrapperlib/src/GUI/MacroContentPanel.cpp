@@ -197,8 +197,8 @@ void MacroContentPanel::Refresh()
     if (!mInitialised || mRefreshing)
         return;
     mAnchor = -1;
-    IMappingHost* host = mManager.GetHost();
-    const PresetData* preset = host != nullptr ? host->FindCurrentPreset() : nullptr;
+    IMappingPresets* presets = mManager.GetPresets();
+    const PresetData* preset = presets != nullptr ? presets->FindCurrentPreset() : nullptr;
     const bool prefixParts = preset != nullptr && preset->mId.IsTwoPartMulti();
     mManager.NotifyMacroAssignmentChanged(kNoParamId, false);
     const uint32_t slot = mManager.GetCurrentSlot();
@@ -209,7 +209,7 @@ void MacroContentPanel::Refresh()
             row.mButton->setVisible(false);
         return;
     }
-    if (slot != 0 && host != nullptr && host->GetSelectedPart() == 0)
+    if (slot != 0 && (presets == nullptr || presets->GetEditedPart() == 0))
         mManager.SetMappingMode(false);
     // The mapping mode may have refreshed the tables' users; look the family up again.
     family = CurrentFamily();
@@ -340,8 +340,7 @@ void MacroContentPanel::DeleteRow(const MappingFamily& family, size_t row)
     mRefreshing = true;
     mManager.SetCurrentMapAssignTarget(kNoParamId);
     mManager.AssignMacroDestination(source, kNoParamId, static_cast<int64_t>(row));
-    if (IMappingHost* host = mManager.GetHost())
-        host->MarkPresetEdited(kNoParamId, 0, -1);
+    mManager.MarkPresetEdited(kNoParamId, 0, -1);
     mRefreshing = false;
 }
 
@@ -377,8 +376,8 @@ void MacroContentPanel::onSmartComponentClicked(SmartComponent* component, const
         else
         {
             const uint32_t slot = mManager.GetCurrentSlot();
-            if (IMappingHost* host = mManager.GetHost())
-                host->SetEditedPart(slot);
+            if (IMappingPresets* presets = mManager.GetPresets())
+                presets->SetEditedPart(slot);
             mOpenEditViewPanel(static_cast<int>(slot));
             mManager.SetMappingMode(true);
             mManager.SetCurrentMapAssignTarget(kNoParamId);

@@ -214,8 +214,8 @@ void ParamSelector::OnMenuResult(int result, const std::string& pressedText, con
                                              mSettings.mIndirection);
             SetSelectorText("");
         }
-        if (IMappingHost* host = mManager.GetHost())
-            host->SetEditedPart(slot);
+        if (IMappingPresets* presets = mManager.GetPresets())
+            presets->SetEditedPart(slot);
         if (IMacroPanel* panel = mManager.GetMacroPanel())
             panel->RaiseOpenEditViewPanel(static_cast<int>(slot));
         mManager.NotifyMacroAssignmentChanged(kNoParamId, false);

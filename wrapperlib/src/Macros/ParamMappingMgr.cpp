@@ -7,6 +7,7 @@
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Macros/MappingIds.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamManager.h"
@@ -88,8 +89,8 @@ ParamId IdInSlot(uint32_t slot, uint32_t index)
 }
 } // namespace
 
-ParamMappingMgr::ParamMappingMgr(IParamManager& params, IMappingHost* host, JuceVelmoraLib::IUndoSystem* undo)
-    : mParams(params), mHost(host), mUndo(undo)
+ParamMappingMgr::ParamMappingMgr(IParamManager& params, JuceVelmoraLib::IUndoSystem* undo)
+    : mParams(params), mUndo(undo)
 {
     for (SlotMapping& tables : mCurrent)
         tables.mSlot = kControllerSlotCount;
@@ -231,16 +232,38 @@ void ParamMappingMgr::Unlisten(ParamId id)
     mParams.UnregisterController(id, this);
 }
 
+// ---- the presets ----
+
+bool ParamMappingMgr::IsPresetLoading() const
+{
+    return mLink != nullptr && mLink->IsPresetLoading();
+}
+
+bool ParamMappingMgr::HasPresetBrowser() const
+{
+    return mLink != nullptr && mLink->GetBrowserController() != nullptr;
+}
+
+void ParamMappingMgr::MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId)
+{
+    if (mLink != nullptr && id != kNoParamId)
+        mLink->MarkPresetModified(id, slot, singleId);
+}
+
+void ParamMappingMgr::StorePresetValue(ParamId id, float value)
+{
+    if (mLink != nullptr && id != kNoParamId)
+        mLink->StoreCurrentPresetValue(id, value);
+}
+
 // ---- initialisation ----
 
-bool ParamMappingMgr::Init(IMappingHost* host, int32_t instrumentId)
+bool ParamMappingMgr::Init(int32_t instrumentId)
 {
     if (mInitialised)
         return true;
     Operation scope(*this);
     mInitialised = true;
-    if (host != nullptr)
-        mHost = host;
     mInitInstrument = instrumentId;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
     {

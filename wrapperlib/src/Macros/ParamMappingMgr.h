@@ -2,7 +2,8 @@
 // The controller-side owner of macros and of parameter-to-parameter mappings: for each of the three slots,
 // which source (a hardware control, a macro, a proxy) drives which target with what amount, range and
 // envelope; base and effective values; the mapping file; assignment as undo steps; the audio side's view.
-#include "wrapperlib/src/Macros/IMappingHost.h"
+#include "wrapperlib/src/Macros/IControlledPartListener.h"
+#include "wrapperlib/src/Macros/IMappingPresets.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Macros/IParamSelectorWidget.h"
 #include "wrapperlib/src/Macros/MappingAudioView.h"
@@ -30,6 +31,7 @@ class PresetData;
 namespace WrapperLib
 {
 class IParamManager;
+class IPresetManagerLink;
 class ParamInterface;
 struct ParamDescriptor;
 
@@ -89,13 +91,22 @@ public:
     };
 
     // undo is the history a change of a mapping's target is recorded in (null: none).
-    ParamMappingMgr(IParamManager& params, IMappingHost* host, JuceVelmoraLib::IUndoSystem* undo = nullptr);
+    explicit ParamMappingMgr(IParamManager& params, JuceVelmoraLib::IUndoSystem* undo = nullptr);
     // The MIDI configuration whose controller assignments the labels show (null while there is none).
     void SetMidiConfig(JuceVelmoraLib::IMidiConfigManager* config) { mMidiConfig = config; }
+    // The preset manager the controller made and the preset manager as edits see it (its loading state,
+    // browser and edited mark); each null while it does not exist.
+    void SetPresets(IMappingPresets* presets, IPresetManagerLink* link)
+    {
+        mPresets = presets;
+        mLink = link;
+    }
+    void SetControlledPartListener(IControlledPartListener* listener) { mPartListener = listener; }
+    IControlledPartListener* GetControlledPartListener() const { return mPartListener; }
     ~ParamMappingMgr() override;
 
     // ---- lifecycle ----
-    bool Init(IMappingHost* host, int32_t instrumentId);
+    bool Init(int32_t instrumentId);
     bool InitMacroParameters(SlotMapping& tables, uint32_t slot, int32_t instrumentId, size_t expected);
     void InitMappableParameters(SlotMapping& tables, uint32_t slot, int32_t instrumentId);
     bool InitializeSlot(uint32_t slot, int32_t instrumentId, bool load);
@@ -258,7 +269,9 @@ public:
         return ResolveName(SlotInstrument(0), 0, name);
     }
     IParamManager& GetParamManager() const { return mParams; }
-    IMappingHost* GetHost() const { return mHost; }
+    IMappingPresets* GetPresets() const { return mPresets; }
+    // Marks the current preset edited by the parameter (nothing for no parameter or without a manager).
+    void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId);
     // The values of reserved parameters of the plug-in's table and of the internal one; none when missing.
     std::optional<float> GetReservedValue(int index) const;
     std::optional<float> GetReservedInternalValue(int index) const;
@@ -279,7 +292,7 @@ public:
     void ForwardProxyEdit(int source, ParamId id, const ParamValue& value) override;
     void SetMacroValue(ParamId id, const ParamValue& value) override;
     void ApplyBaseValue(int source, ParamId entryId, const ParamValue& value) override;
-    bool Initialize(int32_t instrumentId) override { return Init(mHost, instrumentId); }
+    bool Initialize(int32_t instrumentId) override { return Init(instrumentId); }
     void InitializeSlot(uint32_t slot, int32_t instrumentId) override;
     void ClearSlot(uint32_t slot) override { ClearSlot(slot, false); }
     void SetControllerNames(const std::vector<std::string>& names) override { mControllerNames = names; }
@@ -298,6 +311,11 @@ public:
     bool HasUserChangedMacro() const override { return mMacroDataChanged; }
 
 private:
+    bool IsPresetLoading() const;
+    bool HasPresetBrowser() const;
+    // Writes the value into the current preset's record (nothing for no parameter or without a manager).
+    void StorePresetValue(ParamId id, float value);
+
     struct Pending
     {
         ParamId mSource = kNoParamId;
@@ -409,7 +427,9 @@ private:
     void ClearWidgetTexts(SlotMapping& tables);
 
     IParamManager& mParams;
-    IMappingHost* mHost = nullptr;
+    IMappingPresets* mPresets = nullptr;
+    IPresetManagerLink* mLink = nullptr;
+    IControlledPartListener* mPartListener = nullptr;
     JuceVelmoraLib::IUndoSystem* mUndo = nullptr;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     bool mInitialised = false;

@@ -319,8 +319,7 @@ bool ParamMappingMgr::AssignDestinationByName(const std::string& sourceName, con
     if (const auto changed = ReservedInternal(kHardwareMappingChanged))
         Write(kWriteRepair, *changed, 1.0f);
     AssignMacroDestination(*source, target, k);
-    if (mHost != nullptr)
-        mHost->MarkPresetEdited(kNoParamId, 0, -1);
+    MarkPresetEdited(kNoParamId, 0, -1);
     return answer;
 }
 

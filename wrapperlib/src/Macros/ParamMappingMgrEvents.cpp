@@ -151,15 +151,17 @@ void ParamMappingMgr::ParamChangedNotification(ParamId id, const ParamValue& val
                 return;
             mCurrentSlot = slot;
             mWorkingSlot = slot;
-            if (mHost != nullptr && !mHost->IsPresetLoading())
+            if (!IsPresetLoading())
                 LoadCurrentSlot(kWriteMapping, false, false, false, static_cast<int32_t>(slot));
-            if (mHost == nullptr || !mHost->HasPresetBrowser())
+            if (!HasPresetBrowser())
                 throw std::runtime_error(kNoBrowser);
-            mHost->ShowBrowserPart(static_cast<int>(slot));
+            if (mPresets != nullptr)
+                mPresets->ShowBrowserPart(static_cast<int>(slot));
             if (mPanel != nullptr)
                 mPanel->Refresh();
             SetMappingMode(false);
-            mHost->ControlledPartChanged();
+            if (mPartListener != nullptr)
+                mPartListener->OnControlledPartChanged();
             return;
         }
         if (const auto first = Reserved(kControllerTabSelect1);
@@ -229,11 +231,9 @@ void ParamMappingMgr::ProcessHwSlotSelection(uint32_t currentSlot, uint32_t inde
         bool& mFlag;
         ~Clear() { mFlag = false; }
     } clear {mHwSelectionBusy};
-    if (mHost == nullptr)
-        return;
-    if (!mHost->HasPresetBrowser())
+    if (!HasPresetBrowser())
         throw std::runtime_error(kNoBrowser);
-    if (mHost->SelectBrowserPart(static_cast<int>(currentSlot), static_cast<int>(index)))
+    if (mPresets != nullptr && mPresets->SelectBrowserPart(static_cast<int>(currentSlot), static_cast<int>(index)))
     {
         mHwSelectionBusy = false;
         CLOG("gui", LogLevel::Info, "Process hw event to select slot - idx = ", index);
@@ -292,7 +292,7 @@ void ParamMappingMgr::SelectSlot(uint32_t part, const std::function<void(uint32_
             bool& mFlag;
             ~Clear() { mFlag = false; }
         } clear {mSelectionRunning};
-        const JuceVelmoraLib::PresetData* preset = mHost != nullptr ? mHost->FindCurrentPreset() : nullptr;
+        const JuceVelmoraLib::PresetData* preset = mPresets != nullptr ? mPresets->FindCurrentPreset() : nullptr;
         const uint32_t previous = mCurrentSlot;
         std::vector<uint32_t> slots {0};
         bool generate = false;
@@ -355,9 +355,10 @@ void ParamMappingMgr::SelectSlot(uint32_t part, const std::function<void(uint32_
         if (tab && !mHwSelectionBusy)
         {
             Write(kWriteCompanion, *tab, static_cast<float>(mCurrentSlot) * 0.33333334f);
-            if (mHost == nullptr || !mHost->HasPresetBrowser())
+            if (!HasPresetBrowser())
                 throw std::runtime_error(kNoBrowser);
-            mHost->ShowBrowserPart(static_cast<int>(mCurrentSlot));
+            if (mPresets != nullptr)
+                mPresets->ShowBrowserPart(static_cast<int>(mCurrentSlot));
         }
         mMacroDataChanged = hadMacros;
         if (mPanel != nullptr)
@@ -369,7 +370,7 @@ void ParamMappingMgr::SelectSlot(uint32_t part, const std::function<void(uint32_
 
 ParamId ParamMappingMgr::RepairStoredTarget(ParamId target, int32_t destSlot, uint32_t slot, int32_t slotArgument) const
 {
-    const JuceVelmoraLib::PresetData* preset = mHost != nullptr ? mHost->FindCurrentPreset() : nullptr;
+    const JuceVelmoraLib::PresetData* preset = mPresets != nullptr ? mPresets->FindCurrentPreset() : nullptr;
     // A multi converted from the current single already holds ids of today's scheme.
     if (preset == nullptr || target == kNoParamId || slotArgument != 0 ||
         preset->mId.mMode != JuceVelmoraLib::PresetDataId::eMode_Multi || preset->mId.mRuntimeFlag2)
@@ -542,8 +543,7 @@ void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEnt
         PrepareDestination(family, position, macro, mapped, range);
         // The preset record keeps the macro's value as the destination now reads it.
         const ParamId owner = position < family.mSources.size() ? family.mSources[position] : kNoParamId;
-        if (mHost != nullptr && owner != kNoParamId)
-            mHost->StorePresetValue(owner, Value(owner));
+        StorePresetValue(owner, Value(owner));
     }
 }
 
@@ -751,8 +751,7 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
             {
                 target = *resolved;
                 SetMapping(mappingParam, d, target, &family, i);
-                if (mHost != nullptr && owner != kNoParamId)
-                    mHost->StorePresetValue(owner, Value(target));
+                StorePresetValue(owner, Value(target));
             }
             else if (!name.empty() && name != "-")
                 CLOG("parameters", LogLevel::Error, "ParamMappingMgr: Can't find parameter '", name, "' in slot ", d);

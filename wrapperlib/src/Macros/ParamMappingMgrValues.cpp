@@ -642,9 +642,9 @@ void ParamMappingMgr::ApplyBaseValue(int source, ParamId target, float base)
         const ParamInterface* parameter = Param(target);
         if (parameter != nullptr && parameter->GetValue().IsFloat())
         {
-            if (mHost != nullptr && GetParamSlot(target) == 0 && !IsInternalParam(target))
+            if (mLink != nullptr && GetParamSlot(target) == 0 && !IsInternalParam(target))
                 if (const ParamDescriptor* descriptor = Descriptor(target))
-                    mHost->MarkPresetEdited(target, 0, descriptor->mSingleId);
+                    MarkPresetEdited(target, 0, descriptor->mSingleId);
             Write(kWriteEffective, target, effective);
         }
     }
@@ -822,9 +822,9 @@ void ParamMappingMgr::ForwardProxyEdit(int source, ParamId id, float value)
         SetMacroValue(target, Value(target));
         if (EditPathOf(source).mMarksProxyTarget)
         {
-            if (mHost != nullptr && isProxy)
+            if (mLink != nullptr && isProxy)
                 if (const ParamDescriptor* targetDescriptor = Descriptor(target))
-                    mHost->MarkPresetEdited(target, GetParamSlot(target), targetDescriptor->mSingleId);
+                    MarkPresetEdited(target, GetParamSlot(target), targetDescriptor->mSingleId);
             Write(EditPathOf(source).mIsKeyboard ? kWriteCompanion : kWriteEffective, target, Value(target));
         }
         return;

@@ -1,10 +1,12 @@
 #pragma once
 // The plug-in's preset manager: the two steps of every preset load (step 1 on the loader's thread, step 2
 // on the message thread), saving through the base, the developer modes, and the bridges to the
-// controller. It is also the controller's preset-manager link and the state's services.
+// controller. It is also the controller's preset-manager link, the state's services and the presets the
+// keyboard and the mappings read.
 #include "jucevelmoralib/src/Preset/PresetUsageStatistics.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "wrapperlib/src/Macros/IMappingPresets.h"
 #include "wrapperlib/src/VST3/IKeyboardPresets.h"
 #include "wrapperlib/src/VST3/PresetPeers.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
@@ -32,7 +34,10 @@ class AsyncPresetLoader;
 class PresetBrowserNavigation;
 class PresetParamWrapper;
 
-class PresetManager : public JuceVelmoraLib::IPresetManager, public IPluginPresetManager, public IKeyboardPresets
+class PresetManager : public JuceVelmoraLib::IPresetManager,
+                      public IPluginPresetManager,
+                      public IKeyboardPresets,
+                      public IMappingPresets
 {
 public:
     // Creates the asynchronous loader and the parameter wrapper. The controller may be null: every
@@ -171,6 +176,11 @@ public:
     {
         return {mCurrentPreset.mId.mFavorite, mCurrentPreset.mId.mName};
     }
+
+    // ---- IMappingPresets ----
+    const JuceVelmoraLib::PresetData* FindCurrentPreset() override { return &mCurrentPreset; }
+    void SetEditedPart(uint32_t part) override { SelectPart(static_cast<int>(part)); }
+    int GetEditedPart() override { return GetSelectedPart(); }
 
     // ---- IStateServices ----
     JuceVelmoraLib::PresetData CollectStateRecord() override;

@@ -228,7 +228,8 @@ BaseController::BaseController()
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
-    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mUndoPresets, &mUndo.GetHistory());
+    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mUndo.GetHistory());
+    mOwnedMappingMgr->SetControlledPartListener(&mHardware);
     mParams.SetMappingManager(mOwnedMappingMgr.get());
     // Polled from the end of the start on (StartAfterBuses): a host's look at the buses starts no poller.
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>(false);
@@ -294,7 +295,10 @@ void BaseController::ShareManagers()
     if (mParts)
         mParts->SetManagers(managers);
     if (mOwnedMappingMgr)
+    {
         mOwnedMappingMgr->SetMidiConfig(managers.mMidiConfig);
+        mOwnedMappingMgr->SetPresets(dynamic_cast<IMappingPresets*>(managers.mOwnedPresets), managers.mPresets);
+    }
     if (mActionPeers.mPresetLink != managers.mPresets)
         mActionPeers.mPresetLink = managers.mPresets;
     mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
@@ -311,6 +315,50 @@ void BaseController::ReleaseOwnedPresetManager()
 {
     auto owned = std::move(mOwnedPresetManager);
     ShareManagers();
+}
+
+void BaseController::GiveListenerItsWork(BaseControllerMessageListener& listener)
+{
+    using Listener = BaseControllerMessageListener;
+    using Message = Listener::PostMessageToMessageQueue;
+    // The edits posted by kind and the end of the hardware controllers' gestures go to the parameter manager;
+    // the engine slots and the hardware duties give their timers' jobs themselves (SetManagers). The rest is the
+    // controller's own work.
+    listener.SetKindHandler(Listener::kSetParamValue, [&params = mParams](const Message& message) {
+        params.SetParamValue(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
+    });
+    listener.SetKindHandler(Listener::kSetParamValueFromAnyThread, [&params = mParams](const Message& message) {
+        params.SetParamValueFromAnyThread(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
+    });
+    listener.SetKindHandler(Listener::eApplyStoredState, [this](const Message&) { ApplyStoredState(); });
+    listener.SetKindHandler(Listener::kNotifyMarkedSlots, [this](const Message& message) {
+        NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr);
+    });
+    listener.SetKindHandler(Listener::kCheckSampleRate, [this](const Message&) {
+        try
+        {
+            CheckSampleRateAndComponents();
+        }
+        catch (const std::exception& e)
+        {
+            CLOG("internal", LogLevel::Error, "exception caught in CheckSampleRateAndComponents :", e.what());
+        }
+    });
+    listener.SetKindHandler(Listener::eLoadMonoStereoDefaultPreset,
+                            [this](const Message& message) { LoadMonoStereoDefaultPreset(message.mValue); });
+    listener.SetKindHandler(Listener::kApplyHostEdits, [this](const Message&) { DrainHostEdits(); });
+    listener.SetKindHandler(Listener::kApplyProgramChange, [this](const Message&) { ApplyPendingProgramChange(); });
+
+    listener.SetTimerJob(
+        Listener::kControllerGestureTimer, [&params = mParams] { params.EndControllerGestures(); }, true);
+    listener.SetTimerJob(
+        Listener::kPreviewTimer, [this] { ReleasePreviewStreams(); }, false);
+    listener.SetTimerJob(
+        Listener::kWrittenStateTimer, [this] { DropWrittenState(); }, true);
+    listener.SetTimerJob(
+        Listener::kAppliedStateTimer, [this] { DropAppliedStateBytes(); }, true);
+    listener.SetTimerJob(
+        Listener::kTypefaceListTimer, [] { JuceVelmoraLib::SystemTypefaces::StartListing(); }, true);
 }
 
 void BaseController::ReleaseMessageListener()
@@ -550,7 +598,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         InitJuceGui();
         if (mMessageListener)
             mMessageListener->Detach();
-        auto previous = std::exchange(mMessageListener, std::make_unique<BaseControllerMessageListener>(this));
+        auto previous = std::exchange(mMessageListener, std::make_unique<BaseControllerMessageListener>());
+        GiveListenerItsWork(*mMessageListener);
         ShareManagers();
         previous.reset();
         mParams.GetNotifier()->Open();

@@ -54,7 +54,7 @@
 #include "wrapperlib/src/VST3/SlotRecord.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 #include "wrapperlib/src/actions/ActionHost.h"
-#include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
+#include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -108,6 +108,7 @@ class ContentLoader;
 class IControllerGui;
 class EditorControllerGui;
 class EditorGui;
+class JucedUIBuilder;
 class JucedViewComp;
 class JucedBaseView;
 class IOutputHWManager;
@@ -151,7 +152,8 @@ class BaseController : public BaseControllerInitFirst,
                        public IControllerCore,
                        public IControllerSlots,
                        public IControllerViews,
-                       public IControllerHardware
+                       public IControllerHardware,
+                       public IEngineFeedback
 {
 public:
     BaseController();
@@ -456,6 +458,16 @@ public:
     const MixMarkers& GetMixMarkers() const { return mEngines.GetMixMarkers(); }
     bool DidEnginesRun() const { return mEngines.DidEnginesRun(); }
     bool HasAudioStarted() const { return mEngines.HasAudioStarted(); }
+    // ---- what the engines hand back (IEngineFeedback) ----
+    // Read on the audio thread: the copy the GUI thread publishes.
+    bool ReadsBackSlotGuiValues(uint32_t slot) const override
+    {
+        return slot < mSlotGuiVisible.size() && mSlotGuiVisible[slot].load();
+    }
+    // Neither runs before initialize or while terminating; the drain's tick also takes what the audio thread
+    // left behind.
+    void ApplyEngineProgramChange(int32_t channel, int32_t program) override;
+    void ApplyEngineOutputs() override;
     void SetFadeOnPresetChange(bool enabled) { mEngines.SetFadeOnPresetChange(enabled); }
 
     // ---- actions ----
@@ -501,6 +513,8 @@ public:
     // manager); the product makes its own kind.
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
+    // Gives a builder of a slot the controller's links: the undo history and the slot's samples manager.
+    void LinkUIBuilder(JucedUIBuilder& builder, uint32_t slot);
     // The editor's root view component of a new GUI build ("JUCED_VIEW_COMP").
     std::unique_ptr<JucedViewComp> CreateViewComp() override;
     // An effect passes its input through while its engine does not run; the product's own instrument says so
@@ -660,6 +674,8 @@ public:
     // ---- NKS ----
     // The NKS faces, the metadata, the key light guide and the parameter exports.
     ControllerNks& GetNks() { return mNks; }
+    // Writes slot 0's NKS outline to the desktop and shows it as a menu; a product may replace it.
+    virtual void ExportNKS2Text() { mNks.ExportNks2Text(); }
 
     // ---- test and diagnostics view ----
     bool IsInitialized() const override { return mIsInitialized; }
@@ -784,6 +800,8 @@ protected:
     ControllerManagers CurrentManagers();
     void ReleaseOwnedPresetManager();
     void ReleaseMessageListener();
+    // What the listener's message kinds and timers do, each for the part it is for.
+    void GiveListenerItsWork(BaseControllerMessageListener& listener);
     // The state's modified mark set again (nothing without the state's services).
     void RestoreStateModifiedMark();
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
@@ -1009,8 +1027,7 @@ protected:
     std::atomic<bool> mPostedDrain {false};
 
     // The presets as the undo history reloads them and the mappings read them.
-    ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); },
-                                        [this] { mHardware.OnControlledPartChanged(); }};
+    ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); }};
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.

@@ -29,12 +29,17 @@ BaseController::MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::Smar
 {
     auto builder = std::make_unique<JucedUIBuilder>(&mParams, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
                                                     [this, slot] { return GetSlotInstrumentId(slot); });
-    builder->SetUndoSystem(&mUndo.GetHistory());
+    LinkUIBuilder(*builder, slot);
+    return builder;
+}
+
+void BaseController::LinkUIBuilder(JucedUIBuilder& builder, uint32_t slot)
+{
+    builder.SetUndoSystem(&mUndo.GetHistory());
     // The slot's sample loaders store their files through its samples manager.
     auto& slots = mRegistry.Slots();
     if (slot < slots.size() && slots[slot].mSamplesManager)
-        builder->GetContext().mSamplesManager = slots[slot].mSamplesManager.get();
-    return builder;
+        builder.GetContext().mSamplesManager = slots[slot].mSamplesManager.get();
 }
 
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>

@@ -2,8 +2,6 @@
 #include "wrapperlib/src/Params/IParamManager.h"
 
 #include "basictools/CLog.h"
-#include "jucevelmoralib/src/graphics/SystemTypefaces.h"
-#include "wrapperlib/src/VST3/BaseController.h"
 
 namespace WrapperLib
 {
@@ -16,13 +14,23 @@ void LogJobFailure(const char* job, const char* text)
 }
 } // namespace
 
-BaseControllerMessageListener::BaseControllerMessageListener(BaseController* controller) : mController(controller) {}
-
 BaseControllerMessageListener::~BaseControllerMessageListener()
 {
-    mController = nullptr;
+    mDetached = true;
     for (int id = kEngineSwapTimer; id <= kTypefaceListTimer; ++id)
         stopTimer(id);
+}
+
+void BaseControllerMessageListener::SetKindHandler(Kind kind, KindHandler handler)
+{
+    if (kind >= 0 && kind < kKindCount)
+        mKindHandlers[static_cast<size_t>(kind)] = std::move(handler);
+}
+
+void BaseControllerMessageListener::SetTimerJob(int timer, std::function<void()> job, bool oneShot)
+{
+    if (timer >= 0 && timer < kTimerCount)
+        mTimerJobs[static_cast<size_t>(timer)] = {std::move(job), oneShot};
 }
 
 void BaseControllerMessageListener::Post(int32_t kind, int32_t first, int32_t second, ParamValue&& value)
@@ -55,9 +63,9 @@ void BaseControllerMessageListener::PostJob(std::function<void()> job)
 
 void BaseControllerMessageListener::handleMessage(const juce::Message& message)
 {
-    const auto* controllerMessage = dynamic_cast<const PostMessageToMessageQueue*>(&message);
+    const auto* kindMessage = dynamic_cast<const PostMessageToMessageQueue*>(&message);
     const auto* job = dynamic_cast<const PostedJob*>(&message);
-    if ((controllerMessage == nullptr && job == nullptr) || mController == nullptr)
+    if ((kindMessage == nullptr && job == nullptr) || mDetached)
         return;
     // A failing job ends here: nothing may reach the host's event loop.
     try
@@ -67,8 +75,11 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& message)
             if (job->mJob)
                 job->mJob();
         }
-        else
-            Dispatch(*controllerMessage);
+        else if (kindMessage->mKind >= 0 && kindMessage->mKind < kKindCount)
+        {
+            if (const KindHandler& handler = mKindHandlers[static_cast<size_t>(kindMessage->mKind)])
+                handler(*kindMessage);
+        }
     }
     catch (const std::exception& error)
     {
@@ -80,71 +91,20 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& message)
     }
 }
 
-void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& message)
-{
-    switch (message.mKind)
-    {
-    case kSetParamValue:
-        mController->GetParamManager().SetParamValue(message.mFirst, static_cast<ParamId>(message.mSecond),
-                                                     message.mValue);
-        break;
-    case kSetParamValueFromAnyThread:
-        mController->GetParamManager().SetParamValueFromAnyThread(message.mFirst, static_cast<ParamId>(message.mSecond),
-                                                                  message.mValue);
-        break;
-    case eApplyStoredState: mController->ApplyStoredState(); break;
-    case kNotifyMarkedSlots: mController->NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr); break;
-    case kCheckSampleRate:
-        try
-        {
-            mController->CheckSampleRateAndComponents();
-        }
-        catch (const std::exception& e)
-        {
-            CLOG("internal", LogLevel::Error, "exception caught in CheckSampleRateAndComponents :", e.what());
-        }
-        break;
-    case eLoadMonoStereoDefaultPreset: mController->LoadMonoStereoDefaultPreset(message.mValue); break;
-    case kApplyHostEdits: mController->DrainHostEdits(); break;
-    case kApplyProgramChange: mController->ApplyPendingProgramChange(); break;
-    default: break;
-    }
-}
-
 void BaseControllerMessageListener::timerCallback(int timerId)
 {
-    if (mController == nullptr)
+    if (mDetached)
+        return;
+    // The keyboard-focus timer (2) has no job: taking the focus after a load took keys from the panels, and
+    // the editor's own key handling already reaches its shortcuts.
+    const TimerJob* job = timerId >= 0 && timerId < kTimerCount ? &mTimerJobs[static_cast<size_t>(timerId)] : nullptr;
+    if (job == nullptr || !job->mJob || job->mOneShot)
+        stopTimer(timerId);
+    if (job == nullptr || !job->mJob)
         return;
     try
     {
-        switch (timerId)
-        {
-        case kEngineSwapTimer: mController->CompleteEngineSwaps(); break;
-        case kLikeStateTimer: mController->GetHardwareDuties().OnValidateLongPress(); break;
-        case kHardwareTabTimer: mController->GetHardwareDuties().OnMapTabLongPress(); break;
-        case kPreviewTimer: mController->ReleasePreviewStreams(); break;
-        case kControllerGestureTimer:
-            stopTimer(timerId);
-            mController->GetParamManager().EndControllerGestures();
-            break;
-        case kWrittenStateTimer:
-            stopTimer(timerId);
-            mController->DropWrittenState();
-            break;
-        case kAppliedStateTimer:
-            stopTimer(timerId);
-            mController->DropAppliedStateBytes();
-            break;
-        case kTypefaceListTimer:
-            stopTimer(timerId);
-            JuceVelmoraLib::SystemTypefaces::StartListing();
-            break;
-        default:
-            // The keyboard-focus job (timer 2) stays out: taking the focus after a load took keys from the
-            // panels, and the editor's own key handling already reaches its shortcuts.
-            stopTimer(timerId);
-            break;
-        }
+        job->mJob();
     }
     catch (const std::exception& error)
     {

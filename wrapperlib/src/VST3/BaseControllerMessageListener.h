@@ -1,18 +1,20 @@
 #pragma once
-// Work for the GUI thread: messages posted by the controller from any thread, and the controller's
-// timer jobs. With no controller (detached) every message and timer does nothing.
+// Work for the GUI thread: messages and jobs posted from any thread, and timers. What a message kind and a
+// timer do is given by the part they are for (SetKindHandler, SetTimerJob). Detached, every message, job
+// and timer does nothing.
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/VST3/IMessageTimers.h"
 #include "wrapperlib/src/VST3/ParamManagerFaces.h"
 
 #include <juce_events/juce_events.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
 namespace WrapperLib
 {
-class BaseController;
 
 class BaseControllerMessageListener : public juce::MessageListener,
                                       public juce::MultiTimer,
@@ -52,6 +54,7 @@ public:
         kWrittenStateTimer = 7,
         // The bytes of the state applied last are let go a while after the apply.
         kAppliedStateTimer = 8,
+        kTimerCount = 9,
     };
     static constexpr int kTypefaceListDelayMs = 500;
     static constexpr int kWrittenStateKeptMs = 1000;
@@ -78,8 +81,16 @@ public:
         std::function<void()> mJob;
     };
 
-    explicit BaseControllerMessageListener(BaseController* controller);
+    // What a message of a kind does on the message thread.
+    using KindHandler = std::function<void(const PostMessageToMessageQueue& message)>;
+
+    BaseControllerMessageListener() = default;
     ~BaseControllerMessageListener() override;
+
+    // Message thread, before anything is posted: the kind's handler (a kind without one is ignored), and the
+    // job of a timer id (a timer without one stops when it fires); a one-shot job stops its timer first.
+    void SetKindHandler(Kind kind, KindHandler handler);
+    void SetTimerJob(int timer, std::function<void()> job, bool oneShot) override;
 
     // Queued for the message thread; a message of another class is ignored there.
     void Post(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
@@ -94,12 +105,18 @@ public:
     void handleMessage(const juce::Message& message) override;
     void timerCallback(int timerId) override;
 
-    void Detach() { mController = nullptr; }
-    BaseController* GetController() const { return mController; }
+    void Detach() { mDetached = true; }
 
 private:
-    void Dispatch(const PostMessageToMessageQueue& message);
+    static constexpr int32_t kKindCount = kApplyProgramChange + 1;
+    struct TimerJob
+    {
+        std::function<void()> mJob;
+        bool mOneShot = false;
+    };
 
-    BaseController* mController;
+    std::atomic<bool> mDetached {false};
+    std::array<KindHandler, kKindCount> mKindHandlers;
+    std::array<TimerJob, kTimerCount> mTimerJobs;
 };
 } // namespace WrapperLib

@@ -162,10 +162,21 @@ void BaseController::ReleaseEngines()
 void BaseController::MakeParts()
 {
     mParts = std::make_unique<ControllerParts>(
-        ControllerParts::Peers {mFaces.mCore, mRegistry, mParams, mEngines, mSlotGuiVisible, mLearn,
-                                [this](int32_t channel, int32_t program) { ApplyMidiProgramChange(channel, program); },
-                                [this]() { ApplyEngineOutputValues(); }, [this]() { DrainAudioNotices(); }},
+        EngineHostingPeers {mFaces.mCore, mRegistry, mParams, mEngines, mFaces.mEngineFeedback, &mLearn},
         CurrentManagers());
+}
+
+void BaseController::ApplyEngineProgramChange(int32_t channel, int32_t program)
+{
+    if (IsInitialized() && !IsTerminating())
+        ApplyMidiProgramChange(channel, program);
+}
+
+void BaseController::ApplyEngineOutputs()
+{
+    ApplyEngineOutputValues();
+    if (IsInitialized() && !IsTerminating())
+        DrainAudioNotices();
 }
 
 void BaseController::SetAudioOutputMidi(IOutputMidiAudioSide* manager)
@@ -311,7 +322,7 @@ bool BaseController::InitProcessing()
     if (mRegistry.Slots()[0].mPolyLimiter)
         mRegistry.Slots()[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
 
-    if (!mPlugInsManager->Init(&mParts->PlugInsHost(), mPerformance))
+    if (!mPlugInsManager->Init(&mParts->EngineHosting(), mPerformance))
     {
         CLOG("init", LogLevel::Error, "mPlugInsManager->Init(this) failed: BaseController:", __LINE__,
              " [ Velmora::WrapperLib::BaseController::InitProcessing ] ");
@@ -344,7 +355,7 @@ bool BaseController::InitProcessing()
         mPlugInsManager->SetWaitForAsyncLoad(cache->GetWaitForAsyncLoad());
     }
 
-    mProcessDataManager->SetUp(&mParts->PlugInsHost(), mPlugInsManager.get());
+    mProcessDataManager->SetUp(&mParts->EngineHosting(), mPlugInsManager.get());
     if (mOwnedMappingMgr)
         mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
     // What slot 0's actions set in answer to a host edit the engine side sets, in the host's own block: the

@@ -314,6 +314,14 @@ void ControllerEngineSlots::RequestSwaps(const std::array<bool, 3>& wanted, cons
     CompleteSwaps();
 }
 
+void ControllerEngineSlots::SetListener(BaseControllerMessageListener* listener)
+{
+    mListener = listener;
+    if (listener != nullptr)
+        listener->SetTimerJob(
+            BaseControllerMessageListener::kEngineSwapTimer, [this] { CompleteSwaps(); }, false);
+}
+
 void ControllerEngineSlots::CompleteSwaps()
 {
     bool busy = false;

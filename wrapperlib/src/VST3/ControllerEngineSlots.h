@@ -6,6 +6,7 @@
 #include "wrapperlib/src/VST3/EngineSlotState.h"
 #include "wrapperlib/src/VST3/IEngineSlots.h"
 #include "wrapperlib/src/VST3/IPresetTransition.h"
+#include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ class BaseControllerMessageListener;
 class PlugInsManager;
 class ProcessDataManager;
 
-class ControllerEngineSlots final : public IEngineSlots, public IPresetTransition
+class ControllerEngineSlots final : public IEngineSlots, public IPresetTransition, public IEngineRunState
 {
 public:
     using States = std::array<EngineSlotState, 3>;
@@ -39,7 +40,7 @@ public:
         if (mProcessData != managers.mProcessData)
             mProcessData = managers.mProcessData;
         if (mListener != managers.mListener)
-            mListener = managers.mListener;
+            SetListener(managers.mListener);
     }
 
     States& GetStates() { return mStates; }
@@ -67,7 +68,7 @@ public:
 
     // The audio thread's first block came; an engine pass ran since the last question.
     void NoteAudioStarted() { mAudioStarted.exchange(true); }
-    bool HasAudioStarted() const { return mAudioStarted.load(); }
+    bool HasAudioStarted() const override { return mAudioStarted.load(); }
     // The engines exist and the audio has started.
     bool AreEnginesPlaying() const override { return mEngines != nullptr && HasAudioStarted(); }
     void NoteEnginesRan(bool ran) { mEnginesRan.exchange(ran); }
@@ -84,6 +85,9 @@ private:
     // held back go out), the replaced one gives it up; then the replaced engines may be collected. Waits for a
     // later block while the control side holds slot 0.
     void FinishSlotZeroFade();
+
+    // Gives a new listener the swap timer's job.
+    void SetListener(BaseControllerMessageListener* listener);
 
     PlugInsManager* mEngines = nullptr;
     ProcessDataManager* mProcessData = nullptr;

@@ -14,13 +14,14 @@ class IControllerCore;
 class IControllerHardware;
 class IControllerSlots;
 class IControllerViews;
+class IEngineFeedback;
 
 struct ControllerFaces
 {
     template <class Controller>
     explicit ControllerFaces(Controller& controller)
         : mEditController(controller), mIdentity(static_cast<Steinberg::Vst::IEditController&>(controller)),
-          mCore(controller), mSlots(controller), mViews(controller), mHardware(controller)
+          mCore(controller), mSlots(controller), mViews(controller), mHardware(controller), mEngineFeedback(controller)
     {
     }
 
@@ -30,5 +31,6 @@ struct ControllerFaces
     IControllerSlots& mSlots;
     IControllerViews& mViews;
     IControllerHardware& mHardware;
+    IEngineFeedback& mEngineFeedback;
 };
 } // namespace WrapperLib

@@ -19,7 +19,7 @@
 #include "wrapperlib/src/VST3/IGuiSettings.h"
 #include "wrapperlib/src/VST3/IKeyboardPresets.h"
 #include "wrapperlib/src/VST3/IMessageTimers.h"
-#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/INksKeys.h"
 #include "wrapperlib/src/VST3/IScreenReader.h"
 
@@ -1076,6 +1076,13 @@ void ControllerHardwareDuties::SetManagers(const ControllerManagers& managers)
     mMidiConfig = managers.mMidiConfig;
     mGui = managers.mGui;
     mMapping = managers.mMapping;
+    if (mTimers != managers.mTimers && managers.mTimers != nullptr)
+    {
+        managers.mTimers->SetTimerJob(
+            kValidateLongPressTimer, [this] { OnValidateLongPress(); }, false);
+        managers.mTimers->SetTimerJob(
+            kMapTabLongPressTimer, [this] { OnMapTabLongPress(); }, false);
+    }
     mTimers = managers.mTimers;
 }
 

@@ -17,7 +17,7 @@
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
-#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/PresetPeers.h"
 
 #include <exception>

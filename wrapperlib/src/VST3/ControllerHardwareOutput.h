@@ -5,6 +5,7 @@
 // keyboard's duties. It hears the preset manager's loads and edits while its manager exists. It is given the
 // faces of the parts it reaches; the preset managers, the output MIDI and the mappings come and go (SetManagers).
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "wrapperlib/src/Macros/IControlledPartListener.h"
 #include "wrapperlib/src/Midi/IHardwareHost.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IHardwareScreens.h"
@@ -40,6 +41,7 @@ class PresetBrowserHardwareLink;
 
 class ControllerHardwareOutput final : public IHardwareHost,
                                        public IHardwareScreens,
+                                       public IControlledPartListener,
                                        public JuceVelmoraLib::IPresetManager::IListener
 {
 public:
@@ -71,7 +73,7 @@ public:
     // The first edit of the current preset lights the keyboards' modified mark.
     void OnEditedPresetChanged(const JuceVelmoraLib::PresetDataId& id, int part, int index) override;
     // The mappings now control another part: the owned manager shows it on the keyboard.
-    void OnControlledPartChanged();
+    void OnControlledPartChanged() override;
 
     // ---- what the manager and the screens read ----
     std::optional<ParamId> GetReservedInternalId(int index) const override;

@@ -13,7 +13,7 @@
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
-#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/ISlotTables.h"
 #include "wrapperlib/src/VST3/SlotPreferences.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"

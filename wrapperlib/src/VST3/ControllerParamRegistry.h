@@ -4,7 +4,7 @@
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
-#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/ISlotResources.h"
 #include "wrapperlib/src/VST3/ISlotTables.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"

@@ -1,19 +1,19 @@
 #include "wrapperlib/src/VST3/ControllerParts.h"
 
-#include <utility>
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 namespace WrapperLib
 {
-ControllerParts::ControllerParts(Peers peers, const ControllerManagers& managers)
-    : mPlugInsHost(peers.mCore, peers.mRegistry, peers.mParams, peers.mEngines, peers.mSlotGuiVisible, peers.mLearn,
-                   std::move(peers.mApplyProgramChange), std::move(peers.mApplyEngineOutputValues),
-                   std::move(peers.mDrainAudioNotices))
+ControllerParts::ControllerParts(EngineHostingPeers engineHosting, const ControllerManagers& managers)
+    : mEngineHosting(engineHosting)
 {
     SetManagers(managers);
 }
 
 void ControllerParts::SetManagers(const ControllerManagers& managers)
 {
-    mPlugInsHost.SetManagers(managers);
+    // The audio side reads the learned controllers' assignments of the MIDI configuration.
+    if (managers.mProcessData != nullptr)
+        managers.mProcessData->SetMidiConfig(managers.mMidiConfig);
 }
 } // namespace WrapperLib

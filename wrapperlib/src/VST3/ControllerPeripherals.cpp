@@ -15,7 +15,7 @@
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IGuiTaskQueue.h"
-#include "wrapperlib/src/VST3/IParamLookup.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/IPresetTransition.h"
 #include "wrapperlib/src/VST3/ISlotResources.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
@@ -224,8 +224,6 @@ void ControllerPeripherals::MarkParamNamesStale(uint32_t slot)
 // Sample settings
 std::optional<SampleSettings> ControllerPeripherals::SettingsFor(int32_t instrumentId)
 {
-    if (instrumentId == kProductInstrumentId)
-        return mSlots.GetSampleSettings(0);
     SampleSettings settings;
     if (!ReloadActions(instrumentId, settings))
         return std::nullopt;
@@ -262,6 +260,15 @@ void ControllerPeripherals::CallWithSampleSettings(JuceVelmoraLib::PresetData& r
 
 bool ControllerPeripherals::ReloadActions(int32_t instrumentId, SampleSettings& outSettings)
 {
+    // The controller's own instrument has its samples manager in slot 0, or none.
+    if (instrumentId == kProductInstrumentId)
+    {
+        std::optional<SampleSettings> settings = mSlots.GetSampleSettings(0);
+        if (!settings)
+            return false;
+        outSettings = std::move(*settings);
+        return true;
+    }
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
         if (mLookup.GetSlotInstrumentId(slot, false) == instrumentId)
             if (std::optional<SampleSettings> settings = mSlots.GetSampleSettings(slot))

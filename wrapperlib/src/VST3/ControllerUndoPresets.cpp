@@ -1,4 +1,4 @@
-// The presets as the undo history and the mappings see them.
+// The presets as the undo history sees them.
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -79,42 +79,5 @@ JuceVelmoraLib::PresetBrowserController* ControllerUndoPresets::Browser() const
     if (link == nullptr)
         return nullptr;
     return dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(link->GetBrowserController());
-}
-const JuceVelmoraLib::PresetData* ControllerUndoPresets::FindCurrentPreset()
-{
-    return mManager != nullptr ? &mManager->GetCurrentPreset() : nullptr;
-}
-
-bool ControllerUndoPresets::HasPresetBrowser()
-{
-    return mLink != nullptr && mLink->GetBrowserController() != nullptr;
-}
-
-bool ControllerUndoPresets::IsPresetLoading()
-{
-    return mLink != nullptr && mLink->IsPresetLoading();
-}
-
-void ControllerUndoPresets::MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId)
-{
-    if (mLink != nullptr && id != kNoParamId)
-        mLink->MarkPresetModified(id, slot, singleId);
-}
-
-void ControllerUndoPresets::StorePresetValue(ParamId id, float value)
-{
-    if (mLink != nullptr && id != kNoParamId)
-        mLink->StoreCurrentPresetValue(id, value);
-}
-
-void ControllerUndoPresets::SetEditedPart(uint32_t part)
-{
-    if (mManager != nullptr)
-        mManager->SelectPart(static_cast<int>(part));
-}
-
-int ControllerUndoPresets::GetSelectedPart()
-{
-    return mManager != nullptr ? mManager->GetSelectedPart() : 0;
 }
 } // namespace WrapperLib

@@ -1,9 +1,7 @@
 #pragma once
-// The presets as the undo history and the mappings see them: the snapshots and temporary files of preset-load
-// steps and the reloads through the preset browser; the current preset, its edited mark and its parts. It is
-// given the controller's preset manager and its link whenever they come or go (each null while it does not
-// exist), and the state's modified mark by callback.
-#include "wrapperlib/src/Macros/IMappingHost.h"
+// The presets as the undo history sees them: the snapshots and temporary files of preset-load steps and the
+// reloads through the preset browser. It is given the controller's preset manager and its link whenever they
+// come or go (each null while it does not exist), and the state's modified mark by callback.
 #include "wrapperlib/src/VST3/UndoableChange.h"
 
 #include <functional>
@@ -19,15 +17,13 @@ namespace WrapperLib
 {
 class IPresetManagerLink;
 
-class ControllerUndoPresets : public IUndoPresetManager, public IMappingHost
+class ControllerUndoPresets : public IUndoPresetManager
 {
 public:
     using RestoreModifiedMark = std::function<void()>;
-    using ControlledPartChangedHook = std::function<void()>;
 
-    explicit ControllerUndoPresets(RestoreModifiedMark restoreModifiedMark,
-                                   ControlledPartChangedHook controlledPartChanged = {})
-        : mRestoreModifiedMark(std::move(restoreModifiedMark)), mControlledPartChanged(std::move(controlledPartChanged))
+    explicit ControllerUndoPresets(RestoreModifiedMark restoreModifiedMark)
+        : mRestoreModifiedMark(std::move(restoreModifiedMark))
     {
     }
     // The controller's own preset manager and the preset manager as its edits see it.
@@ -49,28 +45,10 @@ public:
     void RemoveTempPresetFile(const std::string& path) override;
     std::string GetSelectedPlaylistEntryName() const override;
 
-    // ---- what the mappings read and mark ----
-    const JuceVelmoraLib::PresetData* FindCurrentPreset() override;
-    bool IsPresetLoading() override;
-    bool HasPresetBrowser() override;
-    bool SelectBrowserPart(int, int) override { return false; }
-    void ShowBrowserPart(int) override {}
-    void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;
-    void StorePresetValue(ParamId id, float value) override;
-    // The keyboard's part lights and screen follow the part the mappings control.
-    void ControlledPartChanged() override
-    {
-        if (mControlledPartChanged)
-            mControlledPartChanged();
-    }
-    void SetEditedPart(uint32_t part) override;
-    int GetSelectedPart() override;
-
 private:
     JuceVelmoraLib::PresetBrowserController* Browser() const;
 
     RestoreModifiedMark mRestoreModifiedMark;
-    ControlledPartChangedHook mControlledPartChanged;
     JuceVelmoraLib::IPresetManager* mManager = nullptr;
     IPresetManagerLink* mLink = nullptr;
 };

@@ -7,7 +7,9 @@
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
-#include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -132,7 +134,7 @@ struct SlotDataValue
 };
 
 // The values a load sends to the slot's engine: the data values, then the numbers.
-void GatherSlotValues(IPlugInsHost& host, int32_t transitionKind, const InstrumentParamDesc& description,
+void GatherSlotValues(const EngineHostingPeers& peers, int32_t transitionKind, const InstrumentParamDesc& description,
                       const EngineSlotView& view, PlugInHandler& handler, bool presetVariant,
                       std::vector<SlotFloatValue>& floats, std::vector<SlotDataValue>& datas)
 {
@@ -150,10 +152,10 @@ void GatherSlotValues(IPlugInsHost& host, int32_t transitionKind, const Instrume
         for (const auto& [index, descriptor] : description.mLoadLists[group][variant])
         {
             const ParamId id = MakeParamId(s, index & ~kInternalParamBit, group != 2);
-            if ((descriptor->mFlags & ParamFlags::OptimizeLoad) != 0 && !host.HasPendingChange(id) &&
+            if ((descriptor->mFlags & ParamFlags::OptimizeLoad) != 0 && !peers.HasPendingChange(id) &&
                 transitionKind == 0)
                 continue;
-            const std::optional<float> value = host.GetParamFloat(id);
+            const std::optional<float> value = peers.Float(id);
             if (!value)
                 continue;
             floats.push_back({descriptor, toEngine(*descriptor, *value)});
@@ -162,7 +164,7 @@ void GatherSlotValues(IPlugInsHost& host, int32_t transitionKind, const Instrume
     for (const auto& [index, descriptor] : description.mLoadLists[1][variant])
     {
         const ParamId id = MakeParamId(s, index & ~kInternalParamBit, true);
-        std::optional<ParamValue> value = host.GetParamValue(id);
+        std::optional<ParamValue> value = peers.Value(id);
         if (!value)
             continue;
         if (value->IsFloat())
@@ -171,15 +173,6 @@ void GatherSlotValues(IPlugInsHost& host, int32_t transitionKind, const Instrume
             value->SetData(&f, sizeof f);
         }
         datas.push_back({descriptor->mEngineParamIndex, std::move(*value)});
-    }
-    for (const auto& extra : host.GetExtraSlotValues(s))
-    {
-        if (!extra)
-            continue;
-        const ParamDescriptor& descriptor = host.GetParamDescriptor(extra->first);
-        if (descriptor.mName.empty() || descriptor.mTransmission == Transmission::NotTransmitted)
-            continue;
-        floats.push_back({&descriptor, toEngine(descriptor, extra->second)});
     }
 }
 
@@ -366,9 +359,9 @@ PlugInsManager::~PlugInsManager()
     mPlugInFactories.clear();
 }
 
-bool PlugInsManager::Init(IPlugInsHost* host, PerformanceRecorder* recorder)
+bool PlugInsManager::Init(const EngineHostingPeers* peers, PerformanceRecorder* recorder)
 {
-    mHost = host;
+    mPeers = peers;
     mRecorder = recorder;
     mPlugInsLoaded = false;
     const ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
@@ -478,7 +471,7 @@ void PlugInsManager::SetProcessorFactories(int32_t processorId, ProcessorFactori
 bool PlugInsManager::PutProcessorInstanceInSlot(PlugInSlot& entry, int32_t processorId, int32_t productId)
 {
     Velmora::CTiming timing("PutProcessorInstanceInSlot " + ProductName(productId), LogLevel::Info, "timing");
-    if (mHost == nullptr)
+    if (mPeers == nullptr)
         return false;
     if (entry.mHandler)
     {
@@ -998,7 +991,7 @@ bool PlugInsManager::InitBindingParamId(PlugInSlot& entry, ParamId id, uint32_t 
         return true;
     if (descriptor.mDefaultValue.IsData())
     {
-        std::optional<ParamValue> current = mHost ? mHost->GetParamValue(id) : std::optional<ParamValue>();
+        std::optional<ParamValue> current = mPeers ? mPeers->Value(id) : std::optional<ParamValue>();
         const ParamValue& value = current ? *current : descriptor.mDefaultValue;
         const uint8_t* bytes = nullptr;
         uint64_t length = 0;
@@ -1029,9 +1022,9 @@ bool PlugInsManager::InitBindingParamId(PlugInSlot& entry, ParamId id, uint32_t 
     }
 
     float value = descriptor.mDefaultValue.GetFloat();
-    if (mHost)
+    if (mPeers)
     {
-        const std::optional<ParamValue> current = mHost->GetParamValue(id);
+        const std::optional<ParamValue> current = mPeers->Value(id);
         if (!current || !current->IsFloat())
             return false;
         value = current->GetFloat();
@@ -1082,10 +1075,10 @@ bool PlugInsManager::BindSlotParameters(PlugInSlot& entry, const EngineSlotView&
 std::optional<ParamDescriptor> PlugInsManager::FindLoadingGuard(PlugInHandler& handler, const EngineSlotView& view,
                                                                 InstrumentParamDesc* description) const
 {
-    if (!mHost || !description)
+    if (!mPeers || !description)
         return std::nullopt;
-    const std::optional<ParamId> loading = mHost->GetReservedParamId(IPlugInsHost::ReservedParam::PresetLoading,
-                                                                     view.mSlot);
+    const std::optional<ParamId> loading = mPeers->mParams.GetReservedParamId(ReservedIndex::PresetLoading,
+                                                                              static_cast<int>(view.mSlot));
     if (!loading)
         return std::nullopt;
     ParamDescriptor guard = description->GetDescriptor(RemoveParamSlot(*loading));
@@ -1230,11 +1223,11 @@ void PlugInsManager::SendSlotValuesToEngine(const EngineSlotView& view, PlugInHa
     progress();
     InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
         view.mInstrumentId);
-    if (description == nullptr || mHost == nullptr)
+    if (description == nullptr || mPeers == nullptr)
         return;
     std::vector<SlotFloatValue> floats;
     std::vector<SlotDataValue> datas;
-    GatherSlotValues(*mHost, GetPresetTransitionKind(), *description, view, handler, presetVariant, floats, datas);
+    GatherSlotValues(*mPeers, GetPresetTransitionKind(), *description, view, handler, presetVariant, floats, datas);
     progress();
     SendDataValues(handler, datas);
     SendFloatValues(handler, floats);
@@ -1244,7 +1237,7 @@ void PlugInsManager::SendSlotValuesToEngine(const EngineSlotView& view, PlugInHa
 bool PlugInsManager::PrepareSlotValues(PlugInSlot& entry, bool presetVariant, const EngineSlotView& view)
 {
     const uint32_t s = view.mSlot;
-    if (!entry.mHandler || entry.mBindingPending || !IsValidSlot(s) || mHost == nullptr ||
+    if (!entry.mHandler || entry.mBindingPending || !IsValidSlot(s) || mPeers == nullptr ||
         entry.mProcessorId != mReadBack[1][s].mProcessorId)
         return false;
     InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
@@ -1260,7 +1253,7 @@ bool PlugInsManager::PrepareSlotValues(PlugInSlot& entry, bool presetVariant, co
     load.mData.clear();
     load.mKept.clear();
     load.mFollowUp = nullptr;
-    GatherSlotValues(*mHost, GetPresetTransitionKind(), *description, view, handler, presetVariant, load.mFloats,
+    GatherSlotValues(*mPeers, GetPresetTransitionKind(), *description, view, handler, presetVariant, load.mFloats,
                      load.mData);
     if (!SizePrimingBuffers(handler, load.mPrimingBuffers, load.mPrimingPointers, load.mPrimingBlock))
         load.mPrimingBlock = 0;
@@ -1442,8 +1435,8 @@ void PlugInsManager::RebuildReadBackLists(const EngineSlotView& view, int32_t pr
                 item.mParamIndex = index;
                 item.mEngineId = descriptor->mEngineParamIndex;
                 item.mValueCount = ValueCountOf(handler, *descriptor);
-                std::optional<ParamValue> value = mHost ? mHost->GetParamValue(index + s * kParamSlotStride)
-                                                        : std::optional<ParamValue>();
+                std::optional<ParamValue> value = mPeers ? mPeers->Value(index + s * kParamSlotStride)
+                                                         : std::optional<ParamValue>();
                 const ParamValue& current = value ? *value : descriptor->mDefaultValue;
                 item.mIsFloat = current.IsFloat();
                 if (item.mIsFloat)
@@ -1501,7 +1494,7 @@ bool PlugInsManager::ReadBackEngineValues(uint32_t slot)
         }
     };
     readList(lists.mListA);
-    if (mHost && mHost->IsSlotGuiVisible(slot))
+    if (mPeers && mPeers->mFeedback.ReadsBackSlotGuiValues(slot))
         readList(lists.mListB);
     else
         for (ReadBackItem& item : lists.mListB)

@@ -24,7 +24,7 @@
 
 namespace WrapperLib
 {
-class IPlugInsHost;
+struct EngineHostingPeers;
 class InstrumentParamDesc;
 struct ParamDescriptor;
 
@@ -118,7 +118,7 @@ public:
     PlugInsManager& operator=(const PlugInsManager&) = delete;
 
     // Control side.
-    bool Init(IPlugInsHost* host, PerformanceRecorder* recorder);
+    bool Init(const EngineHostingPeers* peers, PerformanceRecorder* recorder);
     bool LoadPlugInsFactories();
     bool LoadPlugInFactory(int32_t processorId);
     bool PutProcessorInstanceInSlot(PlugInSlot& entry, int32_t processorId, int32_t productId);
@@ -274,7 +274,7 @@ private:
     void CreateCachedEngine(int32_t processorId, PlugInSlot& entry);
     bool IsValidSlot(uint32_t slot) const { return slot < kMaxSlots; }
 
-    IPlugInsHost* mHost = nullptr;
+    const EngineHostingPeers* mPeers = nullptr;
     PerformanceRecorder* mRecorder = nullptr;
     ProcessSetup mSetup;
     std::optional<uint32_t> mFixedBlockSize;

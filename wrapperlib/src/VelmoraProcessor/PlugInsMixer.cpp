@@ -5,7 +5,6 @@
 
 #include "basictools/CLog.h"
 #include "platform/ThreadInfo.h"
-#include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
@@ -201,11 +200,9 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
     if (host.processContext != nullptr)
     {
         const bool playing = (host.processContext->state & Steinberg::Vst::ProcessContext::kPlaying) != 0;
-        IPlugInsHost* controller = mProcessDataManager.GetController();
         if (!mMidiStatesReset && (offline || playing))
         {
-            if (controller)
-                controller->ResetMidiControllerStates();
+            mProcessDataManager.ResetMidiControllerStates();
             mMidiStatesReset = true;
         }
         else if (!offline && !playing)

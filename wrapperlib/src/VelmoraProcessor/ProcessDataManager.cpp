@@ -3,7 +3,10 @@
 #include "basictools/CLog.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
-#include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 
@@ -260,18 +263,18 @@ void ProcessDataManager::ReleaseOutputMessage(uint32_t slot, DataMessage& messag
 // ---------------------------------------------------------------------------------------------------------
 // Set-up
 
-void ProcessDataManager::SetUp(IPlugInsHost* controller, PlugInsManager* plugInsManager)
+void ProcessDataManager::SetUp(const EngineHostingPeers* peers, PlugInsManager* plugInsManager)
 {
-    if (controller == nullptr)
+    if (peers == nullptr)
         return;
-    if (mController != nullptr)
+    if (mPeers != nullptr)
         CLOG("internal", LogLevel::Error, "second call to this function processDataManager::SetUp should not happen");
-    mController = controller;
+    mPeers = peers;
     mSetUp.store(true);
-    mMidiChannelParam = controller->GetReservedParamId(IPlugInsHost::ReservedParam::MidiChannel, 0);
+    mMidiChannelParam = peers->mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0);
     if (!mMidiChannelParam)
         CLOG("internal", LogLevel::Error, "Couldn't find \"MIDI Channel\" reserved param.");
-    mNoteBlocks[0] = controller->GetReservedParamId(IPlugInsHost::ReservedParam::KeyboardNote, 0);
+    mNoteBlocks[0] = peers->mParams.GetReservedParamId(ReservedIndex::KeyboardNote1, 0);
     mPlugInsManager = plugInsManager;
     // A drain that rested while nothing was set up starts over at its period.
     NoteAudioBlock();
@@ -288,10 +291,10 @@ void ProcessDataManager::SetUpSlot(uint32_t slot)
 
 bool ProcessDataManager::PrepareSlotSetUp(uint32_t slot, SlotSetUp& setUp)
 {
-    if (!IsValidSlot(slot, "SetUpSlot") || mController == nullptr)
+    if (!IsValidSlot(slot, "SetUpSlot") || mPeers == nullptr)
         return false;
     setUp.mSlot = slot;
-    setUp.mInstrument = mController->GetSlotInstrumentId(slot);
+    setUp.mInstrument = mPeers->SlotInstrumentId(slot);
     InstrumentParamDescArray* descriptions = InstrumentParamDescArray::GetInstance();
     setUp.mDescription = setUp.mInstrument != 0 ? descriptions->FindInstrumentParamDesc(setUp.mInstrument) : nullptr;
     // The slot's values are read before the slot is held, so that the hold stays short.
@@ -302,11 +305,11 @@ bool ProcessDataManager::PrepareSlotSetUp(uint32_t slot, SlotSetUp& setUp)
             list.resize(internal ? setUp.mDescription->mInternalParamDescriptors.size()
                                  : setUp.mDescription->mVstParamDescriptors.size());
             for (uint32_t i = 0; i < list.size(); ++i)
-                list[i] = mController->GetParamFloat(MakeParamId(slot, i, internal));
+                list[i] = mPeers->Float(MakeParamId(slot, i, internal));
             setUp.mRoom[internal ? 1 : 0].reserve(list.size());
         }
     if (setUp.mInstrument != 0)
-        setUp.mNoteBlock = mController->GetReservedParamId(IPlugInsHost::ReservedParam::KeyboardNote, slot);
+        setUp.mNoteBlock = mPeers->mParams.GetReservedParamId(ReservedIndex::KeyboardNote1, static_cast<int>(slot));
     setUp.mAllSoundsOff = descriptions->FindParamIndexByName(kInstrumentId, kAllSoundsOffParamName);
     setUp.mAllNotesOff = descriptions->FindParamIndexByName(kInstrumentId, "VST3_CtrlAllNotesOff");
     if (slot == 0)
@@ -460,7 +463,7 @@ bool ProcessDataManager::SetDirectly(uint32_t slot, const ParamDescriptor& descr
 
 bool ProcessDataManager::PushParamDataToProcessorFromUIThread(ParamId id, const void* bytes, uint32_t size)
 {
-    if (!mSetUp.load() || mController == nullptr)
+    if (!mSetUp.load() || mPeers == nullptr)
     {
         CLOG("message", LogLevel::Error, "you need to call setup first to use the base processor ptr");
         return false;
@@ -472,7 +475,7 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(ParamId id, const 
         CLOG("internal", LogLevel::Error, "out of range param id ", id, "\n[LOG] ## slot_id = ", slot);
         return false;
     }
-    const ParamDescriptor& descriptor = mController->GetParamDescriptor(id);
+    const ParamDescriptor& descriptor = mPeers->Descriptor(id);
     if (descriptor.mName.empty())
     {
         CLOG("internal", LogLevel::Error, "message could not be delivered because descriptor does not exist for param ",
@@ -519,7 +522,7 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(ParamId id, const 
         CLOG("internal", LogLevel::Error, "message and data size are not coherent for param ", descriptor.mName);
         return false;
     }
-    const bool processing = mController->IsProcessing();
+    const bool processing = mPeers->mEngines.HasAudioStarted();
     if (descriptor.mDefaultValue.IsFloat())
     {
         if (size < sizeof(float))
@@ -531,7 +534,7 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(ParamId id, const 
             return SetDirectly(slot, descriptor, bytes, size);
         float value = 0.0f;
         std::memcpy(&value, bytes, sizeof value);
-        const ParamInputPacket packet {mController->GetSlotInstrumentId(slot), id, value};
+        const ParamInputPacket packet {mPeers->SlotInstrumentId(slot), id, value};
         std::lock_guard<std::mutex> lock(mProducerMutex);
         if (queues.mParamInputQueue[slot].Push(packet))
             return true;
@@ -589,7 +592,7 @@ bool ProcessDataManager::Drain()
     if (!mSetUp.load())
         CLOG("message", LogLevel::Error, "you need to call setup first");
     CLOG("message", LogLevel::Debug, "run ProcessDataManager::timerCallback");
-    if (!mSetUp.load() || mController == nullptr)
+    if (!mSetUp.load() || mPeers == nullptr)
         return false;
     int moved = 0;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
@@ -610,10 +613,10 @@ bool ProcessDataManager::Drain()
     MidiProgramChange change {};
     while (mMidiProgramChanges.Pop(change))
     {
-        mController->ApplyMidiProgramChange(change.mChannel, change.mProgram);
+        mPeers->mFeedback.ApplyEngineProgramChange(change.mChannel, change.mProgram);
         ++moved;
     }
-    mController->ApplyEngineOutputValues();
+    mPeers->mFeedback.ApplyEngineOutputs();
     return moved > 0;
 }
 
@@ -659,7 +662,7 @@ int ProcessDataManager::DrainSlot(uint32_t slot)
         const ParamValue value(message.mData, message.mSize);
         const ParamId id = static_cast<ParamId>(message.mId);
         ReleaseOutputMessage(slot, message);
-        mController->SetParamValue(IPlugInsHost::kChangeSourceEngine, id, value);
+        mPeers->mParams.SetParamValue(ParamChangeSource::Engine, id, value);
         ++moved;
         if (budget-- < 0)
             break;
@@ -674,7 +677,7 @@ int ProcessDataManager::DrainSlot(uint32_t slot)
     ParamOutputPacket packet {};
     while (queues.mParamOutputQueue[slot].Pop(packet))
     {
-        mController->SetParamValue(IPlugInsHost::kChangeSourceEngine, packet.mParamId, ParamValue(packet.mValue));
+        mPeers->mParams.SetParamValue(ParamChangeSource::Engine, packet.mParamId, ParamValue(packet.mValue));
         ++moved;
         if (budget-- < 0)
             break;
@@ -826,7 +829,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         return true;
     };
 
-    const int32_t instrument = mController ? mController->GetSlotInstrumentId(slot) : 0;
+    const int32_t instrument = mPeers ? mPeers->SlotInstrumentId(slot) : 0;
     while (engine.GetFreeParameterChangeCount() > 1)
     {
         ParamInputPacket input {};
@@ -879,7 +882,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     };
     MappingViewPublisher* publisher = mMappingView.load();
     const HeldView held {publisher, publisher != nullptr ? publisher->Acquire() : nullptr};
-    const bool learning = mController != nullptr && mController->IsMidiLearnActive();
+    const bool learning = mPeers != nullptr && mPeers->mLearn != nullptr && mPeers->mLearn->IsMidiAssignModeOn();
     const bool offline = engine.mOffline == 1;
     const HostEditFollowUps* followUps = mFollowUps.load(std::memory_order_acquire);
 
@@ -901,12 +904,14 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         if (firstProxy != 0xFFFFFFFFu && target >= firstProxy &&
             target < firstProxy + InstrumentParamDesc::kMidiCcHelperCount)
         {
-            if (mController == nullptr || learning)
+            if (mPeers == nullptr || learning)
                 continue;
             const uint32_t index = target - firstProxy;
             const auto channel = static_cast<int32_t>(index / InstrumentParamDesc::kMidiCcHelpersPerChannel);
             const auto cc = static_cast<int32_t>(index % InstrumentParamDesc::kMidiCcHelpersPerChannel);
-            JuceVelmoraLib::MidiAssignment assignment = mController->GetAudioMidiAssignment(cc, channel);
+            JuceVelmoraLib::IMidiConfigManager* const config = mMidiConfig.load(std::memory_order_acquire);
+            JuceVelmoraLib::MidiAssignment assignment = config != nullptr ? config->GetPublishedAssignment(cc, channel)
+                                                                          : JuceVelmoraLib::MidiAssignment {};
             if (!assignment.mFound || assignment.mParamId < 0)
                 continue;
             // Offline rendering has no hand on the controller to wait for.
@@ -1099,8 +1104,8 @@ int ProcessDataManager::DrainHostEditFollowUps(bool all)
             mFollowUpsHeld.push_back(*it);
             continue;
         }
-        if (mController != nullptr)
-            mController->SetParamValue(IPlugInsHost::kChangeSourceOwnEdit, id, ParamValue(it->mValue));
+        if (mPeers != nullptr)
+            mPeers->mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(it->mValue));
         ++handed;
     }
     return handed;
@@ -1113,8 +1118,9 @@ bool ProcessDataManager::LearnedControllerValue(int32_t cc, int32_t channel, con
     const float range = slot.mMax - slot.mMin;
     const float current = GetMirroredValue(target).value_or(0.0f);
     float scaled = range * x + slot.mMin;
-    if (slot.mTakeOverMode == 3)
-        mController->ApplyAudioControllerValue(cc, channel, 3, scaled, scaled);
+    JuceVelmoraLib::IMidiConfigManager* const config = mMidiConfig.load(std::memory_order_acquire);
+    if (slot.mTakeOverMode == 3 && config != nullptr)
+        config->ApplyControllerValue(1, cc, channel, 3, scaled, scaled);
     if (slot.mRelative)
     {
         value = std::clamp(current + (x - 0.503937f) * range, std::min(slot.mMin, slot.mMax),
@@ -1127,7 +1133,7 @@ bool ProcessDataManager::LearnedControllerValue(int32_t cc, int32_t channel, con
         return true;
     }
     value = current;
-    return mController->ApplyAudioControllerValue(cc, channel, slot.mTakeOverMode, scaled, value);
+    return config != nullptr && config->ApplyControllerValue(1, cc, channel, slot.mTakeOverMode, scaled, value);
 }
 
 void ProcessDataManager::AddMappedDestinations(const MappingAudioView& view, const ParamDescriptor& source, ParamId id,

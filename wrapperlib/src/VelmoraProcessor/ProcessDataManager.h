@@ -31,7 +31,7 @@
 
 namespace WrapperLib
 {
-class IPlugInsHost;
+struct EngineHostingPeers;
 class InstrumentParamDesc;
 class PlugInHandler;
 class PlugInsManager;
@@ -99,10 +99,19 @@ public:
     ProcessDataManager& operator=(const ProcessDataManager&) = delete;
     virtual ~ProcessDataManager();
 
-    // GUI thread, once when the engine is created. A null controller changes nothing.
-    void SetUp(IPlugInsHost* controller, PlugInsManager* plugInsManager);
+    // GUI thread, once when the engine is created. Null peers change nothing.
+    void SetUp(const EngineHostingPeers* peers, PlugInsManager* plugInsManager);
     bool IsSetUp() const { return mSetUp.load(); }
-    IPlugInsHost* GetController() const { return mController; }
+    // GUI thread, whenever the MIDI configuration comes or goes (null: none): the audio side reads its published
+    // assignments of the learned controllers and takes its take-over steps.
+    void SetMidiConfig(JuceVelmoraLib::IMidiConfigManager* config) { mMidiConfig.store(config); }
+    // Audio side, at transport start: every entry of both MIDI-controller state tables to (-1, -1, 0). No lock,
+    // no allocation.
+    void ResetMidiControllerStates()
+    {
+        if (JuceVelmoraLib::IMidiConfigManager* const config = mMidiConfig.load(std::memory_order_acquire))
+            config->ResetTakeOverStates();
+    }
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager; }
     // GUI thread, before processing starts: the mappings' audio view, read for the destinations of automated
     // sources (null: none).
@@ -290,7 +299,8 @@ private:
     std::atomic<bool> mBlockSinceTick {false};
     int mIdleTicks = 0;
     std::atomic<bool> mSetUp {false};
-    IPlugInsHost* mController = nullptr;
+    const EngineHostingPeers* mPeers = nullptr;
+    std::atomic<JuceVelmoraLib::IMidiConfigManager*> mMidiConfig {nullptr};
     PlugInsManager* mPlugInsManager = nullptr;
     std::unique_ptr<QueueBlock, FreeQueues> mQueues;
     std::array<std::vector<JuceVelmoraLib::StreamRegistry::Key>, kSlotCount> mStreamKeys;

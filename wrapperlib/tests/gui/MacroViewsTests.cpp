@@ -107,9 +107,10 @@ protected:
                 id, FakeParam(id, std::to_string(id), ParamValue(id == kAssignTarget ? -1.0f : 0.0f), 0));
         mParams.mReserved[ParamMappingMgr::kCurrentMapAssignTarget] = kAssignTarget;
         mParams.mReserved[ParamMappingMgr::kMapAssignModeOn] = kAssignMode;
-        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost, &mHost.mUndo);
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost.mUndo);
+        mHost.Attach(*mManager);
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", RigMappingFile()).string());
-        ASSERT_TRUE(mManager->Init(&mHost, kInstrument));
+        ASSERT_TRUE(mManager->Init(kInstrument));
         ASSERT_TRUE(mManager->InitializeSlot(0, kInstrument, true));
         mManager->SwapSlotMappings(0);
         mRoot.setSize(400, 400);

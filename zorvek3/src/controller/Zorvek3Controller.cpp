@@ -1,6 +1,6 @@
 #include "zorvek3/src/controller/Zorvek3Controller.h"
 
-#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "zorvek3/src/controller/Zorvek3UIBuilder.h"
 
@@ -14,14 +14,21 @@ Zorvek3Controller::~Zorvek3Controller()
 }
 
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-Zorvek3Controller::MakeUIBuilder(uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+Zorvek3Controller::MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
-    // The preset manager gives the GUI its preset browser.
-    auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(GetPluginPresetManager());
+    // The preset manager gives the GUI its preset browser; one of another kind makes no builder.
+    WrapperLib::IPluginPresetManager* owned = GetPluginPresetManager();
+    auto* presets = dynamic_cast<WrapperLib::PresetManager*>(owned);
+    if (owned != nullptr && presets == nullptr)
+    {
+        CLOG("gui", LogLevel::Error, "Zorvek3Controller:", __LINE__,
+             " [MakeUIBuilder] the preset manager is not a PresetManager: no GUI builder");
+        return nullptr;
+    }
     auto builder = std::make_unique<Zorvek3UIBuilder>(&GetParamManager(), GetParamMappingMgr(), presets,
                                                       GetMidiConfigManager(), &root,
                                                       [this] { return GetSlotInstrumentId(0); });
-    builder->SetUndoSystem(&GetUndoRecorder().GetHistory());
+    LinkUIBuilder(*builder, slot);
     return builder;
 }
 } // namespace Zorvek3

@@ -429,6 +429,10 @@ void BrowsableVelocityEditor::LoadProfile(const std::string& name, bool isUser, 
     {
         CLOG("description", LogLevel::Error, "Velocity curve " + path.string() + " not loaded: " + error.what());
     }
+    catch (...)
+    {
+        CLOG("description", LogLevel::Error, "Velocity curve " + path.string() + " not loaded");
+    }
 }
 
 bool BrowsableVelocityEditor::SaveVelocityCurveFile(VelmoraDialog* dialog)

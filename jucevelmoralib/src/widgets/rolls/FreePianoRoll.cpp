@@ -428,7 +428,7 @@ void FreePianoRoll<N>::ReadDataParameter()
         std::memcpy(mStoredNotes.bytes.data(), data, std::min(length, mStoredNotes.bytes.size()));
     for (std::uint32_t i = 0; i < mNotes.count; ++i)
         mNotes[i].SetSelected(false);
-    mSelectionRange = {};
+    mSelectionRange = mMovedSelection = {};
     NotifyRange(mSelectionRange);
     mEditPending = false;
     mMouseDownStep = mMouseDownRow = 0.0f;

@@ -31,9 +31,15 @@ inline float Fraction(float value)
 template <std::size_t N>
 bool FreePianoRoll<N>::CreateSlot(const std::string& name)
 {
+    // A pending key edit is committed first, so the group edit works on the notes shown; the anchor follows.
     const auto simple = [&](void (FreePianoRoll::*body)()) {
-        RegisterSlot<void()>(
-            name, std::function<void()>([this, body, name] { Guarded(name.c_str(), [&] { (this->*body)(); }); }));
+        RegisterSlot<void()>(name, std::function<void()>([this, body, name] {
+                                 Guarded(name.c_str(), [&] {
+                                     CommitPendingEdit();
+                                     (this->*body)();
+                                     UpdateSelectionAnchor();
+                                 });
+                             }));
         return true;
     };
     if (name == "clear")

@@ -68,6 +68,10 @@ DeclarativeUI::SmartComponent* FreeVelocityRoll<N>::Create(const Node* node, con
                                                       parameters.mParamNames, trackMax,
                                                       RollNameAttribute(node, style, context));
     lane->ReadAttributes(node, style, context);
+    // Shows the transport and the track length as they are, as the roll does.
+    for (int role = 0; role < kRoleCount; ++role)
+        if (lane->HasRole(role))
+            lane->UpdateViewFromModel(lane->mParamIds[static_cast<std::size_t>(role)]);
     return lane.release();
 }
 
@@ -570,10 +574,11 @@ void FreePianoRollRangeDisplay<N>::PaintComponent(juce::Graphics& g)
     g.fillRect(getLocalBounds());
     if (mRange.IsEmpty())
     {
-        const float x = mRange.start * ppb - 1.5f * s;
+        // The bar and the triangle above it are both centred on the caret.
+        const float x = mRange.start * ppb;
         const float top = H - mCursorHeight * s;
         g.setColour(mCursorColour);
-        g.fillRect(x, top, 3.0f * s, mCursorHeight * s);
+        g.fillRect(x - 1.5f * s, top, 3.0f * s, mCursorHeight * s);
         const float w = mCursorWidth * s / 2.0f;
         juce::Path triangle;
         triangle.addTriangle(x - w, top, x + w, top, x, top + w);

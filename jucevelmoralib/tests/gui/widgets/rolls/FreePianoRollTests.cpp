@@ -601,6 +601,47 @@ TEST(FreePianoRollTests, LegatoClearAndApplyScale)
     EXPECT_EQ(f.Stored().count, 0u);
 }
 
+TEST(FreePianoRollTests, GroupSlotsWorkOnTheNotesAKeyEditMoved)
+{
+    for (const char* slot : {"legato", "duplicate"})
+    {
+        Fixture f;
+        ASSERT_TRUE(f.BuildRoll()) << f.Error();
+        f.SetNotes({{2.3f, 0.5f, 64}});
+        gui::Click(f.R(), f.At(2.5f, 64));
+        ASSERT_TRUE(f.Key(juce::KeyPress::rightKey));
+        ASSERT_NEAR(f.R().GetWorkingNotes()[0].start, 3.0f, 1e-4);
+        f.Slot<void()>(slot)();
+        EXPECT_FALSE(f.R().IsEditing()) << slot;
+        const List& notes = f.R().GetNotes();
+        ASSERT_GE(notes.count, 1u) << slot;
+        EXPECT_NEAR(notes[0].start, 3.0f, 1e-4) << slot << ": the nudge is kept";
+        EXPECT_NEAR(f.Stored()[0].start, 3.0f, 1e-4) << slot;
+        // The anchor is the first selected note afterwards (the copy, after a duplicate).
+        const int anchor = f.R().GetAnchorIndex();
+        ASSERT_GE(anchor, 0) << slot;
+        EXPECT_TRUE(notes[static_cast<std::size_t>(anchor)].IsSelected()) << slot;
+    }
+}
+
+TEST(FreePianoRollTests, NewNotesResetTheMovedSelectionToo)
+{
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    Fixture f;
+    ASSERT_TRUE(f.BuildRoll()) << f.Error();
+    f.SetNotes({{5.0f, 1.0f, 64}});
+    f.Drag(f.At(3.6f, 70), f.At(8.4f, 62));
+    ASSERT_EQ(f.R().GetSelectionRange().start, 4.0f);
+    ASSERT_TRUE(f.Key('C', ctrl));
+    ASSERT_EQ(f.R().GetClipboard().count, 1u);
+    // New notes (a preset) put the cursor at 0; the lane's hover makes the roll show a pending copy.
+    f.SetNotes({{5.0f, 1.0f, 64}});
+    gui::MouseMove(*f.Find<Lane>("lane"), {150.0f, 50.0f});
+    ASSERT_TRUE(f.R().IsEditing());
+    EXPECT_TRUE(f.Key('V', ctrl));
+    EXPECT_EQ(StartsAndPitches(f.R().GetNotes()), (std::vector<std::pair<float, int>> {{1.0f, 64}, {5.0f, 64}}));
+}
+
 TEST(FreePianoRollTests, TheLaneAndTheStripFollowTheRoll)
 {
     Fixture f;
@@ -748,11 +789,30 @@ TEST(FreePianoRollTests, TheLaneFillsEveryBarDarkAndDrawsNoLightBars)
     Fixture f;
     ASSERT_TRUE(f.BuildRoll()) << f.Error();
     Lane& lane = *f.Find<Lane>("lane");
+    // The lane shows the track length of 8 from its creation, before any change of the parameter.
+    EXPECT_EQ(gui::PixelAt(gui::PaintComponent(lane), 65.0f, 50.0f), juce::Colour(0xFF4C4C4Cu));
     lane.UpdateViewFromModel(kLength);
     const juce::Image image = gui::PaintComponent(lane);
     // Ten pixels a beat: the first bar spans beats 0 to 4, the second 4 to 8 (inside the track length of 8).
     EXPECT_EQ(gui::PixelAt(image, 15.0f, 50.0f), juce::Colour(0xFF4C4C4Cu));
     EXPECT_EQ(gui::PixelAt(image, 65.0f, 50.0f), juce::Colour(0xFF4C4C4Cu));
+}
+
+TEST(FreePianoRollTests, TheStripsCaretTriangleIsCentredOnTheCaret)
+{
+    Fixture f;
+    ASSERT_TRUE(f.BuildRoll()) << f.Error();
+    RangeDisplay& strip = *f.Find<RangeDisplay>("strip");
+    strip.RangeChanged({4.0f, 4.0f});
+    const juce::Image image = gui::PaintComponent(strip);
+    // Ten pixels a beat: the caret at x 40, its triangle 10 pixels wide at the top, its bar 3 pixels wide.
+    const juce::Colour white(0xFFFFFFFFu);
+    EXPECT_EQ(gui::PixelAt(image, 36.5f, 0.5f), white);
+    EXPECT_EQ(gui::PixelAt(image, 43.5f, 0.5f), white);
+    EXPECT_NE(gui::PixelAt(image, 34.5f, 0.5f), white);
+    EXPECT_NE(gui::PixelAt(image, 45.5f, 0.5f), white);
+    EXPECT_EQ(gui::PixelAt(image, 40.0f, 15.5f), white) << "the bar";
+    EXPECT_NE(gui::PixelAt(image, 42.5f, 15.5f), white);
 }
 
 TEST(FreePianoRollTests, ATrackOfNoBeatsPrunesEveryNoteAndPaints)

@@ -1,6 +1,7 @@
 #pragma once
 // The parameter registry's lookups by id, in the normal or the shadow set (the caller says which).
 #include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/ParamValue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,5 +31,11 @@ public:
     virtual float GetHostFloat(ParamId id, bool shadow) const = 0;
     // The bytes of a data parameter; none for a float or a missing one.
     virtual std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId id, bool shadow) const = 0;
+    // The id's current value in that set (empty for a missing parameter), the same for a float value without
+    // copying it (empty for a missing parameter and for data), and whether its parameter holds a change not yet
+    // notified.
+    virtual std::optional<ParamValue> GetValue(ParamId id, bool shadow);
+    virtual std::optional<float> GetFloat(ParamId id, bool shadow);
+    virtual bool HasPendingChange(ParamId id, bool shadow);
 };
 } // namespace WrapperLib

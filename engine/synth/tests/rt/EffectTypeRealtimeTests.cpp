@@ -25,6 +25,17 @@ using Processor::FXVariant;
 using Processor::Zorvek3;
 
 constexpr auto kDeadline = std::chrono::seconds(20);
+// Types with lent line memory, one per slot.
+constexpr std::array<uint32_t, 4> kLineMemoryTypes = {FXVariant::kReverb, FXVariant::kDelay, FXVariant::kTapeEcho,
+                                                      FXVariant::kOctaverDelay};
+
+std::array<uint32_t, 4> ModuleTypeIndices(testkit::EnginePlayer& player)
+{
+    std::array<uint32_t, 4> indices {};
+    for (uint32_t slot = 0; slot < 4; ++slot)
+        indices[slot] = player.Index("FX" + std::to_string(slot + 1) + "_ModuleType");
+    return indices;
+}
 
 TEST(EngineRealtime, EffectTypeChangesWhileRenderingNeitherAllocateNorBlock)
 {
@@ -116,12 +127,8 @@ TEST(EngineRealtime, APresetLoadEndedOnTheRenderingThreadBuildsNoLineMemoryThere
     Processor::FX9Container& chain = processor.GetEngine().Child<Zorvek3::kEffects>();
     ASSERT_GE(testkit::rt::WatchCode({""}), 1);
     const uint32_t loading = player->Index("PresetLoading");
-    // Types with lent line memory, one per slot.
-    constexpr std::array<uint32_t, 4> kTypes = {FXVariant::kReverb, FXVariant::kDelay, FXVariant::kTapeEcho,
-                                                FXVariant::kOctaverDelay};
-    std::array<uint32_t, 4> typeIndex {};
-    for (uint32_t slot = 0; slot < 4; ++slot)
-        typeIndex[slot] = player->Index("FX" + std::to_string(slot + 1) + "_ModuleType");
+    constexpr auto kTypes = kLineMemoryTypes;
+    const std::array<uint32_t, 4> typeIndex = ModuleTypeIndices(*player);
 
     // A host that renders on a pool of threads: the last block came from another thread of the pool.
     std::thread([&] { player->ProcessBlock(); }).join();
@@ -155,6 +162,7 @@ TEST(EngineRealtime, APresetLoadEndedOnTheRenderingThreadBuildsNoLineMemoryThere
     EXPECT_EQ(testkit::rt::Allocations(), 0u);
     EXPECT_EQ(testkit::rt::BlockingCalls(), 0u) << "last: " << testkit::rt::LastBlockingCall();
 }
+
 // Preset loads at a host block's start, paced as a host plays in real time at three block sizes: each load moves
 // every slot on to the next of four types with line memory. The old types play on until the new ones have their
 // memory (the slot never stands empty, the output never falls to a run of zero) and the new ones arrive; how long
@@ -165,13 +173,11 @@ TEST(EngineRealtime, APresetLoadsTypesWithLineMemoryPlayTheOldTypesUntilTheNewOn
     auto player = testkit::MakeSessionPlayer(std::make_unique<Processor::Zorvek3ProcessorFactory>());
     ASSERT_TRUE(player);
     ASSERT_TRUE(enginetest::StartSequencedSession(*player, {false, enginetest::kGermanium, false}));
-    constexpr std::array<uint32_t, 4> kTypes = {FXVariant::kReverb, FXVariant::kDelay, FXVariant::kTapeEcho,
-                                                FXVariant::kOctaverDelay};
-    std::array<uint32_t, 4> typeIndex {};
+    constexpr auto kTypes = kLineMemoryTypes;
+    const std::array<uint32_t, 4> typeIndex = ModuleTypeIndices(*player);
     for (uint32_t slot = 0; slot < 4; ++slot)
     {
         const std::string prefix = "FX" + std::to_string(slot + 1) + "_";
-        typeIndex[slot] = player->Index(prefix + "ModuleType");
         ASSERT_TRUE(player->Set(prefix + "ModuleType", static_cast<float>(kTypes[slot]) / 17.0f));
         ASSERT_TRUE(player->Set(prefix + "Dry_Wet", 0.4f));
     }

@@ -304,6 +304,10 @@ bool ControllerPeripherals::ReloadActions(int32_t instrumentId, SampleSettings& 
     {
         CLOG("description", LogLevel::Error, "[XML] Error on parse file ", path, " : ", error.what());
     }
+    catch (...)
+    {
+        CLOG("description", LogLevel::Error, "[XML] Error on parse file ", path);
+    }
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/runloop/GlxWarmUp.h"
 
 #include "platform/glprobe/GlxContextFacts.h"
+#include "platform/runloop/XErrorTrap.h"
 
 #include <system_error>
 #include <utility>
@@ -22,6 +23,9 @@ GlxWarmUp::GlxWarmUp()
                 return;
             }
             mDisplay = display;
+            // A driver's refusal on this connection is the plug-in's to drop: the host's handler (Xlib's
+            // default one ends the process) never sees it.
+            XErrorTrap::AddPrivateDisplay(display);
             GlxContextFacts facts = ReadGlxContextFacts(display);
             mVersion = std::move(facts.version);
             mFailure = std::move(facts.failure);
@@ -38,7 +42,10 @@ GlxWarmUp::~GlxWarmUp()
 {
     Join();
     if (mDisplay != nullptr)
+    {
         XCloseDisplay(static_cast<::Display*>(mDisplay));
+        XErrorTrap::RemovePrivateDisplay(mDisplay);
+    }
 }
 
 const std::string& GlxWarmUp::DriverVersion()

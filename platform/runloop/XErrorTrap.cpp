@@ -16,13 +16,27 @@ constexpr int kLoggedErrors = 10;
 std::mutex gInstallMutex;
 std::atomic<XErrorHandler> gPrevious {nullptr};
 std::atomic<::Display*> gOwnDisplay {nullptr};
+constexpr int kPrivateDisplays = 4;
+std::atomic<::Display*> gPrivateDisplays[kPrivateDisplays] {};
 std::atomic<bool> gInstalled {false};
 std::atomic<int> gDropped {0};
 std::atomic<Logger> gLogger {nullptr};
 
+bool IsOurs(::Display* display)
+{
+    if (display == nullptr)
+        return false;
+    if (display == gOwnDisplay.load())
+        return true;
+    for (const auto& entry : gPrivateDisplays)
+        if (entry.load() == display)
+            return true;
+    return false;
+}
+
 int Handle(::Display* display, XErrorEvent* event)
 {
-    if (display == nullptr || display != gOwnDisplay.load())
+    if (!IsOurs(display))
     {
         // Not ours: as the handler before ours would have.
         const XErrorHandler previous = gPrevious.load();
@@ -41,17 +55,48 @@ void Install(Logger logger)
 {
     const std::lock_guard<std::mutex> lock(gInstallMutex);
     gLogger.store(logger);
-    if (gInstalled.load())
+    if (gInstalled.load() && gOwnDisplay.load() != nullptr)
         return;
     juce::XWindowSystem* system = juce::XWindowSystem::getInstance();
     ::Display* display = system != nullptr ? system->getDisplay() : nullptr;
     if (display == nullptr)
         return;
     gOwnDisplay.store(display);
+    if (gInstalled.load())
+        return;
     // Under Xlib's lock, so that no error is being handled on another thread while the handler changes.
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     gPrevious.store(XSetErrorHandler(&Handle));
     gInstalled.store(true);
+}
+
+void AddPrivateDisplay(void* opened)
+{
+    auto* display = static_cast<::Display*>(opened);
+    if (display == nullptr)
+        return;
+    const std::lock_guard<std::mutex> lock(gInstallMutex);
+    for (auto& entry : gPrivateDisplays)
+    {
+        ::Display* expected = nullptr;
+        if (entry.compare_exchange_strong(expected, display))
+            break;
+    }
+    if (!gInstalled.load())
+    {
+        gPrevious.store(XSetErrorHandler(&Handle));
+        gInstalled.store(true);
+    }
+}
+
+void RemovePrivateDisplay(void* opened)
+{
+    auto* display = static_cast<::Display*>(opened);
+    for (auto& entry : gPrivateDisplays)
+    {
+        ::Display* expected = display;
+        entry.compare_exchange_strong(expected, nullptr);
+    }
 }
 
 void Remove()

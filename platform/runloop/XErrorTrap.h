@@ -21,4 +21,8 @@ void Install(Logger logger);
 void Remove();
 // The errors dropped so far.
 int DroppedErrors();
+// A connection of the plug-in's own besides the toolkit's (a worker's): its errors are logged and dropped too,
+// from any thread, until it is removed (before it is closed). Installs the handler when it is not yet.
+void AddPrivateDisplay(void* display);
+void RemovePrivateDisplay(void* display);
 } // namespace platform::XErrorTrap

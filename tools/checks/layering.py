@@ -94,15 +94,15 @@ def is_base_controller(target):
     return target.split("/")[-1] == "BaseController.h"
 
 
-# The controller's parts that reach it only through a host face or the peers they are given at construction
+# The controller's parts that reach it only through the faces of the peers they are given at construction
 # (files of wrapperlib/src/VST3, by name without suffix).
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionPresets", "ControllerEditor",
     "ControllerEngineSlots", "ControllerFaces", "ControllerHardwareDuties", "ControllerHardwareOutput",
-    "ControllerHardwarePartHost", "ControllerManagers", "ControllerMidiLearn",
+    "ControllerManagers", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
-    "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamRegistry",
-    "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerParts",
+    "ControllerParamManager", "ControllerParamRegistry",
+    "ControllerPeripherals", "ControllerParts",
     "ControllerStandaloneLink", "StandaloneLinkFaces", "ControllerState", "ControllerUndoPresets",
     "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }

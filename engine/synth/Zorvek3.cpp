@@ -499,8 +499,10 @@ const dsp::ProcessContext& Zorvek3::WithReplayedKeys(const dsp::ProcessContext& 
 
 // ---- block processing
 
-void Zorvek3::Run(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs, uint32_t inputCount,
-                  float* const* outputs, uint32_t outputCount, uint32_t blockSize)
+namespace
+{
+dsp::ProcessContext Wired(const dsp::ProcessContext& context, float* const* inputs, uint32_t inputCount,
+                          float* const* outputs, uint32_t outputCount, uint32_t blockSize)
 {
     dsp::ProcessContext local = context;
     local.mInputs = inputs;
@@ -512,7 +514,74 @@ void Zorvek3::Run(dsp::Module& module, const dsp::ProcessContext& context, float
     local.mAuxOutputs = nullptr;
     local.mAuxOutputCount = 0;
     local.mBlockSize = blockSize;
-    dsp::RunModule(module, local);
+    return local;
+}
+} // namespace
+
+void Zorvek3::Run(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs, uint32_t inputCount,
+                  float* const* outputs, uint32_t outputCount, uint32_t blockSize)
+{
+    dsp::RunModule(module, Wired(context, inputs, inputCount, outputs, outputCount, blockSize));
+}
+
+bool Zorvek3::Prepare(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs,
+                      uint32_t inputCount, float* const* outputs, uint32_t outputCount, uint32_t blockSize)
+{
+    const dsp::ProcessContext local = Wired(context, inputs, inputCount, outputs, outputCount, blockSize);
+    return module.UpdateParameters(local) && module.CanRun(local);
+}
+
+void Zorvek3::Finish(dsp::Module& module)
+{
+    module.SetNeedsUpdate(false);
+    module.SetAllParametersDirty(false);
+}
+
+void Zorvek3::RenderAmplifier(const dsp::ProcessContext& context, uint32_t blockSize)
+{
+    VCAEnv303& envelope = AmpEnvelope();
+    OutputNoise& noise = Child<kNoise>();
+    VCA303& vca = Child<kVca>();
+    float* envelopeOut = mMid[kAmpEnvelope];
+    float* filtered = mMid[kFilteredVoice];
+    float* amplified = mMid[kAmpOut];
+    // The envelope takes its parameters at the block's start (its accent input is the last block's).
+    const bool noiseReady = Prepare(noise, context, nullptr, 0, &mMid[kNoiseOut], 1, blockSize);
+    const bool vcaReady = Prepare(vca, context, mVcaInputs.data(), 2, &amplified, 1, blockSize);
+    if (mAmpEnvelopeReady && noiseReady && vcaReady && blockSize <= envelope.GetCapacity() &&
+        blockSize <= noise.GetCapacity() && blockSize <= vca.GetCapacity())
+    {
+        VCAEnv303::Chain envelopeChain = envelope.BeginChain();
+        OutputNoise::Chain noiseChain = noise.BeginChain();
+        VCA303::Chain vcaChain = vca.BeginChain();
+        for (uint32_t i = 0; i < blockSize; ++i)
+        {
+            const float e = envelopeChain.Next(i);
+            envelopeOut[i] = e;
+            const float x = filtered[i] + noiseChain.Next();
+            filtered[i] = x;
+            amplified[i] = vcaChain.Next(x, e);
+        }
+        envelope.EndChain(envelopeChain);
+        noise.EndChain(noiseChain);
+        vca.EndChain(vcaChain);
+    }
+    else
+    {
+        if (mAmpEnvelopeReady)
+            envelope.Process(Wired(context, mVcaEnvInputs.data(), 2, &envelopeOut, 1, blockSize));
+        if (noiseReady)
+            noise.Process(Wired(context, nullptr, 0, &mMid[kNoiseOut], 1, blockSize));
+        Add(filtered, mMid[kNoiseOut], blockSize);
+        if (vcaReady)
+            vca.Process(Wired(context, mVcaInputs.data(), 2, &amplified, 1, blockSize));
+    }
+    if (mAmpEnvelopeReady)
+        Finish(envelope);
+    if (noiseReady)
+        Finish(noise);
+    if (vcaReady)
+        Finish(vca);
 }
 
 bool Zorvek3::IsRealtimeThread(std::thread::id thread) const
@@ -610,7 +679,7 @@ bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
     {
         VCAEnv303& ampEnvelope = AmpEnvelope();
         float* ampEnvelopeOut = mMid[kAmpEnvelope];
-        Run(ampEnvelope, context, mVcaEnvInputs.data(), 2, &ampEnvelopeOut, 1, b2);
+        mAmpEnvelopeReady = Prepare(ampEnvelope, context, mVcaEnvInputs.data(), 2, &ampEnvelopeOut, 1, b2);
 
         DelaySub(mFull[kOscSub], b4);
         Add(mFull[kOscMain], mFull[kOscSub], b4);
@@ -631,9 +700,7 @@ bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
         else if (!mStage2Active)
             std::copy(mFull[kFilterOut], mFull[kFilterOut] + b2, filtered);
 
-        Run(Child<kNoise>(), context, nullptr, 0, &mMid[kNoiseOut], 1, b2);
-        Add(filtered, mMid[kNoiseOut], b2);
-        Run(Child<kVca>(), context, mVcaInputs.data(), 2, &mMid[kAmpOut], 1, b2);
+        RenderAmplifier(context, b2);
 
         float* bus = mMid[kVoiceBus];
         std::copy(mMid[kAmpOut], mMid[kAmpOut] + b2, bus);

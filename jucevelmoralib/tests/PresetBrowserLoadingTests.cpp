@@ -356,7 +356,9 @@ TEST_F(PresetBrowserLoadingTest, EncoderStepsAccumulateFractionsAndWrap)
 TEST_F(PresetBrowserLoadingTest, StepsAndArrowKeysGoToThePlaylistInPlaylistMode)
 {
     Leads(3);
+    EXPECT_FALSE(mController->IsPlaylistMode());
     mPlaylist.playlistMode = true;
+    EXPECT_TRUE(mController->IsPlaylistMode());
     mController->StepPreset(2, 0.0f);
     mController->StepPreset(-1, 0.0f);
     mController->StepPreset(0, 0.0f);
@@ -370,8 +372,14 @@ TEST_F(PresetBrowserLoadingTest, StepsAndArrowKeysGoToThePlaylistInPlaylistMode)
     EXPECT_TRUE(mController->GetHighlightedPresetId().mName.empty());
 
     mPlaylist.playlistMode = false;
+    EXPECT_FALSE(mController->IsPlaylistMode());
     EXPECT_FALSE(mController->HandleBrowseCommand(juce::KeyPress::downKey));
     EXPECT_EQ(mManager.keys, (std::vector<int> {juce::KeyPress::downKey}));
+    // Without a playlist controller nothing drives the browsing.
+    mPlaylist.playlistMode = true;
+    mController->SetPlaylist(nullptr);
+    EXPECT_FALSE(mController->IsPlaylistMode());
+    mController->SetPlaylist(&mPlaylist);
 
     // Entering browsing keeps the playlist driving; a second press leaves it for the category tree.
     mPlaylist.playlistMode = true;

@@ -511,6 +511,8 @@ public:
     // The playlist controller of a start: on the model, the preset manager and this controller, its list of
     // playlists read.
     virtual std::unique_ptr<IBrowserPlaylist> CreatePlaylistController();
+    // The playlist drives the browsing: its steps and keys walk the current playlist.
+    virtual bool IsPlaylistMode() { return mPlaylistController && mPlaylistController->IsPlaylistMode(); }
     // The playlist's live mode takes the browser's steps.
     virtual bool IsLivePlaylistActive() { return mPlaylistController && mPlaylistController->IsLivePlaylistActive(); }
     bool LoadPresetOfRow(int index);

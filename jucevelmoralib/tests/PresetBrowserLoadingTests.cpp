@@ -66,6 +66,7 @@ public:
     void ValidateCurrentItem() override { calls.push_back("validate"); }
     void LoadNextPreset() override { calls.push_back("load next"); }
     void LoadPreviousPreset() override { calls.push_back("load previous"); }
+    void PublishCurrentItem() override { calls.push_back("publish"); }
     int GetCurrentItemIndex() override { return 0; }
     int GetItemCount() override { return 3; }
     PresetDataId GetCurrentItemId() override { return {}; }
@@ -406,7 +407,8 @@ TEST_F(PresetBrowserLoadingTest, BrowseButtonsTellThePresetManagerFirstOutsidePl
     mController->BrowseNext(false);
     mController->BrowsePrevious(false);
     EXPECT_TRUE(mManager.keys.empty());
-    EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"load next", "load previous"}));
+    // After each step the playlist's views learn the current item (a step may stop on a song row).
+    EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"load next", "publish", "load previous", "publish"}));
 }
 
 TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)

@@ -78,6 +78,8 @@ public:
     // no preset; nothing at the first item).
     virtual void LoadNextPreset() = 0;
     virtual void LoadPreviousPreset() = 0;
+    // Tells the views which item is current (a step may pass song rows without loading anything).
+    virtual void PublishCurrentItem() = 0;
     // The current item's index, identity and display text.
     virtual int GetCurrentItemIndex() = 0;
     virtual int GetItemCount() = 0;

@@ -746,6 +746,7 @@ void PresetBrowserController::BrowsePrevious(bool presetsOnly)
             mPlaylistController->LoadSongStep(false);
         else
             mPlaylistController->LoadPreviousPreset();
+        mPlaylistController->PublishCurrentItem();
         return;
     }
     if (mPresetManager)
@@ -764,6 +765,7 @@ void PresetBrowserController::BrowseNext(bool presetsOnly)
             mPlaylistController->LoadSongStep(true);
         else
             mPlaylistController->LoadNextPreset();
+        mPlaylistController->PublishCurrentItem();
         return;
     }
     if (mPresetManager)

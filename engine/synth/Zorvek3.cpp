@@ -330,13 +330,18 @@ void Zorvek3::DelaySub(float* samples, uint32_t count)
     const auto length = static_cast<uint32_t>(mSubDelayLine.size());
     if (mSubDelay == 0 || length <= mSubDelay)
         return;
+    // The read position trails the write position by the delay; both in locals, stepped without a division.
+    float* line = mSubDelayLine.data();
+    uint32_t write = mSubDelayWrite;
+    uint32_t read = write >= mSubDelay ? write - mSubDelay : write + length - mSubDelay;
     for (uint32_t i = 0; i < count; ++i)
     {
-        mSubDelayLine[mSubDelayWrite] = samples[i];
-        const uint32_t read = (mSubDelayWrite + length - mSubDelay) % length;
-        samples[i] = mSubDelayLine[read];
-        mSubDelayWrite = mSubDelayWrite + 1 == length ? 0 : mSubDelayWrite + 1;
+        line[write] = samples[i];
+        samples[i] = line[read];
+        write = write + 1 == length ? 0 : write + 1;
+        read = read + 1 == length ? 0 : read + 1;
     }
+    mSubDelayWrite = write;
 }
 
 // ---- parameters per block
@@ -741,6 +746,8 @@ bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
         const float* effects = c == 0 ? mMid[kEffectsLeft] : mMid[kEffectsRight];
         float* line = mAlignLines[c].data();
         uint32_t write = mAlignWrite;
+        const uint32_t delay = length == 0 ? 0 : mAlignDelay % length;
+        uint32_t read = write >= delay ? write - delay : write + length - delay;
         for (uint32_t i = 0; i < count; ++i)
         {
             const float y = effects[i] * gain[i];
@@ -755,8 +762,9 @@ bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
             }
             line[write] = sample;
             if (out != nullptr)
-                out[i] = line[(write + length - mAlignDelay) % length];
+                out[i] = line[read];
             write = write + 1 == length ? 0 : write + 1;
+            read = read + 1 == length ? 0 : read + 1;
         }
         if (c == 1)
             mAlignWrite = write;

@@ -152,7 +152,7 @@ inline float VCAEnv303::Chain::Next(uint32_t i)
         }
         else
         {
-            b = (1.0f - dsp::voicemath::FastPow2(-1.7312341f * mainPhase)) / kAttackNorm;
+            b = (1.0f - dsp::inregisters::FastPow2(-1.7312341f * mainPhase)) / kAttackNorm;
             held = b;
             mainPhase += attackIncrement;
             if (mainPhase >= 1.0f)
@@ -163,7 +163,7 @@ inline float VCAEnv303::Chain::Next(uint32_t i)
         }
         break;
     case kMainDecay:
-        b = 2.0696068f / (dsp::voicemath::FastPow2(0.097080424f + 14.430059f * mainPhase) + 1.0f);
+        b = 2.0696068f / (dsp::inregisters::FastPow2(0.097080424f + 14.430059f * mainPhase) + 1.0f);
         held = b;
         mainPhase += decayIncrement;
         if (mainPhase >= 1.0f)
@@ -173,7 +173,7 @@ inline float VCAEnv303::Chain::Next(uint32_t i)
         }
         break;
     case kMainRelease:
-        b = (1.0f - (1.0f - dsp::voicemath::FastPow2(-2.88539f * mainPhase)) / 0.86466473f) * held;
+        b = (1.0f - (1.0f - dsp::inregisters::FastPow2(-2.88539f * mainPhase)) / 0.86466473f) * held;
         mainPhase += releaseIncrement;
         if (mainPhase >= 1.0f)
         {
@@ -210,7 +210,7 @@ inline float VCAEnv303::Chain::Next(uint32_t i)
         }
         break;
     case kAccentDecay:
-        d = dsp::voicemath::FastPow2(-22.950039f * accentPhase) * peak;
+        d = dsp::inregisters::FastPow2(-22.950039f * accentPhase) * peak;
         accentPhase += accentDecayIncrement;
         if (accentPhase >= 1.0f)
         {

@@ -155,15 +155,8 @@ void BaseController::ReleaseEngines()
     auto plugIns = std::move(mPlugInsManager);
     ShareManagers();
     plugIns.reset();
-    // The engines that called the parts are gone.
-    mParts.reset();
-}
-
-void BaseController::MakeParts()
-{
-    mParts = std::make_unique<ControllerParts>(
-        EngineHostingPeers {mFaces.mCore, mRegistry, mParams, mEngines, mFaces.mEngineFeedback, &mLearn},
-        CurrentManagers());
+    // The engines that called the engine stage are gone.
+    mParts.DropEngineStage();
 }
 
 void BaseController::ApplyEngineProgramChange(int32_t channel, int32_t program)
@@ -299,7 +292,7 @@ bool BaseController::InitProcessing()
     AddBuses(nullptr);
 
     ReleaseEngines();
-    MakeParts();
+    mParts.MakeEngineStage(mFaces, CurrentManagers());
     mPlugInsManager = std::make_unique<PlugInsManager>();
     mPlugInsManager->SetLibraryResolver(
         [this](const std::string& type, std::string& outPath) { return ResolveLibrary(type, outPath); });
@@ -308,7 +301,7 @@ bool BaseController::InitProcessing()
     mPlugInsMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
     if (UsesAudioPreview() && mPreviewStreamer == nullptr)
         mPreviewStreamer = std::make_unique<JuceVelmoraLib::AudioPreviewPlayer>();
-    for (auto& slot : mEngines.GetStates())
+    for (auto& slot : mParts.mEngines.GetStates())
     {
         slot.mFadeState.exchange(FadeState::Playing);
         slot.mResumeRequested.store(false);
@@ -317,12 +310,12 @@ bool BaseController::InitProcessing()
         slot.mPreparedTag.store(0);
         slot.mActiveTag.store(0);
     }
-    mEngines.GetMixMarkers() = MixMarkers();
+    mParts.mEngines.GetMixMarkers() = MixMarkers();
 
-    if (mRegistry.Slots()[0].mPolyLimiter)
-        mRegistry.Slots()[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
+    if (mParts.mRegistry.Slots()[0].mPolyLimiter)
+        mParts.mRegistry.Slots()[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
 
-    if (!mPlugInsManager->Init(&mParts->EngineHosting(), mPerformance))
+    if (!mPlugInsManager->Init(&mParts.EngineHosting(), mPerformance))
     {
         CLOG("init", LogLevel::Error, "mPlugInsManager->Init(this) failed: BaseController:", __LINE__,
              " [ Velmora::WrapperLib::BaseController::InitProcessing ] ");
@@ -344,7 +337,7 @@ bool BaseController::InitProcessing()
         CLOG("timing", LogLevel::Info, "Audio Engine Creation ", ms, " ms");
     }
 
-    if (const EngineCache* cache = mRegistry.Slots()[0].mEngineCache.get())
+    if (const EngineCache* cache = mParts.mRegistry.Slots()[0].mEngineCache.get())
     {
         for (const auto& [processor, counts] : cache->GetCounts())
             mPlugInsManager->SetCacheCounts(processor, {counts.first, counts.second});
@@ -355,19 +348,19 @@ bool BaseController::InitProcessing()
         mPlugInsManager->SetWaitForAsyncLoad(cache->GetWaitForAsyncLoad());
     }
 
-    mProcessDataManager->SetUp(&mParts->EngineHosting(), mPlugInsManager.get());
-    if (mOwnedMappingMgr)
-        mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
+    mProcessDataManager->SetUp(&mParts.EngineHosting(), mPlugInsManager.get());
+    if (mParts.mMappingMgr)
+        mProcessDataManager->SetMappingView(&mParts.mMappingMgr->GetAudioView());
     // What slot 0's actions set in answer to a host edit the engine side sets, in the host's own block: the
     // controller hears of a host's edit late (a host tells it when it shows the value, and the edit waits for the
     // message thread), after later edits have reached the engine.
     auto followUps = std::make_unique<HostEditFollowUps>();
-    for (const auto& action : mRegistry.Slots()[0].mActions)
+    for (const auto& action : mParts.mRegistry.Slots()[0].mActions)
         if (auto* reseter = dynamic_cast<ParamReseter*>(action.get()))
             reseter->HandHostEditsTo(*followUps);
     mProcessDataManager->SetHostEditFollowUps(std::move(followUps));
     mPlugInsMixer->mLoadReportId =
-        mParams.GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
+        mParts.mParams.GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
     mPlugInsMixer->mPerformance = mPerformance;
 
     mPlugInsManager->LockSlotForControl(true, 0);
@@ -394,7 +387,7 @@ bool BaseController::InitProcessing()
         }
         // Bound here so that the engine follows the parameters even when no value transfer comes next.
         mPlugInsManager->BindSlotParameters(mPlugInsManager->GetEngineList()[0],
-                                            EngineSlotView {0, mRegistry.Slots()[0].mInstrumentId});
+                                            EngineSlotView {0, mParts.mRegistry.Slots()[0].mInstrumentId});
         SyncIgnoredOnLoadValues(0, *handler);
     }
     return result;
@@ -509,10 +502,10 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
                 mProcessDataManager->SetFeedbackStreamCount(slot, static_cast<uint32_t>(streams->size()), working);
         try
         {
-            BindStreams(mRegistry.Slots()[0].mInstrumentId, 0);
+            BindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
             for (uint32_t slot = 1; mPlugInsManager && slot < mPlugInsManager->GetSlotCount(); ++slot)
-                if (mRegistry.Slots()[slot].mInstrumentId != 0)
-                    BindStreams(mRegistry.Slots()[slot].mInstrumentId, slot);
+                if (mParts.mRegistry.Slots()[slot].mInstrumentId != 0)
+                    BindStreams(mParts.mRegistry.Slots()[slot].mInstrumentId, slot);
         }
         catch (const std::exception& error)
         {
@@ -528,9 +521,9 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     // announces such blocks or processes offline.
     const bool sliced = setup.maxSamplesPerBlock > static_cast<int32>(PlugInsMixer::kMaxBlock) ||
                         setup.processMode == Vst::kOffline;
-    mBlockSlice.Prepare(sliced ? kMaxSlicedEvents : 0, sliced ? mRegistry.HostParameters().Count() + 1 : 0);
-    mEngines.GetMixContext().fastFadeStep = 200.0f / working;
-    mEngines.GetMixContext().slowFadeStep = 0.5f / working;
+    mBlockSlice.Prepare(sliced ? kMaxSlicedEvents : 0, sliced ? mParts.mRegistry.HostParameters().Count() + 1 : 0);
+    mParts.mEngines.GetMixContext().fastFadeStep = 200.0f / working;
+    mParts.mEngines.GetMixContext().slowFadeStep = 0.5f / working;
     return result;
 }
 
@@ -572,14 +565,14 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
         mPlugInsMixer->SetActive(state != 0);
         if (!state)
         {
-            for (uint32_t slot = 0; slot < mEngines.GetStates().size(); ++slot)
+            for (uint32_t slot = 0; slot < mParts.mEngines.GetStates().size(); ++slot)
             {
-                mEngines.GetMixMarkers().crossfade[slot] = 0;
-                mEngines.GetMixContext().state[slot] = 0;
-                mEngines.GetMixContext().fadeKind[slot] = 0;
-                mEngines.GetStates()[slot].mFadeState.exchange(FadeState::Playing);
-                mEngines.GetStates()[slot].mResumeRequested.store(false);
-                mEngines.GetStates()[slot].mSwapState.exchange(SwapState::ToCollect);
+                mParts.mEngines.GetMixMarkers().crossfade[slot] = 0;
+                mParts.mEngines.GetMixContext().state[slot] = 0;
+                mParts.mEngines.GetMixContext().fadeKind[slot] = 0;
+                mParts.mEngines.GetStates()[slot].mFadeState.exchange(FadeState::Playing);
+                mParts.mEngines.GetStates()[slot].mResumeRequested.store(false);
+                mParts.mEngines.GetStates()[slot].mSwapState.exchange(SwapState::ToCollect);
             }
             // The replaced engines are collected on the GUI thread.
             if (mMessageListener)
@@ -597,8 +590,8 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     }
     if (state && IsFennickHost() && mPanicParamId != kNoParamId)
     {
-        mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
-        mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(0.0f));
+        mParts.mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
+        mParts.mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(0.0f));
     }
     return kResultOk;
 }
@@ -640,7 +633,7 @@ bool BaseController::RenderEngines(Vst::ProcessData& data, int32 programEnd)
     {
         ApplySlotTransitions();
         RequestFades();
-        const bool ran = mPlugInsMixer->Process(data, mEngines.GetMixContext());
+        const bool ran = mPlugInsMixer->Process(data, mParts.mEngines.GetMixContext());
         AdvanceFades(static_cast<uint32_t>(numSamples));
         return ran;
     }
@@ -657,7 +650,7 @@ bool BaseController::RenderEngines(Vst::ProcessData& data, int32 programEnd)
         start += length;
         ApplySlotTransitions();
         RequestFades();
-        const bool ran = mPlugInsMixer->Process(piece, mEngines.GetMixContext());
+        const bool ran = mPlugInsMixer->Process(piece, mParts.mEngines.GetMixContext());
         AdvanceFades(static_cast<uint32_t>(length));
         anyRan = anyRan || ran;
         if (!ran)
@@ -742,7 +735,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 {
     // The host's audio thread: lines logged from here go through the logger's fixed audio queue.
     const CLog::ScopedAudioThread audioThread;
-    mEngines.NoteAudioStarted();
+    mParts.mEngines.NoteAudioStarted();
     if (mProcessDataManager)
         mProcessDataManager->NoteAudioBlock();
     // MIDI controllers the host sends as proxy parameters are mapped on the GUI thread.
@@ -831,9 +824,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             bool ran = false;
             if (!mApplyingPresetData && !skipEngine)
             {
-                mEngines.GetMixContext().hostKind = mHostFamily;
-                mEngines.GetMixContext().workerAllowed = mMultiCore.load(std::memory_order_relaxed);
-                mEngines.GetMixContext().waitForAsyncLoad = mPlugInsManager->GetWaitForAsyncLoad();
+                mParts.mEngines.GetMixContext().hostKind = mHostFamily;
+                mParts.mEngines.GetMixContext().workerAllowed = mMultiCore.load(std::memory_order_relaxed);
+                mParts.mEngines.GetMixContext().waitForAsyncLoad = mPlugInsManager->GetWaitForAsyncLoad();
                 // Input buses this plug-in never declared are not handed to the engines.
                 struct InputCountGuard
                 {
@@ -845,7 +838,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                     data.numInputs = 0;
                 ran = RenderEngines(data, programEnd);
             }
-            mEngines.NoteEnginesRan(ran);
+            mParts.mEngines.NoteEnginesRan(ran);
             if (!ran || !mIsInitialized || !mSampleRateSupported)
             {
                 const bool passThrough = mPassesInputThrough.load(std::memory_order_relaxed);
@@ -933,11 +926,11 @@ void BaseController::DrainAudioNotices()
         mMidiConfig->PublishAudioView();
     DrainControllerProxies();
     // A mapping view the audio side still held back at the last change is published now.
-    if (mOwnedMappingMgr && mOwnedMappingMgr->HasPendingAudioView())
-        mOwnedMappingMgr->PublishAudioView();
+    if (mParts.mMappingMgr && mParts.mMappingMgr->HasPendingAudioView())
+        mParts.mMappingMgr->PublishAudioView();
     if (mNoteActivity.exchange(false, std::memory_order_acq_rel))
-        if (const auto id = mParams.GetReservedParamId(ReservedIndex::MidiEvent, 0))
-            mParams.SetParamValue(ParamChangeSource::Midi, *id, ParamValue(1.0f));
+        if (const auto id = mParts.mParams.GetReservedParamId(ReservedIndex::MidiEvent, 0))
+            mParts.mParams.SetParamValue(ParamChangeSource::Midi, *id, ParamValue(1.0f));
     if (mSliceOverflowSeen.exchange(false))
         CLOG("process", LogLevel::Error,
              "a long host block carried more events or parameter changes than its "

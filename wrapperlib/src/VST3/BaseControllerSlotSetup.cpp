@@ -204,8 +204,8 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
     if (instrumentId != current || reload)
     {
         JuceVelmoraLib::Performance::ScopedTimer timer(("Reload params " + name).c_str(), mPerformance, LogLevel::Info);
-        if (!shadow && mParams.GetMappingManager() != nullptr)
-            mParams.GetMappingManager()->ClearSlot(slot);
+        if (!shadow && mParts.mParams.GetMappingManager() != nullptr)
+            mParts.mParams.GetMappingManager()->ClearSlot(slot);
 
         bool parsed = false;
         std::string paramFile;
@@ -249,9 +249,9 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
     }
 
     // The mappings prepared here become the slot's when the load is made live.
-    if (instrumentId != previous && mParams.GetMappingManager() != nullptr)
+    if (instrumentId != previous && mParts.mParams.GetMappingManager() != nullptr)
     {
-        mParams.GetMappingManager()->InitializeSlot(slot, effective);
+        mParts.mParams.GetMappingManager()->InitializeSlot(slot, effective);
         record.mMappingReload = true;
     }
 

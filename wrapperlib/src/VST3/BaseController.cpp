@@ -254,15 +254,15 @@ ControllerManagers BaseController::CurrentManagers()
 {
     ControllerManagers managers;
     managers.mPresets = mPresetManager;
-    managers.mOwnedPresets = mOwnedPresetManager.get();
-    managers.mKeyboardPresets = dynamic_cast<IKeyboardPresets*>(mOwnedPresetManager.get());
+    managers.mOwnedPresets = mParts.mOwnedPresetManager.get();
+    managers.mKeyboardPresets = dynamic_cast<IKeyboardPresets*>(mParts.mOwnedPresetManager.get());
     managers.mStateServices = mStateServices;
     managers.mMidiConfig = mMidiConfig;
     managers.mGui = mGui;
     managers.mListener = mMessageListener.get();
     managers.mTimers = mMessageListener.get();
-    managers.mPlugIns = mPlugInsManager.get();
-    managers.mProcessData = mProcessDataManager.get();
+    managers.mPlugIns = mParts.mPlugInsManager.get();
+    managers.mProcessData = mParts.mProcessDataManager.get();
     managers.mPerformance = mPerformance;
     managers.mNotifier = mParts.mParams.GetNotifier();
     managers.mOutputMidi = mParts.mOutputMidi.GetManager();
@@ -284,7 +284,7 @@ void BaseController::RestoreStateModifiedMark()
 
 void BaseController::ReleaseOwnedPresetManager()
 {
-    auto owned = std::move(mOwnedPresetManager);
+    auto owned = std::move(mParts.mOwnedPresetManager);
     ShareManagers();
 }
 
@@ -363,9 +363,9 @@ BaseController::~BaseController()
     }
     // Without terminate the preset loader's worker still runs: it stops before the rest goes.
     AttachUndoPresets(false);
-    if (mPresetManager == mOwnedPresetManager.get())
+    if (mPresetManager == mParts.mOwnedPresetManager.get())
         SetPresetManagerLink(nullptr);
-    if (mStateServices == mOwnedPresetManager.get())
+    if (mStateServices == mParts.mOwnedPresetManager.get())
         SetStateServices(nullptr);
     mParts.mActionPresets.Detach();
     ReleaseOwnedPresetManager();
@@ -702,22 +702,22 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     if (mOwnedPerformance)
         static_cast<JuceVelmoraLib::Performance::PerformanceManagerImpl*>(mOwnedPerformance.get())->StartPolling();
     // The preset manager: the controller's preset link and the state's services.
-    if (!mOwnedPresetManager)
+    if (!mParts.mOwnedPresetManager)
     {
-        mOwnedPresetManager = MakePresetManager(mParts.mPresetPeers);
+        mParts.mOwnedPresetManager = MakePresetManager(mParts.mPresetPeers);
         ShareManagers();
         // Links wired in from outside beforehand stay.
-        if (mOwnedPresetManager && mPresetManager == nullptr)
-            SetPresetManagerLink(mOwnedPresetManager.get());
-        if (mOwnedPresetManager && mStateServices == nullptr)
-            SetStateServices(mOwnedPresetManager.get());
-        mParts.mActionPresets.Attach(mOwnedPresetManager.get());
+        if (mParts.mOwnedPresetManager && mPresetManager == nullptr)
+            SetPresetManagerLink(mParts.mOwnedPresetManager.get());
+        if (mParts.mOwnedPresetManager && mStateServices == nullptr)
+            SetStateServices(mParts.mOwnedPresetManager.get());
+        mParts.mActionPresets.Attach(mParts.mOwnedPresetManager.get());
         // Slot 0's actions were made before the preset manager: those that listen to it join now.
         if (mParts.mActionPresets.IsAttached())
             for (const auto& action : mParts.mRegistry.Slots()[0].mActions)
                 action->OnPresetManagerAttached();
     }
-    AttachUndoPresets(mOwnedPresetManager != nullptr);
+    AttachUndoPresets(mParts.mOwnedPresetManager != nullptr);
     // From here on the start's waits for another process's lock on the preset database share one budget:
     // past it the instance goes on and its library catches up once the lock goes.
     std::optional<JuceVelmoraLib::ScopedWaitBudget> databaseWaits;
@@ -765,8 +765,8 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
 
     if (mMidiConfig == nullptr)
     {
-        mOwnedMidiConfig = CreateMidiConfigManager();
-        mMidiConfig = mOwnedMidiConfig.get();
+        mParts.mOwnedMidiConfig = CreateMidiConfigManager();
+        mMidiConfig = mParts.mOwnedMidiConfig.get();
         ShareManagers();
     }
     if (mMidiConfig != nullptr)
@@ -774,7 +774,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     LoadOutputMidiControllers();
     if (mParts.mHardware.GetManager() != nullptr)
         mParts.mHardware.GetManager()->SendSoftConnect(true);
-    auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get());
     if (presets != nullptr)
         presets->SetHardwareFilterDisplay(0.0f);
 
@@ -919,17 +919,17 @@ tresult PLUGIN_API BaseController::terminate()
         CLOG("internal", LogLevel::Error, "could not terminate");
         result = kResultFalse;
     }
-    if (mMidiConfig == mOwnedMidiConfig.get())
+    if (mMidiConfig == mParts.mOwnedMidiConfig.get())
         mMidiConfig = nullptr;
     {
-        auto owned = std::move(mOwnedMidiConfig);
+        auto owned = std::move(mParts.mOwnedMidiConfig);
         ShareManagers();
     }
     // The preset manager goes last; its loader was stopped first.
     AttachUndoPresets(false);
-    if (mPresetManager == mOwnedPresetManager.get())
+    if (mPresetManager == mParts.mOwnedPresetManager.get())
         SetPresetManagerLink(nullptr);
-    if (mStateServices == mOwnedPresetManager.get())
+    if (mStateServices == mParts.mOwnedPresetManager.get())
         SetStateServices(nullptr);
     mParts.mActionPresets.Detach();
     ReleaseOwnedPresetManager();
@@ -1104,7 +1104,7 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
         outInstrumentIds.push_back(kProductInstrumentId);
     }
     // The preset browser controller, owned by the preset manager, opens "db.db3" in the preset root.
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get());
     if (manager == nullptr)
         return true;
     try
@@ -1153,7 +1153,7 @@ bool BaseController::StartsPresetDatabaseInBackground(const Velmora::Resources& 
 void BaseController::CreatePresetBrowserController(const std::string& databasePath,
                                                    const std::vector<std::string>& instrumentNames)
 {
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get());
     if (manager == nullptr)
         return;
     JuceVelmoraLib::PresetBrowserControllerSeams seams;
@@ -1169,9 +1169,9 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
     manager->SetPresetBrowserController(std::move(owned));
     // The population reads it, and a synchronous start populates before returning.
     browser.SetDatabaseExisted(mPresetDatabaseExisted);
-    mOwnedPresetManager->OnBrowserControllerCreated(browser);
+    mParts.mOwnedPresetManager->OnBrowserControllerCreated(browser);
     if (browser.Start(databasePath, instrumentNames, background))
-        mOwnedPresetManager->OnBrowserControllerStarted(browser);
+        mParts.mOwnedPresetManager->OnBrowserControllerStarted(browser);
 }
 
 void BaseController::SetGuiBuilding(bool building)

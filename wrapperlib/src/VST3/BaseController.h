@@ -451,9 +451,9 @@ public:
     // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
     bool RenderEngines(Steinberg::Vst::ProcessData& data, int32_t programEnd = 0);
 
-    PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
-    ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
-    PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
+    PlugInsManager* GetPlugInsManager() { return mParts.mPlugInsManager.get(); }
+    ProcessDataManager* GetProcessDataManager() { return mParts.mProcessDataManager.get(); }
+    PlugInsMixer* GetPlugInsMixer() { return mParts.mPlugInsMixer.get(); }
     EngineSlotState& GetEngineSlotState(uint32_t slot) { return mParts.mEngines.GetStates()[slot < 3 ? slot : 0]; }
     // An engine swap of some slot was requested and has not completed.
     bool IsEngineSwapPending() const { return mParts.mEngines.IsSwapPending(); }
@@ -763,7 +763,7 @@ public:
     }
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const { return mMidiConfig; }
     // The preset manager the controller creates in initialize; null before and after.
-    IPluginPresetManager* GetPluginPresetManager() const { return mOwnedPresetManager.get(); }
+    IPluginPresetManager* GetPluginPresetManager() const { return mParts.mOwnedPresetManager.get(); }
     // How that preset manager is made; the product module installs it. Without it no preset manager exists.
     static void SetPresetManagerFactory(PresetManagerFactory factory);
     // What the preset code is built with, and its conversion of older presets (the product's converter).
@@ -913,7 +913,6 @@ protected:
     virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}
     bool mPresetLoadedMark = false;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
-    std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> mOwnedMidiConfig;
     // Where the user's writable files go: the resources folder's "tmp", else the ProgramData stand-in's.
     std::string mUserTmpFolder;
     std::unique_ptr<ContentLoader> mContentLoader;
@@ -931,8 +930,6 @@ protected:
     bool mStateReceived = false;
     int32_t mSetStateCount = 0;
     IStateServices* mStateServices = nullptr;
-    // Created in initialize, deleted last in terminate; mPresetManager and mStateServices point at it.
-    std::unique_ptr<IPluginPresetManager> mOwnedPresetManager;
     // Held while a state is written and while a state or preset record is applied.
     std::recursive_mutex mStateMutex;
 
@@ -951,10 +948,7 @@ protected:
     // The host id of the program parameter of channel 1, for the processing side; -1 without one.
     std::atomic<int64_t> mFirstProgramParamId {-1};
 
-    // Audio path. Destroyed mixer first, then the process data manager, then the plug-ins manager.
-    std::unique_ptr<PlugInsManager> mPlugInsManager;
-    std::unique_ptr<ProcessDataManager> mProcessDataManager;
-    std::unique_ptr<PlugInsMixer> mPlugInsMixer;
+    // Audio path (the engine hosting is the second stage of the parts).
     float mMinSampleRate = 44100.0f;
     float mMaxSampleRate = 384000.0f;
     bool mSampleRateSupported = true;

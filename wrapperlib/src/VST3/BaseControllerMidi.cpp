@@ -73,7 +73,7 @@ std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> BaseController::CreateMidiCo
 void BaseController::LoadMidiConfigurations(int32_t instrumentId)
 {
     JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
-    if (config == mOwnedMidiConfig.get())
+    if (config == mParts.mOwnedMidiConfig.get())
         config->SetAssignmentHost(&mParts.mLearn);
     if (!config->LoadAllMIDIConfigs(true))
         CLOG("midi", LogLevel::Error, "Some MIDI configuration files were refused");

@@ -29,18 +29,18 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
         return;
     // Values and messages queued for the engine before the load would reach it after the preset's own: they
     // go. Held-back notes stay only while smooth transitions keep the old engine sounding.
-    const bool clearMidi = !mPlugInsManager || mPlugInsManager->GetSlotCount() == 0 ||
-                           mPlugInsManager->GetPresetTransitionKind() == 0;
-    if (slot == 0 && mProcessDataManager)
+    const bool clearMidi = !mParts.mPlugInsManager || mParts.mPlugInsManager->GetSlotCount() == 0 ||
+                           mParts.mPlugInsManager->GetPresetTransitionKind() == 0;
+    if (slot == 0 && mParts.mProcessDataManager)
     {
         // Where the audio side is to take the values, it drops what is queued in the same step.
         if (CanSendValuesBetweenBlocks(0))
         {
             mQueueDropPending = clearMidi ? 2 : 1;
-            mProcessDataManager->DrainSlotOutput(0);
+            mParts.mProcessDataManager->DrainSlotOutput(0);
         }
         else
-            mProcessDataManager->ClearSlotQueues(0, clearMidi);
+            mParts.mProcessDataManager->ClearSlotQueues(0, clearMidi);
     }
     if (swap)
         SwapShadowSlot(slot);
@@ -49,14 +49,15 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
     {
         live.mEngineChangePending = false;
         // With audio running the audio side makes the swap at a block boundary.
-        if (mPlugInsManager && !mParts.mEngines.HasAudioStarted())
+        if (mParts.mPlugInsManager && !mParts.mEngines.HasAudioStarted())
         {
-            mPlugInsManager->ActivatePreparedEngine(slot);
-            if (slot < mPlugInsManager->GetSlotCount() && mPlugInsManager->GetEngineList()[slot].mHandler)
+            mParts.mPlugInsManager->ActivatePreparedEngine(slot);
+            if (slot < mParts.mPlugInsManager->GetSlotCount() && mParts.mPlugInsManager->GetEngineList()[slot].mHandler)
             {
-                if (PlugInHandler* handler = mPlugInsManager->GetSlotHandler(slot); handler && mProcessDataManager)
-                    mProcessDataManager->SetFeedbackStreamCount(slot, handler->GetFeedbackBufferCount(),
-                                                                mPlugInsManager->GetSampleRate());
+                if (PlugInHandler* handler = mParts.mPlugInsManager->GetSlotHandler(slot);
+                    handler && mParts.mProcessDataManager)
+                    mParts.mProcessDataManager->SetFeedbackStreamCount(slot, handler->GetFeedbackBufferCount(),
+                                                                       mParts.mPlugInsManager->GetSampleRate());
                 try
                 {
                     BindStreams(live.mInstrumentId, slot);
@@ -70,8 +71,8 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
     }
     if (slot > 0)
     {
-        if (mProcessDataManager)
-            mProcessDataManager->ClearSlotQueues(slot, clearMidi);
+        if (mParts.mProcessDataManager)
+            mParts.mProcessDataManager->ClearSlotQueues(slot, clearMidi);
         SetSlotActive(slot, live.mInstrumentId);
     }
     if (live.mMappingReload)
@@ -374,12 +375,12 @@ void BaseController::LockEngineSlots(bool lock, uint32_t slot)
         if (const auto id = mParts.mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
             mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
     }
-    if (!mPlugInsMixer || !mPlugInsManager || slot >= mParts.mEngines.GetStates().size())
+    if (!mParts.mPlugInsMixer || !mParts.mPlugInsManager || slot >= mParts.mEngines.GetStates().size())
         return;
-    mPlugInsManager->LockSlotForControl(lock, slot);
+    mParts.mPlugInsManager->LockSlotForControl(lock, slot);
     if (slot == 0)
         for (uint32_t other = 1; other < mParts.mEngines.GetStates().size(); ++other)
-            mPlugInsManager->LockSlotForControl(lock, other);
+            mParts.mPlugInsManager->LockSlotForControl(lock, other);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -442,8 +443,9 @@ void BaseController::UpdatePolyLimiters()
 
 bool BaseController::CanSendValuesBetweenBlocks(uint32_t slot) const
 {
-    if (!mPlugInsManager || !mParts.mEngines.HasAudioStarted() || mOfflineProcessing.load() || mApplyingPresetData ||
-        mPlugInsManager->GetPresetTransitionKind() != 0 || !mPlugInsManager->AudioRunsElsewhere())
+    if (!mParts.mPlugInsManager || !mParts.mEngines.HasAudioStarted() || mOfflineProcessing.load() ||
+        mApplyingPresetData || mParts.mPlugInsManager->GetPresetTransitionKind() != 0 ||
+        !mParts.mPlugInsManager->AudioRunsElsewhere())
         return false;
     for (uint32_t s = 0; s < kControllerSlotCount; ++s)
         if ((slot == 0 || s == slot) &&
@@ -455,19 +457,19 @@ bool BaseController::CanSendValuesBetweenBlocks(uint32_t slot) const
 void BaseController::DropQueuedInputNow()
 {
     const int32_t pending = std::exchange(mQueueDropPending, 0);
-    if (pending != 0 && mProcessDataManager)
-        mProcessDataManager->ClearSlotQueues(0, pending == 2);
+    if (pending != 0 && mParts.mProcessDataManager)
+        mParts.mProcessDataManager->ClearSlotQueues(0, pending == 2);
 }
 
 bool BaseController::SendValuesBetweenBlocks(uint32_t part)
 {
-    if (!mPlugInsManager || part >= kControllerSlotCount)
+    if (!mParts.mPlugInsManager || part >= kControllerSlotCount)
     {
         DropQueuedInputNow();
         return true;
     }
-    if (mProcessDataManager)
-        mProcessDataManager->SupersedeHostEditFollowUps();
+    if (mParts.mProcessDataManager)
+        mParts.mProcessDataManager->SupersedeHostEditFollowUps();
     UpdatePolyLimiters();
     bool ok = true;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
@@ -475,42 +477,42 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
         if (part != 0 && slot != part)
             continue;
         const int32_t instrument = mParts.mRegistry.Slots()[slot].mInstrumentId;
-        if (instrument == 0 || slot >= mPlugInsManager->GetSlotCount())
+        if (instrument == 0 || slot >= mParts.mPlugInsManager->GetSlotCount())
         {
-            if (mProcessDataManager)
-                mProcessDataManager->SetUpSlot(slot);
+            if (mParts.mProcessDataManager)
+                mParts.mProcessDataManager->SetUpSlot(slot);
             continue;
         }
-        PlugInSlot& entry = mPlugInsManager->GetEngineList()[slot];
+        PlugInSlot& entry = mParts.mPlugInsManager->GetEngineList()[slot];
         const EngineSlotView view {slot, instrument};
-        if (mPlugInsManager->PrepareSlotValues(entry, false, view))
+        if (mParts.mPlugInsManager->PrepareSlotValues(entry, false, view))
         {
             ForEachIgnoredOnLoadValue(slot, *entry.mHandler,
                                       [this, slot](const ParamDescriptor& descriptor, float engineValue) {
-                                          mPlugInsManager->AddPreparedKeptValue(slot, descriptor, engineValue);
+                                          mParts.mPlugInsManager->AddPreparedKeptValue(slot, descriptor, engineValue);
                                       });
             // The slot's set-up, and for slot 0 the queues' drop, go in with the values, in the same hold.
             ProcessDataManager::SlotSetUp setUp;
             const int32_t drop = slot == 0 ? std::exchange(mQueueDropPending, 0) : 0;
-            if (mProcessDataManager && mProcessDataManager->PrepareSlotSetUp(slot, setUp))
-                mPlugInsManager->SetPreparedFollowUp(slot, [this, &setUp, drop] {
+            if (mParts.mProcessDataManager && mParts.mProcessDataManager->PrepareSlotSetUp(slot, setUp))
+                mParts.mPlugInsManager->SetPreparedFollowUp(slot, [this, &setUp, drop] {
                     if (drop != 0)
-                        mProcessDataManager->DropQueuedInput(0, drop == 2);
-                    mProcessDataManager->ApplySlotSetUp(setUp);
+                        mParts.mProcessDataManager->DropQueuedInput(0, drop == 2);
+                    mParts.mProcessDataManager->ApplySlotSetUp(setUp);
                 });
-            ok = mPlugInsManager->SendPreparedSlotValues(entry, view) && ok;
+            ok = mParts.mPlugInsManager->SendPreparedSlotValues(entry, view) && ok;
             continue;
         }
         // A new binding first: the values go in as before, the slot held meanwhile.
         if (slot == 0)
             DropQueuedInputNow();
-        mPlugInsManager->LockSlotForControl(true, slot);
-        ok = mPlugInsManager->CheckSlotBinding(entry, false, view, ProgressCallback {}) && ok;
+        mParts.mPlugInsManager->LockSlotForControl(true, slot);
+        ok = mParts.mPlugInsManager->CheckSlotBinding(entry, false, view, ProgressCallback {}) && ok;
         if (entry.mHandler)
             SyncIgnoredOnLoadValues(slot, *entry.mHandler);
-        if (mProcessDataManager)
-            mProcessDataManager->SetUpSlot(slot);
-        mPlugInsManager->LockSlotForControl(false, slot);
+        if (mParts.mProcessDataManager)
+            mParts.mProcessDataManager->SetUpSlot(slot);
+        mParts.mPlugInsManager->LockSlotForControl(false, slot);
     }
     DropQueuedInputNow();
     if (part == 0)
@@ -522,25 +524,25 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
 bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVariant)
 {
     DropQueuedInputNow();
-    if (!mPlugInsManager)
+    if (!mParts.mPlugInsManager)
         return true;
-    if (mProcessDataManager)
-        mProcessDataManager->SupersedeHostEditFollowUps();
+    if (mParts.mProcessDataManager)
+        mParts.mProcessDataManager->SupersedeHostEditFollowUps();
     UpdatePolyLimiters();
 
     auto sendSlot = [this, presetVariant](uint32_t slot, const SlotView& slotView) {
         bool ok = true;
         const int32_t instrument = slotView.IsValid() ? slotView.mSlot->mInstrumentId : 0;
-        if (instrument != 0 && slot < mPlugInsManager->GetSlotCount())
+        if (instrument != 0 && slot < mParts.mPlugInsManager->GetSlotCount())
         {
-            PlugInSlot& entry = mPlugInsManager->GetEngineList()[slot];
-            ok = mPlugInsManager->CheckSlotBinding(entry, presetVariant, EngineSlotView {slot, instrument},
-                                                   ProgressCallback {});
+            PlugInSlot& entry = mParts.mPlugInsManager->GetEngineList()[slot];
+            ok = mParts.mPlugInsManager->CheckSlotBinding(entry, presetVariant, EngineSlotView {slot, instrument},
+                                                          ProgressCallback {});
             if (entry.mHandler && !slotView.mShadow)
                 SyncIgnoredOnLoadValues(slot, *entry.mHandler);
         }
-        if (mProcessDataManager)
-            mProcessDataManager->SetUpSlot(slot);
+        if (mParts.mProcessDataManager)
+            mParts.mProcessDataManager->SetUpSlot(slot);
         return ok;
     };
     if (!view.IsValid())
@@ -590,7 +592,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
 
 void BaseController::ApplyReadBackItems(uint32_t slot, bool displayList)
 {
-    const ReadBackLists& lists = mPlugInsManager->GetControlReadBackLists(slot);
+    const ReadBackLists& lists = mParts.mPlugInsManager->GetControlReadBackLists(slot);
     for (const ReadBackItem& item : displayList ? lists.mListB : lists.mListA)
     {
         const bool internal = (item.mParamIndex & kInternalParamBit) != 0;
@@ -617,12 +619,12 @@ void BaseController::ApplyReadBackItems(uint32_t slot, bool displayList)
 
 void BaseController::ApplyEngineOutputValues()
 {
-    if (!mPlugInsManager || (mPresetManager != nullptr && mPresetManager->IsAsyncLoading()))
+    if (!mParts.mPlugInsManager || (mPresetManager != nullptr && mPresetManager->IsAsyncLoading()))
         return;
     // Only fresh values: a stale read-back would undo edits the engine has not seen yet.
-    if (!mPlugInsManager->SwapReadBackSetsIfDone())
+    if (!mParts.mPlugInsManager->SwapReadBackSetsIfDone())
         return;
-    const uint32_t slots = std::min<uint32_t>(mPlugInsManager->GetSlotCount(), kControllerSlotCount);
+    const uint32_t slots = std::min<uint32_t>(mParts.mPlugInsManager->GetSlotCount(), kControllerSlotCount);
     for (uint32_t slot = 0; slot < slots; ++slot)
     {
         if (mParts.mRegistry.Slots()[slot].mInstrumentId == 0)
@@ -639,14 +641,14 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
     InstrumentParamDesc* desc = instrumentId != 0
                                     ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId)
                                     : nullptr;
-    if (desc == nullptr || !mProcessDataManager || slot >= kControllerSlotCount)
+    if (desc == nullptr || !mParts.mProcessDataManager || slot >= kControllerSlotCount)
         return;
     std::set<int32_t> numbers;
     for (uint32_t index : desc->mStreamParams)
         if (!numbers.insert(desc->GetDescriptor(index).mStreamSize).second)
             throw Velmora::CException("Multiple streams define the same id for their \"stream\" attribute.", __FILE__,
                                       __LINE__);
-    const auto* streams = mProcessDataManager->GetFeedbackStreams(slot);
+    const auto* streams = mParts.mProcessDataManager->GetFeedbackStreams(slot);
     for (uint32_t index : desc->mStreamParams)
     {
         const bool internal = (index & kInternalParamBit) != 0;
@@ -663,7 +665,7 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
         if (streams == nullptr || number < 0 || static_cast<size_t>(number) >= streams->size())
             continue;
         // The value is the buffer's key in the stream registry, never its address.
-        const JuceVelmoraLib::StreamRegistry::Key key = mProcessDataManager->GetFeedbackStreamKey(
+        const JuceVelmoraLib::StreamRegistry::Key key = mParts.mProcessDataManager->GetFeedbackStreamKey(
             slot, static_cast<size_t>(number));
         mParts.mParams.SetParamValue(ParamChangeSource::Engine, id, ParamValue(&key, sizeof key));
     }

@@ -356,7 +356,7 @@ tresult BaseController::readState(IBStream* stream, PresetData& record)
 
 PresetData BaseController::GetCurrentPresetData() const
 {
-    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get());
     return manager != nullptr ? manager->GetCurrentPreset() : PresetData();
 }
 
@@ -515,7 +515,7 @@ void BaseController::ApplyVariation(float value)
 
     auto& variations = JuceVelmoraLib::PresetCatalog::InstrumentVariations();
     const auto entry = variations.find(JuceVelmoraLib::PresetCatalog::kProductId);
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get());
     if (entry == variations.end() || manager == nullptr)
         return;
     const size_t names = entry->second.values.size();
@@ -535,14 +535,14 @@ bool BaseController::InitDefaultPreset(const std::string& bank)
 
 bool BaseController::ApplySlotPreferences(uint32_t slot)
 {
-    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mPlugInsManager != nullptr,
+    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mParts.mPlugInsManager != nullptr,
                                 mMidiChannelIndex);
     return WrapperLib::ApplySlotPreferences(access, slot);
 }
 
 bool BaseController::StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id)
 {
-    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mPlugInsManager != nullptr,
+    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mParts.mPlugInsManager != nullptr,
                                 mMidiChannelIndex);
     return WrapperLib::StoreParamsInPreferences(access, slot, id);
 }

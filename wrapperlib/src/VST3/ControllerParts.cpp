@@ -10,6 +10,8 @@
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 namespace WrapperLib

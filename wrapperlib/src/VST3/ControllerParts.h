@@ -2,13 +2,16 @@
 // The controller's one composition root: it owns every part of the controller, in two stages.
 // - Made with the controller and kept as long as it: every part hosts and tests reach before initialize (the
 //   registry, the parameter manager, undo, the MIDI mapping and NKS faces) and every part made over those,
-//   declared in dependency order, each given its peers' faces in its constructor. Four parts use a peer made
-//   after them, each pair using the other: the parameter manager MIDI learn's selection and the editor's view
-//   hooks, the peripherals the editor's GUI tasks, the hardware output the hardware duties. The root hands
-//   those over in its constructor, before any part is used.
-// - Made in initialize once the engines are to start (MakeEngineStage) and dropped in terminate after the
-//   engines that call it (DropEngineStage): the engine hosting's peers.
+//   declared in dependency order, each given its peers (their faces, where they have one) in its
+//   constructor. Four parts use a peer made after them, each pair using the other: the parameter manager MIDI
+//   learn's selection and the editor's view hooks, the peripherals the editor's GUI tasks, the hardware output
+//   the hardware duties. The root hands those over in its constructor, before any part is used.
+// - Made in initialize and dropped in terminate: the MIDI configuration and the preset manager the controller
+//   makes, the engine hosting, and its peers (made before the engines start, MakeEngineStage, and dropped
+//   after they are gone, DropEngineStage). The controller makes the managers (its factories may be replaced)
+//   and puts them here.
 // The managers reach both stages through SetManagers whenever one comes or goes.
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
@@ -49,6 +52,9 @@ class Unit;
 namespace WrapperLib
 {
 class ParamMappingMgr;
+class PlugInsManager;
+class PlugInsMixer;
+class ProcessDataManager;
 
 // What the parts read of the controller's own state, and the two calls they make into it.
 struct ControllerOwnState
@@ -144,13 +150,26 @@ public:
     PresetPeers mPresetPeers;
     // The presets as the undo history reloads them and the mappings read them.
     ControllerUndoPresets mUndoPresets;
-    // The controller's own parameter mappings. Made last: it unregisters from the parameters before they go.
+    // The controller's own parameter mappings. Made last of the first stage: it unregisters from the
+    // parameters before they go.
     std::unique_ptr<ParamMappingMgr> mMappingMgr;
+
+    // The second stage, each null before initialize and after terminate. The engine hosting's peers outlive
+    // the engine hosting, which holds them.
+private:
+    std::unique_ptr<const EngineHostingPeers> mEngineHosting;
+
+public:
+    // The MIDI configuration and the preset manager initialize made (one set from outside is not owned); the
+    // controller's preset link and state services point at that preset manager.
+    std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> mOwnedMidiConfig;
+    std::unique_ptr<IPluginPresetManager> mOwnedPresetManager;
+    // The engine hosting. Destroyed mixer first, then the process data manager, then the plug-ins manager.
+    std::unique_ptr<PlugInsManager> mPlugInsManager;
+    std::unique_ptr<ProcessDataManager> mProcessDataManager;
+    std::unique_ptr<PlugInsMixer> mPlugInsMixer;
 
 private:
     void ShareWithEngineStage(const ControllerManagers& managers);
-
-    // The second stage; null before initialize and after terminate.
-    std::unique_ptr<const EngineHostingPeers> mEngineHosting;
 };
 } // namespace WrapperLib

@@ -234,7 +234,7 @@ bool PresetBrowserController::ApplyPresetInfo(const PresetSaveInfo& edited, cons
     const bool playlistPreset = GetPlaylistNumber(record.mId) != 0;
     bool loaded = false;
     if (playlistPreset)
-        loaded = mPlaylistController && mPlaylistController->IsPlaylistMode() &&
+        loaded = IsPlaylistMode() &&
                  MakeComparablePath(mPlaylistController->GetCurrentItemPath(), false) ==
                      MakeComparablePath(oldPath, false);
     else

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <tuple>
+
+#include <emmintrin.h>
 
 namespace Processor
 {
@@ -740,35 +743,74 @@ bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
     const uint32_t count = std::min(context.mBlockSize, b);
     const auto length = static_cast<uint32_t>(mAlignLines[0].size());
     float peak = 0.0f;
+    if (length == 0)
+    {
+        for (uint32_t c = 0; c < 2; ++c)
+        {
+            float* out = context.mOutputs != nullptr && c < context.mOutputCount ? context.mOutputs[c] : nullptr;
+            const float* effects = c == 0 ? mMid[kEffectsLeft] : mMid[kEffectsRight];
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const float y = effects[i] * gain[i];
+                // A diverged effect never reaches the host.
+                const float sample = std::isfinite(y) ? y : 0.0f;
+                peak = std::max(peak, std::fabs(sample));
+                if (out != nullptr)
+                    out[i] = sample;
+            }
+        }
+        mLastBlockPeak = peak;
+        RecordFeedback(context);
+        return true;
+    }
+    // The block goes into the alignment line, then out of it at the delay: the line holds twice the largest
+    // block, so no sample is read before the block's own writes that it should see. The products and their
+    // guard four at a time; the peak is the same maximum in any order (every magnitude is finite, not negative).
+    __m128 peaks = _mm_setzero_ps();
+    const auto guard = [&peak, &peaks](const float* effects, const float* gains, float* to, uint32_t n) {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        uint32_t i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 y = _mm_mul_ps(_mm_loadu_ps(effects + i), _mm_loadu_ps(gains + i));
+            const __m128 size = _mm_and_ps(y, magnitude);
+            // A diverged effect never reaches the host.
+            const __m128 finite = _mm_cmplt_ps(size, infinity);
+            _mm_storeu_ps(to + i, _mm_and_ps(finite, y));
+            peaks = _mm_max_ps(peaks, _mm_and_ps(finite, size));
+        }
+        for (; i < n; ++i)
+        {
+            const float y = effects[i] * gains[i];
+            const float sample = std::isfinite(y) ? y : 0.0f;
+            peak = std::max(peak, std::fabs(sample));
+            to[i] = sample;
+        }
+    };
+    const uint32_t write = mAlignWrite;
+    const uint32_t delay = mAlignDelay % length;
+    const uint32_t read = write >= delay ? write - delay : write + length - delay;
+    const uint32_t written = std::min(count, length - write);
+    const uint32_t readable = std::min(count, length - read);
     for (uint32_t c = 0; c < 2; ++c)
     {
         float* out = context.mOutputs != nullptr && c < context.mOutputCount ? context.mOutputs[c] : nullptr;
         const float* effects = c == 0 ? mMid[kEffectsLeft] : mMid[kEffectsRight];
         float* line = mAlignLines[c].data();
-        uint32_t write = mAlignWrite;
-        const uint32_t delay = length == 0 ? 0 : mAlignDelay % length;
-        uint32_t read = write >= delay ? write - delay : write + length - delay;
-        for (uint32_t i = 0; i < count; ++i)
+        guard(effects, gain, line + write, written);
+        guard(effects + written, gain + written, line, count - written);
+        if (out != nullptr)
         {
-            const float y = effects[i] * gain[i];
-            // A diverged effect never reaches the host.
-            const float sample = std::isfinite(y) ? y : 0.0f;
-            peak = std::max(peak, std::fabs(sample));
-            if (length == 0)
-            {
-                if (out != nullptr)
-                    out[i] = sample;
-                continue;
-            }
-            line[write] = sample;
-            if (out != nullptr)
-                out[i] = line[read];
-            write = write + 1 == length ? 0 : write + 1;
-            read = read + 1 == length ? 0 : read + 1;
+            std::copy(line + read, line + read + readable, out);
+            std::copy(line, line + (count - readable), out + readable);
         }
-        if (c == 1)
-            mAlignWrite = write;
     }
+    mAlignWrite = write + count >= length ? write + count - length : write + count;
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, peaks);
+    for (const float lane : lanes)
+        peak = std::max(peak, lane);
     mLastBlockPeak = peak;
 
     RecordFeedback(context);

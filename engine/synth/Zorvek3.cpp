@@ -4,6 +4,7 @@
 #include "engine/core/NoteValueTables.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -333,10 +334,34 @@ void Zorvek3::DelaySub(float* samples, uint32_t count)
     const auto length = static_cast<uint32_t>(mSubDelayLine.size());
     if (mSubDelay == 0 || length <= mSubDelay)
         return;
-    // The read position trails the write position by the delay; both in locals, stepped without a division.
     float* line = mSubDelayLine.data();
     uint32_t write = mSubDelayWrite;
     uint32_t read = write >= mSubDelay ? write - mSubDelay : write + length - mSubDelay;
+    const uint32_t delay = mSubDelay;
+    constexpr uint32_t kLongestMove = 64;
+    if (count >= delay && delay <= kLongestMove)
+    {
+        // The block moves later by the delay in place, its first samples from the line, which then keeps the
+        // block's last ones: the same samples as one at a time (only the last `delay` written are ever read).
+        std::array<float, kLongestMove> held;
+        for (uint32_t k = 0; k < delay; ++k)
+        {
+            held[k] = line[read];
+            read = read + 1 == length ? 0 : read + 1;
+        }
+        const uint32_t end = (write + count) % length;
+        uint32_t keep = end >= delay ? end - delay : end + length - delay;
+        for (uint32_t k = count - delay; k < count; ++k)
+        {
+            line[keep] = samples[k];
+            keep = keep + 1 == length ? 0 : keep + 1;
+        }
+        std::copy_backward(samples, samples + (count - delay), samples + count);
+        std::copy(held.begin(), held.begin() + delay, samples);
+        mSubDelayWrite = end;
+        return;
+    }
+    // The read position trails the write position by the delay; both in locals, stepped without a division.
     for (uint32_t i = 0; i < count; ++i)
     {
         line[write] = samples[i];

@@ -73,6 +73,8 @@ void GermaniumOutputStage::BeginBlock(bool fast)
         LinearPart(unit, mFirstOf[k], mBOf[k]);
         unit[k] = 0.0;
     }
+    mSecondOfE = mJ[33] * mJ[32];
+    mSecondConstant = mJ[29] - 7.790000381646678e-6 * mJ[32];
     mSumsValid = true;
 }
 

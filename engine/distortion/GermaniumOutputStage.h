@@ -58,6 +58,9 @@ private:
     // The linear parts' coefficients over X1..X9 (at index 1..9), valid for the J they were read off.
     double mFirstOf[10] = {};
     double mBOf[10] = {};
+    // The second junction's argument's parts from the first junction's result, valid with the sums.
+    double mSecondOfE = 0.0;
+    double mSecondConstant = 0.0;
     bool mSumsValid = false;
     bool mUseSums = false;
 };
@@ -96,9 +99,23 @@ inline float GermaniumOutputStage::Step(double x, double z, double* X)
         B = (G[4] * (J[19] * A + b) + u) * 30.048076629638672;
         first = B * J[38] + (J[19] * A + b) * J[34] + (C - w - G[8] * d) * 34.03675842285156;
     }
-    const double E = omega(first + (x * J[36] + J[35] + z * J[37]));
-    const double F = E * J[33] - 7.790000381646678e-6;
-    const double Gv = omega(z * J[31] + x * J[30] + (F * J[32] + (B + J[29])));
+    double F;
+    double Gv;
+    if (mUseSums)
+    {
+        // The second junction's argument with F's constant folded in: the first junction's result times one
+        // product, added last.
+        auto omegaShort = [](double v) -> double { return dsp::FastWrightOmegaShort(static_cast<float>(v)); };
+        const double E = omegaShort(first + (x * J[36] + J[35] + z * J[37]));
+        F = E * J[33] - 7.790000381646678e-6;
+        Gv = omegaShort(((z * J[31] + x * J[30]) + (B + mSecondConstant)) + E * mSecondOfE);
+    }
+    else
+    {
+        const double E = omega(first + (x * J[36] + J[35] + z * J[37]));
+        F = E * J[33] - 7.790000381646678e-6;
+        Gv = omega(z * J[31] + x * J[30] + (F * J[32] + (B + J[29])));
+    }
     X[7] = X[6];
     const double W = 0.009087604470551014 * F;
     const double Jc = Gv * J[28] - 0.000021829999241163023;

@@ -18,6 +18,11 @@ float Omega(double x)
     return FastWrightOmega(static_cast<float>(x));
 }
 
+float OmegaShort(double x)
+{
+    return FastWrightOmegaShort(static_cast<float>(x));
+}
+
 // One step of a control towards its target: the distance shrinks by k; a step whose square is below
 // the snap limit lands on the target.
 void StepControl(float& current, float target, float k)
@@ -173,6 +178,9 @@ void GrampianStageA::BeginBlock(bool fast)
         LinearPart(unit, mLin1[k], mZ[k]);
         unit[k] = 0.0;
     }
+    // The second junction's argument with H's constant folded in: a product of G and a sum.
+    mSecondOfG = 494826.8241882324 * K[28];
+    mSecondConstant = K[26] + 494826.8241882324 * 7.969812941155396e-6;
     mSumsValid = true;
 }
 
@@ -204,22 +212,27 @@ inline float GrampianStageA::Step(float in)
     const double p3 = ((Sb - Sc) * mAd[1] + mAd[11] * m) * K[16];
     const double p4 = (K[14] * p3 + p2) * K[20];
     const double E = mAd[9] * Sa;
-    double z;
-    double lin1;
+    double H;
+    double s;
     if (mUseSums)
     {
-        z = SumOverStates(mZ, mS);
-        lin1 = SumOverStates(mLin1, mS);
+        // The junctions' arguments with the input's and the constant terms summed apart from the states'.
+        const double z = SumOverStates(mZ, mS);
+        const double lin1 = SumOverStates(mLin1, mS);
+        const float G = OmegaShort(lin1 + (x * K[29] + K[30]));
+        H = G * K[28] - 7.969812941155396e-6;
+        const float I = OmegaShort((x * K[25] + mSecondConstant + z) - mSecondOfG * G);
+        s = I * K[24] - 0.0000885499975993298;
     }
     else
     {
-        z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
-        lin1 = 34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3));
+        const double z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
+        const double lin1 = 34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3));
+        const float G = Omega(lin1 + x * K[29] + K[30]);
+        H = G * K[28] - 7.969812941155396e-6;
+        const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
+        s = I * K[24] - 0.0000885499975993298;
     }
-    const float G = Omega(lin1 + x * K[29] + K[30]);
-    const double H = G * K[28] - 7.969812941155396e-6;
-    const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
-    const double s = I * K[24] - 0.0000885499975993298;
     const double p4n = s * K[22] + x * K[21] + p4;
     Sb = x * K[17] + s * K[18] + K[19] * p4n + p3;
     Sc = p4n;
@@ -424,9 +437,21 @@ inline float GrampianStageC::Step(float xa, float xb, float& H)
         first = 22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m;
     }
     const float o = 1000.0f * xa + 1500.0f * xb;
-    const float r = Omega(first + mCd[25] * o + mCd[26]);
-    const float t = r * C[24] - 2.133735e-5f;
-    const float u = Omega(mCd[21] * o - (300480.7662963867 * t - 270.43268966674805) + m + mCd[23]);
+    float t;
+    float u;
+    if (mUseSums)
+    {
+        // The input's and the constant terms summed apart from the states' and the first junction's.
+        const float r = OmegaShort(first + (mCd[25] * o + mCd[26]));
+        t = r * C[24] - 2.133735e-5f;
+        u = OmegaShort(((mCd[21] * o + 270.43268966674805) + (m + mCd[23])) - 300480.7662963867 * t);
+    }
+    else
+    {
+        const float r = Omega(first + mCd[25] * o + mCd[26]);
+        t = r * C[24] - 2.133735e-5f;
+        u = Omega(mCd[21] * o - (300480.7662963867 * t - 270.43268966674805) + m + mCd[23]);
+    }
     U[1] = (mCd[8] * t + U[1]) * mCd[7];
     H = u * C[22] - 8.685259e-6f;
     const double o2 = mCd[20] * o + mCd[19] * H + l;

@@ -61,6 +61,8 @@ private:
     static constexpr int kLinearStates = 9;
     double mLin1[kLinearStates] = {};
     double mZ[kLinearStates] = {};
+    double mSecondOfG = 0.0;
+    double mSecondConstant = 0.0;
     bool mSumsValid = false;
     bool mUseSums = false;
 };

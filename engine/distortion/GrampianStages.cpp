@@ -349,6 +349,7 @@ void GrampianStageB::Process(float* buffer, int32_t count)
 
 void GrampianStageC::SetSampleRate(float fs, int32_t count)
 {
+    mUseSums = false;
     mCount = count;
     C[1] = fs / (fs + 53.906925f);
     C[2] = 6.6666665f / (fs + 53.906925f);
@@ -395,6 +396,25 @@ void GrampianStageC::SetSampleRate(float fs, int32_t count)
         LinearPart(unit, mFirstOf[k], mMOf[k]);
         unit[k] = 0.0;
     }
+    // The update's response to H alone (the output at index 0, U2..U5 at theirs) and the state terms' shares.
+    const double unitH = 1.0;
+    const double o2 = mCd[19] * unitH;
+    const double h2 = mCd[16] * unitH + mCd[17] * o2;
+    const double f2 = mCd[14] * unitH + mCd[13] * h2;
+    const double e2 = (f2 - 1500.0 * unitH) * mCd[10] + mCd[11] * f2;
+    const double y = mCd[2] * f2 + mCd[1] * e2;
+    mOfH[0] = y;
+    mOfH[2] = (o2 - h2) * mCd[5];
+    mOfH[3] = (h2 - o2) * mCd[3];
+    mOfH[4] = (e2 - y) * mCd[3];
+    mOfH[5] = (y - e2) * mCd[1];
+    mFirstOfH = 0.0;
+    mMOfH = 0.0;
+    for (int k = 2; k < 6; ++k)
+    {
+        mFirstOfH += mFirstOf[k] * mOfH[k];
+        mMOfH += mMOf[k] * mOfH[k];
+    }
 }
 
 void GrampianStageC::LinearPart(const double* S, double& first, double& m) const
@@ -414,6 +434,8 @@ void GrampianStageC::Reset()
     U[3] = -1.4600641894853543 * C[3];
     U[4] = -2.5589962606318295 * C[3];
     U[5] = 2.5589962606318295 * C[1];
+    // The next step's state terms are formed again by the next block's start.
+    mUseSums = false;
 }
 
 inline float GrampianStageC::Step(float xa, float xb, float& H)
@@ -422,36 +444,44 @@ inline float GrampianStageC::Step(float xa, float xb, float& H)
     const double a2 = mCd[12] * e + mCd[13] * U[5];
     const double g = (mCd[4] * a2 + U[3]) * mCd[15];
     const double l = (mCd[5] * g + U[2]) * mCd[18];
-    double m;
-    double first;
-    if (mUseSums)
-    {
-        // Over U1..U5 in pairs, so that each sum waits on one product and three sums.
-        first = ((mFirstOf[1] * U[1] + mFirstOf[2] * U[2]) + (mFirstOf[3] * U[3] + mFirstOf[4] * U[4])) +
-                mFirstOf[5] * U[5];
-        m = ((mMOf[1] * U[1] + mMOf[2] * U[2]) + (mMOf[3] * U[3] + mMOf[4] * U[4])) + mMOf[5] * U[5];
-    }
-    else
-    {
-        m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
-        first = 22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m;
-    }
     const float o = 1000.0f * xa + 1500.0f * xb;
-    float t;
-    float u;
     if (mUseSums)
     {
-        // The input's and the constant terms summed apart from the states' and the first junction's.
-        const float r = OmegaShort(first + (mCd[25] * o + mCd[26]));
-        t = r * C[24] - 2.133735e-5f;
-        u = OmegaShort(((mCd[21] * o + 270.43268966674805) + (m + mCd[23])) - 300480.7662963867 * t);
+        // The junctions' state terms were formed by the last step. The input's and the constant terms are
+        // summed apart from them.
+        const float r = OmegaShort(mNextFirst + (mCd[25] * o + mCd[26]));
+        const float t = r * C[24] - 2.133735e-5f;
+        const float u = OmegaShort(((mCd[21] * o + 270.43268966674805) + (mNextM + mCd[23])) - 300480.7662963867 * t);
+        U[1] = (mCd[8] * t + U[1]) * mCd[7];
+        // The network's update is affine in H: its part without H is formed while the junctions are solved,
+        // and so are the next step's state terms but for H's share.
+        const double o2 = mCd[20] * o + l;
+        const double h2 = mCd[17] * o2 + g;
+        const double f2 = mCd[13] * h2 + a2;
+        const double e2 = f2 * mCd[10] + mCd[11] * f2 + e;
+        const double y = mCd[2] * f2 + mCd[1] * e2 + U[5];
+        const double u2 = (o2 - h2) * mCd[5];
+        const double u3 = (h2 - o2) * mCd[3];
+        const double u4 = (e2 - y) * mCd[3];
+        const double u5 = (y - e2) * mCd[1];
+        const double firstPart = ((mFirstOf[2] * u2 + mFirstOf[3] * u3) + (mFirstOf[4] * u4 + mFirstOf[5] * u5)) +
+                                 mFirstOf[1] * U[1];
+        const double mPart = ((mMOf[2] * u2 + mMOf[3] * u3) + (mMOf[4] * u4 + mMOf[5] * u5)) + mMOf[1] * U[1];
+        H = u * C[22] - 8.685259e-6f;
+        const double h = H;
+        U[2] = u2 + mOfH[2] * h;
+        U[3] = u3 + mOfH[3] * h;
+        U[4] = u4 + mOfH[4] * h;
+        U[5] = u5 + mOfH[5] * h;
+        mNextFirst = firstPart + mFirstOfH * h;
+        mNextM = mPart + mMOfH * h;
+        return static_cast<float>(y + mOfH[0] * h);
     }
-    else
-    {
-        const float r = Omega(first + mCd[25] * o + mCd[26]);
-        t = r * C[24] - 2.133735e-5f;
-        u = Omega(mCd[21] * o - (300480.7662963867 * t - 270.43268966674805) + m + mCd[23]);
-    }
+    const double m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
+    const double first = 22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m;
+    const float r = Omega(first + mCd[25] * o + mCd[26]);
+    const float t = r * C[24] - 2.133735e-5f;
+    const float u = Omega(mCd[21] * o - (300480.7662963867 * t - 270.43268966674805) + m + mCd[23]);
     U[1] = (mCd[8] * t + U[1]) * mCd[7];
     H = u * C[22] - 8.685259e-6f;
     const double o2 = mCd[20] * o + mCd[19] * H + l;
@@ -464,6 +494,16 @@ inline float GrampianStageC::Step(float xa, float xb, float& H)
     U[3] = (h2 - o2) * mCd[3];
     U[5] = (y - e2) * mCd[1];
     return static_cast<float>(y);
+}
+
+void GrampianStageC::BeginBlock(bool fast)
+{
+    mUseSums = fast;
+    if (!fast)
+        return;
+    mNextFirst = ((mFirstOf[1] * U[1] + mFirstOf[2] * U[2]) + (mFirstOf[3] * U[3] + mFirstOf[4] * U[4])) +
+                 mFirstOf[5] * U[5];
+    mNextM = ((mMOf[1] * U[1] + mMOf[2] * U[2]) + (mMOf[3] * U[3] + mMOf[4] * U[4])) + mMOf[5] * U[5];
 }
 
 void GrampianStageC::Process(const float* mainIn, const float* auxIn, float* mainOut, float* auxOut, int32_t count)

@@ -109,8 +109,9 @@ public:
     int32_t GetSampleCount() const { return mCount; }
 
     // Called before a block: with fast arithmetic, the junctions' state terms are formed as single sums over
-    // the states (the same linear network, other roundings).
-    void BeginBlock(bool fast) { mUseSums = fast; }
+    // the states, and each step forms the next step's from its update's parts (the same linear network, other
+    // roundings).
+    void BeginBlock(bool fast);
 
 private:
     // The linear network from the states to the first junction's state terms and to m.
@@ -123,6 +124,13 @@ private:
     // The linear parts' coefficients over U1..U5 (at index 1..5), read off when the rate is set.
     double mFirstOf[6] = {};
     double mMOf[6] = {};
+    // The update's response to H: the output (index 0) and U2..U5, and the state terms' shares of it.
+    double mOfH[6] = {};
+    double mFirstOfH = 0.0;
+    double mMOfH = 0.0;
+    // The state terms of the next step, formed by the last one.
+    double mNextFirst = 0.0;
+    double mNextM = 0.0;
     bool mUseSums = false;
 };
 

@@ -164,37 +164,68 @@ inline double SumOverStates(const double* c, const double* S)
 }
 } // namespace
 
+inline void GrampianStageA::Network(const double* S, double x, double s, double H, double* next) const
+{
+    const double v = (S[8] - S[7]) * mAd[3];
+    const double b = ((S[7] - S[8]) * mAd[4] + mAd[5] * v) * mAd[12];
+    const double e = S[6] * K[2] + K[3] * S[5];
+    const double p1 = (mAd[13] * e + b) * K[8];
+    const double p2 = ((K[4] * p1 + e) * mAd[8] + (S[3] - S[4]) * mAd[7]) * K[12];
+    const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
+    const double p3 = ((S[1] - S[2]) * mAd[1] + mAd[11] * m) * K[16];
+    const double p4 = (K[14] * p3 + p2) * K[20];
+    const double E = mAd[9] * S[0];
+    const double p4n = s * K[22] + x * K[21] + p4;
+    const double Sb = x * K[17] + s * K[18] + K[19] * p4n + p3;
+    const double Sd = x * K[13] + K[14] * (Sb - x) + s * K[15] + p2;
+    const double Lq = K[9] * Sd + K[10] * Sb + s * K[11] + p1;
+    const double u = (0.004545454401522875 * Sb + K[4] * Lq + e) * mAd[13] + mAd[14] * s + b;
+    next[0] = mAd[10] * H + E;
+    next[1] = Sb;
+    next[2] = p4n;
+    next[3] = Sd;
+    next[4] = Sb - x;
+    next[5] = Lq;
+    next[6] = K[4] * Lq + e;
+    next[7] = u;
+    next[8] = 1000.0 * s * mAd[3] + (u - 1000.0 * s) + v;
+}
+
 void GrampianStageA::BeginBlock(bool fast)
 {
     mUseSums = fast && mCurrent == mTarget;
-    if (!mUseSums || mSumsValid)
+    if (!mUseSums)
         return;
-    // The network is linear in the states without a constant term: each coefficient is its response to one
-    // state at 1.
-    double unit[12] = {};
-    for (int k = 0; k < kLinearStates; ++k)
+    if (!mSumsValid)
     {
-        unit[k] = 1.0;
-        LinearPart(unit, mLin1[k], mZ[k]);
-        unit[k] = 0.0;
+        // The network is linear in the states, the input and the junctions' results, without a constant term:
+        // each coefficient is its response to one of them at 1.
+        double unit[12] = {};
+        for (int k = 0; k < kLinearStates; ++k)
+        {
+            unit[k] = 1.0;
+            LinearPart(unit, mLin1[k], mZ[k]);
+            Network(unit, 0.0, 0.0, 0.0, mOfState[k]);
+            unit[k] = 0.0;
+        }
+        Network(unit, 1.0, 0.0, 0.0, mOfInput);
+        Network(unit, 0.0, 1.0, 0.0, mOfS);
+        Network(unit, 0.0, 0.0, 1.0, mOfH);
+        mLin1OfS = SumOverStates(mLin1, mOfS);
+        mLin1OfH = SumOverStates(mLin1, mOfH);
+        mZOfS = SumOverStates(mZ, mOfS);
+        mZOfH = SumOverStates(mZ, mOfH);
+        // The second junction's argument with H's constant folded in: a product of G and a sum.
+        mSecondOfG = 494826.8241882324 * K[28];
+        mSecondConstant = K[26] + 494826.8241882324 * 7.969812941155396e-6;
+        mSumsValid = true;
     }
-    // The second junction's argument with H's constant folded in: a product of G and a sum.
-    mSecondOfG = 494826.8241882324 * K[28];
-    mSecondConstant = K[26] + 494826.8241882324 * 7.969812941155396e-6;
-    mSumsValid = true;
+    mNextLin1 = SumOverStates(mLin1, mS);
+    mNextZ = SumOverStates(mZ, mS);
 }
 
 inline float GrampianStageA::Step(float in)
 {
-    double& Sa = mS[0];
-    double& Sb = mS[1];
-    double& Sc = mS[2];
-    double& Sd = mS[3];
-    double& Se = mS[4];
-    double& Sf = mS[5];
-    double& Sg = mS[6];
-    double& Sh = mS[7];
-    double& Si = mS[8];
     double& Sj = mS[9];
     double& Sk = mS[10];
     double& Sl = mS[11];
@@ -203,52 +234,59 @@ inline float GrampianStageA::Step(float in)
     mCounter = (mCounter + 1) & 3;
 
     const double x = in;
-    const double v = (Si - Sh) * mAd[3];
-    const double b = ((Sh - Si) * mAd[4] + mAd[5] * v) * mAd[12];
-    const double e = Sg * K[2] + K[3] * Sf;
-    const double p1 = (mAd[13] * e + b) * K[8];
-    const double p2 = ((K[4] * p1 + e) * mAd[8] + (Sd - Se) * mAd[7]) * K[12];
-    const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
-    const double p3 = ((Sb - Sc) * mAd[1] + mAd[11] * m) * K[16];
-    const double p4 = (K[14] * p3 + p2) * K[20];
-    const double E = mAd[9] * Sa;
-    double H;
     double s;
     if (mUseSums)
     {
-        // The junctions' arguments with the input's and the constant terms summed apart from the states'.
-        const double z = SumOverStates(mZ, mS);
-        const double lin1 = SumOverStates(mLin1, mS);
-        const float G = OmegaShort(lin1 + (x * K[29] + K[30]));
-        H = G * K[28] - 7.969812941155396e-6;
-        const float I = OmegaShort((x * K[25] + mSecondConstant + z) - mSecondOfG * G);
+        // The junctions' arguments were formed by the last step; the input's and the constant terms are summed
+        // apart from them.
+        const float G = OmegaShort(mNextLin1 + (x * K[29] + K[30]));
+        const double H = G * K[28] - 7.969812941155396e-6;
+        const float I = OmegaShort((x * K[25] + mSecondConstant + mNextZ) - mSecondOfG * G);
         s = I * K[24] - 0.0000885499975993298;
+        // The next states as sums over the states and the input, formed while the junctions are solved, then
+        // the junctions' shares; the next arguments likewise.
+        alignas(32) double part[kRows];
+        for (int r = 0; r < kRows; ++r)
+            part[r] = mOfInput[r] * x;
+        for (int k = 0; k < kLinearStates; ++k)
+        {
+            const double state = mS[k];
+            for (int r = 0; r < kRows; ++r)
+                part[r] += mOfState[k][r] * state;
+        }
+        const double lin1Part = SumOverStates(mLin1, part);
+        const double zPart = SumOverStates(mZ, part);
+        for (int r = 0; r < kLinearStates; ++r)
+            mS[r] = part[r] + mOfS[r] * s + mOfH[r] * H;
+        mNextLin1 = lin1Part + mLin1OfS * s + mLin1OfH * H;
+        mNextZ = zPart + mZOfS * s + mZOfH * H;
     }
     else
     {
+        const double* S = mS;
+        const double v = (S[8] - S[7]) * mAd[3];
+        const double e = S[6] * K[2] + K[3] * S[5];
+        const double b = ((S[7] - S[8]) * mAd[4] + mAd[5] * v) * mAd[12];
+        const double p1 = (mAd[13] * e + b) * K[8];
+        const double p2 = ((K[4] * p1 + e) * mAd[8] + (S[3] - S[4]) * mAd[7]) * K[12];
+        const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
+        const double p3 = ((S[1] - S[2]) * mAd[1] + mAd[11] * m) * K[16];
+        const double p4 = (K[14] * p3 + p2) * K[20];
+        const double E = mAd[9] * S[0];
         const double z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
         const double lin1 = 34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3));
         const float G = Omega(lin1 + x * K[29] + K[30]);
-        H = G * K[28] - 7.969812941155396e-6;
+        const double H = G * K[28] - 7.969812941155396e-6;
         const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
         s = I * K[24] - 0.0000885499975993298;
+        double next[kLinearStates];
+        Network(mS, x, s, H, next);
+        std::copy(next, next + kLinearStates, mS);
     }
-    const double p4n = s * K[22] + x * K[21] + p4;
-    Sb = x * K[17] + s * K[18] + K[19] * p4n + p3;
-    Sc = p4n;
-    Sd = x * K[13] + K[14] * (Sb - x) + s * K[15] + p2;
-    Se = Sb - x;
-    const double Lq = K[9] * Sd + K[10] * Sb + s * K[11] + p1;
-    const double u = (0.004545454401522875 * Sb + K[4] * Lq + e) * mAd[13] + mAd[14] * s + b;
-    Sh = u;
-    Sf = Lq;
-    Sg = K[4] * Lq + e;
     const double g = (Sl - Sj) * K[1];
     Sk = (Sk - Sl + g) * mAd[1] * K[5] + 0.9887171387672424 * s * K[7] + K[6];
     Sj = Sk - 8.0;
-    Sa = mAd[10] * H + E;
     Sl = K[1] * Sj + g;
-    Si = 1000.0 * s * mAd[3] + (u - 1000.0 * s) + v;
     return static_cast<float>(Sl);
 }
 
@@ -565,7 +603,7 @@ namespace
 // the input stage runs one sample ahead and the output stage one behind, so that each sample's steps
 // in the loop wait on none of the others'. Every stage takes the steps of its own pass, in its order.
 template <bool kInputOnMain, typename InputStage>
-void RunThreeStages(InputStage& first, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
+[[gnu::always_inline]] inline void RunThreeStages(InputStage& first, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
                     float* aux, float* stageOut, int32_t count)
 {
     float* in = kInputOnMain ? main : aux;
@@ -592,6 +630,17 @@ void RunThreeStages(InputStage& first, GrampianStageC& c, Processor::GermaniumOu
 }
 } // namespace
 
+namespace
+{
+// The same loop compiled for the wider instruction set (the same operations).
+ZORVEK_WIDE_KERNEL void RunThreeStagesACWide(GrampianStageA& a, GrampianStageC& c,
+                                             Processor::GermaniumOutputStage& stage, float* main, float* aux,
+                                             float* stageOut, int32_t count)
+{
+    RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
+}
+} // namespace
+
 bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
                            float* aux, float* stageOut, int32_t count)
 {
@@ -599,7 +648,10 @@ bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::Germ
         return false;
     a.BeginBlock(cpu::UseFastArithmetic());
     c.BeginBlock(cpu::UseFastArithmetic());
-    RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
+    if (cpu::UseWideKernels())
+        RunThreeStagesACWide(a, c, stage, main, aux, stageOut, count);
+    else
+        RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
     return true;
 }
 

@@ -46,6 +46,8 @@ private:
     // The linear network from the states to the first junction's argument (less its input and constant terms)
     // and to the second's z term.
     void LinearPart(const double* S, double& lin1, double& z) const;
+    // The network's step from the states Sa..Si, the input and the junctions' s and H to the next Sa..Si.
+    inline void Network(const double* S, double x, double s, double H, double* next) const;
 
     int32_t mCount = 0;
     float mFs = 44100.0f;
@@ -63,6 +65,21 @@ private:
     double mZ[kLinearStates] = {};
     double mSecondOfG = 0.0;
     double mSecondConstant = 0.0;
+    // The network's step read off the same way: the next Sa..Si's coefficients over each state, the input, s
+    // and H, and the junctions' arguments' shares of s and H.
+    // (Rows padded to 12, three vectors of four, with zeros.)
+    static constexpr int kRows = 12;
+    alignas(32) double mOfState[kLinearStates][kRows] = {};
+    alignas(32) double mOfInput[kRows] = {};
+    alignas(32) double mOfS[kRows] = {};
+    alignas(32) double mOfH[kRows] = {};
+    double mLin1OfS = 0.0;
+    double mLin1OfH = 0.0;
+    double mZOfS = 0.0;
+    double mZOfH = 0.0;
+    // The junctions' state terms of the next step, formed by the last one (or by BeginBlock).
+    double mNextLin1 = 0.0;
+    double mNextZ = 0.0;
     bool mSumsValid = false;
     bool mUseSums = false;
 };

@@ -221,7 +221,10 @@ public:
     void ShowBrowserPart(int part) override { mShown.push_back(part); }
 
     bool IsPresetLoading() const override { return false; }
-    void MarkPresetModified(ParamId, uint32_t, int32_t) override {}
+    void MarkPresetModified(ParamId id, uint32_t slot, int32_t singleId) override
+    {
+        mModifiedMarks.push_back({id, slot, singleId});
+    }
     bool IsPresetModified() const override { return false; }
     void StoreCurrentPresetValue(ParamId id, float value) override { mStored.emplace_back(id, value); }
     int GetLoaderMode() const override { return 0; }
@@ -242,6 +245,15 @@ public:
     std::vector<int> mShown;
     // The values handed to the preset manager's record, in order.
     std::vector<std::pair<ParamId, float>> mStored;
+    // The modified marks, in order.
+    struct Mark
+    {
+        ParamId mId;
+        uint32_t mSlot;
+        int32_t mSingleId;
+        bool operator==(const Mark&) const = default;
+    };
+    std::vector<Mark> mModifiedMarks;
 };
 
 // Descriptor indexes of a rig instrument (all VST parameters of slot 0).

@@ -253,6 +253,35 @@ TEST_F(PlaylistNavigationTest, InPlaylistModeTheBrowsersKeysAndStepsWalkThePlayl
     mBrowser->SetPlaylist(nullptr);
 }
 
+// The keyboard's previous button from the first entry stops on the first song row without loading, and the
+// playlist's views show that row as the current one.
+TEST_F(PlaylistNavigationTest, APreviousStepThatStopsOnASongRowIsShownByThePlaylistsViews)
+{
+    struct CurrentRowView : IPlaylistController::IView
+    {
+        void OnContentChanged() override {}
+        void OnCurrentItemChanged(int row) override { current = row; }
+        void OnItemLoading(int) override {}
+        void OnSelectionChanged(int) override {}
+        int current = -2;
+    } view;
+    UseSongs({2, 1}); // song A, a1, a2, song B, b1
+    mBrowser->SetPlaylist(mStore.get());
+    mStore->SetPlaylistMode(true);
+    mStore->AddView(&view);
+    mStore->mCurrentItem = 1;
+    mBrowser->BrowsePrevious(false);
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_EQ(mStore->mCurrentItem, 0);
+    EXPECT_EQ(view.current, 0);
+    // A step that loads an entry shows it too.
+    mBrowser->BrowseNext(false);
+    EXPECT_EQ(loaded, (std::vector<std::string> {"0/0"}));
+    EXPECT_EQ(view.current, 1);
+    mStore->RemoveView(&view);
+    mBrowser->SetPlaylist(nullptr);
+}
+
 // A bank select's MSB picks a playlist by its place in the list and its LSB a song of the current playlist;
 // an index outside either, or a browser without playlists, selects nothing.
 TEST_F(PlaylistNavigationTest, InPlaylistModeTheFilterStepsWalkTheSongsOfAPlaylistThatHasSeveral)

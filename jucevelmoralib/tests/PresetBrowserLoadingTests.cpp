@@ -66,6 +66,7 @@ public:
     void ValidateCurrentItem() override { calls.push_back("validate"); }
     void LoadNextPreset() override { calls.push_back("load next"); }
     void LoadPreviousPreset() override { calls.push_back("load previous"); }
+    void PublishCurrentItem() override { calls.push_back("publish"); }
     int GetCurrentItemIndex() override { return 0; }
     int GetItemCount() override { return 3; }
     PresetDataId GetCurrentItemId() override { return {}; }
@@ -356,7 +357,9 @@ TEST_F(PresetBrowserLoadingTest, EncoderStepsAccumulateFractionsAndWrap)
 TEST_F(PresetBrowserLoadingTest, StepsAndArrowKeysGoToThePlaylistInPlaylistMode)
 {
     Leads(3);
+    EXPECT_FALSE(mController->IsPlaylistMode());
     mPlaylist.playlistMode = true;
+    EXPECT_TRUE(mController->IsPlaylistMode());
     mController->StepPreset(2, 0.0f);
     mController->StepPreset(-1, 0.0f);
     mController->StepPreset(0, 0.0f);
@@ -370,8 +373,14 @@ TEST_F(PresetBrowserLoadingTest, StepsAndArrowKeysGoToThePlaylistInPlaylistMode)
     EXPECT_TRUE(mController->GetHighlightedPresetId().mName.empty());
 
     mPlaylist.playlistMode = false;
+    EXPECT_FALSE(mController->IsPlaylistMode());
     EXPECT_FALSE(mController->HandleBrowseCommand(juce::KeyPress::downKey));
     EXPECT_EQ(mManager.keys, (std::vector<int> {juce::KeyPress::downKey}));
+    // Without a playlist controller nothing drives the browsing.
+    mPlaylist.playlistMode = true;
+    mController->SetPlaylist(nullptr);
+    EXPECT_FALSE(mController->IsPlaylistMode());
+    mController->SetPlaylist(&mPlaylist);
 
     // Entering browsing keeps the playlist driving; a second press leaves it for the category tree.
     mPlaylist.playlistMode = true;
@@ -398,7 +407,8 @@ TEST_F(PresetBrowserLoadingTest, BrowseButtonsTellThePresetManagerFirstOutsidePl
     mController->BrowseNext(false);
     mController->BrowsePrevious(false);
     EXPECT_TRUE(mManager.keys.empty());
-    EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"load next", "load previous"}));
+    // After each step the playlist's views learn the current item (a step may stop on a song row).
+    EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"load next", "publish", "load previous", "publish"}));
 }
 
 TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)

@@ -442,7 +442,10 @@ TEST_F(MappingFixture, AHardwareControlIsAssignedByNameAndForwardsItsEdits)
     EXPECT_EQ(choices[1].mText, "Reso");
     EXPECT_EQ(choices[1].mGroup, 0);
 
+    mHost.mModifiedMarks.clear();
     EXPECT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
+    // The new assignment marks the preset modified, by no parameter of its own.
+    EXPECT_EQ(mHost.mModifiedMarks, (std::vector<FakeHost::Mark> {{kNoParamId, 0, -1}}));
     ParamId target = kNoParamId;
     ASSERT_TRUE(mManager->GetParamMapping(Id("HwKnob"), target));
     EXPECT_EQ(target, Id("Reso"));

@@ -78,6 +78,8 @@ public:
     // no preset; nothing at the first item).
     virtual void LoadNextPreset() = 0;
     virtual void LoadPreviousPreset() = 0;
+    // Tells the views which item is current (a step may pass song rows without loading anything).
+    virtual void PublishCurrentItem() = 0;
     // The current item's index, identity and display text.
     virtual int GetCurrentItemIndex() = 0;
     virtual int GetItemCount() = 0;
@@ -511,6 +513,8 @@ public:
     // The playlist controller of a start: on the model, the preset manager and this controller, its list of
     // playlists read.
     virtual std::unique_ptr<IBrowserPlaylist> CreatePlaylistController();
+    // The playlist drives the browsing: its steps and keys walk the current playlist.
+    virtual bool IsPlaylistMode() { return mPlaylistController && mPlaylistController->IsPlaylistMode(); }
     // The playlist's live mode takes the browser's steps.
     virtual bool IsLivePlaylistActive() { return mPlaylistController && mPlaylistController->IsLivePlaylistActive(); }
     bool LoadPresetOfRow(int index);

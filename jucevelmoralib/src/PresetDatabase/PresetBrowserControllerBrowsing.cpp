@@ -608,7 +608,7 @@ BrowsingTexts PresetBrowserController::BrowseFilter(int steps, float fraction, b
         mStepAccumulator += 1.0f;
         --steps;
     }
-    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
+    if (IsPlaylistMode())
     {
         // The songs of a playlist that has several, else its presets.
         const bool presetSteps = mPlaylistController->GetSongCount() <= 1 ||
@@ -634,7 +634,7 @@ BrowsingTexts PresetBrowserController::BrowseFilter(int steps, float fraction, b
 
 BrowsingTexts PresetBrowserController::ValidateFilter(bool applyList)
 {
-    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
+    if (IsPlaylistMode())
     {
         mPlaylistController->ReloadSelectedPreset();
         return GetBrowsingTexts();
@@ -665,7 +665,7 @@ PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
     const PresetDataId highlighted = StepPreset(0, 0.0f);
     if (mPresetManager)
         mPresetManager->SetPresetBrowsingValue(1.0f);
-    if (!(mPlaylistController && mPlaylistController->IsPlaylistMode()))
+    if (!IsPlaylistMode())
         ShowPresetOnHardware(highlighted);
     if (refreshBrowser)
         RefreshPresetList(false, true);
@@ -677,7 +677,7 @@ void PresetBrowserController::EnterBrowsing()
     ResetStepAccumulator();
     if (mPlaylistController && (!mPlaylistController->IsPlaylistMode() || mFilterBrowsingActive))
         mPlaylistController->HighlightPlaylist({});
-    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
+    if (IsPlaylistMode())
     {
         // A second press leaves the playlist for the category tree; the first starts on a preset item.
         if (mFilterBrowsingActive)
@@ -703,7 +703,7 @@ bool PresetBrowserController::SelectInstrumentType(int current, int requested)
     if (mBrowser)
         mBrowser->ResetSearchBar();
     mTypesController.ClearSelection(false);
-    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
+    if (IsPlaylistMode())
         mPlaylistController->SetPlaylistMode(false);
     ClearFilters(false);
     if (type >= 1 && type <= 8)
@@ -740,12 +740,13 @@ void PresetBrowserController::BrowseSoundBanks()
 
 void PresetBrowserController::BrowsePrevious(bool presetsOnly)
 {
-    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
+    if (IsPlaylistMode())
     {
         if (mFilterBrowsingActive && !presetsOnly && mPlaylistController->GetSongCount() > 1)
             mPlaylistController->LoadSongStep(false);
         else
             mPlaylistController->LoadPreviousPreset();
+        mPlaylistController->PublishCurrentItem();
         return;
     }
     if (mPresetManager)
@@ -758,12 +759,13 @@ void PresetBrowserController::BrowsePrevious(bool presetsOnly)
 
 void PresetBrowserController::BrowseNext(bool presetsOnly)
 {
-    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
+    if (IsPlaylistMode())
     {
         if (mFilterBrowsingActive && !presetsOnly && mPlaylistController->GetSongCount() > 1)
             mPlaylistController->LoadSongStep(true);
         else
             mPlaylistController->LoadNextPreset();
+        mPlaylistController->PublishCurrentItem();
         return;
     }
     if (mPresetManager)
@@ -777,7 +779,7 @@ void PresetBrowserController::BrowseNext(bool presetsOnly)
 BrowsingTexts PresetBrowserController::GetBrowsingTexts()
 {
     BrowsingTexts texts;
-    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
+    if (IsPlaylistMode())
     {
         if (mPlaylistController->GetCurrentItemIndex() < 0)
             mPlaylistController->SelectNextPresetItem();

@@ -77,7 +77,7 @@ PresetDataId PresetBrowserController::SwitchToFilterMode(bool closePanels)
         // The current entry, not a row a hardware step left highlighted; without a current entry a step
         // would highlight the first row, so there is nothing to re-select.
         mModel->SetHighlightedIndex(-1);
-        const bool playlist = mPlaylistController && mPlaylistController->IsPlaylistMode();
+        const bool playlist = IsPlaylistMode();
         id = playlist || mModel->GetCurrentIndex() >= 0 ? StepPreset(0, 0.0f) : mModel->GetCurrentPreset();
     }
     if (mPresetManager)

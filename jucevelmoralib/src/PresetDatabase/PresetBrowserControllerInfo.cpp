@@ -234,9 +234,8 @@ bool PresetBrowserController::ApplyPresetInfo(const PresetSaveInfo& edited, cons
     const bool playlistPreset = GetPlaylistNumber(record.mId) != 0;
     bool loaded = false;
     if (playlistPreset)
-        loaded = mPlaylistController && mPlaylistController->IsPlaylistMode() &&
-                 MakeComparablePath(mPlaylistController->GetCurrentItemPath(), false) ==
-                     MakeComparablePath(oldPath, false);
+        loaded = IsPlaylistMode() && MakeComparablePath(mPlaylistController->GetCurrentItemPath(), false) ==
+                                         MakeComparablePath(oldPath, false);
     else
         loaded = !mModel->GetCurrentPath().empty() && MakeComparablePath(fs::absolute(mModel->GetCurrentPath()),
                                                                          false) == MakeComparablePath(oldPath, false);

@@ -202,7 +202,7 @@ void PresetBrowserController::SubmitInteractiveLoad(const fs::path& path)
 
 void PresetBrowserController::ValidatePreset()
 {
-    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
+    if (IsPlaylistMode())
     {
         mPlaylistController->ReloadSelectedPreset();
         return;
@@ -233,7 +233,7 @@ void PresetBrowserController::ValidatePreset()
 
 PresetDataId PresetBrowserController::StepPreset(int steps, float fraction)
 {
-    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
+    if (IsPlaylistMode())
     {
         if (steps >= 1)
             mPlaylistController->SelectNextPresetItem();
@@ -293,7 +293,7 @@ void PresetBrowserController::SelectPresetAt(int steps)
 
 PresetDataId PresetBrowserController::GetHighlightedPresetId()
 {
-    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
+    if (IsPlaylistMode())
     {
         const int index = mPlaylistController->GetCurrentItemIndex();
         if (index > 0 && index < mPlaylistController->GetItemCount())
@@ -313,7 +313,7 @@ PresetDataId PresetBrowserController::GetHighlightedPresetId()
 
 bool PresetBrowserController::HandleBrowseCommand(int key)
 {
-    if (!mPlaylistController || !mPlaylistController->IsPlaylistMode())
+    if (!IsPlaylistMode())
     {
         if (mPresetManager)
             mPresetManager->ForwardBrowseEvent(key);

@@ -110,6 +110,12 @@ public:
     std::string GetSelectedSongText() override { return GetSelectedSongName(); }
     void SelectSongStep(bool forward) override { forward ? SelectNextSong() : SelectPreviousSong(); }
     void LoadSongStep(bool forward) override { LoadSongRelative(forward); }
+    void PublishCurrentItem() override
+    {
+        const auto views = mViews;
+        for (IView* view : views)
+            view->OnCurrentItemChanged(mCurrentItem);
+    }
     void HighlightPlaylist(const std::string& name) override;
 
 private:

@@ -246,7 +246,7 @@ bool ParamMappingMgr::HasPresetBrowser() const
 
 void ParamMappingMgr::MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId)
 {
-    if (mLink != nullptr && id != kNoParamId)
+    if (mLink != nullptr)
         mLink->MarkPresetModified(id, slot, singleId);
 }
 

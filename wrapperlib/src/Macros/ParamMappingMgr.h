@@ -270,7 +270,8 @@ public:
     }
     IParamManager& GetParamManager() const { return mParams; }
     IMappingPresets* GetPresets() const { return mPresets; }
-    // Marks the current preset edited by the parameter (nothing for no parameter or without a manager).
+    // Marks the current preset edited by the parameter, or by a mapping change for no parameter (nothing
+    // without a manager).
     void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId);
     // The values of reserved parameters of the plug-in's table and of the internal one; none when missing.
     std::optional<float> GetReservedValue(int index) const;

@@ -35,8 +35,7 @@ JuceVelmoraLib::IPresetBrowserView* PresetBrowserHardwareLink::View() const
 // The browser shows a playlist, and its steps walk that playlist.
 bool PresetBrowserHardwareLink::IsPlaylistMode()
 {
-    JuceVelmoraLib::IBrowserPlaylist* playlist = mBrowser.GetPlaylist();
-    return playlist != nullptr && playlist->IsPlaylistMode();
+    return mBrowser.IsPlaylistMode();
 }
 
 bool PresetBrowserHardwareLink::IsFilterBrowsing()

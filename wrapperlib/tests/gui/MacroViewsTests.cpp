@@ -279,11 +279,15 @@ TEST_F(MacroViews, DeleteKeyAndTheDeleteMenuUnmapTheSelectedRowsAsUndoSteps)
 
     Select({true, false, true, false});
     const size_t steps = mHost.mUndo.mSteps.size();
+    mHost.mModifiedMarks.clear();
     EXPECT_TRUE(gui::PressKey(panel, gui::MakeKey(juce::KeyPress::backspaceKey)));
     EXPECT_EQ(Target(0), kNoParamId);
     EXPECT_EQ(Target(1), Id("Reso"));
     EXPECT_EQ(Target(2), kNoParamId);
     EXPECT_EQ(mHost.mUndo.mSteps.size(), steps + 2);
+    // Each deleted row marks the preset modified, so the edit is offered for saving.
+    const FakeHost::Mark deleted {kNoParamId, 0, -1};
+    EXPECT_EQ(mHost.mModifiedMarks, (std::vector<FakeHost::Mark> {deleted, deleted}));
     mHost.mUndo.Undo();
     EXPECT_EQ(Target(2), Id("Drive"));
 
@@ -308,9 +312,11 @@ TEST_F(MacroViews, DeleteKeyAndTheDeleteMenuUnmapTheSelectedRowsAsUndoSteps)
 
     // On a selected row it deletes every selected row; a dismissed menu deletes nothing.
     Select({true, false, true, false});
+    mHost.mModifiedMarks.clear();
     Click(RowButton(3), right);
     ASSERT_TRUE(mMenus.AnswerMenu(0));
     EXPECT_EQ(Target(2), Id("Drive"));
+    EXPECT_TRUE(mHost.mModifiedMarks.empty());
     Select({true, false, true, false});
     Click(RowButton(3), right);
     ASSERT_TRUE(mMenus.AnswerMenu(1));

@@ -1,7 +1,6 @@
 #include "engine/fx/ParamEq.h"
 
 #include "engine/core/ModuleParameterFactory.h"
-#include "engine/core/WideKernels.h"
 #include "engine/core/PlainRange.h"
 
 #include <algorithm>
@@ -244,9 +243,7 @@ void RunChain(uint32_t count, ParamEqBand* const* bands, const float* in, float*
 {
     if constexpr (Count > 0)
     {
-        if (count == Count && cpu::UseFastArithmetic())
-            ParamEqBand::ProcessChain<Count, true>(bands, in, out, n, 0);
-        else if (count == Count)
+        if (count == Count)
             ParamEqBand::ProcessChain<Count>(bands, in, out, n, 0);
         else
             RunChain<Bands, Count - 1>(count, bands, in, out, n);

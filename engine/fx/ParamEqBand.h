@@ -100,9 +100,7 @@ public:
     // Runs the bands in series over one channel, sample by sample: the same result as each band's
     // ProcessBlock in turn (in place after the first), with the states in registers. in and out may
     // be the same buffer.
-    // kFast: each band's output as a sum of its state terms and the input's term, (x - A) K + Q, so that a
-    // sample's path through the chain is a difference, a product and a sum per band (other roundings).
-    template <uint32_t Count, bool kFast = false>
+    template <uint32_t Count>
     static void ProcessChain(ParamEqBand* const* bands, const float* in, float* out, uint32_t n, uint32_t channel)
     {
         const float* r[Count];
@@ -130,28 +128,12 @@ public:
             for (uint32_t b = 0; b < Count; ++b)
             {
                 const float gi = g[b][i];
-                if constexpr (kFast)
-                {
-                    const float a = (2.0f * r[b][i] + gi) * s1[b] + s2[b];
-                    const float q = lp[b][i] * (s2[b] + gi * s1[b]) + bp[b][i] * s1[b];
-                    const float k = h[b][i] * ((lp[b][i] * gi + bp[b][i]) * gi + hp[b][i]);
-                    const float d = x - a;
-                    const float hpi = d * h[b][i];
-                    const float bpi = s1[b] + gi * hpi;
-                    s1[b] = bpi + gi * hpi;
-                    const float lpi = s2[b] + gi * bpi;
-                    s2[b] = lpi + gi * bpi;
-                    x = d * k + q;
-                }
-                else
-                {
-                    const float hpi = (x - (2.0f * r[b][i] + gi) * s1[b] - s2[b]) * h[b][i];
-                    const float bpi = s1[b] + gi * hpi;
-                    s1[b] = bpi + gi * hpi;
-                    const float lpi = s2[b] + gi * bpi;
-                    s2[b] = lpi + gi * bpi;
-                    x = lp[b][i] * lpi + bp[b][i] * bpi + hp[b][i] * hpi;
-                }
+                const float hpi = (x - (2.0f * r[b][i] + gi) * s1[b] - s2[b]) * h[b][i];
+                const float bpi = s1[b] + gi * hpi;
+                s1[b] = bpi + gi * hpi;
+                const float lpi = s2[b] + gi * bpi;
+                s2[b] = lpi + gi * bpi;
+                x = lp[b][i] * lpi + bp[b][i] * bpi + hp[b][i] * hpi;
             }
             out[i] = x;
         }

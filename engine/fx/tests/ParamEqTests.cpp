@@ -1,4 +1,3 @@
-#include "engine/core/WideKernels.h"
 #include "engine/fx/ParamEq.h"
 
 #include "engine/fx/tests/FilterTestSupport.h"
@@ -232,80 +231,51 @@ TEST(ParamEq, MonoFiltersChannelZeroOnlyAndLeavesOutputOne)
         SetBand(*eq, 0, {4, 1000.0f, 1.0f, 9.0f});
     const auto signal = filtertest::Sine(256, 900.0, kRate);
 
-    // The reference arithmetic, whose mono chain takes the stereo path's order.
-    dsp::cpu::AllowFastArithmetic(false);
     const auto reference = filtertest::Render(stereo, h.rig, signal, &signal);
     h.rig.mOutputs[1].Fill(7.0f);
     const auto out = filtertest::Render(mono, h.rig, signal, &signal);
-    dsp::cpu::AllowFastArithmetic(true);
     EXPECT_EQ(out[0], reference[0]);
     for (float v : out[1])
         ASSERT_EQ(v, 7.0f);
 }
 
-// Mono runs the enabled bands in one pass; it must equal the stereo path's left channel exactly with the
-// reference arithmetic, and within roundings (1e-5 of the peak) with the fast one, whose bands sum their
-// state terms apart from the input's, for any set of enabled bands, across coefficient ramps and from block
-// to block.
+// Mono runs the enabled bands in one pass; it must equal the stereo path's left channel exactly, for
+// any set of enabled bands, across coefficient ramps and from block to block.
 TEST(ParamEq, MonoBandChainEqualsTheStereoLeftChannel)
 {
-    for (const bool fast : {false, true})
+    const BandSetting settings[3] = {{3, 150.0f, 0.7f, -4.0f}, {4, 1200.0f, 2.8f, 9.0f}, {5, 4000.0f, 0.7f, 6.0f}};
+    const bool enabledSets[][3] = {{true, false, false}, {false, true, true}, {true, false, true}, {true, true, true}};
+    const auto signal = filtertest::Sine(320, 700.0, kRate, 0.8);
+    for (const auto& enabled : enabledSets)
     {
-        SCOPED_TRACE(fast);
-        dsp::cpu::AllowFastArithmetic(fast);
-        const auto expectSame = [fast](const std::vector<float>& mono, const std::vector<float>& stereo) {
-            if (!fast)
-            {
-                ASSERT_EQ(mono, stereo);
-                return;
-            }
-            ASSERT_EQ(mono.size(), stereo.size());
-            float peak = 0.0f;
-            float worst = 0.0f;
-            for (size_t i = 0; i < stereo.size(); ++i)
-            {
-                peak = std::max(peak, std::fabs(stereo[i]));
-                worst = std::max(worst, std::fabs(mono[i] - stereo[i]));
-            }
-            ASSERT_GT(worst, 0.0f) << "the fast chain was not used";
-            ASSERT_LT(worst, 1e-5f * peak) << worst << " of " << peak;
-        };
-        const BandSetting settings[3] = {{3, 150.0f, 0.7f, -4.0f}, {4, 1200.0f, 2.8f, 9.0f}, {5, 4000.0f, 0.7f, 6.0f}};
-        const bool enabledSets[][3] = {
-            {true, false, false}, {false, true, true}, {true, false, true}, {true, true, true}};
-        const auto signal = filtertest::Sine(320, 700.0, kRate, 0.8);
-        for (const auto& enabled : enabledSets)
+        Harness h;
+        Eq3 stereo, mono;
+        stereo.Init(kRate, kBlock);
+        mono.Init(kRate, kBlock);
+        mono.SetParameter(Eq3::kStereo, 0.0f);
+        for (Eq3* eq : {&stereo, &mono})
         {
-            Harness h;
-            Eq3 stereo, mono;
-            stereo.Init(kRate, kBlock);
-            mono.Init(kRate, kBlock);
-            mono.SetParameter(Eq3::kStereo, 0.0f);
-            for (Eq3* eq : {&stereo, &mono})
+            eq->SetParameterPlain(Eq3::kScale, 1.0f);
+            for (uint32_t band = 0; band < 3; ++band)
             {
-                eq->SetParameterPlain(Eq3::kScale, 1.0f);
-                for (uint32_t band = 0; band < 3; ++band)
-                {
-                    SetBand(*eq, band, settings[band]);
-                    eq->SetParameter(Eq3::OnIndex(band), enabled[band] ? 1.0f : 0.0f);
-                }
+                SetBand(*eq, band, settings[band]);
+                eq->SetParameter(Eq3::OnIndex(band), enabled[band] ? 1.0f : 0.0f);
             }
-            const auto first = filtertest::Render(stereo, h.rig, signal, &signal);
-            const auto firstMono = filtertest::Render(mono, h.rig, signal, &signal);
-            expectSame(firstMono[0], first[0]);
-            // A cutoff and a gain change ramp across the next block.
-            for (Eq3* eq : {&stereo, &mono})
-            {
-                eq->SetParameterPlain(Eq3::CutoffIndex(1), 2500.0f);
-                eq->SetParameterPlain(Eq3::GainIndex(2), -8.0f);
-                eq->SetParameterPlain(Eq3::CutoffIndex(0), 90.0f);
-            }
-            const auto second = filtertest::Render(stereo, h.rig, signal, &signal);
-            const auto secondMono = filtertest::Render(mono, h.rig, signal, &signal);
-            expectSame(secondMono[0], second[0]);
         }
+        const auto first = filtertest::Render(stereo, h.rig, signal, &signal);
+        const auto firstMono = filtertest::Render(mono, h.rig, signal, &signal);
+        ASSERT_EQ(firstMono[0], first[0]);
+        // A cutoff and a gain change ramp across the next block.
+        for (Eq3* eq : {&stereo, &mono})
+        {
+            eq->SetParameterPlain(Eq3::CutoffIndex(1), 2500.0f);
+            eq->SetParameterPlain(Eq3::GainIndex(2), -8.0f);
+            eq->SetParameterPlain(Eq3::CutoffIndex(0), 90.0f);
+        }
+        const auto second = filtertest::Render(stereo, h.rig, signal, &signal);
+        const auto secondMono = filtertest::Render(mono, h.rig, signal, &signal);
+        ASSERT_EQ(secondMono[0], second[0]);
     }
-    dsp::cpu::AllowFastArithmetic(true);
 }
 
 TEST(ParamEq, TransparentCasesAndGainFreeModes)

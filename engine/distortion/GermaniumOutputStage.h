@@ -138,8 +138,7 @@ inline float GermaniumOutputStage::Step(double x, double z, double* X)
         const double D2 = (z * J[16] + (W * mDOfW + d)) + r2 * mDOfR;
         X[4] = D2;
         const double Y = (X[11] - X[10]) * G[1];
-        const double o2 =
-            ((Jc - 0.011741223745048046 * Jc) * 680.0 - 12.0) * G[10] + (X[10] - X[11] + Y) * G[2] * G[9];
+        const double o2 = ((Jc - 0.011741223745048046 * Jc) * 680.0 - 12.0) * G[10] + (X[10] - X[11] + Y) * G[2] * G[9];
         X[10] = o2;
         X[11] = G[1] * o2 + Y;
         X[9] = G[4] * X[8] + u;

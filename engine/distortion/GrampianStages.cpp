@@ -603,8 +603,9 @@ namespace
 // the input stage runs one sample ahead and the output stage one behind, so that each sample's steps
 // in the loop wait on none of the others'. Every stage takes the steps of its own pass, in its order.
 template <bool kInputOnMain, typename InputStage>
-[[gnu::always_inline]] inline void RunThreeStages(InputStage& first, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
-                    float* aux, float* stageOut, int32_t count)
+[[gnu::always_inline]] inline void RunThreeStages(InputStage& first, GrampianStageC& c,
+                                                  Processor::GermaniumOutputStage& stage, float* main, float* aux,
+                                                  float* stageOut, int32_t count)
 {
     float* in = kInputOnMain ? main : aux;
     stage.BeginBlock(cpu::UseFastArithmetic());

@@ -572,7 +572,7 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
         // a. Input filters.
         const __m128 input = _mm_setr_ps(mScaled[0][i], mScaled[1][i], 0.0f, 0.0f);
         const __m128 filtered = RunSection<kFast>(mInputLowpassPair, mInputLowpassState,
-                                        RunSection<kFast>(mInputHighpassPair, mInputHighpassState, input));
+                                                  RunSection<kFast>(mInputHighpassPair, mInputHighpassState, input));
         const float x[2] = {Lane<0>(filtered), Lane<1>(filtered)};
 
         // b. Wow: filtered uniform noise in [-2, 2).
@@ -634,7 +634,8 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
         }
 
         // i., j. Playback filters, both channels at once.
-        __m128 played = RunSection<kFast>(mDeEmphasisPair, mDeEmphasisState, _mm_setr_ps(saturated[0], saturated[1], 0.0f, 0.0f));
+        __m128 played = RunSection<kFast>(mDeEmphasisPair, mDeEmphasisState,
+                                          _mm_setr_ps(saturated[0], saturated[1], 0.0f, 0.0f));
         for (auto& state : mTapeLowpass1State)
             played = RunSection<kFast>(mTapeLowpass1Pair, state, played);
         played = RunSection<kFast>(mTapeLowpass2Pair, mTapeLowpass2State, played);

@@ -138,19 +138,30 @@ void GrampianStageA::Reset()
     std::copy(initial, initial + 12, mS);
 }
 
+inline GrampianStageA::NetworkTerms GrampianStageA::Terms(const double* S) const
+{
+    NetworkTerms t;
+    t.v = (S[8] - S[7]) * mAd[3];
+    t.b = ((S[7] - S[8]) * mAd[4] + mAd[5] * t.v) * mAd[12];
+    t.e = S[6] * K[2] + K[3] * S[5];
+    t.p1 = (mAd[13] * t.e + t.b) * K[8];
+    t.p2 = ((K[4] * t.p1 + t.e) * mAd[8] + (S[3] - S[4]) * mAd[7]) * K[12];
+    t.m = ((K[9] * t.p2 + t.p1) * K[4] + t.e) * mAd[13] + t.b;
+    t.p3 = ((S[1] - S[2]) * mAd[1] + mAd[11] * t.m) * K[16];
+    t.p4 = (K[14] * t.p3 + t.p2) * K[20];
+    t.E = mAd[9] * S[0];
+    return t;
+}
+
+inline void GrampianStageA::Arguments(const NetworkTerms& t, double& lin1, double& z) const
+{
+    z = ((K[19] * t.p4 + t.p3) * K[23] + t.m + t.v) * 22.492128372192383;
+    lin1 = 34.03675842285156 * (z * K[27] + t.E - (K[19] * t.p4 + t.p3));
+}
+
 void GrampianStageA::LinearPart(const double* S, double& lin1, double& z) const
 {
-    const double v = (S[8] - S[7]) * mAd[3];
-    const double b = ((S[7] - S[8]) * mAd[4] + mAd[5] * v) * mAd[12];
-    const double e = S[6] * K[2] + K[3] * S[5];
-    const double p1 = (mAd[13] * e + b) * K[8];
-    const double p2 = ((K[4] * p1 + e) * mAd[8] + (S[3] - S[4]) * mAd[7]) * K[12];
-    const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
-    const double p3 = ((S[1] - S[2]) * mAd[1] + mAd[11] * m) * K[16];
-    const double p4 = (K[14] * p3 + p2) * K[20];
-    z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
-    const double E = mAd[9] * S[0];
-    lin1 = 34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3));
+    Arguments(Terms(S), lin1, z);
 }
 
 namespace
@@ -164,31 +175,22 @@ inline double SumOverStates(const double* c, const double* S)
 }
 } // namespace
 
-inline void GrampianStageA::Network(const double* S, double x, double s, double H, double* next) const
+inline void GrampianStageA::Network(const NetworkTerms& t, double x, double s, double H, double* next) const
 {
-    const double v = (S[8] - S[7]) * mAd[3];
-    const double b = ((S[7] - S[8]) * mAd[4] + mAd[5] * v) * mAd[12];
-    const double e = S[6] * K[2] + K[3] * S[5];
-    const double p1 = (mAd[13] * e + b) * K[8];
-    const double p2 = ((K[4] * p1 + e) * mAd[8] + (S[3] - S[4]) * mAd[7]) * K[12];
-    const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
-    const double p3 = ((S[1] - S[2]) * mAd[1] + mAd[11] * m) * K[16];
-    const double p4 = (K[14] * p3 + p2) * K[20];
-    const double E = mAd[9] * S[0];
-    const double p4n = s * K[22] + x * K[21] + p4;
-    const double Sb = x * K[17] + s * K[18] + K[19] * p4n + p3;
-    const double Sd = x * K[13] + K[14] * (Sb - x) + s * K[15] + p2;
-    const double Lq = K[9] * Sd + K[10] * Sb + s * K[11] + p1;
-    const double u = (0.004545454401522875 * Sb + K[4] * Lq + e) * mAd[13] + mAd[14] * s + b;
-    next[0] = mAd[10] * H + E;
+    const double p4n = s * K[22] + x * K[21] + t.p4;
+    const double Sb = x * K[17] + s * K[18] + K[19] * p4n + t.p3;
+    const double Sd = x * K[13] + K[14] * (Sb - x) + s * K[15] + t.p2;
+    const double Lq = K[9] * Sd + K[10] * Sb + s * K[11] + t.p1;
+    const double u = (0.004545454401522875 * Sb + K[4] * Lq + t.e) * mAd[13] + mAd[14] * s + t.b;
+    next[0] = mAd[10] * H + t.E;
     next[1] = Sb;
     next[2] = p4n;
     next[3] = Sd;
     next[4] = Sb - x;
     next[5] = Lq;
-    next[6] = K[4] * Lq + e;
+    next[6] = K[4] * Lq + t.e;
     next[7] = u;
-    next[8] = 1000.0 * s * mAd[3] + (u - 1000.0 * s) + v;
+    next[8] = 1000.0 * s * mAd[3] + (u - 1000.0 * s) + t.v;
 }
 
 void GrampianStageA::BeginBlock(bool fast)
@@ -205,12 +207,13 @@ void GrampianStageA::BeginBlock(bool fast)
         {
             unit[k] = 1.0;
             LinearPart(unit, mLin1[k], mZ[k]);
-            Network(unit, 0.0, 0.0, 0.0, mOfState[k]);
+            Network(Terms(unit), 0.0, 0.0, 0.0, mOfState[k]);
             unit[k] = 0.0;
         }
-        Network(unit, 1.0, 0.0, 0.0, mOfInput);
-        Network(unit, 0.0, 1.0, 0.0, mOfS);
-        Network(unit, 0.0, 0.0, 1.0, mOfH);
+        const NetworkTerms none = Terms(unit);
+        Network(none, 1.0, 0.0, 0.0, mOfInput);
+        Network(none, 0.0, 1.0, 0.0, mOfS);
+        Network(none, 0.0, 0.0, 1.0, mOfH);
         mLin1OfS = SumOverStates(mLin1, mOfS);
         mLin1OfH = SumOverStates(mLin1, mOfH);
         mZOfS = SumOverStates(mZ, mOfS);
@@ -263,24 +266,16 @@ inline float GrampianStageA::Step(float in)
     }
     else
     {
-        const double* S = mS;
-        const double v = (S[8] - S[7]) * mAd[3];
-        const double e = S[6] * K[2] + K[3] * S[5];
-        const double b = ((S[7] - S[8]) * mAd[4] + mAd[5] * v) * mAd[12];
-        const double p1 = (mAd[13] * e + b) * K[8];
-        const double p2 = ((K[4] * p1 + e) * mAd[8] + (S[3] - S[4]) * mAd[7]) * K[12];
-        const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
-        const double p3 = ((S[1] - S[2]) * mAd[1] + mAd[11] * m) * K[16];
-        const double p4 = (K[14] * p3 + p2) * K[20];
-        const double E = mAd[9] * S[0];
-        const double z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
-        const double lin1 = 34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3));
+        const NetworkTerms terms = Terms(mS);
+        double lin1;
+        double z;
+        Arguments(terms, lin1, z);
         const float G = Omega(lin1 + x * K[29] + K[30]);
         const double H = G * K[28] - 7.969812941155396e-6;
         const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
         s = I * K[24] - 0.0000885499975993298;
         double next[kLinearStates];
-        Network(mS, x, s, H, next);
+        Network(terms, x, s, H, next);
         std::copy(next, next + kLinearStates, mS);
     }
     const double g = (Sl - Sj) * K[1];

@@ -46,8 +46,15 @@ private:
     // The linear network from the states to the first junction's argument (less its input and constant terms)
     // and to the second's z term.
     void LinearPart(const double* S, double& lin1, double& z) const;
-    // The network's step from the states Sa..Si, the input and the junctions' s and H to the next Sa..Si.
-    inline void Network(const double* S, double x, double s, double H, double* next) const;
+    // The network's terms of the states Sa..Si that both the junctions' arguments and the step read.
+    struct NetworkTerms
+    {
+        double v, b, e, p1, p2, m, p3, p4, E;
+    };
+    inline NetworkTerms Terms(const double* S) const;
+    inline void Arguments(const NetworkTerms& t, double& lin1, double& z) const;
+    // The network's step from those terms, the input and the junctions' s and H to the next Sa..Si.
+    inline void Network(const NetworkTerms& t, double x, double s, double H, double* next) const;
 
     int32_t mCount = 0;
     float mFs = 44100.0f;

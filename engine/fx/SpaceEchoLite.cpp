@@ -88,47 +88,35 @@ float ParabolicSine(float phase)
 }
 
 // One section of both channels (EchoBiquadPair): per lane b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, in that
-// order, as the scalar section.
-[[gnu::always_inline]] inline __m128 RunPair(const EchoBiquadPair& q, EchoBiquadPairState& s, __m128 x)
-{
-    const __m128 x1 = _mm_load_ps(s.x1);
-    const __m128 x2 = _mm_load_ps(s.x2);
-    const __m128 y1 = _mm_load_ps(s.y1);
-    const __m128 y2 = _mm_load_ps(s.y2);
-    __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(q.b0), x), _mm_mul_ps(_mm_load_ps(q.b1), x1));
-    y = _mm_add_ps(y, _mm_mul_ps(_mm_load_ps(q.b2), x2));
-    y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a1), y1));
-    y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a2), y2));
-    _mm_store_ps(s.x2, x1);
-    _mm_store_ps(s.x1, x);
-    _mm_store_ps(s.y2, y1);
-    _mm_store_ps(s.y1, y);
-    return y;
-}
-
-// The same section with the state terms summed first and the input's term added last, so that a sample's
-// path through a chain of sections is one product and one sum per section (other roundings).
-[[gnu::always_inline]] inline __m128 RunPairInputLast(const EchoBiquadPair& q, EchoBiquadPairState& s, __m128 x)
-{
-    const __m128 x1 = _mm_load_ps(s.x1);
-    const __m128 x2 = _mm_load_ps(s.x2);
-    const __m128 y1 = _mm_load_ps(s.y1);
-    const __m128 y2 = _mm_load_ps(s.y2);
-    __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(q.b1), x1), _mm_mul_ps(_mm_load_ps(q.b2), x2));
-    y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a2), y2));
-    y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a1), y1));
-    y = _mm_add_ps(y, _mm_mul_ps(_mm_load_ps(q.b0), x));
-    _mm_store_ps(s.x2, x1);
-    _mm_store_ps(s.x1, x);
-    _mm_store_ps(s.y2, y1);
-    _mm_store_ps(s.y1, y);
-    return y;
-}
-
+// order, as the scalar section; kFast sums the state terms first and adds the input's term last, so that a
+// sample's path through a chain of sections is one product and one sum per section (other roundings).
 template <bool kFast>
 [[gnu::always_inline]] inline __m128 RunSection(const EchoBiquadPair& q, EchoBiquadPairState& s, __m128 x)
 {
-    return kFast ? RunPairInputLast(q, s, x) : RunPair(q, s, x);
+    const __m128 x1 = _mm_load_ps(s.x1);
+    const __m128 x2 = _mm_load_ps(s.x2);
+    const __m128 y1 = _mm_load_ps(s.y1);
+    const __m128 y2 = _mm_load_ps(s.y2);
+    __m128 y;
+    if constexpr (kFast)
+    {
+        y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(q.b1), x1), _mm_mul_ps(_mm_load_ps(q.b2), x2));
+        y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a2), y2));
+        y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a1), y1));
+        y = _mm_add_ps(y, _mm_mul_ps(_mm_load_ps(q.b0), x));
+    }
+    else
+    {
+        y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(q.b0), x), _mm_mul_ps(_mm_load_ps(q.b1), x1));
+        y = _mm_add_ps(y, _mm_mul_ps(_mm_load_ps(q.b2), x2));
+        y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a1), y1));
+        y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a2), y2));
+    }
+    _mm_store_ps(s.x2, x1);
+    _mm_store_ps(s.x1, x);
+    _mm_store_ps(s.y2, y1);
+    _mm_store_ps(s.y1, y);
+    return y;
 }
 
 template <int kLane>

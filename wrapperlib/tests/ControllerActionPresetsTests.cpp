@@ -23,8 +23,7 @@ public:
     ActionPresetsController() = default;
     // Slot 0 reads this actions file at the start, as the product's own.
     explicit ActionPresetsController(std::string actionsFile) { mActionsXML = std::move(actionsFile); }
-    using BaseController::mActionPeers;
-    using BaseController::mRegistry;
+    using BaseController::mParts;
 };
 
 class ControllerActionPresetsTest : public ::testing::Test
@@ -38,7 +37,7 @@ protected:
     {
         ctltest::EnsureJuce();
         mController = actionsFile.empty() ? new ActionPresetsController() : new ActionPresetsController(actionsFile);
-        EXPECT_EQ(GetPresetManager(mController->mActionPeers), nullptr);
+        EXPECT_EQ(GetPresetManager(mController->mParts.mActionPeers), nullptr);
         if (busesFirst)
             mController->AllowStartWithBusesOnly();
         ASSERT_EQ(mController->initialize(&mHost), kResultOk);
@@ -116,7 +115,7 @@ protected:
     // With slot 0 holding one lock of "Cutoff" by "Filter303_Resonance": a restore marks the loaded preset edited.
     void ExpectARestoringLockMarksThePresetEdited()
     {
-        auto& locks = mController->mRegistry.Slots()[0].mPresetParamLocks;
+        auto& locks = mController->mParts.mRegistry.Slots()[0].mPresetParamLocks;
         ASSERT_EQ(locks.size(), 1u);
         ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, false));
         Load("Lead");
@@ -178,7 +177,7 @@ TEST_F(ControllerActionPresetsTest, APresetLoadReachesAPresetLoadedAction)
 TEST_F(ControllerActionPresetsTest, AnActionDestroyedFirstIsNoLongerNotified)
 {
     LoadActions(R"(<rootnode><param_reseter_onload param="Cutoff"/></rootnode>)");
-    mController->mRegistry.Slots()[0].mActions.clear();
+    mController->mParts.mRegistry.Slots()[0].mActions.clear();
     Set("Cutoff", 0.875f);
     ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, false));
     Load("Lead");
@@ -188,10 +187,10 @@ TEST_F(ControllerActionPresetsTest, AnActionDestroyedFirstIsNoLongerNotified)
 TEST_F(ControllerActionPresetsTest, ThePresetFaceGoesWithThePresetManagerAtTerminate)
 {
     LoadActions(R"(<rootnode><param_reseter_onload param="Cutoff"/></rootnode>)");
-    EXPECT_NE(GetPresetManager(mController->mActionPeers), nullptr);
+    EXPECT_NE(GetPresetManager(mController->mParts.mActionPeers), nullptr);
     EXPECT_EQ(mController->terminate(), kResultOk);
     mTerminated = true;
-    EXPECT_EQ(GetPresetManager(mController->mActionPeers), nullptr);
+    EXPECT_EQ(GetPresetManager(mController->mParts.mActionPeers), nullptr);
 }
 
 TEST_F(ControllerActionPresetsTest, ADestructorWithoutTerminateLetsThePresetManagerGoBeforeTheActions)
@@ -216,7 +215,7 @@ protected:
 TEST_P(SlotZeroStartTest, APresetLoadReachesAPresetLoadedActionOfTheStart)
 {
     StartWith(R"(<rootnode><param_reseter_onload param="Cutoff"/></rootnode>)");
-    ASSERT_FALSE(mController->mRegistry.Slots()[0].mActions.empty());
+    ASSERT_FALSE(mController->mParts.mRegistry.Slots()[0].mActions.empty());
     // Heard once per load: a value set between loads is reset by the next one only.
     ASSERT_NO_FATAL_FAILURE(ExpectALoadResetsTheCutoff());
     Load("Lead");
@@ -235,7 +234,7 @@ TEST_P(SlotZeroStartTest, AReleaseWithoutTerminateLetsThePresetManagerGoBeforeTh
     StartWith(R"(<rootnode><param_reseter_onload param="Cutoff"/>
                    <local_preset_reseter path="none.xml" reset-enable-param="Filter303_Resonance">
                      <param name="Cutoff"/></local_preset_reseter></rootnode>)");
-    ASSERT_EQ(mController->mRegistry.Slots()[0].mActions.size(), 2u);
+    ASSERT_EQ(mController->mParts.mRegistry.Slots()[0].mActions.size(), 2u);
     mController->release();
     mController = nullptr;
 }

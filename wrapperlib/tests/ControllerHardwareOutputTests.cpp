@@ -104,8 +104,7 @@ struct FakeHost
 
 ControllerHardwareOutput MakePart(FakeHost& host)
 {
-    return {host.core,        host.lookup,  host.params, host.ops,
-            host.peripherals, host.history, host.duties, host.controllersFile};
+    return {host.core, host.lookup, host.params, host.ops, host.peripherals, host.history, host.controllersFile};
 }
 
 struct NullHardware : IOutputHWManager
@@ -121,6 +120,7 @@ TEST(ControllerHardwareOutput, OwnsTheManagerItMadeAndKeepsOneSetFromOutside)
     juce::ScopedJuceInitialiser_GUI toolkit;
     FakeHost host;
     ControllerHardwareOutput part = MakePart(host);
+    part.SetDuties(host.duties);
     part.CreateManager();
     OutputHWManager* made = part.GetOwnedManager();
     ASSERT_NE(made, nullptr);
@@ -146,6 +146,7 @@ TEST(ControllerHardwareOutput, WithoutNeighboursItAnswersNothingAndForwardsThePa
 {
     FakeHost host;
     ControllerHardwareOutput part = MakePart(host);
+    part.SetDuties(host.duties);
     EXPECT_EQ(part.GetCurrentControllerName(), "");
     EXPECT_EQ(part.GetCurrentControllerFlags(), 0u);
     EXPECT_FALSE(part.HasInputOrOutputName());
@@ -175,6 +176,7 @@ TEST(ControllerHardwareOutput, AFailingKeyboardDutyIsLoggedAndGoesNoFurther)
 {
     FakeHost host;
     ControllerHardwareOutput part = MakePart(host);
+    part.SetDuties(host.duties);
     EXPECT_NO_THROW(part.ValidateBrowserPreset(1));
     EXPECT_NO_THROW(part.BrowseBrowserFilter(1, 0.0f, 0));
     EXPECT_NO_THROW(part.ValidateBrowserFilter(1));

@@ -237,6 +237,7 @@ protected:
     void SetUp() override
     {
         mHost.gui = &mGui;
+        mPart.SetGuiTasks(mHost);
         Share();
     }
     // The part takes the fake's managers as they stand now.
@@ -244,7 +245,7 @@ protected:
 
     RecordingGui mGui;
     FakeHost mHost;
-    ControllerPeripherals mPart {mHost, mHost, mHost, mHost, mHost, mHost};
+    ControllerPeripherals mPart {mHost, mHost, mHost, mHost, mHost};
 };
 } // namespace
 

@@ -22,7 +22,7 @@ const std::string kActionsFile = JuceVelmoraLib::PresetCatalog::GetDisplayName(k
 class ReloadController : public ctltest::TestController
 {
 public:
-    using BaseController::mRegistry;
+    using BaseController::mParts;
 };
 
 class ReloadActionsTest : public ::testing::Test
@@ -37,7 +37,7 @@ protected:
 
     void TearDown() override
     {
-        for (SlotRecord& record : mController->mRegistry.Slots())
+        for (SlotRecord& record : mController->mParts.mRegistry.Slots())
             record.mSamplesManager.reset();
         mController->release();
         ctltest::PumpMessages();
@@ -82,7 +82,7 @@ TEST_F(ReloadActionsTest, SettingsComeFromTheActionsFileWithoutBuildingActions)
     EXPECT_TRUE(settings.mFullInAppExport);
     EXPECT_EQ(std::filesystem::path(settings.mSamplesRoot).filename(), "Tonarium 5");
 
-    for (const SlotRecord& record : mController->mRegistry.Slots())
+    for (const SlotRecord& record : mController->mParts.mRegistry.Slots())
     {
         EXPECT_FALSE(record.mSamplesManager);
         EXPECT_TRUE(record.mActions.empty());
@@ -99,7 +99,7 @@ TEST_F(ReloadActionsTest, ASlotHoldingTheInstrumentWinsOverTheFile)
     host.mInstrument = kTonariumId;
     const ParamId sample = manager.AddData("Live", Internal(1), 4);
     const ParamId path = manager.AddData("LivePath", Internal(2), 260);
-    SlotRecord& slot = mController->mRegistry.Slots()[1];
+    SlotRecord& slot = mController->mParts.mRegistry.Slots()[1];
     slot.mInstrumentId = kTonariumId;
     slot.mSamplesManager = std::make_unique<SamplesManager>(std::vector<ParamId> {sample}, std::vector<ParamId> {path},
                                                             "/live/root", &manager, &host, kTonariumId);
@@ -128,17 +128,17 @@ TEST_F(ReloadActionsTest, TheOwnInstrumentAnswersFromSlotZeroOnly)
     host.mInstrument = kProductInstrumentId;
     const ParamId sample = manager.AddData("Live", Internal(1), 4);
     const ParamId path = manager.AddData("LivePath", Internal(2), 260);
-    SlotRecord& other = mController->mRegistry.Slots()[1];
+    SlotRecord& other = mController->mParts.mRegistry.Slots()[1];
     other.mInstrumentId = kProductInstrumentId;
     other.mSamplesManager = std::make_unique<SamplesManager>(std::vector<ParamId> {sample}, std::vector<ParamId> {path},
                                                              "/other/root", &manager, &host, kProductInstrumentId);
-    mController->mRegistry.Slots()[0].mSamplesManager.reset();
+    mController->mParts.mRegistry.Slots()[0].mSamplesManager.reset();
 
     SampleSettings settings = Sentinel();
     EXPECT_FALSE(mController->ReloadActions(kProductInstrumentId, settings));
     EXPECT_EQ(settings.mSamplesRoot, Sentinel().mSamplesRoot);
 
-    mController->mRegistry.Slots()[0].mSamplesManager = std::move(other.mSamplesManager);
+    mController->mParts.mRegistry.Slots()[0].mSamplesManager = std::move(other.mSamplesManager);
     ASSERT_TRUE(mController->ReloadActions(kProductInstrumentId, settings));
     EXPECT_EQ(settings.mSamplesRoot, "/other/root");
 }
@@ -151,7 +151,7 @@ TEST_F(ReloadActionsTest, AHardwareTransferListsThePresetsSampleFilesOnceAndSurv
     const ParamId sample = manager.AddData("Kick", Internal(1), 4);
     const ParamId path = manager.AddData("KickPath", Internal(2), 260);
     const std::filesystem::path root = mResources.Path() / "samples";
-    SlotRecord& slot = mController->mRegistry.Slots()[1];
+    SlotRecord& slot = mController->mParts.mRegistry.Slots()[1];
     slot.mInstrumentId = kTonariumId;
     slot.mSamplesManager = std::make_unique<SamplesManager>(std::vector<ParamId> {sample}, std::vector<ParamId> {path},
                                                             root.string(), &manager, &host, kTonariumId);

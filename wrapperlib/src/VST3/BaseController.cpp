@@ -222,15 +222,9 @@ BaseController::BaseController()
     InstrumentParamDescArray* descriptors = InstrumentParamDescArray::GetInstance();
     if (!descriptors->HasInstrument(kProductInstrumentId))
         descriptors->CreateInstrumentParamDesc(kProductInstrumentId);
-    mRegistry.DescProxy().mSlotNb = kControllerSlotCount;
-    mParams.CreateNotifier();
-    mUndo.SetParamManager(&mParams);
-    mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
+    mParts.mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
-    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mUndo.GetHistory());
-    mOwnedMappingMgr->SetControlledPartListener(&mHardware);
-    mParams.SetMappingManager(mOwnedMappingMgr.get());
     // Polled from the end of the start on (StartAfterBuses): a host's look at the buses starts no poller.
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>(false);
     mPerformance = mOwnedPerformance.get();
@@ -252,57 +246,34 @@ BaseController::BaseController()
     InitResourcePaths(ModuleNameFromPath(Velmora::GetDyLibFullPath()));
 
     const std::string programData = platform::ProgramDataFolder();
-    mAccessibility.SetStateFile(JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt"));
+    mParts.mAccessibility.SetStateFile(
+        JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt"));
 }
 
 ControllerManagers BaseController::CurrentManagers()
 {
     ControllerManagers managers;
     managers.mPresets = mPresetManager;
-    managers.mOwnedPresets = mOwnedPresetManager.get();
-    managers.mKeyboardPresets = dynamic_cast<IKeyboardPresets*>(mOwnedPresetManager.get());
+    managers.mOwnedPresets = mParts.mOwnedPresetManager.get();
+    managers.mKeyboardPresets = dynamic_cast<IKeyboardPresets*>(mParts.mOwnedPresetManager.get());
     managers.mStateServices = mStateServices;
     managers.mMidiConfig = mMidiConfig;
     managers.mGui = mGui;
     managers.mListener = mMessageListener.get();
     managers.mTimers = mMessageListener.get();
-    managers.mPlugIns = mPlugInsManager.get();
-    managers.mProcessData = mProcessDataManager.get();
+    managers.mPlugIns = mParts.mPlugInsManager.get();
+    managers.mProcessData = mParts.mProcessDataManager.get();
     managers.mPerformance = mPerformance;
-    managers.mNotifier = mParams.GetNotifier();
-    managers.mOutputMidi = mOutputMidi.GetManager();
-    managers.mMapping = mParams.GetMappingManager();
-    managers.mHardwareOutput = mHardware.GetManager();
+    managers.mNotifier = mParts.mParams.GetNotifier();
+    managers.mOutputMidi = mParts.mOutputMidi.GetManager();
+    managers.mMapping = mParts.mParams.GetMappingManager();
+    managers.mHardwareOutput = mParts.mHardware.GetManager();
     return managers;
 }
 
 void BaseController::ShareManagers()
 {
-    const ControllerManagers managers = CurrentManagers();
-    mRegistry.SetNotifier(managers.mNotifier);
-    mParams.SetManagers(managers);
-    mParams.SetEditPoster(managers.mListener);
-    mPeripherals.SetManagers(managers);
-    mOutputMidi.SetManagers(managers);
-    mHardware.SetManagers(managers);
-    mEditor.SetManagers(managers);
-    mEngines.SetManagers(managers);
-    mMidiMappingFace.SetManagers(managers);
-    mLearn.SetManagers(managers);
-    mNks.SetManagers(managers);
-    if (managers.mOwnedPresets != nullptr)
-        managers.mOwnedPresets->SetManagers(managers);
-    if (mParts)
-        mParts->SetManagers(managers);
-    if (mOwnedMappingMgr)
-    {
-        mOwnedMappingMgr->SetMidiConfig(managers.mMidiConfig);
-        mOwnedMappingMgr->SetPresets(dynamic_cast<IMappingPresets*>(managers.mOwnedPresets), managers.mPresets);
-    }
-    if (mActionPeers.mPresetLink != managers.mPresets)
-        mActionPeers.mPresetLink = managers.mPresets;
-    mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
-    mDuties.SetManagers(managers);
+    mParts.SetManagers(CurrentManagers());
 }
 
 void BaseController::RestoreStateModifiedMark()
@@ -313,7 +284,7 @@ void BaseController::RestoreStateModifiedMark()
 
 void BaseController::ReleaseOwnedPresetManager()
 {
-    auto owned = std::move(mOwnedPresetManager);
+    auto owned = std::move(mParts.mOwnedPresetManager);
     ShareManagers();
 }
 
@@ -324,10 +295,10 @@ void BaseController::GiveListenerItsWork(BaseControllerMessageListener& listener
     // The edits posted by kind and the end of the hardware controllers' gestures go to the parameter manager;
     // the engine slots and the hardware duties give their timers' jobs themselves (SetManagers). The rest is the
     // controller's own work.
-    listener.SetKindHandler(Listener::kSetParamValue, [&params = mParams](const Message& message) {
+    listener.SetKindHandler(Listener::kSetParamValue, [&params = mParts.mParams](const Message& message) {
         params.SetParamValue(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
     });
-    listener.SetKindHandler(Listener::kSetParamValueFromAnyThread, [&params = mParams](const Message& message) {
+    listener.SetKindHandler(Listener::kSetParamValueFromAnyThread, [&params = mParts.mParams](const Message& message) {
         params.SetParamValueFromAnyThread(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
     });
     listener.SetKindHandler(Listener::eApplyStoredState, [this](const Message&) { ApplyStoredState(); });
@@ -350,7 +321,7 @@ void BaseController::GiveListenerItsWork(BaseControllerMessageListener& listener
     listener.SetKindHandler(Listener::kApplyProgramChange, [this](const Message&) { ApplyPendingProgramChange(); });
 
     listener.SetTimerJob(
-        Listener::kControllerGestureTimer, [&params = mParams] { params.EndControllerGestures(); }, true);
+        Listener::kControllerGestureTimer, [&params = mParts.mParams] { params.EndControllerGestures(); }, true);
     listener.SetTimerJob(
         Listener::kPreviewTimer, [this] { ReleasePreviewStreams(); }, false);
     listener.SetTimerJob(
@@ -372,14 +343,14 @@ BaseController::~BaseController()
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [~BaseController] ", static_cast<void*>(this),
          " FirstCtorLastDtor::Id ", Velmora::LogInstanceCount());
     // A console left by a missing terminate goes first.
-    mPeripherals.ReleaseConsole();
+    mParts.mPeripherals.ReleaseConsole();
     // Without terminate the engines' drain still ticks on the message thread: as terminate does, the streams
     // are unbound and the engines go under the toolkit's lock, before anything the drain reads. After
     // terminate there is neither, and no lock to wait for.
     if (!mEnginesAndGuiReleased)
     {
         const ScopedMessageThreadLock toolkitLock;
-        UnbindStreams(mRegistry.Slots()[0].mInstrumentId, 0);
+        UnbindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
         ReleaseEngines();
     }
     // The hardware output manager goes before the output MIDI manager and the preset manager it reads.
@@ -388,17 +359,17 @@ BaseController::~BaseController()
     if (!mEnginesAndGuiReleased)
     {
         const ScopedMessageThreadLock toolkitLock;
-        mEditor.Gui().reset();
+        mParts.mEditor.Gui().reset();
     }
     // Without terminate the preset loader's worker still runs: it stops before the rest goes.
     AttachUndoPresets(false);
-    if (mPresetManager == mOwnedPresetManager.get())
+    if (mPresetManager == mParts.mOwnedPresetManager.get())
         SetPresetManagerLink(nullptr);
-    if (mStateServices == mOwnedPresetManager.get())
+    if (mStateServices == mParts.mOwnedPresetManager.get())
         SetStateServices(nullptr);
-    mActionPresets.Detach();
+    mParts.mActionPresets.Detach();
     ReleaseOwnedPresetManager();
-    if (mEditor.GetView() != nullptr)
+    if (mParts.mEditor.GetView() != nullptr)
         CLOG("internal", LogLevel::Error, "Condition failed  => mPlugView == 0\nin file : BaseController:", __LINE__,
              "\nPlugView should have been reset in terminate\n");
     if (mMessageThreadPartsReleased)
@@ -409,7 +380,7 @@ BaseController::~BaseController()
     else
     {
         const ScopedMessageThreadLock toolkitLock;
-        mNks.StopColorTimer();
+        mParts.mNks.StopColorTimer();
         if (mMessageListener)
             mMessageListener->Detach();
         ReleaseMessageListener();
@@ -418,18 +389,18 @@ BaseController::~BaseController()
         JuceVelmoraLib::SystemTypefaces::Wait();
     }
     // The output MIDI manager listens to parameters: it goes before them.
-    mOutputMidi.ReleaseManager();
+    mParts.mOutputMidi.ReleaseManager();
     ShareManagers();
-    for (auto& slot : mRegistry.Slots(true))
+    for (auto& slot : mParts.mRegistry.Slots(true))
         slot.Release();
-    for (auto& slot : mRegistry.Slots())
+    for (auto& slot : mParts.mRegistry.Slots())
         slot.Release();
-    mRegistry.ShadowParameters().Clear();
-    mRegistry.HostParameters().Clear();
+    mParts.mRegistry.ShadowParameters().Clear();
+    mParts.mRegistry.HostParameters().Clear();
     // Without terminate the program lists still name this controller their dependent.
     ClearUnitsAndProgramLists();
-    mRegistry.SetNotifier(nullptr);
-    mParams.ReleaseNotifier();
+    mParts.mRegistry.SetNotifier(nullptr);
+    mParts.mParams.ReleaseNotifier();
     ShareManagers();
     Velmora::ReleaseLogInstance([] { CLOG("exit", LogLevel::Debug, "Last Destructor BaseController"); });
 }
@@ -447,25 +418,25 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
     {
         addRef();
-        *obj = static_cast<Vst::IMidiMapping*>(&mMidiMappingFace);
+        *obj = static_cast<Vst::IMidiMapping*>(&mParts.mMidiMappingFace);
         return kResultOk;
     }
     if (FUnknownPrivate::iidEqual(iid, nks::INKS1Plugin::iid))
     {
         addRef();
-        *obj = &mNks.QueryFace();
+        *obj = &mParts.mNks.QueryFace();
         return kResultOk;
     }
     if (FUnknownPrivate::iidEqual(iid, nks::INKSMetadataPlugin::iid))
     {
         addRef();
-        *obj = &mNks.MetadataFace();
+        *obj = &mParts.mNks.MetadataFace();
         return kResultOk;
     }
     if (FUnknownPrivate::iidEqual(iid, INKSHostNotifierOwner::iid))
     {
         addRef();
-        *obj = &mNks.NotifierOwnerFace();
+        *obj = &mParts.mNks.NotifierOwnerFace();
         return kResultOk;
     }
     return SingleComponentEffect::queryInterface(iid, obj);
@@ -523,7 +494,7 @@ void BaseController::InitResourcePaths(const std::string& moduleName)
         const std::string tmp = JuceVelmoraLib::GetUserTmpFolder();
         for (const bool staged : {false, true})
         {
-            Preferences& preferences = mRegistry.Slots(staged)[0].mPreferences;
+            Preferences& preferences = mParts.mRegistry.Slots(staged)[0].mPreferences;
             if (tmp.empty())
                 preferences.SetPrefFilePath(mParamXML);
             else
@@ -572,7 +543,7 @@ void BaseController::ShutdownJuceGui()
 
 Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString name)
 {
-    Steinberg::IPlugView* view = mEditor.CreateView(name);
+    Steinberg::IPlugView* view = mParts.mEditor.CreateView(name);
     ArmExitStop();
     return view;
 }
@@ -602,7 +573,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         GiveListenerItsWork(*mMessageListener);
         ShareManagers();
         previous.reset();
-        mParams.GetNotifier()->Open();
+        mParts.mParams.GetNotifier()->Open();
         mProductInstrumentId = kProductInstrumentId;
 
         if (hostContext != nullptr)
@@ -612,7 +583,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         mPassesInputThrough.store(IsEffectProduct(), std::memory_order_relaxed);
         // A host that is no wrapper may offer the NKS host interface.
         if (IsPlainVst3Host())
-            mNks.GetNotifier().SetVst3HostInterface(NKSHostNotifier::QueryHostInterface(context));
+            mParts.mNks.GetNotifier().SetVst3HostInterface(NKSHostNotifier::QueryHostInterface(context));
 
         // The files the controller writes lie in the user's data folder, never in the bundle; the files an older
         // version wrote beside the resources are moved there first.
@@ -626,29 +597,29 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             std::filesystem::create_directories(mUserTmpFolder, error);
         }
 
-        mRegistry.Slots()[0].mPreferences.Load();
+        mParts.mRegistry.Slots()[0].mPreferences.Load();
 
         mStartsWithBusesOnly = mMayStartWithBusesOnly.load(std::memory_order_relaxed) && IsPlainVst3Host();
         CreateOutputMidiManager();
         std::vector<std::string> controllerNames;
-        if (!mControllersXML.empty() && mOutputMidi.GetManager() != nullptr)
+        if (!mControllersXML.empty() && mParts.mOutputMidi.GetManager() != nullptr)
         {
             try
             {
-                controllerNames = mOutputMidi.GetManager()->ParseControllerNames(mControllersXML);
+                controllerNames = mParts.mOutputMidi.GetManager()->ParseControllerNames(mControllersXML);
             }
             catch (const std::exception& e)
             {
                 CLOG("midi", LogLevel::Error, "The MIDI controller names could not be read: ", e.what());
             }
         }
-        if (mParams.GetMappingManager() != nullptr)
-            mParams.GetMappingManager()->SetControllerNames(controllerNames);
+        if (mParts.mParams.GetMappingManager() != nullptr)
+            mParts.mParams.GetMappingManager()->SetControllerNames(controllerNames);
 
-        if (mRegistry.Slots()[0].mInstrumentId == 0)
-            mRegistry.Slots()[0].mInstrumentId = kProductInstrumentId;
-        mRegistry.Slots(true)[0].mInstrumentId = mRegistry.Slots()[0].mInstrumentId;
-        const int32_t instrumentId = mRegistry.Slots()[0].mInstrumentId;
+        if (mParts.mRegistry.Slots()[0].mInstrumentId == 0)
+            mParts.mRegistry.Slots()[0].mInstrumentId = kProductInstrumentId;
+        mParts.mRegistry.Slots(true)[0].mInstrumentId = mParts.mRegistry.Slots()[0].mInstrumentId;
+        const int32_t instrumentId = mParts.mRegistry.Slots()[0].mInstrumentId;
         mContentLoader = std::make_unique<ContentLoader>(instrumentId, true, controllerNames);
 
         mHostName.clear();
@@ -676,7 +647,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (mStartsWithBusesOnly)
         {
             // Slot 0's record holds no instrument until its parameters exist.
-            mRegistry.Slots()[0].mInstrumentId = 0;
+            mParts.mRegistry.Slots()[0].mInstrumentId = 0;
             if (!AddBusesFromEngineRecord())
                 return kResultFalse;
             const std::lock_guard<std::recursive_mutex> guard(mStartMutex);
@@ -706,18 +677,18 @@ bool BaseController::StartParametersAndEngine(int32_t instrumentId)
     InitDefaultPreset(std::string());
 
     // Slot 0's record holds no instrument until its parameters exist.
-    mRegistry.Slots()[0].mInstrumentId = 0;
+    mParts.mRegistry.Slots()[0].mInstrumentId = 0;
     SlotView view = GetLiveSlotView(0);
-    if (!CreateParameters(view, mRegistry.GetReservedIds(false), instrumentId))
+    if (!CreateParameters(view, mParts.mRegistry.GetReservedIds(false), instrumentId))
         return false;
-    mRegistry.Slots(true)[0].mInstrumentId = instrumentId;
+    mParts.mRegistry.Slots(true)[0].mInstrumentId = instrumentId;
 
-    if (mParams.GetMappingManager() != nullptr)
+    if (mParts.mParams.GetMappingManager() != nullptr)
     {
-        if (!mParams.GetMappingManager()->Initialize(instrumentId))
+        if (!mParts.mParams.GetMappingManager()->Initialize(instrumentId))
             return false;
-        mParams.GetMappingManager()->InitializeSlot(0, instrumentId);
-        mParams.GetMappingManager()->SwapSlotMappings(0);
+        mParts.mParams.GetMappingManager()->InitializeSlot(0, instrumentId);
+        mParts.mParams.GetMappingManager()->SwapSlotMappings(0);
     }
 
     BuildUnitsAndProgramLists();
@@ -727,26 +698,26 @@ bool BaseController::StartParametersAndEngine(int32_t instrumentId)
 
 bool BaseController::StartAfterBuses(int32_t instrumentId)
 {
-    mOutputMidi.StartSending();
+    mParts.mOutputMidi.StartSending();
     if (mOwnedPerformance)
         static_cast<JuceVelmoraLib::Performance::PerformanceManagerImpl*>(mOwnedPerformance.get())->StartPolling();
     // The preset manager: the controller's preset link and the state's services.
-    if (!mOwnedPresetManager)
+    if (!mParts.mOwnedPresetManager)
     {
-        mOwnedPresetManager = MakePresetManager(mPresetPeers);
+        mParts.mOwnedPresetManager = MakePresetManager(mParts.mPresetPeers);
         ShareManagers();
         // Links wired in from outside beforehand stay.
-        if (mOwnedPresetManager && mPresetManager == nullptr)
-            SetPresetManagerLink(mOwnedPresetManager.get());
-        if (mOwnedPresetManager && mStateServices == nullptr)
-            SetStateServices(mOwnedPresetManager.get());
-        mActionPresets.Attach(mOwnedPresetManager.get());
+        if (mParts.mOwnedPresetManager && mPresetManager == nullptr)
+            SetPresetManagerLink(mParts.mOwnedPresetManager.get());
+        if (mParts.mOwnedPresetManager && mStateServices == nullptr)
+            SetStateServices(mParts.mOwnedPresetManager.get());
+        mParts.mActionPresets.Attach(mParts.mOwnedPresetManager.get());
         // Slot 0's actions were made before the preset manager: those that listen to it join now.
-        if (mActionPresets.IsAttached())
-            for (const auto& action : mRegistry.Slots()[0].mActions)
+        if (mParts.mActionPresets.IsAttached())
+            for (const auto& action : mParts.mRegistry.Slots()[0].mActions)
                 action->OnPresetManagerAttached();
     }
-    AttachUndoPresets(mOwnedPresetManager != nullptr);
+    AttachUndoPresets(mParts.mOwnedPresetManager != nullptr);
     // From here on the start's waits for another process's lock on the preset database share one budget:
     // past it the instance goes on and its library catches up once the lock goes.
     std::optional<JuceVelmoraLib::ScopedWaitBudget> databaseWaits;
@@ -794,16 +765,16 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
 
     if (mMidiConfig == nullptr)
     {
-        mOwnedMidiConfig = CreateMidiConfigManager();
-        mMidiConfig = mOwnedMidiConfig.get();
+        mParts.mOwnedMidiConfig = CreateMidiConfigManager();
+        mMidiConfig = mParts.mOwnedMidiConfig.get();
         ShareManagers();
     }
     if (mMidiConfig != nullptr)
         LoadMidiConfigurations(instrumentId);
     LoadOutputMidiControllers();
-    if (mHardware.GetManager() != nullptr)
-        mHardware.GetManager()->SendSoftConnect(true);
-    auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    if (mParts.mHardware.GetManager() != nullptr)
+        mParts.mHardware.GetManager()->SendSoftConnect(true);
+    auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get());
     if (presets != nullptr)
         presets->SetHardwareFilterDisplay(0.0f);
 
@@ -811,10 +782,10 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     mIsTerminating.exchange(false);
     if (presets != nullptr)
         presets->NotifyPresetLoaded();
-    if (mParams.GetMappingManager() != nullptr)
-        mParams.GetMappingManager()->SelectSlot(0);
+    if (mParts.mParams.GetMappingManager() != nullptr)
+        mParts.mParams.GetMappingManager()->SelectSlot(0);
     for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
-        SetSlotActive(part, mRegistry.Slots()[part - 1].mInstrumentId);
+        SetSlotActive(part, mParts.mRegistry.Slots()[part - 1].mInstrumentId);
     if (presets != nullptr)
         presets->MergeStatistics(SessionRecord());
     ApplyAccessibilityState();
@@ -897,23 +868,23 @@ tresult PLUGIN_API BaseController::terminate()
         // A controller's gesture still open ends before the host lets go of the plug-in.
         if (mMessageListener)
             mMessageListener->stopTimer(BaseControllerMessageListener::kControllerGestureTimer);
-        mParams.EndControllerGestures();
+        mParts.mParams.EndControllerGestures();
         // The console goes before anything its commands reach.
-        mPeripherals.ReleaseConsole();
+        mParts.mPeripherals.ReleaseConsole();
         if (mPresetManager != nullptr)
             mPresetManager->Stop();
         // The engines go, and with the plug-ins manager the engine library.
-        UnbindStreams(mRegistry.Slots()[0].mInstrumentId, 0);
+        UnbindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
         ReleaseEngines();
-        mPeripherals.ReleaseHardwareDisplay();
+        mParts.mPeripherals.ReleaseHardwareDisplay();
         ReleaseOutputHWManager();
-        if (mOutputMidi.GetManager() != nullptr)
-            mOutputMidi.GetManager()->Close();
-        if (mParams.GetMappingManager() != nullptr)
-            mParams.GetMappingManager()->Shutdown();
-        mEditor.Close();
+        if (mParts.mOutputMidi.GetManager() != nullptr)
+            mParts.mOutputMidi.GetManager()->Close();
+        if (mParts.mParams.GetMappingManager() != nullptr)
+            mParts.mParams.GetMappingManager()->Shutdown();
+        mParts.mEditor.Close();
         mEnginesAndGuiReleased = true;
-        mParams.GetNotifier()->Close();
+        mParts.mParams.GetNotifier()->Close();
         ClearSlotEditors();
         // A start stopped at the buses applied no preferences: the stored ones stay as they are.
         {
@@ -921,20 +892,20 @@ tresult PLUGIN_API BaseController::terminate()
             mTerminatedPending = mStartPending.exchange(false, std::memory_order_acq_rel);
         }
         for (uint32_t slot = 0; slot < kControllerSlotCount && !mTerminatedPending; ++slot)
-            if (mRegistry.Slots()[slot].mInstrumentId != 0)
+            if (mParts.mRegistry.Slots()[slot].mInstrumentId != 0)
                 StoreSlotPreferences(slot, std::nullopt);
-        for (auto& slot : mRegistry.Slots())
+        for (auto& slot : mParts.mRegistry.Slots())
             slot.Release();
-        for (auto& slot : mRegistry.Slots(true))
+        for (auto& slot : mParts.mRegistry.Slots(true))
             slot.Release();
-        mRegistry.GetReservedIds(false) = ReservedParamIds();
-        mRegistry.GetReservedIds(true) = ReservedParamIds();
-        mRegistry.ShadowParameters().Clear();
+        mParts.mRegistry.GetReservedIds(false) = ReservedParamIds();
+        mParts.mRegistry.GetReservedIds(true) = ReservedParamIds();
+        mParts.mRegistry.ShadowParameters().Clear();
         CONTROLLER_TRACE("exit", LogLevel::Debug, "Out : ");
-        mNks.GetNotifier().SetVst3HostInterface(nullptr);
+        mParts.mNks.GetNotifier().SetVst3HostInterface(nullptr);
         ClearUnitsAndProgramLists();
         result = SingleComponentEffect::terminate();
-        mRegistry.HostParameters().Clear();
+        mParts.mRegistry.HostParameters().Clear();
         mDefaultPresetData.reset();
         mIsInitialized = false;
     }
@@ -948,24 +919,24 @@ tresult PLUGIN_API BaseController::terminate()
         CLOG("internal", LogLevel::Error, "could not terminate");
         result = kResultFalse;
     }
-    if (mMidiConfig == mOwnedMidiConfig.get())
+    if (mMidiConfig == mParts.mOwnedMidiConfig.get())
         mMidiConfig = nullptr;
     {
-        auto owned = std::move(mOwnedMidiConfig);
+        auto owned = std::move(mParts.mOwnedMidiConfig);
         ShareManagers();
     }
     // The preset manager goes last; its loader was stopped first.
     AttachUndoPresets(false);
-    if (mPresetManager == mOwnedPresetManager.get())
+    if (mPresetManager == mParts.mOwnedPresetManager.get())
         SetPresetManagerLink(nullptr);
-    if (mStateServices == mOwnedPresetManager.get())
+    if (mStateServices == mParts.mOwnedPresetManager.get())
         SetStateServices(nullptr);
-    mActionPresets.Detach();
+    mParts.mActionPresets.Detach();
     ReleaseOwnedPresetManager();
     ShutdownJuceGui();
     if (result == kResultFalse)
     {
-        mRegistry.HostParameters().Clear();
+        mParts.mRegistry.HostParameters().Clear();
         ClearUnitsAndProgramLists();
         SingleComponentEffect::terminate();
         mIsInitialized = false;
@@ -974,7 +945,7 @@ tresult PLUGIN_API BaseController::terminate()
     // this lock, and the release takes none.
     if (mTerminatedPending && mEnginesAndGuiReleased)
     {
-        mNks.StopColorTimer();
+        mParts.mNks.StopColorTimer();
         if (mMessageListener)
             mMessageListener->Detach();
         ReleaseMessageListener();
@@ -1024,7 +995,7 @@ std::filesystem::path BaseController::FactoryPresetsFolder() const
     while (resources.size() > 1 && (resources.back() == '/' || resources.back() == '\\'))
         resources.pop_back();
     const std::string instrument = JuceVelmoraLib::InstrumentCatalog::GetName(
-        static_cast<uint32_t>(std::max<int32_t>(0, mRegistry.Slots()[0].mInstrumentId)));
+        static_cast<uint32_t>(std::max<int32_t>(0, mParts.mRegistry.Slots()[0].mInstrumentId)));
     if (resources.empty() || instrument.empty())
         return {};
     return std::filesystem::path(resources).parent_path() / "preset" / instrument / "Factory";
@@ -1033,7 +1004,7 @@ std::filesystem::path BaseController::FactoryPresetsFolder() const
 void BaseController::BuildUnitsAndProgramLists()
 {
     addUnit(new Vst::Unit(USTRING("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId));
-    const auto programChange = mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    const auto programChange = mParts.mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
     mFirstProgramParamId.store(programChange ? static_cast<int64_t>(*programChange) : -1);
     if (programChange)
     {
@@ -1058,8 +1029,8 @@ void BaseController::BuildUnitsAndProgramLists()
         addUnit(new Vst::Unit(name, channel, Vst::kRootUnitId, channel - 1));
         // By id: hosts list the parameters in another order than their ids.
         const auto id = static_cast<Vst::ParamID>(*programChange + static_cast<uint32_t>(channel) - 1);
-        if (id < static_cast<Vst::ParamID>(mRegistry.HostParameters().Count()))
-            if (VstParam* parameter = mRegistry.FindHostParameter(id))
+        if (id < static_cast<Vst::ParamID>(mParts.mRegistry.HostParameters().Count()))
+            if (VstParam* parameter = mParts.mRegistry.FindHostParameter(id))
                 parameter->SetUnitId(channel);
         const std::string listName = "ProgramList Ch" + std::to_string(channel);
         UString(name, 128).fromAscii(listName.c_str());
@@ -1067,7 +1038,7 @@ void BaseController::BuildUnitsAndProgramLists()
         // program-change parameter, and scale a program's number by the count of named programs.
         addProgramList(new SharedProgramList(name, channel - 1, channel, programNames));
     }
-    mNks.AddUnits();
+    mParts.mNks.AddUnits();
 }
 
 void BaseController::ClearUnitsAndProgramLists()
@@ -1133,7 +1104,7 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
         outInstrumentIds.push_back(kProductInstrumentId);
     }
     // The preset browser controller, owned by the preset manager, opens "db.db3" in the preset root.
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get());
     if (manager == nullptr)
         return true;
     try
@@ -1170,7 +1141,7 @@ nlohmann::json BaseController::SessionRecord() const
                              {"Version_Id", ProductInfo::kVersion},
                              {"wrapper", mHostName},
                              {"host", JucedViewComp::GetHostName(static_cast<std::uint32_t>(mHostCode))},
-                             {"controller", mOutputMidi.GetChosenControllerName()},
+                             {"controller", mParts.mOutputMidi.GetChosenControllerName()},
                              {"rev", 2}}}};
 }
 
@@ -1182,7 +1153,7 @@ bool BaseController::StartsPresetDatabaseInBackground(const Velmora::Resources& 
 void BaseController::CreatePresetBrowserController(const std::string& databasePath,
                                                    const std::vector<std::string>& instrumentNames)
 {
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get());
     if (manager == nullptr)
         return;
     JuceVelmoraLib::PresetBrowserControllerSeams seams;
@@ -1198,41 +1169,42 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
     manager->SetPresetBrowserController(std::move(owned));
     // The population reads it, and a synchronous start populates before returning.
     browser.SetDatabaseExisted(mPresetDatabaseExisted);
-    mOwnedPresetManager->OnBrowserControllerCreated(browser);
+    mParts.mOwnedPresetManager->OnBrowserControllerCreated(browser);
     if (browser.Start(databasePath, instrumentNames, background))
-        mOwnedPresetManager->OnBrowserControllerStarted(browser);
+        mParts.mOwnedPresetManager->OnBrowserControllerStarted(browser);
 }
 
 void BaseController::SetGuiBuilding(bool building)
 {
-    mRegistry.Slots()[0].mGuiBuilding = building;
-    if (mParams.GetMappingManager() != nullptr)
-        mParams.GetMappingManager()->SetGuiBuilding(building);
+    mParts.mRegistry.Slots()[0].mGuiBuilding = building;
+    if (mParts.mParams.GetMappingManager() != nullptr)
+        mParts.mParams.GetMappingManager()->SetGuiBuilding(building);
 }
 
 void BaseController::SetGuiVisible(bool visible)
 {
-    mRegistry.Slots()[0].mGuiVisible = visible;
+    mParts.mRegistry.Slots()[0].mGuiVisible = visible;
     mSlotGuiVisible[0].store(visible);
     if (!mIsInitialized)
         return;
-    if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, 0))
-        mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
+    if (const auto id = mParts.mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, 0))
+        mParts.mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
     // The part shown in the main GUI is shown or hidden with it.
     const unsigned part = mPresetManager != nullptr ? mPresetManager->GetCurrentPartIndex() : 0;
     if (part == 0 || part >= mSlotGuiVisible.size() || GetSlotGuiBuilder(part) == nullptr)
         return;
-    mRegistry.Slots()[part].mGuiVisible = visible;
+    mParts.mRegistry.Slots()[part].mGuiVisible = visible;
     mSlotGuiVisible[part].store(visible);
-    if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, static_cast<int>(part)))
-        mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
+    if (const auto id = mParts.mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible,
+                                                                  static_cast<int>(part)))
+        mParts.mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
 }
 
 // ---------------------------------------------------------------------------------------------------------
 tresult PLUGIN_API BaseController::openAboutBox(TBool onlyCheck)
 {
     if (!onlyCheck)
-        mEditor.OpenAboutBox();
+        mParts.mEditor.OpenAboutBox();
     return kResultOk;
 }
 
@@ -1262,25 +1234,25 @@ void BaseController::editorRemoved(Vst::EditorView*)
 void BaseController::editorDestroyed(Vst::EditorView* view)
 {
     CONTROLLER_TRACE("exit", LogLevel::Debug, "In : ");
-    mEditor.OnViewDestroyed(view, mIsTerminating.load());
+    mParts.mEditor.OnViewDestroyed(view, mIsTerminating.load());
 }
 
 std::pair<bool, bool> BaseController::ReadAccessibilityState() const
 {
-    const std::optional<bool> on = mAccessibility.ReadState();
+    const std::optional<bool> on = mParts.mAccessibility.ReadState();
     return {on.value_or(false), on.has_value()};
 }
 
 void BaseController::ApplyAccessibilityState()
 {
-    const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::EnableAccessibility, 0);
+    const auto id = mParts.mParams.GetReservedInternalParamId(ReservedInternalIndex::EnableAccessibility, 0);
     const auto [on, readable] = ReadAccessibilityState();
     if (readable)
     {
         if (id)
         {
             ControllerAccessibility::SetEnabled(on);
-            mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
+            mParts.mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
         }
         return;
     }
@@ -1291,7 +1263,7 @@ void BaseController::ApplyAccessibilityState()
 void BaseController::RegisterReservedListeners()
 {
     std::set<ParamId> ids;
-    const ReservedParamIds& reserved = mRegistry.GetReservedIds(false);
+    const ReservedParamIds& reserved = mParts.mRegistry.GetReservedIds(false);
     const size_t blocks[] = {128, 128, 2, 3};
     for (size_t i = 0; i < kReservedParamCount; ++i)
         if (const auto first = reserved.General(i, 0))
@@ -1308,7 +1280,7 @@ void BaseController::RegisterReservedListeners()
     SlotView view = GetLiveSlotView(0);
     for (ParamId id : ids)
         if (FindParameter(id, view) != nullptr)
-            mParams.GetNotifier()->AddListener(id, &mReservedListener, false);
+            mParts.mParams.GetNotifier()->AddListener(id, &mParts.mReservedListener, false);
 }
 
 // ---- actions ----
@@ -1346,7 +1318,7 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     options.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     options.mInstrumentId = record.mInstrumentId;
     // Failures are logged by the loader and travel to initialize or the preset load.
-    LoadedActions loaded = LoadActionsFile(path, slot, mParams, mActionPeers, options);
+    LoadedActions loaded = LoadActionsFile(path, slot, mParts.mParams, mParts.mActionPeers, options);
     for (auto& action : loaded.mActions)
         record.mActions.push_back(std::move(action));
     for (auto& lock : loaded.mLocks)
@@ -1364,8 +1336,8 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     if (loaded.mPolyLimiter)
     {
         const uint32_t owner = loaded.mPolyLimiter->GetSlot();
-        if (owner < kControllerSlotCount && !mRegistry.Slots()[owner].mPolyLimiter)
-            mRegistry.Slots()[owner].mPolyLimiter = std::move(loaded.mPolyLimiter);
+        if (owner < kControllerSlotCount && !mParts.mRegistry.Slots()[owner].mPolyLimiter)
+            mParts.mRegistry.Slots()[owner].mPolyLimiter = std::move(loaded.mPolyLimiter);
     }
 }
 

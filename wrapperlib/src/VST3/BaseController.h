@@ -1,6 +1,6 @@
 #pragma once
-// The single plug-in object: VST3 component, audio processor and edit controller at once, the parameter
-// manager of the rest of the plug-in, and the owner of the engine slots.
+// The single plug-in object: VST3 component, audio processor and edit controller at once. It holds its faces,
+// its own state and the composition root of its parts (ControllerParts), and reaches every part through it.
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
@@ -228,7 +228,7 @@ public:
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
 
     // ---- IMidiMapping (a face of its own, queried like the others) ----
-    Steinberg::Vst::IMidiMapping& MidiMapping() { return mMidiMappingFace; }
+    Steinberg::Vst::IMidiMapping& MidiMapping() { return mParts.mMidiMappingFace; }
 
     // ---- resource names, named parameters and records ----
     // Derives every resource file name from the module's file name (folder removed, "lib" cut).
@@ -246,13 +246,13 @@ public:
     bool TestAndClearFlag() { return mControllerFlag.exchange(false); }
 
     // ---- the parameter manager (edits, listeners, reserved lookups): a part of its own ----
-    ControllerParamManager& GetParamManager() { return mParams; }
-    const ControllerParamManager& GetParamManager() const { return mParams; }
+    ControllerParamManager& GetParamManager() { return mParts.mParams; }
+    const ControllerParamManager& GetParamManager() const { return mParts.mParams; }
 
     // ---- the controller's own reserved parameters ----
     // The listener registered with the reserved parameters: MIDI learn's assign mode and every reaction of
     // ControllerHardwareDuties; nothing leaves it as an exception.
-    IParamListener& ReservedParamListener() { return mReservedListener; }
+    IParamListener& ReservedParamListener() { return mParts.mReservedListener; }
 
     // ---- parameter values and slots ----
     // -1.0 for -1 or an unknown id; else the float value, and the pending-notification flag in outPending.
@@ -296,7 +296,7 @@ public:
     // The description of the controller's own instrument; null before it was read.
     InstrumentParamDesc* GetInstrumentDescriptors() const;
     // The screen-reader switch kept between runs: written when the file can be, the switch set in any case.
-    void WriteAccessibilityState(bool on) { mAccessibility.StoreState(on); }
+    void WriteAccessibilityState(bool on) { mParts.mAccessibility.StoreState(on); }
     // (on, readable): on only when the file's first line is "1".
     std::pair<bool, bool> ReadAccessibilityState() const;
     // A reader of the instrument's parameter file; option non-zero for the controller's own instrument.
@@ -304,16 +304,16 @@ public:
                                                                const std::vector<std::string>& names);
     // The shadow rule: the preset loader's worker while its mode is 1.
     bool UseShadowSet() const override;
-    ReservedParamIds& GetReservedIds() { return mRegistry.GetReservedIds(UseShadowSet()); }
-    ReservedParamIds& GetReservedIds(bool shadow) { return mRegistry.GetReservedIds(shadow); }
+    ReservedParamIds& GetReservedIds() { return mParts.mRegistry.GetReservedIds(UseShadowSet()); }
+    ReservedParamIds& GetReservedIds(bool shadow) { return mParts.mRegistry.GetReservedIds(shadow); }
     // A whole state is being applied (the state-restore flag).
     bool IsRestoringState() const { return mApplyingPresetData; }
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const { return mPerformance; }
     // The data point the first controller of the process records once the message thread first runs.
     static constexpr const char* kBootFirstMessage = "Boot first message";
-    const ReservedParamIds& GetReservedIds() const { return mRegistry.GetReservedIds(UseShadowSet()); }
-    SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) { return mRegistry.GetSlotRecord(slot, shadow); }
-    ParameterNotifier& GetNotifier() { return *mParams.GetNotifier(); }
+    const ReservedParamIds& GetReservedIds() const { return mParts.mRegistry.GetReservedIds(UseShadowSet()); }
+    SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) { return mParts.mRegistry.GetSlotRecord(slot, shadow); }
+    ParameterNotifier& GetNotifier() { return *mParts.mParams.GetNotifier(); }
 
     // ---- edits ----
     // Posts (kind, argument, -1, value) to the message thread, or handles it at once there.
@@ -322,15 +322,18 @@ public:
     // The undo recording entry of every edit whose path records undo (EditPath::mRecordsUndo).
     void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
                                     bool force) override;
-    UndoRecorder& GetUndoRecorder() { return mUndo; }
+    UndoRecorder& GetUndoRecorder() { return mParts.mUndo; }
     // The undo switch; off with clear empties the history.
-    void SetUndoActive(bool active, bool clear) { mUndo.SetUndoActive(active, clear); }
-    bool IsUndoActive() const { return mUndo.IsUndoActive(); }
-    bool ShouldRecordUndo(int source, ParamId id) const { return mUndo.ShouldRecordUndo(source, id, GetUndoFlags()); }
+    void SetUndoActive(bool active, bool clear) { mParts.mUndo.SetUndoActive(active, clear); }
+    bool IsUndoActive() const { return mParts.mUndo.IsUndoActive(); }
+    bool ShouldRecordUndo(int source, ParamId id) const
+    {
+        return mParts.mUndo.ShouldRecordUndo(source, id, GetUndoFlags());
+    }
     // By the instrument of the parameter's slot; false when the change is not to be recorded on its own.
     bool ApplyUndoNamingRules(int source, ParamId id, const std::string& name, const ParamValue& newValue);
     // How widgets, the hardware and the preset manager reach the undo history.
-    JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter() { return mUndo.GetHistoryGetter(); }
+    JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter() { return mParts.mUndo.GetHistoryGetter(); }
     UndoControllerFlags GetUndoFlags() const;
     void SetSlotActive(uint32_t slot, int32_t value);
 
@@ -436,7 +439,7 @@ public:
     void ApplyEngineOutputValues();
     void BindStreams(int32_t instrumentId, uint32_t slot);
     void UnbindStreams(int32_t instrumentId, uint32_t slot);
-    void QueueGuiTask(std::function<void()> task) { mEditor.QueueGuiTask(std::move(task)); }
+    void QueueGuiTask(std::function<void()> task) { mParts.mEditor.QueueGuiTask(std::move(task)); }
     // Turns what the audio thread left for the GUI thread into edits and log lines.
     void DrainAudioNotices();
     // Audio thread, inside the engine pass.
@@ -448,16 +451,16 @@ public:
     // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
     bool RenderEngines(Steinberg::Vst::ProcessData& data, int32_t programEnd = 0);
 
-    PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
-    ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
-    PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
-    EngineSlotState& GetEngineSlotState(uint32_t slot) { return mEngines.GetStates()[slot < 3 ? slot : 0]; }
+    PlugInsManager* GetPlugInsManager() { return mParts.mPlugInsManager.get(); }
+    ProcessDataManager* GetProcessDataManager() { return mParts.mProcessDataManager.get(); }
+    PlugInsMixer* GetPlugInsMixer() { return mParts.mPlugInsMixer.get(); }
+    EngineSlotState& GetEngineSlotState(uint32_t slot) { return mParts.mEngines.GetStates()[slot < 3 ? slot : 0]; }
     // An engine swap of some slot was requested and has not completed.
-    bool IsEngineSwapPending() const { return mEngines.IsSwapPending(); }
-    const SlotTransitionState& GetMixContext() const { return mEngines.GetMixContext(); }
-    const MixMarkers& GetMixMarkers() const { return mEngines.GetMixMarkers(); }
-    bool DidEnginesRun() const { return mEngines.DidEnginesRun(); }
-    bool HasAudioStarted() const { return mEngines.HasAudioStarted(); }
+    bool IsEngineSwapPending() const { return mParts.mEngines.IsSwapPending(); }
+    const SlotTransitionState& GetMixContext() const { return mParts.mEngines.GetMixContext(); }
+    const MixMarkers& GetMixMarkers() const { return mParts.mEngines.GetMixMarkers(); }
+    bool DidEnginesRun() const { return mParts.mEngines.DidEnginesRun(); }
+    bool HasAudioStarted() const { return mParts.mEngines.HasAudioStarted(); }
     // ---- what the engines hand back (IEngineFeedback) ----
     // Read on the audio thread: the copy the GUI thread publishes.
     bool ReadsBackSlotGuiValues(uint32_t slot) const override
@@ -468,7 +471,7 @@ public:
     // left behind.
     void ApplyEngineProgramChange(int32_t channel, int32_t program) override;
     void ApplyEngineOutputs() override;
-    void SetFadeOnPresetChange(bool enabled) { mEngines.SetFadeOnPresetChange(enabled); }
+    void SetFadeOnPresetChange(bool enabled) { mParts.mEngines.SetFadeOnPresetChange(enabled); }
 
     // ---- actions ----
     virtual void LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem);
@@ -530,9 +533,9 @@ public:
     bool HasAssignedMacro() const;
     bool HasMacroWithNegativeTarget() const;
     // Slot 0's "Mono", "MonoInput" and "MonoOutput", each where it exists; false when none exists.
-    bool SetMonoLayout(bool monoInput, bool monoOutput) { return mParams.SetMonoLayout(monoInput, monoOutput); }
+    bool SetMonoLayout(bool monoInput, bool monoOutput) { return mParts.mParams.SetMonoLayout(monoInput, monoOutput); }
     // Slot 0's "MIDI Controller" back to 0, where it exists.
-    void ResetMidiControllerParam() { mParams.ResetMidiControllerParam(); }
+    void ResetMidiControllerParam() { mParts.mParams.ResetMidiControllerParam(); }
     // A copy of the preset manager's current preset; an empty record without a preset manager.
     JuceVelmoraLib::PresetData GetCurrentPresetData() const;
     // The product's builder of the slot, told where the mini presets live: the "Sequences" folder of the
@@ -545,19 +548,19 @@ public:
     // it) and answers true; false without a GUI.
     bool ShowUnsupportedSampleRatePopup(const std::string& text)
     {
-        return mEditor.ShowUnsupportedSampleRatePopup(kUnsupportedSampleRateTitle, text);
+        return mParts.mEditor.ShowUnsupportedSampleRatePopup(kUnsupportedSampleRateTitle, text);
     }
     // Registers the slots' samples managers with the GUI's sample-missing popup, when both exist.
-    void AttachSamplesManagersToGui() { mEditor.AttachSamplesManagers(); }
+    void AttachSamplesManagersToGui() { mParts.mEditor.AttachSamplesManagers(); }
     // Presses (velocity 100) or releases the virtual keyboard's note "KeyboardNote1" + offset of slot 0; an
     // offset outside 0..127 or a missing parameter does nothing. A released key is released again only when
     // forced.
     void SetNoteKeyState(int offset, bool pressed, bool force) override;
     // Rebuilds the whole GUI of the open view with the GUI-build flag raised (lowered again on every way
     // out); false without a view, a preset manager or a browser controller (the last one logged).
-    bool RebuildGui() { return mEditor.RebuildGui(); }
+    bool RebuildGui() { return mParts.mEditor.RebuildGui(); }
     std::string GetResourcesVersion() const override;
-    IParamMappingMgr* GetParamMappingMgr() override { return mParams.GetMappingManager(); }
+    IParamMappingMgr* GetParamMappingMgr() override { return mParts.mParams.GetMappingManager(); }
 
     // ---- host MIDI controllers, program change and MIDI learn ----
     // Fills the controller-proxy rows of a part's slot (1 or 2) from the part instrument's names and, where
@@ -606,7 +609,7 @@ public:
     void DrainControllerProxies();
 
     // ---- MIDI learn: the assign mode, the selected parameter, the assignments' edits ----
-    ControllerMidiLearn& GetMidiLearn() { return mLearn; }
+    ControllerMidiLearn& GetMidiLearn() { return mParts.mLearn; }
 
     // ---- hardware encoders ----
     using EncoderStep = WrapperLib::EncoderStep;
@@ -623,28 +626,28 @@ public:
     void ShowParameterEditOnDisplay(ParamId id, float value) override;
 
     // ---- preset browser, hardware controllers, console and sample settings: the peripherals part's ----
-    ControllerPeripherals& GetPeripherals() { return mPeripherals; }
-    void TriggerPresetBrowserUpdate() { mPeripherals.TriggerPresetBrowserUpdate(); }
-    void SelectMidiControllerByName(const std::string& name) { mPeripherals.SelectMidiControllerByName(name); }
-    void SetPresetBrowsingMode(int mode) { mPeripherals.SetPresetBrowsingMode(mode); }
-    void SelectMidiOutputController(const std::string& name) { mPeripherals.SelectMidiOutputController(name); }
+    ControllerPeripherals& GetPeripherals() { return mParts.mPeripherals; }
+    void TriggerPresetBrowserUpdate() { mParts.mPeripherals.TriggerPresetBrowserUpdate(); }
+    void SelectMidiControllerByName(const std::string& name) { mParts.mPeripherals.SelectMidiControllerByName(name); }
+    void SetPresetBrowsingMode(int mode) { mParts.mPeripherals.SetPresetBrowsingMode(mode); }
+    void SelectMidiOutputController(const std::string& name) { mParts.mPeripherals.SelectMidiOutputController(name); }
     // How consoles are made; without a factory the controller makes the console over itself.
     using RemoteControllerFactory =
         std::function<std::unique_ptr<IRemoteController>(BaseController&, const std::string& consoleName)>;
     static void SetRemoteControllerFactory(RemoteControllerFactory factory);
     std::unique_ptr<IRemoteController> CreateRemoteController() override;
     // A message of the standalone host application; 2 creates the console.
-    void HandleStandaloneHostMessage(int32_t message) { mPeripherals.HandleStandaloneHostMessage(message); }
+    void HandleStandaloneHostMessage(int32_t message) { mParts.mPeripherals.HandleStandaloneHostMessage(message); }
     // The standalone host application's messages: 0 names the MIDI input device it found, 1 a port it
     // takes, 2 asks for a new console.
     void OnStandaloneHostMessage(int32_t kind, const std::string& text);
-    void SetSmoothPresetTransition(bool on) { mPeripherals.SetSmoothPresetTransition(on); }
-    IRemoteController* GetRemoteController() const { return mPeripherals.GetConsole(); }
-    const std::shared_ptr<PlayedNoteSet>& GetConsolePlayedNotes() const { return mPeripherals.GetPlayedNotes(); }
-    const std::shared_ptr<StaleParamNames>& GetConsoleStaleNames() const { return mPeripherals.GetStaleNames(); }
+    void SetSmoothPresetTransition(bool on) { mParts.mPeripherals.SetSmoothPresetTransition(on); }
+    IRemoteController* GetRemoteController() const { return mParts.mPeripherals.GetConsole(); }
+    const std::shared_ptr<PlayedNoteSet>& GetConsolePlayedNotes() const { return mParts.mPeripherals.GetPlayedNotes(); }
+    const std::shared_ptr<StaleParamNames>& GetConsoleStaleNames() const { return mParts.mPeripherals.GetStaleNames(); }
     // The built GUI's builder and the editor's root view; null while no editor GUI exists.
-    JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return mEditor.GetSlotGuiBuilder(0); }
-    JucedViewComp* GetRootView() const { return mEditor.GetEditorRoot(); }
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return mParts.mEditor.GetSlotGuiBuilder(0); }
+    JucedViewComp* GetRootView() const { return mParts.mEditor.GetEditorRoot(); }
     // The standalone host application's link (the editor view's notifier), null where it has not connected.
     virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink();
     void NotifyStandaloneHost(int type, const std::string& bytes, bool queue) override;
@@ -665,17 +668,17 @@ public:
     bool ReloadActions(int32_t instrumentId, SampleSettings& outSettings);
     void PrepareToSendToHardware(JuceVelmoraLib::PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files,
                                  bool convert);
-    void ShowMissingLibraryNotice() { mPeripherals.ShowMissingLibraryNotice(); }
+    void ShowMissingLibraryNotice() { mParts.mPeripherals.ShowMissingLibraryNotice(); }
     // 50 ms after the "MIDI Controller Lock" value fell to 0.5 or below.
-    void UnlockMidiOutputPort() { mPeripherals.UnlockMidiOutputPort(); }
+    void UnlockMidiOutputPort() { mParts.mPeripherals.UnlockMidiOutputPort(); }
     // The "Ok" action of the "Unsupported Sample Rate" popup.
-    bool OnUnsupportedSampleRateOk() { return mPeripherals.OnUnsupportedSampleRateOk(); }
+    bool OnUnsupportedSampleRateOk() { return mParts.mPeripherals.OnUnsupportedSampleRateOk(); }
 
     // ---- NKS ----
     // The NKS faces, the metadata, the key light guide and the parameter exports.
-    ControllerNks& GetNks() { return mNks; }
+    ControllerNks& GetNks() { return mParts.mNks; }
     // Writes slot 0's NKS outline to the desktop and shows it as a menu; a product may replace it.
-    virtual void ExportNKS2Text() { mNks.ExportNks2Text(); }
+    virtual void ExportNKS2Text() { mParts.mNks.ExportNks2Text(); }
 
     // ---- test and diagnostics view ----
     bool IsInitialized() const override { return mIsInitialized; }
@@ -719,7 +722,7 @@ public:
     IPresetManagerLink* GetPresetManagerLink() const { return mPresetManager; }
     void SetParamMappingMgr(IParamMappingMgr* manager)
     {
-        mParams.SetMappingManager(manager);
+        mParts.mParams.SetMappingManager(manager);
         ShareManagers();
     }
     void SetControllerGui(IControllerGui* gui) override
@@ -729,24 +732,24 @@ public:
     }
     IControllerGui* GetControllerGui() const { return mGui; }
     // The editor GUIs and the editor's answers of the GUI side: a part of their own.
-    ControllerEditor& GetEditor() { return mEditor; }
+    ControllerEditor& GetEditor() { return mParts.mEditor; }
     // The editor's root view, kept across views; null before the first view.
-    JucedViewComp* GetEditorRoot() const { return mEditor.GetEditorRoot(); }
+    JucedViewComp* GetEditorRoot() const { return mParts.mEditor.GetEditorRoot(); }
     // Slot 0's editor GUI builder, or a part slot's while its GUI exists; null otherwise.
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetSlotGuiBuilder(uint32_t slot) const
     {
-        return mEditor.GetSlotGuiBuilder(slot);
+        return mParts.mEditor.GetSlotGuiBuilder(slot);
     }
     // The build error of the slot's builder (a description that failed, a resources version that differs).
     // Throws std::runtime_error for a slot without builder.
     std::string GetSlotBuildError(uint32_t slot) const;
 
     // ---- part slot GUIs (slots 1 and 2): the editor part's ----
-    bool BuildSlotGui(uint32_t slot, const std::string& guiName) { return mEditor.BuildSlotGui(slot, guiName); }
-    void UnloadSlotGui(uint32_t slot, bool lowerVisibility) { mEditor.UnloadSlotGui(slot, lowerVisibility); }
-    void ClearSlotEditors() { mEditor.ClearSlotEditors(); }
-    const std::string& GetSlotGuiName(uint32_t slot) const { return mEditor.GetSlotGuiName(slot); }
-    void RebuildSlotGui(uint32_t slot) { mEditor.RebuildSlotGui(slot); }
+    bool BuildSlotGui(uint32_t slot, const std::string& guiName) { return mParts.mEditor.BuildSlotGui(slot, guiName); }
+    void UnloadSlotGui(uint32_t slot, bool lowerVisibility) { mParts.mEditor.UnloadSlotGui(slot, lowerVisibility); }
+    void ClearSlotEditors() { mParts.mEditor.ClearSlotEditors(); }
+    const std::string& GetSlotGuiName(uint32_t slot) const { return mParts.mEditor.GetSlotGuiName(slot); }
+    void RebuildSlotGui(uint32_t slot) { mParts.mEditor.RebuildSlotGui(slot); }
     // After a preset was loaded into the slot: into slot 0 the MIDI controllers' take-over states start again
     // and the preset-loaded mark rises; the part holding an instrument becomes current and the browser
     // controller is told. Throws std::runtime_error without a browser controller.
@@ -760,31 +763,31 @@ public:
     }
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const { return mMidiConfig; }
     // The preset manager the controller creates in initialize; null before and after.
-    IPluginPresetManager* GetPluginPresetManager() const { return mOwnedPresetManager.get(); }
+    IPluginPresetManager* GetPluginPresetManager() const { return mParts.mOwnedPresetManager.get(); }
     // How that preset manager is made; the product module installs it. Without it no preset manager exists.
     static void SetPresetManagerFactory(PresetManagerFactory factory);
     // What the preset code is built with, and its conversion of older presets (the product's converter).
-    const PresetPeers& GetPresetPeers() const { return mPresetPeers; }
-    PresetVersionConversion& GetPresetConversion() { return mPresetConversion; }
+    const PresetPeers& GetPresetPeers() const { return mParts.mPresetPeers; }
+    PresetVersionConversion& GetPresetConversion() { return mParts.mPresetConversion; }
     // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
     void SetOutputMidiManager(IOutputMidiManager* manager)
     {
-        mOutputMidi.SetManager(manager);
+        mParts.mOutputMidi.SetManager(manager);
         ShareManagers();
     }
-    IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.GetManager(); }
+    IOutputMidiManager* GetOutputMidiManager() const { return mParts.mOutputMidi.GetManager(); }
     void SetOutputHWManager(IOutputHWManager* manager)
     {
-        mHardware.SetManager(manager);
+        mParts.mHardware.SetManager(manager);
         ShareManagers();
     }
     // Made in initialize once the preset manager exists (a manager set from outside stays); destroyed before
     // the output MIDI manager.
     virtual void CreateOutputHWManager();
     void ReleaseOutputHWManager();
-    OutputHWManager* GetOwnedOutputHWManager() const { return mHardware.GetOwnedManager(); }
+    OutputHWManager* GetOwnedOutputHWManager() const { return mParts.mHardware.GetOwnedManager(); }
     // What the hardware output manager and the keyboard screens reach of the controller.
-    IHardwareHost& GetHardwareHost() { return mHardware; }
+    IHardwareHost& GetHardwareHost() { return mParts.mHardware; }
     // The module file name without its folder and without a leading "lib".
     static std::string ModuleNameFromPath(const std::string& path);
     // Text of the unsupported-rate message for the current range.
@@ -827,8 +830,22 @@ protected:
 
     // The controller's faces, taken once; the parts are given theirs from here. Declared before every part.
     ControllerFaces mFaces {*this};
-    // Every edit and the lookups of the parameter manager.
-    ControllerParamManager mParams {mFaces.mCore, mLearn, mEditor, mRegistry, mUndo};
+    // What the parts read of the controller's own state, and what outlives them: declared before them.
+    // Read by the audio thread, which renders silence while a state is applied.
+    std::atomic<bool> mApplyingPresetData {false};
+    std::string mControllersXML;
+    int32_t mMidiChannelIndex = 0;
+    std::atomic<bool> mMultiCore {false};
+    std::array<std::atomic<bool>, 3> mSlotGuiVisible {};
+    // The controller's performance recorder; declared before everything that reports to it.
+    std::unique_ptr<JuceVelmoraLib::Performance::IPerformanceManager> mOwnedPerformance;
+    JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
+    std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    // Every part of the controller: the composition root.
+    ControllerParts mParts {mFaces, ControllerOwnState {mApplyingPresetData, mMidiChannelIndex, mControllersXML,
+                                                        mMultiCore, mSlotGuiVisible,
+                                                        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); },
+                                                        [this] { RestoreStateModifiedMark(); }}};
 
     // Lifecycle.
     bool mIsInitialized = false;
@@ -868,35 +885,21 @@ protected:
         std::string mText;
     };
     std::unique_ptr<WrittenState> mWrittenState;
-    // The controller's performance recorder; declared before everything that reports to it.
-    std::unique_ptr<JuceVelmoraLib::Performance::IPerformanceManager> mOwnedPerformance;
-    JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     // Expires with the controller: calls posted to the message thread check it first.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     std::string mParamXML;
     std::string mActionsXML;
-    std::string mControllersXML;
     std::string mGUIXML;
     // The main GUI's file name, looked up again at each build.
     std::string mGuiFileName;
     bool mPresetDatabaseExisted = false;
     // The preset root when the database lies elsewhere (a read-only one replaced by a writable copy).
     std::string mPresetRootOfDatabase;
-    // The screen-reader switch and its state file.
-    ControllerAccessibility mAccessibility;
-    // Read by the audio thread, which renders silence while a state is applied.
-    std::atomic<bool> mApplyingPresetData {false};
     // Slot 0's queued input, to be dropped with a real-time load's values: 0 none, 1 without the notes, 2 with.
     int32_t mQueueDropPending = 0;
 
-    // The preset face of the actions; declared before the slot records, whose actions it outlives.
-    ControllerActionPresets mActionPresets;
-    // The normal and the shadow parameter sets and their lookups.
-    ControllerParamRegistry mRegistry;
-
     // Subsystems wired in from outside (not owned); null until they exist.
     IPresetManagerLink* mPresetManager = nullptr;
-    std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     HostEditQueue mHostEdits;
     std::vector<HostEditQueue::Edit> mHostEditBatch;
     // A host thread holding the toolkit's lock while it applies waiting edits counts as the message thread,
@@ -904,31 +907,12 @@ protected:
     std::atomic<std::thread::id> mLockedEditThread {};
     // The first start armed the exit stop (ArmExitStop) for what it loaded.
     bool mExitStopArmedByStart = false;
-    // The undo history and what records into it; declared before the parts that listen to the history.
-    UndoRecorder mUndo;
-    // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
-    // the engines' preset transition. Declared before the managers and the editor whose calls reach it.
-    ControllerPeripherals mPeripherals {mParams, mFaces.mCore, mRegistry, mRegistry, mEditor, mEngines};
-    // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
-    // choice of the hardware controller.
-    ControllerOutputMidi mOutputMidi {mParams, mFaces.mCore, mRegistry, mRegistry, mPeripherals};
-    // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
-    // keyboard screens.
-    ControllerHardwareOutput mHardware {mFaces.mCore, mRegistry,          mParams, mFaces.mHardware,
-                                        mPeripherals, mUndo.GetHistory(), mDuties, mControllersXML};
     IControllerGui* mGui = nullptr;
-    // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
-    // is open, unless another was set). Declared after the parameter sets: the GUIs' widgets listen to them and
-    // go first.
-    ControllerEditor mEditor {EditorPeers {mFaces.mIdentity, mFaces.mEditController, mFaces.mCore, mFaces.mViews,
-                                           mRegistry, mParams, mLearn, mPeripherals, mNks, mHardware,
-                                           mUndo.GetHistory(), mSlotGuiVisible}};
     // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
     virtual void OnMainPresetLoaded() {}
     virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}
     bool mPresetLoadedMark = false;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
-    std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> mOwnedMidiConfig;
     // Where the user's writable files go: the resources folder's "tmp", else the ProgramData stand-in's.
     std::string mUserTmpFolder;
     std::unique_ptr<ContentLoader> mContentLoader;
@@ -946,13 +930,10 @@ protected:
     bool mStateReceived = false;
     int32_t mSetStateCount = 0;
     IStateServices* mStateServices = nullptr;
-    // Created in initialize, deleted last in terminate; mPresetManager and mStateServices point at it.
-    std::unique_ptr<IPluginPresetManager> mOwnedPresetManager;
     // Held while a state is written and while a state or preset record is applied.
     std::recursive_mutex mStateMutex;
 
     // Edits.
-    int32_t mMidiChannelIndex = 0;
     FactoryPrograms mFactoryPrograms;
     // The latest program change made off the message thread: its id above, its value's bits below; -1: none.
     std::atomic<int64_t> mPendingProgramChange {-1};
@@ -967,14 +948,7 @@ protected:
     // The host id of the program parameter of channel 1, for the processing side; -1 without one.
     std::atomic<int64_t> mFirstProgramParamId {-1};
 
-    // Audio path. Destroyed mixer first, then the process data manager, then the plug-ins manager.
-    std::unique_ptr<PlugInsManager> mPlugInsManager;
-    std::unique_ptr<ProcessDataManager> mProcessDataManager;
-    std::unique_ptr<PlugInsMixer> mPlugInsMixer;
-    // Swap and fade states, the mix context and the work on them.
-    ControllerEngineSlots mEngines {mApplyingPresetData};
-    std::atomic<bool> mMultiCore {false};
-    std::array<std::atomic<bool>, 3> mSlotGuiVisible {};
+    // Audio path (the engine hosting is the second stage of the parts).
     float mMinSampleRate = 44100.0f;
     float mMaxSampleRate = 384000.0f;
     bool mSampleRateSupported = true;
@@ -1000,64 +974,18 @@ protected:
     // gesture of its own unless the parameter is being edited already.
     void SendControllerEditToHost(ParamId id);
     int32_t FirstControllerProxy() const;
-    // Controller proxies between the threads, MPE, RPN and the encoders.
-    ControllerMidiMapping mMidi;
-
-    // The host's MIDI mapping: a host controller as the instrument's channel parameter or as a controller proxy.
-    // Its queries and references are the controller's own.
-    ControllerMidiMappingFace mMidiMappingFace {mFaces.mIdentity, mMidi, mMidiChannelIndex, mRegistry, mLearn};
-
-    // The assign mode, the selected parameter and learning.
-    ControllerMidiLearn mLearn {mFaces.mCore, mRegistry, mParams, mOutputMidi, mMidi};
-    ControllerNks mNks {mFaces.mIdentity, mRegistry, mFaces.mCore, mParams,
-                        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
-
-    // What the parameter actions read beside the parameter manager (the preset link set by ShareManagers).
-    ActionPeers mActionPeers {mFaces.mCore, mRegistry, mActionPresets, nullptr, std::nullopt};
-
-    // The parts made with the engines (InitProcessing) and dropped after them (ReleaseEngines); null before
-    // initialize and after terminate.
-    std::unique_ptr<ControllerParts> mParts;
-    void MakeParts();
-
-    // What the preset manager, its loader and its parameter wrapper are built with.
-    PresetVersionConversion mPresetConversion;
-    PresetPeers mPresetPeers {mFaces.mCore, mRegistry, mRegistry, mFaces.mSlots, mParams,          mUndo,
-                              mPeripherals, mEngines,  mEditor,   mHardware,     mPresetConversion};
     std::atomic<bool> mPostedDrain {false};
 
-    // The presets as the undo history reloads them and the mappings read them.
-    ControllerUndoPresets mUndoPresets {[this] { RestoreStateModifiedMark(); }};
     // Hands the recorder the presets part (detached: none).
-    void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
+    void AttachUndoPresets(bool attach) { mParts.mUndo.SetPresetManager(attach ? &mParts.mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
-    // The reserved-parameter reactions and what they reach of the controller.
-    ControllerHardwareDuties mDuties {mFaces.mCore,       mFaces.mHardware, mRegistry, mParams, mHardware, mPeripherals,
-                                      mUndo.GetHistory(), mAccessibility,   mNks,      mEditor, mMultiCore};
-    // Declared after what it reaches: it unregisters from the reserved parameters first.
-    class ReservedListener : public IParamListener
-    {
-    public:
-        using Duties = std::function<ControllerHardwareDuties&()>;
-        ReservedListener(ControllerParamManager& params, ControllerMidiLearn& learn, Duties duties)
-            : mParams(params), mLearn(learn), mDuties(std::move(duties))
-        {
-        }
-        void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
-
-    private:
-        ControllerParamManager& mParams;
-        ControllerMidiLearn& mLearn;
-        Duties mDuties;
-    };
-    ReservedListener mReservedListener {mParams, mLearn,
-                                        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); }};
     bool UpdateMpeStateFromParamCache() override;
     // Slot 0's GUI takes the named resolution; the open view follows.
-    void ApplyGuiResolution(const std::string& name) { mEditor.ApplyResolution(name, mEditor.GetView() != nullptr); }
-    // Declared last: it unregisters from the parameters before they go.
-    std::unique_ptr<ParamMappingMgr> mOwnedMappingMgr;
+    void ApplyGuiResolution(const std::string& name)
+    {
+        mParts.mEditor.ApplyResolution(name, mParts.mEditor.GetView() != nullptr);
+    }
     // The first to go with the controller, not with terminate.
     std::unique_ptr<JuceVelmoraLib::AudioPreviewPlayer> mPreviewStreamer;
 };

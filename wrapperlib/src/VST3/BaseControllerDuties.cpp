@@ -1,5 +1,5 @@
-// The controller's hardware duties: the part over the parts it reaches, the reserved
-// parameters' listener, the MPE state the duties keep, and the display texts.
+// The controller's hardware duties: the part over the parts it reaches, the MPE state the duties keep, and the
+// display texts.
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
@@ -8,22 +8,13 @@ namespace WrapperLib
 {
 ControllerHardwareDuties& BaseController::GetHardwareDuties()
 {
-    return mDuties;
-}
-
-void BaseController::ReservedListener::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
-{
-    // MIDI learn keeps its own view of the assign mode.
-    if (const auto assign = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
-        assign && *assign == id && !EditPathOf(source).mNotifyOnly)
-        mLearn.OnReservedParamChanged(id, value);
-    mDuties().ParamChangedNotification(id, value, source);
+    return mParts.mDuties;
 }
 
 bool BaseController::UpdateMpeStateFromParamCache()
 {
     const ControllerHardwareDuties::MpeState& state = GetHardwareDuties().GetMpeState();
-    auto& mpe = mMidi.GetMpe();
+    auto& mpe = mParts.mMidi.GetMpe();
     const bool changed = mpe.mEnabled != state.mEnabled || mpe.mGlobalChannel != state.mGlobalChannel ||
                          mpe.mNoteChannels != state.mNoteChannels || mpe.mSlideController != state.mSlideController;
     mpe.mEnabled = state.mEnabled;

@@ -27,17 +27,17 @@ BaseController::CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::Sm
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
 BaseController::MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
-    auto builder = std::make_unique<JucedUIBuilder>(&mParams, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
-                                                    [this, slot] { return GetSlotInstrumentId(slot); });
+    auto builder = std::make_unique<JucedUIBuilder>(&mParts.mParams, GetParamMappingMgr(), nullptr, mMidiConfig, &root,
+                                                    slot, [this, slot] { return GetSlotInstrumentId(slot); });
     LinkUIBuilder(*builder, slot);
     return builder;
 }
 
 void BaseController::LinkUIBuilder(JucedUIBuilder& builder, uint32_t slot)
 {
-    builder.SetUndoSystem(&mUndo.GetHistory());
+    builder.SetUndoSystem(&mParts.mUndo.GetHistory());
     // The slot's sample loaders store their files through its samples manager.
-    auto& slots = mRegistry.Slots();
+    auto& slots = mParts.mRegistry.Slots();
     if (slot < slots.size() && slots[slot].mSamplesManager)
         builder.GetContext().mSamplesManager = slots[slot].mSamplesManager.get();
 }
@@ -53,8 +53,8 @@ BaseController::MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::
     context.mMiniPresetRootFolder = presets.empty() ? std::string()
                                                     : (std::filesystem::path(presets) / "Sequences").string();
     context.mSamplesFolder.clear();
-    if (slot < mRegistry.Slots().size())
-        if (const auto& samples = mRegistry.Slots()[slot].mSamplesManager)
+    if (slot < mParts.mRegistry.Slots().size())
+        if (const auto& samples = mParts.mRegistry.Slots()[slot].mSamplesManager)
         {
             std::string folder = samples->GetSamplesRoot();
             if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
@@ -88,7 +88,7 @@ std::string BaseController::GetPluginVersion() const
 
 InstrumentParamDesc* BaseController::GetInstrumentDescriptors() const
 {
-    return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRegistry.Slots()[0].mInstrumentId);
+    return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mParts.mRegistry.Slots()[0].mInstrumentId);
 }
 
 std::string BaseController::GetResourcesVersion() const
@@ -110,7 +110,7 @@ void BaseController::SetNoteKeyState(int offset, bool pressed, bool force)
     const auto id = static_cast<ParamId>(*first + static_cast<uint32_t>(offset));
     try
     {
-        const ParamValue& current = mParams.GetParamInterface(id).GetValue();
+        const ParamValue& current = mParts.mParams.GetParamInterface(id).GetValue();
         if (current.IsFloat() && current.GetFloat() == 0.0f && !pressed && !force)
             return;
     }
@@ -118,8 +118,8 @@ void BaseController::SetNoteKeyState(int offset, bool pressed, bool force)
     {
         return;
     }
-    mParams.BeginParamEdit(ParamChangeSource::Internal, id);
-    mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(pressed ? kVelocity : 0.0f));
-    mParams.EndParamEdit(ParamChangeSource::Internal, id);
+    mParts.mParams.BeginParamEdit(ParamChangeSource::Internal, id);
+    mParts.mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(pressed ? kVelocity : 0.0f));
+    mParts.mParams.EndParamEdit(ParamChangeSource::Internal, id);
 }
 } // namespace WrapperLib

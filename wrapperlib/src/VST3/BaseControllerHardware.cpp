@@ -10,13 +10,13 @@ namespace WrapperLib
 {
 void BaseController::CreateOutputHWManager()
 {
-    mHardware.CreateManager();
+    mParts.mHardware.CreateManager();
     ShareManagers();
 }
 
 void BaseController::ReleaseOutputHWManager()
 {
-    mHardware.ReleaseManager();
+    mParts.mHardware.ReleaseManager();
     ShareManagers();
 }
 } // namespace WrapperLib

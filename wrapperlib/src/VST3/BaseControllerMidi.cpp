@@ -73,12 +73,12 @@ std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> BaseController::CreateMidiCo
 void BaseController::LoadMidiConfigurations(int32_t instrumentId)
 {
     JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
-    if (config == mOwnedMidiConfig.get())
-        config->SetAssignmentHost(&mLearn);
+    if (config == mParts.mOwnedMidiConfig.get())
+        config->SetAssignmentHost(&mParts.mLearn);
     if (!config->LoadAllMIDIConfigs(true))
         CLOG("midi", LogLevel::Error, "Some MIDI configuration files were refused");
     config->SetReady(true);
-    mLearn.SyncTakeOverMode();
+    mParts.mLearn.SyncTakeOverMode();
     if (!mControllersXML.empty())
     {
         const auto resolver = [instrumentId](const std::string& name) -> int32_t {
@@ -94,8 +94,8 @@ void BaseController::LoadMidiConfigurations(int32_t instrumentId)
     }
     // The detected controller model chooses; without a hardware output, a plug-in that no user file
     // configured starts on the generic layout.
-    if (mOutputMidi.GetManager() != nullptr)
-        config->SelectConfigForController(mOutputMidi.GetManager()->GetCurrentControllerName());
+    if (mParts.mOutputMidi.GetManager() != nullptr)
+        config->SelectConfigForController(mParts.mOutputMidi.GetManager()->GetCurrentControllerName());
     else if (config->GetCurrentConfigName().empty())
         config->SelectConfigForController(std::string());
     config->PublishAudioView();
@@ -172,7 +172,7 @@ void BaseController::FillPartControllerProxies(int32_t mainInstrumentId, int32_t
 // The host's mapping query
 int32_t BaseController::FirstControllerProxy() const
 {
-    return const_cast<BaseController*>(this)->mMidi.FindFirstProxy(mRegistry.Slots()[0].mInstrumentId);
+    return const_cast<BaseController*>(this)->mParts.mMidi.FindFirstProxy(mParts.mRegistry.Slots()[0].mInstrumentId);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -184,7 +184,7 @@ JuceVelmoraLib::IPresetBrowserController& BaseController::RequireBrowserControll
 
 tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
 {
-    const int32_t first = mMidi.GetFirstProxy();
+    const int32_t first = mParts.mMidi.GetFirstProxy();
     const uint32_t offset = id - static_cast<uint32_t>(first);
     const auto c = static_cast<int32_t>(offset / kControllersPerChannel);
     const auto k = static_cast<int32_t>(offset % kControllersPerChannel);
@@ -210,7 +210,7 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     {
         CLOG("midi", LogLevel::Debug, "setParamNormalized: midi cc ", k, " chan ", c, " val ", x);
         const auto v = static_cast<uint8_t>(RoundHalfAway(x * 127.0));
-        const MidiRPNMessage message = mMidi.FeedRpn(k, c, v);
+        const MidiRPNMessage message = mParts.mMidi.FeedRpn(k, c, v);
         if (k < 98 || k > 101)
         {
             if (message.mValid)
@@ -219,7 +219,7 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
                 ParamValue resolved;
                 if (ResolveRpnParam(target, resolved, message) && target != kNoParamId)
                 {
-                    mParams.SetParamValue(ParamChangeSource::Rpn, target, resolved);
+                    mParts.mParams.SetParamValue(ParamChangeSource::Rpn, target, resolved);
                     return kResultOk;
                 }
                 return kResultFalse;
@@ -251,8 +251,8 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     }
 
     // Generic controller.
-    mLearn.LearnController(k, c);
-    if (mLearn.IsAssignModeOn())
+    mParts.mLearn.LearnController(k, c);
+    if (mParts.mLearn.IsAssignModeOn())
         return kResultOk;
     const JuceVelmoraLib::MidiAssignment assignment = mMidiConfig != nullptr ? mMidiConfig->GetPublishedAssignment(k, c)
                                                                              : JuceVelmoraLib::MidiAssignment {};
@@ -266,8 +266,8 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     const float min = assignment.mMin;
     const float max = assignment.mMax;
     const int32_t mode = assignment.mTakeOverMode;
-    const auto browsePreset = mParams.GetReservedVstParamId(ReservedVstIndex::BrowsePreset, 0);
-    const auto browseFilter = mParams.GetReservedVstParamId(ReservedVstIndex::BrowseFilter, 0);
+    const auto browsePreset = mParts.mParams.GetReservedVstParamId(ReservedVstIndex::BrowsePreset, 0);
+    const auto browseFilter = mParts.mParams.GetReservedVstParamId(ReservedVstIndex::BrowseFilter, 0);
     if ((browsePreset && *browsePreset == target) || (browseFilter && *browseFilter == target))
         storeProxy(0.5);
 
@@ -289,24 +289,25 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
         float decided = current;
         const bool take = mMidiConfig->ApplyControllerValue(0, k, c, mode, scaled, decided);
         if (mode != 0 || scaled != current)
-            mParams.SetParamValue(ParamChangeSource::NotifyOnly, target, ParamValue(scaled));
+            mParts.mParams.SetParamValue(ParamChangeSource::NotifyOnly, target, ParamValue(scaled));
         applied = take;
         value = decided;
     }
     if (applied && !(assignment.mOnlyIfChanged && value == current))
     {
-        mParams.SetParamValue(ParamChangeSource::Midi, target, ParamValue(value));
+        mParts.mParams.SetParamValue(ParamChangeSource::Midi, target, ParamValue(value));
         SendControllerEditToHost(target);
     }
 
-    if (mOutputMidi.GetManager() != nullptr &&
-        (mOutputMidi.GetManager()->GetControllerFlags(mOutputMidi.GetManager()->GetCurrentControllerName()) &
+    if (mParts.mOutputMidi.GetManager() != nullptr &&
+        (mParts.mOutputMidi.GetManager()->GetControllerFlags(
+             mParts.mOutputMidi.GetManager()->GetCurrentControllerName()) &
          IOutputMidiManager::kShowTouchedParams))
     {
         if (mGui != nullptr)
             mGui->HideSlotTooltips();
-        if (mHardware.GetManager() != nullptr)
-            mHardware.GetManager()->SendParameterTooltip(target, value, k, mode == 4, applied);
+        if (mParts.mHardware.GetManager() != nullptr)
+            mParts.mHardware.GetManager()->SendParameterTooltip(target, value, k, mode == 4, applied);
     }
     return kResultOk;
 }
@@ -321,7 +322,7 @@ void BaseController::SendControllerEditToHost(ParamId id)
     if (parameter == nullptr || !parameter->GetValue().IsFloat())
         return;
     const float value = parameter->GetValue().GetFloat();
-    if (!mParams.SendControllerValueToHost(id, value))
+    if (!mParts.mParams.SendControllerValueToHost(id, value))
         CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " value ", value);
 }
 
@@ -333,7 +334,7 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
                                    : (LiveDescriptor(id).mVstFlags & VstFlags::ProgramChange) != 0;
     if (!programChange)
         return false;
-    const auto first = mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    const auto first = mParts.mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
     if (!first)
         return false;
     const int64_t channel = static_cast<int64_t>(id) - static_cast<int64_t>(*first);
@@ -412,7 +413,7 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
 
 void BaseController::ShowCurrentProgram(int program)
 {
-    const auto first = mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    const auto first = mParts.mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
     if (!first || program < 0 || program > 127)
         return;
     mCurrentProgram = program;
@@ -446,8 +447,8 @@ void BaseController::ApplyPendingProgramChange()
     std::memcpy(&value, &bits, sizeof(value));
     try
     {
-        const VstParam* parameter = id < static_cast<ParamId>(mRegistry.HostParameters().Count())
-                                        ? mRegistry.FindHostParameter(id)
+        const VstParam* parameter = id < static_cast<ParamId>(mParts.mRegistry.HostParameters().Count())
+                                        ? mParts.mRegistry.FindHostParameter(id)
                                         : nullptr;
         ApplyProgramChange(id, value, mMidiChannelIndex, parameter);
     }
@@ -459,14 +460,14 @@ void BaseController::ApplyPendingProgramChange()
 
 void BaseController::ApplyMidiProgramChange(int32_t channel, int32_t program)
 {
-    const auto first = mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    const auto first = mParts.mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
     if (!first || channel < 0 || channel > 15 || program < 0 || program > 127)
         return;
     const auto id = static_cast<ParamId>(*first + static_cast<ParamId>(channel));
     try
     {
-        const VstParam* parameter = id < static_cast<ParamId>(mRegistry.HostParameters().Count())
-                                        ? mRegistry.FindHostParameter(id)
+        const VstParam* parameter = id < static_cast<ParamId>(mParts.mRegistry.HostParameters().Count())
+                                        ? mParts.mRegistry.FindHostParameter(id)
                                         : nullptr;
         ApplyProgramChange(id, static_cast<float>(program) / 127.0f, mMidiChannelIndex, parameter);
     }
@@ -485,7 +486,8 @@ bool BaseController::ResolveRpnParam(ParamId& outId, ParamValue& outValue, const
     if (!mMidiConfig->FindRpnParam(message.mParamNumber, message.mChannel, message.mIsNrpn, assigned) || assigned < 0)
         return false;
     const auto id = static_cast<ParamId>(assigned);
-    const int32_t mode = mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetRPNValueMode() : 1;
+    const int32_t mode = mParts.mOutputMidi.GetManager() != nullptr ? mParts.mOutputMidi.GetManager()->GetRPNValueMode()
+                                                                    : 1;
     float value = 0.0f;
     if (mode == 1)
     {
@@ -525,14 +527,14 @@ int32_t BaseController::GetParamAssignedToController(int32_t controller, int32_t
 // Controller proxies delivered with the audio
 void BaseController::QueueControllerProxies(Vst::IParameterChanges* changes) noexcept
 {
-    mMidi.QueueProxies(changes);
+    mParts.mMidi.QueueProxies(changes);
 }
 
 void BaseController::DrainControllerProxies()
 {
-    if (mMidi.GetFirstProxy() < 0 && mIsInitialized)
+    if (mParts.mMidi.GetFirstProxy() < 0 && mIsInitialized)
         FirstControllerProxy();
-    mMidi.DrainProxies([this](ParamId id, double value) {
+    mParts.mMidi.DrainProxies([this](ParamId id, double value) {
         if (mPresetManager != nullptr && mPresetManager->IsAsyncLoading())
             return;
         try
@@ -553,23 +555,25 @@ void BaseController::DrainControllerProxies()
 BaseController::EncoderStep BaseController::RelativeStep(int32_t step)
 {
     step = std::clamp(step, -1, 1);
-    const std::string name = mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentControllerName()
-                                                                 : "";
+    const std::string name = mParts.mOutputMidi.GetManager() != nullptr
+                                 ? mParts.mOutputMidi.GetManager()->GetCurrentControllerName()
+                                 : "";
     if (name != "Pellix mkII")
         return {step, 0.0f};
     // This encoder sends five messages per detent.
-    return {mMidi.AccumulateFifthSteps(step), 0.0f};
+    return {mParts.mMidi.AccumulateFifthSteps(step), 0.0f};
 }
 
 BaseController::EncoderStep BaseController::DecodeEncoderValue(ParamId id, float value)
 {
-    const std::string name = mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentControllerName()
-                                                                 : "";
+    const std::string name = mParts.mOutputMidi.GetManager() != nullptr
+                                 ? mParts.mOutputMidi.GetManager()->GetCurrentControllerName()
+                                 : "";
     if (IsGenericController(name))
         return {ControllerMidiMapping::AbsoluteEncoderStep(id, value), 0.0f};
     if (value == kEncoderCentre || value == 0.0f)
         return {0, 0.0f};
-    mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(kEncoderCentre));
+    mParts.mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(kEncoderCentre));
     return RelativeStep(RoundHalfAway(static_cast<double>(value) * 127.0) - 64);
 }
 
@@ -589,13 +593,14 @@ void BaseController::NudgeParam(ParamId id, const EncoderStep& step)
         change = step.mCount > 0 ? std::max(change, item) : std::min(change, -item);
     }
     const float next = std::clamp(GetParamFloatValue(id) + change, 0.0f, 1.0f);
-    mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(next));
+    mParts.mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(next));
 }
 
 float BaseController::ToggleForController(ParamId id, float value)
 {
-    const std::string name = mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentControllerName()
-                                                                 : "";
+    const std::string name = mParts.mOutputMidi.GetManager() != nullptr
+                                 ? mParts.mOutputMidi.GetManager()->GetCurrentControllerName()
+                                 : "";
     if (name != "Quillet" || mHostCode != 10)
         return value;
     return ControllerMidiMapping::Toggle(id);

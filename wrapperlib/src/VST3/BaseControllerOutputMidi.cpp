@@ -16,18 +16,18 @@ std::unique_ptr<IMidiOutputPortFactory> BaseController::CreateMidiOutputPortFact
 void BaseController::CreateOutputMidiManager()
 {
     // A start that stops at the buses sends nothing before it is finished (StartAfterBuses starts the sender).
-    mOutputMidi.CreateManager(!mStartsWithBusesOnly);
+    mParts.mOutputMidi.CreateManager(!mStartsWithBusesOnly);
     ShareManagers();
 }
 
 void BaseController::LoadOutputMidiControllers()
 {
-    mOutputMidi.LoadControllers(mControllersXML);
+    mParts.mOutputMidi.LoadControllers(mControllersXML);
 }
 
 void BaseController::ChooseConnectedController()
 {
-    mOutputMidi.ChooseConnectedController();
+    mParts.mOutputMidi.ChooseConnectedController();
 }
 
 void BaseController::OnStandaloneHostMessage(int32_t kind, const std::string& text)
@@ -36,6 +36,6 @@ void BaseController::OnStandaloneHostMessage(int32_t kind, const std::string& te
     if (kind == Incoming::kCreateConsole)
         return HandleStandaloneHostMessage(kind);
     if (kind == Incoming::kMidiDeviceFound || kind == Incoming::kMidiDeviceRemoved)
-        mOutputMidi.FollowMidiDevice(kind == Incoming::kMidiDeviceFound, text);
+        mParts.mOutputMidi.FollowMidiDevice(kind == Incoming::kMidiDeviceFound, text);
 }
 } // namespace WrapperLib

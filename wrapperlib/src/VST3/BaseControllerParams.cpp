@@ -62,7 +62,7 @@ int BaseController::GetShadowLoadMode() const
 
 SlotView BaseController::GetSlotView(ParamId id)
 {
-    return mRegistry.GetSlotView(id, UseShadowSet());
+    return mParts.mRegistry.GetSlotView(id, UseShadowSet());
 }
 
 SlotView BaseController::GetSlotView(ParamId id) const
@@ -72,12 +72,12 @@ SlotView BaseController::GetSlotView(ParamId id) const
 
 SlotView BaseController::GetLiveSlotView(uint32_t slot)
 {
-    return mRegistry.GetTableSlotView(slot, false);
+    return mParts.mRegistry.GetTableSlotView(slot, false);
 }
 
 SlotView BaseController::GetTableSlotView(uint32_t slot, bool shadow)
 {
-    return mRegistry.GetTableSlotView(slot, shadow);
+    return mParts.mRegistry.GetTableSlotView(slot, shadow);
 }
 
 VstParam* BaseController::FindVstParam(ParamId id, const SlotView& view) const
@@ -105,7 +105,7 @@ InternalParam* BaseController::FindInternalParam(ParamId id)
 float BaseController::GetParamFloatValue(ParamId id) const
 {
     // Safe on any thread: the host asks from its own.
-    return mRegistry.GetHostFloat(id, UseShadowSet());
+    return mParts.mRegistry.GetHostFloat(id, UseShadowSet());
 }
 
 float BaseController::GetParamFloatValue(ParamId id, bool& outPending) const
@@ -140,7 +140,7 @@ size_t BaseController::GetParamData(ParamId id, const uint8_t*& outBytes, bool& 
 
 std::optional<std::pair<const uint8_t*, size_t>> BaseController::GetParamDataView(ParamId id) const
 {
-    return mRegistry.GetDataView(id, UseShadowSet());
+    return mParts.mRegistry.GetDataView(id, UseShadowSet());
 }
 
 std::optional<float> BaseController::GetParamFloat(ParamId id, const SlotView& view) const
@@ -158,26 +158,26 @@ bool BaseController::SlotHasInstrument(uint32_t slot) const
 
 int32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
 {
-    return mRegistry.GetSlotInstrumentId(slot, UseShadowSet());
+    return mParts.mRegistry.GetSlotInstrumentId(slot, UseShadowSet());
 }
 
 IParamAction* BaseController::GetPolyLimiter(uint32_t slot)
 {
-    return slot < kControllerSlotCount ? static_cast<IParamAction*>(mRegistry.Slots()[slot].mPolyLimiter.get())
+    return slot < kControllerSlotCount ? static_cast<IParamAction*>(mParts.mRegistry.Slots()[slot].mPolyLimiter.get())
                                        : nullptr;
 }
 
 bool BaseController::IsSlotGuiVisible(uint32_t slot) const
 {
-    return slot < kControllerSlotCount && mRegistry.Slots()[slot].mGuiVisible;
+    return slot < kControllerSlotCount && mParts.mRegistry.Slots()[slot].mGuiVisible;
 }
 
 bool BaseController::CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId)
 {
-    const bool created = mRegistry.CreateParameters(view, reserved, instrumentId);
+    const bool created = mParts.mRegistry.CreateParameters(view, reserved, instrumentId);
     // A console rebuilds the slot's parameter names at its next completion.
     if (created)
-        mPeripherals.MarkParamNamesStale(view.mSlotId);
+        mParts.mPeripherals.MarkParamNamesStale(view.mSlotId);
     if (created && view.mSlotId == 0 && !view.mShadow)
     {
         // Room for one waiting host edit per parameter of slot 0.
@@ -193,7 +193,7 @@ bool BaseController::CreateParameters(const SlotView& view, ReservedParamIds& re
 
 const ParamDescriptor& BaseController::LiveDescriptor(ParamId id) const
 {
-    return mRegistry.GetDescriptor(id, false);
+    return mParts.mRegistry.GetDescriptor(id, false);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -218,14 +218,14 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         // A host that answers the plug-in's own edit by setting that value back (the toolkit's host does when
         // its last setting of the parameter still waits) changes nothing: the plug-in holds the value already.
         // The id sent is the message thread's own: read only there.
-        if (IsOnMessageThread() && id == mParams.GetParamIdSentToHost())
+        if (IsOnMessageThread() && id == mParts.mParams.GetParamIdSentToHost())
             return kResultOk;
 
         const int32_t first = FirstControllerProxy();
         if (first >= 0 && id >= static_cast<Vst::ParamID>(first) &&
             id < static_cast<Vst::ParamID>(first) + InstrumentParamDesc::kMidiCcHelperCount)
         {
-            if (mMidi.ProxiesFromProcess())
+            if (mParts.mMidi.ProxiesFromProcess())
             {
                 // The audio thread already delivered this host's controllers; keep the value only. Off the
                 // message thread (a host that calls from its audio thread) their drain keeps it there.
@@ -242,8 +242,8 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         }
 
         // Slot 0's parameter of the id, found once for the program-change test, the equal-value check and the edit.
-        VstParam* parameter = id < static_cast<Vst::ParamID>(mRegistry.HostParameters().Count())
-                                  ? mRegistry.FindHostParameter(id)
+        VstParam* parameter = id < static_cast<Vst::ParamID>(mParts.mRegistry.HostParameters().Count())
+                                  ? mParts.mRegistry.FindHostParameter(id)
                                   : nullptr;
         if (ApplyProgramChange(id, static_cast<float>(value), mMidiChannelIndex, parameter, true))
             return kResultOk;
@@ -254,7 +254,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                      "] Unassigned param id ", id, " cc ", controller, " chan ", channel);
                 const auto proxy = static_cast<ParamId>(
                     first + channel * InstrumentParamDesc::kMidiCcHelpersPerChannel + controller);
-                mParams.SetParamValue(ParamChangeSource::Host, proxy, ParamValue(-1.0f));
+                mParts.mParams.SetParamValue(ParamChangeSource::Host, proxy, ParamValue(-1.0f));
             }
         // The preset loader's thread reads the shadow set: only its lookup answers there.
         const BaseParameter* shown = parameter != nullptr && !UseShadowSet() ? parameter : nullptr;
@@ -265,7 +265,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         // Off the message thread only the latest value of each parameter waits for it, with one drain
         // posted. An edit made while others wait is kept even when equal: it comes after them, and they
         // may change this parameter.
-        if (!onMessageThread && mMessageListener && parameter != nullptr && id != mParams.GetEditedParamId())
+        if (!onMessageThread && mMessageListener && parameter != nullptr && id != mParts.mParams.GetEditedParamId())
         {
             bool postDrain = false;
             switch (mHostEdits.StoreUnlessEqual(id, value, isEqual, postDrain))
@@ -279,7 +279,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                 return kResultOk;
             case HostEditQueue::Outcome::kRefused: break;
             }
-            mParams.SetParamValue(ParamChangeSource::Host, id, ParamValue(static_cast<float>(value)));
+            mParts.mParams.SetParamValue(ParamChangeSource::Host, id, ParamValue(static_cast<float>(value)));
             return kResultOk;
         }
         // An edit made on the message thread while host edits wait joins them, so that it comes after them.
@@ -289,7 +289,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
             return kResultOk;
         }
-        if (id == mParams.GetEditedParamId())
+        if (id == mParts.mParams.GetEditedParamId())
         {
             CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (param under edition) ", value);
             return kResultOk;
@@ -308,7 +308,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         }
         if (onMessageThread)
             parameter->setNormalized(value);
-        mParams.SetParamValue(ParamChangeSource::Host, id, ParamValue(static_cast<float>(value)));
+        mParts.mParams.SetParamValue(ParamChangeSource::Host, id, ParamValue(static_cast<float>(value)));
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -324,12 +324,12 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
 
 int32 PLUGIN_API BaseController::getParameterCount()
 {
-    return mRegistry.HostParameters().Count();
+    return mParts.mRegistry.HostParameters().Count();
 }
 
 tresult PLUGIN_API BaseController::getParameterInfo(int32 index, Vst::ParameterInfo& info)
 {
-    const VstParam* parameter = mRegistry.HostParameters().At(index);
+    const VstParam* parameter = mParts.mRegistry.HostParameters().At(index);
     if (parameter == nullptr)
         return kResultFalse;
     parameter->GetHostInfo(info);
@@ -338,7 +338,7 @@ tresult PLUGIN_API BaseController::getParameterInfo(int32 index, Vst::ParameterI
 
 tresult PLUGIN_API BaseController::getParamStringByValue(Vst::ParamID id, Vst::ParamValue value, Vst::String128 text)
 {
-    const VstParam* parameter = mRegistry.FindHostParameter(id);
+    const VstParam* parameter = mParts.mRegistry.FindHostParameter(id);
     if (parameter == nullptr || text == nullptr)
         return kResultFalse;
     parameter->toString(value, text);
@@ -347,19 +347,19 @@ tresult PLUGIN_API BaseController::getParamStringByValue(Vst::ParamID id, Vst::P
 
 tresult PLUGIN_API BaseController::getParamValueByString(Vst::ParamID id, Vst::TChar* text, Vst::ParamValue& value)
 {
-    const VstParam* parameter = mRegistry.FindHostParameter(id);
+    const VstParam* parameter = mParts.mRegistry.FindHostParameter(id);
     return parameter != nullptr && parameter->fromString(text, value) ? kResultTrue : kResultFalse;
 }
 
 Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Vst::ParamID id, Vst::ParamValue value)
 {
-    const VstParam* parameter = mRegistry.FindHostParameter(id);
+    const VstParam* parameter = mParts.mRegistry.FindHostParameter(id);
     return parameter != nullptr ? parameter->toPlain(value) : value;
 }
 
 Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Vst::ParamID id, Vst::ParamValue plain)
 {
-    const VstParam* parameter = mRegistry.FindHostParameter(id);
+    const VstParam* parameter = mParts.mRegistry.FindHostParameter(id);
     return parameter != nullptr ? parameter->toNormalized(plain) : plain;
 }
 
@@ -447,7 +447,7 @@ bool BaseController::PostToMessageThread(int32_t kind, int32_t first, int32_t se
 
 void BaseController::ApplyHostEditFollowUps()
 {
-    if (!mProcessDataManager)
+    if (!mParts.mProcessDataManager)
         return;
     const bool locked = !IsOnMessageThread();
     if (locked)
@@ -456,7 +456,7 @@ void BaseController::ApplyHostEditFollowUps()
         if (locked)
             mLockedEditThread.store(std::thread::id(), std::memory_order_relaxed);
     });
-    mProcessDataManager->DrainHostEditFollowUps(true);
+    mParts.mProcessDataManager->DrainHostEditFollowUps(true);
 }
 
 size_t BaseController::ApplyHostEdits(size_t max)
@@ -484,10 +484,10 @@ size_t BaseController::ApplyHostEdits(size_t max)
         if (parameter == nullptr)
         {
             if (GetParamFloatValue(id) != value)
-                mParams.SetParamValueHere(ParamChangeSource::Host, id, ParamValue(value));
+                mParts.mParams.SetParamValueHere(ParamChangeSource::Host, id, ParamValue(value));
         }
         else if (HostFloat(parameter) != value)
-            mParams.performEdit({EditKind::Host}, id, ParamValue(value), parameter, slot);
+            mParts.mParams.performEdit({EditKind::Host}, id, ParamValue(value), parameter, slot);
     }
     return waiting;
 }
@@ -528,21 +528,21 @@ UndoControllerFlags BaseController::GetUndoFlags() const
 void BaseController::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
                                                 const ParamValue& newValue, bool force)
 {
-    mParams.RecordUndoableChange(source, id, oldValue, newValue, force);
+    mParts.mParams.RecordUndoableChange(source, id, oldValue, newValue, force);
 }
 
 bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const std::string& name, const ParamValue& newValue)
 {
     const uint32_t slot = (id & 0x7FFFFFFFu) / kParamSlotStride;
-    if (!mUndo.IsUndoActive() || slot >= kControllerSlotCount)
+    if (!mParts.mUndo.IsUndoActive() || slot >= kControllerSlotCount)
         return true;
-    return mUndo.ApplyUndoNamingRules(GetSlotInstrumentId(slot), name, source, newValue);
+    return mParts.mUndo.ApplyUndoNamingRules(GetSlotInstrumentId(slot), name, source, newValue);
 }
 
 void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
 {
     const ParamDescriptor& descriptor = LiveDescriptor(id);
-    if (!mPlugInsManager || !mProcessDataManager)
+    if (!mParts.mPlugInsManager || !mParts.mProcessDataManager)
     {
         CLOG("parameters", LogLevel::Error, "Processor: could not process internal paramdata (id:", id,
              ", name:", descriptor.mName, ") PluginManager or ProcessDataMgr not initialized");
@@ -555,14 +555,15 @@ void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
     if (value.IsFloat())
     {
         const float f = value.GetFloat();
-        pushed = mProcessDataManager->PushParamDataToProcessorFromUIThread(id, &f, sizeof f);
+        pushed = mParts.mProcessDataManager->PushParamDataToProcessorFromUIThread(id, &f, sizeof f);
     }
     else
     {
         const uint8_t* bytes = nullptr;
         uint64_t length = 0;
         value.GetData(bytes, length);
-        pushed = mProcessDataManager->PushParamDataToProcessorFromUIThread(id, bytes, static_cast<uint32_t>(length));
+        pushed = mParts.mProcessDataManager->PushParamDataToProcessorFromUIThread(id, bytes,
+                                                                                  static_cast<uint32_t>(length));
     }
     if (!pushed)
         CLOG("parameters", LogLevel::Error, "Processor: could not process internal paramdata (id:", id,
@@ -571,11 +572,12 @@ void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
 
 void BaseController::SetSlotActive(uint32_t slot, int32_t value)
 {
-    const auto first = mParams.GetReservedParamId(ReservedIndex::SlotActive1, 0);
+    const auto first = mParts.mParams.GetReservedParamId(ReservedIndex::SlotActive1, 0);
     if (!first)
         return;
     CLOG("audio_engine", LogLevel::Notice, "[Controller] set param SlotActive to ", value, " on slot ", slot);
-    mParams.SetParamValue(ParamChangeSource::Internal, *first + (slot - 1), ParamValue(value != 0 ? 1.0f : 0.0f));
+    mParts.mParams.SetParamValue(ParamChangeSource::Internal, *first + (slot - 1),
+                                 ParamValue(value != 0 ? 1.0f : 0.0f));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -52,23 +52,23 @@ std::unique_ptr<IRemoteController> BaseController::CreateRemoteController()
 void BaseController::CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files,
                                             bool flag, const SampleSettingsCallback& callback)
 {
-    mPeripherals.CallWithSampleSettings(record, files, flag, callback);
+    mParts.mPeripherals.CallWithSampleSettings(record, files, flag, callback);
 }
 
 bool BaseController::ReloadActions(int32_t instrumentId, SampleSettings& outSettings)
 {
-    return mPeripherals.ReloadActions(instrumentId, outSettings);
+    return mParts.mPeripherals.ReloadActions(instrumentId, outSettings);
 }
 
 void BaseController::PrepareToSendToHardware(JuceVelmoraLib::PresetData& preset,
                                              std::vector<JuceVelmoraLib::FileToExport>& files, bool convert)
 {
-    mPeripherals.PrepareToSendToHardware(preset, files, convert);
+    mParts.mPeripherals.PrepareToSendToHardware(preset, files, convert);
 }
 
 JuceVelmoraLib::StandaloneHostNotifier* BaseController::GetStandaloneHostLink()
 {
-    return dynamic_cast<JucedBaseView*>(mEditor.GetView());
+    return dynamic_cast<JucedBaseView*>(mParts.mEditor.GetView());
 }
 
 void BaseController::NotifyStandaloneHost(int type, const std::string& bytes, bool queue)

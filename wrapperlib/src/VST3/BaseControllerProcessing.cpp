@@ -146,24 +146,17 @@ std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
 void BaseController::ReleaseEngines()
 {
     // The mixer refers to both managers; the plug-ins manager unloads the engine library last.
-    if (mPlugInsMixer)
-        mPlugInsMixer->SetActive(false);
-    mPlugInsMixer.reset();
-    auto processData = std::move(mProcessDataManager);
+    if (mParts.mPlugInsMixer)
+        mParts.mPlugInsMixer->SetActive(false);
+    mParts.mPlugInsMixer.reset();
+    auto processData = std::move(mParts.mProcessDataManager);
     ShareManagers();
     processData.reset();
-    auto plugIns = std::move(mPlugInsManager);
+    auto plugIns = std::move(mParts.mPlugInsManager);
     ShareManagers();
     plugIns.reset();
-    // The engines that called the parts are gone.
-    mParts.reset();
-}
-
-void BaseController::MakeParts()
-{
-    mParts = std::make_unique<ControllerParts>(
-        EngineHostingPeers {mFaces.mCore, mRegistry, mParams, mEngines, mFaces.mEngineFeedback, &mLearn},
-        CurrentManagers());
+    // The engines that called the engine stage are gone.
+    mParts.DropEngineStage();
 }
 
 void BaseController::ApplyEngineProgramChange(int32_t channel, int32_t program)
@@ -181,18 +174,18 @@ void BaseController::ApplyEngineOutputs()
 
 void BaseController::SetAudioOutputMidi(IOutputMidiAudioSide* manager)
 {
-    if (!mProcessDataManager)
+    if (!mParts.mProcessDataManager)
         return;
     if (manager != nullptr)
     {
-        mProcessDataManager->SetOutputMidiManager(manager);
+        mParts.mProcessDataManager->SetOutputMidiManager(manager);
         return;
     }
     // The audio side reads the pointer inside a slot's block: once every slot lock was held, no block
     // still uses the old manager.
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
         LockEngineSlot(slot);
-    mProcessDataManager->SetOutputMidiManager(nullptr);
+    mParts.mProcessDataManager->SetOutputMidiManager(nullptr);
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
         UnlockEngineSlot(slot);
 }
@@ -299,16 +292,16 @@ bool BaseController::InitProcessing()
     AddBuses(nullptr);
 
     ReleaseEngines();
-    MakeParts();
-    mPlugInsManager = std::make_unique<PlugInsManager>();
-    mPlugInsManager->SetLibraryResolver(
+    mParts.MakeEngineStage(mFaces, CurrentManagers());
+    mParts.mPlugInsManager = std::make_unique<PlugInsManager>();
+    mParts.mPlugInsManager->SetLibraryResolver(
         [this](const std::string& type, std::string& outPath) { return ResolveLibrary(type, outPath); });
-    mProcessDataManager = CreateProcessDataManager();
+    mParts.mProcessDataManager = CreateProcessDataManager();
     ShareManagers();
-    mPlugInsMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
+    mParts.mPlugInsMixer = std::make_unique<PlugInsMixer>(*mParts.mPlugInsManager, *mParts.mProcessDataManager);
     if (UsesAudioPreview() && mPreviewStreamer == nullptr)
         mPreviewStreamer = std::make_unique<JuceVelmoraLib::AudioPreviewPlayer>();
-    for (auto& slot : mEngines.GetStates())
+    for (auto& slot : mParts.mEngines.GetStates())
     {
         slot.mFadeState.exchange(FadeState::Playing);
         slot.mResumeRequested.store(false);
@@ -317,21 +310,22 @@ bool BaseController::InitProcessing()
         slot.mPreparedTag.store(0);
         slot.mActiveTag.store(0);
     }
-    mEngines.GetMixMarkers() = MixMarkers();
+    mParts.mEngines.GetMixMarkers() = MixMarkers();
 
-    if (mRegistry.Slots()[0].mPolyLimiter)
-        mRegistry.Slots()[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
+    if (mParts.mRegistry.Slots()[0].mPolyLimiter)
+        mParts.mRegistry.Slots()[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
 
-    if (!mPlugInsManager->Init(&mParts->EngineHosting(), mPerformance))
+    if (!mParts.mPlugInsManager->Init(&mParts.EngineHosting(), mPerformance))
     {
-        CLOG("init", LogLevel::Error, "mPlugInsManager->Init(this) failed: BaseController:", __LINE__,
+        CLOG("init", LogLevel::Error, "mParts.mPlugInsManager->Init(this) failed: BaseController:", __LINE__,
              " [ Velmora::WrapperLib::BaseController::InitProcessing ] ");
         result = false;
     }
     const auto start = std::chrono::steady_clock::now();
-    if (!mPlugInsManager->LoadPlugInsFactories())
+    if (!mParts.mPlugInsManager->LoadPlugInsFactories())
     {
-        CLOG("init", LogLevel::Error, "mPlugInsManager->LoadPlugInsFactories() failed: BaseController:", __LINE__,
+        CLOG("init", LogLevel::Error,
+             "mParts.mPlugInsManager->LoadPlugInsFactories() failed: BaseController:", __LINE__,
              " [ Velmora::WrapperLib::BaseController::InitProcessing ] ");
         result = false;
     }
@@ -344,45 +338,45 @@ bool BaseController::InitProcessing()
         CLOG("timing", LogLevel::Info, "Audio Engine Creation ", ms, " ms");
     }
 
-    if (const EngineCache* cache = mRegistry.Slots()[0].mEngineCache.get())
+    if (const EngineCache* cache = mParts.mRegistry.Slots()[0].mEngineCache.get())
     {
         for (const auto& [processor, counts] : cache->GetCounts())
-            mPlugInsManager->SetCacheCounts(processor, {counts.first, counts.second});
-        mPlugInsManager->SetCacheTotalMaximum(cache->GetTotalCount());
-        if (cache->GetTotalCount() > 0 && mPlugInsManager->ArePlugInsLoaded())
-            mPlugInsManager->FillEngineCache();
-        mPlugInsManager->SetPresetTransitionKind(cache->GetTransitionKind());
-        mPlugInsManager->SetWaitForAsyncLoad(cache->GetWaitForAsyncLoad());
+            mParts.mPlugInsManager->SetCacheCounts(processor, {counts.first, counts.second});
+        mParts.mPlugInsManager->SetCacheTotalMaximum(cache->GetTotalCount());
+        if (cache->GetTotalCount() > 0 && mParts.mPlugInsManager->ArePlugInsLoaded())
+            mParts.mPlugInsManager->FillEngineCache();
+        mParts.mPlugInsManager->SetPresetTransitionKind(cache->GetTransitionKind());
+        mParts.mPlugInsManager->SetWaitForAsyncLoad(cache->GetWaitForAsyncLoad());
     }
 
-    mProcessDataManager->SetUp(&mParts->EngineHosting(), mPlugInsManager.get());
-    if (mOwnedMappingMgr)
-        mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
+    mParts.mProcessDataManager->SetUp(&mParts.EngineHosting(), mParts.mPlugInsManager.get());
+    if (mParts.mMappingMgr)
+        mParts.mProcessDataManager->SetMappingView(&mParts.mMappingMgr->GetAudioView());
     // What slot 0's actions set in answer to a host edit the engine side sets, in the host's own block: the
     // controller hears of a host's edit late (a host tells it when it shows the value, and the edit waits for the
     // message thread), after later edits have reached the engine.
     auto followUps = std::make_unique<HostEditFollowUps>();
-    for (const auto& action : mRegistry.Slots()[0].mActions)
+    for (const auto& action : mParts.mRegistry.Slots()[0].mActions)
         if (auto* reseter = dynamic_cast<ParamReseter*>(action.get()))
             reseter->HandHostEditsTo(*followUps);
-    mProcessDataManager->SetHostEditFollowUps(std::move(followUps));
-    mPlugInsMixer->mLoadReportId =
-        mParams.GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
-    mPlugInsMixer->mPerformance = mPerformance;
+    mParts.mProcessDataManager->SetHostEditFollowUps(std::move(followUps));
+    mParts.mPlugInsMixer->mLoadReportId =
+        mParts.mParams.GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
+    mParts.mPlugInsMixer->mPerformance = mPerformance;
 
-    mPlugInsManager->LockSlotForControl(true, 0);
+    mParts.mPlugInsManager->LockSlotForControl(true, 0);
     struct SlotZeroRelease
     {
         PlugInsManager& manager;
         ~SlotZeroRelease() { manager.LockSlotForControl(false, 0); }
-    } release {*mPlugInsManager};
+    } release {*mParts.mPlugInsManager};
 
-    mProcessDataManager->SetUpSlot(0);
-    if (PlugInHandler* handler = mPlugInsManager->GetSlotHandler(0))
+    mParts.mProcessDataManager->SetUpSlot(0);
+    if (PlugInHandler* handler = mParts.mPlugInsManager->GetSlotHandler(0))
     {
         const Processor::Info_V6& info = handler->GetInfo();
-        mProcessDataManager->SetFeedbackStreamCount(0, handler->GetFeedbackBufferCount(),
-                                                    mPlugInsManager->GetSampleRate());
+        mParts.mProcessDataManager->SetFeedbackStreamCount(0, handler->GetFeedbackBufferCount(),
+                                                           mParts.mPlugInsManager->GetSampleRate());
         mMinSampleRate = info.mMinSampleRate;
         mMaxSampleRate = info.mMaxSampleRate;
         AddBuses(&info);
@@ -393,8 +387,8 @@ bool BaseController::InitProcessing()
                 RememberEngineRecord(library, info);
         }
         // Bound here so that the engine follows the parameters even when no value transfer comes next.
-        mPlugInsManager->BindSlotParameters(mPlugInsManager->GetEngineList()[0],
-                                            EngineSlotView {0, mRegistry.Slots()[0].mInstrumentId});
+        mParts.mPlugInsManager->BindSlotParameters(mParts.mPlugInsManager->GetEngineList()[0],
+                                                   EngineSlotView {0, mParts.mRegistry.Slots()[0].mInstrumentId});
         SyncIgnoredOnLoadValues(0, *handler);
     }
     return result;
@@ -420,14 +414,14 @@ std::string BaseController::FindEngineLibrary()
 
 void BaseController::LockEngineSlot(uint32_t slot)
 {
-    if (mPlugInsManager)
-        mPlugInsManager->LockSlotForControl(true, slot);
+    if (mParts.mPlugInsManager)
+        mParts.mPlugInsManager->LockSlotForControl(true, slot);
 }
 
 void BaseController::UnlockEngineSlot(uint32_t slot)
 {
-    if (mPlugInsManager)
-        mPlugInsManager->LockSlotForControl(false, slot);
+    if (mParts.mPlugInsManager)
+        mParts.mPlugInsManager->LockSlotForControl(false, slot);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -487,14 +481,14 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     }
     const float working = std::clamp(rate, mMinSampleRate, mMaxSampleRate);
 
-    if (mPlugInsMixer && mPlugInsManager)
+    if (mParts.mPlugInsMixer && mParts.mPlugInsManager)
     {
         std::optional<uint32_t> fixedBlock;
         if (IsStandaloneHost() && setup.maxSamplesPerBlock >= 1 && setup.maxSamplesPerBlock <= 4095)
             fixedBlock = static_cast<uint32_t>(setup.maxSamplesPerBlock);
         // The engines are reconfigured with every slot held for the control side.
         LockEngineSlots(true, 0);
-        mPlugInsMixer->SetUpProcessing(working, fixedBlock);
+        mParts.mPlugInsMixer->SetUpProcessing(working, fixedBlock);
         LockEngineSlots(false, 0);
     }
     else
@@ -502,17 +496,18 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
         CLOG("init", LogLevel::Error, "No plugin mixer at this stage ");
     }
 
-    if (mProcessDataManager)
+    if (mParts.mProcessDataManager)
     {
         for (uint32_t slot = 0; slot < ProcessDataManager::kSlotCount; ++slot)
-            if (const auto* streams = mProcessDataManager->GetFeedbackStreams(slot))
-                mProcessDataManager->SetFeedbackStreamCount(slot, static_cast<uint32_t>(streams->size()), working);
+            if (const auto* streams = mParts.mProcessDataManager->GetFeedbackStreams(slot))
+                mParts.mProcessDataManager->SetFeedbackStreamCount(slot, static_cast<uint32_t>(streams->size()),
+                                                                   working);
         try
         {
-            BindStreams(mRegistry.Slots()[0].mInstrumentId, 0);
-            for (uint32_t slot = 1; mPlugInsManager && slot < mPlugInsManager->GetSlotCount(); ++slot)
-                if (mRegistry.Slots()[slot].mInstrumentId != 0)
-                    BindStreams(mRegistry.Slots()[slot].mInstrumentId, slot);
+            BindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
+            for (uint32_t slot = 1; mParts.mPlugInsManager && slot < mParts.mPlugInsManager->GetSlotCount(); ++slot)
+                if (mParts.mRegistry.Slots()[slot].mInstrumentId != 0)
+                    BindStreams(mParts.mRegistry.Slots()[slot].mInstrumentId, slot);
         }
         catch (const std::exception& error)
         {
@@ -528,15 +523,15 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     // announces such blocks or processes offline.
     const bool sliced = setup.maxSamplesPerBlock > static_cast<int32>(PlugInsMixer::kMaxBlock) ||
                         setup.processMode == Vst::kOffline;
-    mBlockSlice.Prepare(sliced ? kMaxSlicedEvents : 0, sliced ? mRegistry.HostParameters().Count() + 1 : 0);
-    mEngines.GetMixContext().fastFadeStep = 200.0f / working;
-    mEngines.GetMixContext().slowFadeStep = 0.5f / working;
+    mBlockSlice.Prepare(sliced ? kMaxSlicedEvents : 0, sliced ? mParts.mRegistry.HostParameters().Count() + 1 : 0);
+    mParts.mEngines.GetMixContext().fastFadeStep = 200.0f / working;
+    mParts.mEngines.GetMixContext().slowFadeStep = 0.5f / working;
     return result;
 }
 
 void BaseController::BeginPresetPopulation()
 {
-    if (auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get()))
+    if (auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get()))
         if (auto* browser = presets->FindPresetBrowserController())
             browser->BeginDelayedPopulation();
 }
@@ -567,19 +562,19 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     } exitStop;
     exitStop.arm = state != 0 && !std::exchange(mExitStopArmedByStart, true);
     const ScopedMessageThreadLock toolkitLock;
-    if (mPlugInsMixer)
+    if (mParts.mPlugInsMixer)
     {
-        mPlugInsMixer->SetActive(state != 0);
+        mParts.mPlugInsMixer->SetActive(state != 0);
         if (!state)
         {
-            for (uint32_t slot = 0; slot < mEngines.GetStates().size(); ++slot)
+            for (uint32_t slot = 0; slot < mParts.mEngines.GetStates().size(); ++slot)
             {
-                mEngines.GetMixMarkers().crossfade[slot] = 0;
-                mEngines.GetMixContext().state[slot] = 0;
-                mEngines.GetMixContext().fadeKind[slot] = 0;
-                mEngines.GetStates()[slot].mFadeState.exchange(FadeState::Playing);
-                mEngines.GetStates()[slot].mResumeRequested.store(false);
-                mEngines.GetStates()[slot].mSwapState.exchange(SwapState::ToCollect);
+                mParts.mEngines.GetMixMarkers().crossfade[slot] = 0;
+                mParts.mEngines.GetMixContext().state[slot] = 0;
+                mParts.mEngines.GetMixContext().fadeKind[slot] = 0;
+                mParts.mEngines.GetStates()[slot].mFadeState.exchange(FadeState::Playing);
+                mParts.mEngines.GetStates()[slot].mResumeRequested.store(false);
+                mParts.mEngines.GetStates()[slot].mSwapState.exchange(SwapState::ToCollect);
             }
             // The replaced engines are collected on the GUI thread.
             if (mMessageListener)
@@ -597,8 +592,8 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     }
     if (state && IsFennickHost() && mPanicParamId != kNoParamId)
     {
-        mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
-        mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(0.0f));
+        mParts.mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
+        mParts.mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(0.0f));
     }
     return kResultOk;
 }
@@ -618,9 +613,9 @@ tresult PLUGIN_API BaseController::setBusArrangements(Vst::SpeakerArrangement* i
 uint32 PLUGIN_API BaseController::getLatencySamples()
 {
     const ScopedMessageThreadLock toolkitLock;
-    if (!mPlugInsManager || mPlugInsManager->GetSlotCount() == 0)
+    if (!mParts.mPlugInsManager || mParts.mPlugInsManager->GetSlotCount() == 0)
         return 0;
-    PlugInHandler* handler = mPlugInsManager->GetSlotHandler(0);
+    PlugInHandler* handler = mParts.mPlugInsManager->GetSlotHandler(0);
     if (handler == nullptr)
         return 0;
     Processor::IProcessor_V9* processor = handler->GetProcessor();
@@ -640,7 +635,7 @@ bool BaseController::RenderEngines(Vst::ProcessData& data, int32 programEnd)
     {
         ApplySlotTransitions();
         RequestFades();
-        const bool ran = mPlugInsMixer->Process(data, mEngines.GetMixContext());
+        const bool ran = mParts.mPlugInsMixer->Process(data, mParts.mEngines.GetMixContext());
         AdvanceFades(static_cast<uint32_t>(numSamples));
         return ran;
     }
@@ -657,7 +652,7 @@ bool BaseController::RenderEngines(Vst::ProcessData& data, int32 programEnd)
         start += length;
         ApplySlotTransitions();
         RequestFades();
-        const bool ran = mPlugInsMixer->Process(piece, mEngines.GetMixContext());
+        const bool ran = mParts.mPlugInsMixer->Process(piece, mParts.mEngines.GetMixContext());
         AdvanceFades(static_cast<uint32_t>(length));
         anyRan = anyRan || ran;
         if (!ran)
@@ -719,8 +714,8 @@ int32 BaseController::NoteOfflineProgramRequests(Vst::ProcessData& data)
 void BaseController::WaitForOfflinePrograms()
 {
     // The MIDI program changes the block's engines met go to the controller now, while the block waits.
-    if (mProcessDataManager)
-        mProcessDataManager->ReleaseProgramChanges();
+    if (mParts.mProcessDataManager)
+        mParts.mProcessDataManager->ReleaseProgramChanges();
     // The message thread loads the programs: a host that renders on it cannot be waited for here.
     if (IsOnMessageThread())
     {
@@ -742,9 +737,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 {
     // The host's audio thread: lines logged from here go through the logger's fixed audio queue.
     const CLog::ScopedAudioThread audioThread;
-    mEngines.NoteAudioStarted();
-    if (mProcessDataManager)
-        mProcessDataManager->NoteAudioBlock();
+    mParts.mEngines.NoteAudioStarted();
+    if (mParts.mProcessDataManager)
+        mParts.mProcessDataManager->NoteAudioBlock();
     // MIDI controllers the host sends as proxy parameters are mapped on the GUI thread.
     QueueControllerProxies(data.inputParameterChanges);
     InputPointerGuard guard;
@@ -753,13 +748,13 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     // Offline, the part of a block after its program changes plays once they have loaded.
     const bool offline = data.processMode == Vst::kOffline && data.numSamples > 0;
     const int32 programEnd = offline ? NoteOfflineProgramRequests(data) : 0;
-    if (offline && mProcessDataManager)
+    if (offline && mParts.mProcessDataManager)
     {
-        mProcessDataManager->HoldProgramChanges();
+        mParts.mProcessDataManager->HoldProgramChanges();
         // The program this block loads replaces every value: nothing followed up so far may reach the host
         // while it loads, whose echo in the next block would undo the load's value.
         if (programEnd > 0)
-            mProcessDataManager->SupersedeHostEditFollowUps();
+            mParts.mProcessDataManager->SupersedeHostEditFollowUps();
     }
 
     const int32 numSamples = data.numSamples;
@@ -806,12 +801,12 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
         if (numSamples < 1 || data.numOutputs < 1)
         {
             // Parameter-only block: each free slot's engine takes the host's changes without rendering.
-            if (data.inputParameterChanges != nullptr && mPlugInsMixer && mPlugInsManager)
+            if (data.inputParameterChanges != nullptr && mParts.mPlugInsMixer && mParts.mPlugInsManager)
             {
-                const uint32_t slots = mPlugInsManager->GetSlotCount();
+                const uint32_t slots = mParts.mPlugInsManager->GetSlotCount();
                 for (uint32_t slot = 0; slot < slots; ++slot)
                 {
-                    if (!mPlugInsManager->TryLockSlotForAudio(slot))
+                    if (!mParts.mPlugInsManager->TryLockSlotForAudio(slot))
                         continue;
                     // The lock is given back however the transfer ends, so the control side never waits on it.
                     struct SlotUnlock
@@ -819,21 +814,21 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                         PlugInsManager& manager;
                         uint32_t slot;
                         ~SlotUnlock() { manager.UnlockSlotForAudio(slot); }
-                    } unlock {*mPlugInsManager, slot};
-                    PlugInHandler* handler = mPlugInsManager->GetSlotHandler(slot);
+                    } unlock {*mParts.mPlugInsManager, slot};
+                    PlugInHandler* handler = mParts.mPlugInsManager->GetSlotHandler(slot);
                     if (handler != nullptr && handler->IsInitialized())
-                        mPlugInsMixer->FlushSlotParameters(data.inputParameterChanges, slot, handler);
+                        mParts.mPlugInsMixer->FlushSlotParameters(data.inputParameterChanges, slot, handler);
                 }
             }
         }
-        else if (mPlugInsMixer && mPlugInsManager)
+        else if (mParts.mPlugInsMixer && mParts.mPlugInsManager)
         {
             bool ran = false;
             if (!mApplyingPresetData && !skipEngine)
             {
-                mEngines.GetMixContext().hostKind = mHostFamily;
-                mEngines.GetMixContext().workerAllowed = mMultiCore.load(std::memory_order_relaxed);
-                mEngines.GetMixContext().waitForAsyncLoad = mPlugInsManager->GetWaitForAsyncLoad();
+                mParts.mEngines.GetMixContext().hostKind = mHostFamily;
+                mParts.mEngines.GetMixContext().workerAllowed = mMultiCore.load(std::memory_order_relaxed);
+                mParts.mEngines.GetMixContext().waitForAsyncLoad = mParts.mPlugInsManager->GetWaitForAsyncLoad();
                 // Input buses this plug-in never declared are not handed to the engines.
                 struct InputCountGuard
                 {
@@ -845,7 +840,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                     data.numInputs = 0;
                 ran = RenderEngines(data, programEnd);
             }
-            mEngines.NoteEnginesRan(ran);
+            mParts.mEngines.NoteEnginesRan(ran);
             if (!ran || !mIsInitialized || !mSampleRateSupported)
             {
                 const bool passThrough = mPassesInputThrough.load(std::memory_order_relaxed);
@@ -920,8 +915,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     // A block the engines did not render, or whose changes come at its end, waits here.
     if (mOfflineProgramGate.HasRequests())
         WaitForOfflinePrograms();
-    else if (mProcessDataManager)
-        mProcessDataManager->ReleaseProgramChanges();
+    else if (mParts.mProcessDataManager)
+        mParts.mProcessDataManager->ReleaseProgramChanges();
     return result;
 }
 
@@ -933,11 +928,11 @@ void BaseController::DrainAudioNotices()
         mMidiConfig->PublishAudioView();
     DrainControllerProxies();
     // A mapping view the audio side still held back at the last change is published now.
-    if (mOwnedMappingMgr && mOwnedMappingMgr->HasPendingAudioView())
-        mOwnedMappingMgr->PublishAudioView();
+    if (mParts.mMappingMgr && mParts.mMappingMgr->HasPendingAudioView())
+        mParts.mMappingMgr->PublishAudioView();
     if (mNoteActivity.exchange(false, std::memory_order_acq_rel))
-        if (const auto id = mParams.GetReservedParamId(ReservedIndex::MidiEvent, 0))
-            mParams.SetParamValue(ParamChangeSource::Midi, *id, ParamValue(1.0f));
+        if (const auto id = mParts.mParams.GetReservedParamId(ReservedIndex::MidiEvent, 0))
+            mParts.mParams.SetParamValue(ParamChangeSource::Midi, *id, ParamValue(1.0f));
     if (mSliceOverflowSeen.exchange(false))
         CLOG("process", LogLevel::Error,
              "a long host block carried more events or parameter changes than its "

@@ -138,9 +138,9 @@ bool Holds(const PlugInSlot& entry, int32_t processorIndex)
 
 bool BaseController::PrepareSlotEngine(uint32_t slot, int32_t processorIndex, int32_t instrumentId)
 {
-    if (!mPlugInsManager || slot >= mPlugInsManager->GetPreparedEngineList().size())
+    if (!mParts.mPlugInsManager || slot >= mParts.mPlugInsManager->GetPreparedEngineList().size())
         return false;
-    PlugInsManager& manager = *mPlugInsManager;
+    PlugInsManager& manager = *mParts.mPlugInsManager;
     PlugInSlot& prepared = manager.GetPreparedEngineList()[slot];
     if (!manager.PutProcessorInstanceInSlot(prepared, processorIndex, PlugInsManager::kProductId))
         return false;
@@ -158,7 +158,7 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
         return;
     SlotRecord& record = *view.mSlot;
     const int32_t previous = GetSlotRecord(slot, false).mInstrumentId;
-    const bool cacheMode = mPlugInsManager && mPlugInsManager->IsEngineCacheInUse();
+    const bool cacheMode = mParts.mPlugInsManager && mParts.mPlugInsManager->IsEngineCacheInUse();
     const bool changeRequested = cacheMode || instrumentId != previous;
 
     if (slot == 0)
@@ -184,8 +184,9 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
     const std::string name = ResourceNameOf(instrumentId);
     const int32_t processorIndex = ProcessorIndexOf(name);
     const int32_t current = record.mInstrumentId;
-    const bool engineChange = mPlugInsManager && changeRequested && slot < mPlugInsManager->GetSlotCount() &&
-                              !Holds(mPlugInsManager->GetEngineList()[slot], processorIndex);
+    const bool engineChange = mParts.mPlugInsManager && changeRequested &&
+                              slot < mParts.mPlugInsManager->GetSlotCount() &&
+                              !Holds(mParts.mPlugInsManager->GetEngineList()[slot], processorIndex);
     const bool reload = !name.empty() && (current != instrumentId || shadow);
 
     // A slot without instrument keeps none of its objects.
@@ -204,8 +205,8 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
     if (instrumentId != current || reload)
     {
         JuceVelmoraLib::Performance::ScopedTimer timer(("Reload params " + name).c_str(), mPerformance, LogLevel::Info);
-        if (!shadow && mParams.GetMappingManager() != nullptr)
-            mParams.GetMappingManager()->ClearSlot(slot);
+        if (!shadow && mParts.mParams.GetMappingManager() != nullptr)
+            mParts.mParams.GetMappingManager()->ClearSlot(slot);
 
         bool parsed = false;
         std::string paramFile;
@@ -249,9 +250,9 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
     }
 
     // The mappings prepared here become the slot's when the load is made live.
-    if (instrumentId != previous && mParams.GetMappingManager() != nullptr)
+    if (instrumentId != previous && mParts.mParams.GetMappingManager() != nullptr)
     {
-        mParams.GetMappingManager()->InitializeSlot(slot, effective);
+        mParts.mParams.GetMappingManager()->InitializeSlot(slot, effective);
         record.mMappingReload = true;
     }
 

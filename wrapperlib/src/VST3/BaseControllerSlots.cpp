@@ -29,34 +29,35 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
         return;
     // Values and messages queued for the engine before the load would reach it after the preset's own: they
     // go. Held-back notes stay only while smooth transitions keep the old engine sounding.
-    const bool clearMidi = !mPlugInsManager || mPlugInsManager->GetSlotCount() == 0 ||
-                           mPlugInsManager->GetPresetTransitionKind() == 0;
-    if (slot == 0 && mProcessDataManager)
+    const bool clearMidi = !mParts.mPlugInsManager || mParts.mPlugInsManager->GetSlotCount() == 0 ||
+                           mParts.mPlugInsManager->GetPresetTransitionKind() == 0;
+    if (slot == 0 && mParts.mProcessDataManager)
     {
         // Where the audio side is to take the values, it drops what is queued in the same step.
         if (CanSendValuesBetweenBlocks(0))
         {
             mQueueDropPending = clearMidi ? 2 : 1;
-            mProcessDataManager->DrainSlotOutput(0);
+            mParts.mProcessDataManager->DrainSlotOutput(0);
         }
         else
-            mProcessDataManager->ClearSlotQueues(0, clearMidi);
+            mParts.mProcessDataManager->ClearSlotQueues(0, clearMidi);
     }
     if (swap)
         SwapShadowSlot(slot);
-    SlotRecord& live = mRegistry.Slots()[slot];
+    SlotRecord& live = mParts.mRegistry.Slots()[slot];
     if (live.mEngineChangePending)
     {
         live.mEngineChangePending = false;
         // With audio running the audio side makes the swap at a block boundary.
-        if (mPlugInsManager && !mEngines.HasAudioStarted())
+        if (mParts.mPlugInsManager && !mParts.mEngines.HasAudioStarted())
         {
-            mPlugInsManager->ActivatePreparedEngine(slot);
-            if (slot < mPlugInsManager->GetSlotCount() && mPlugInsManager->GetEngineList()[slot].mHandler)
+            mParts.mPlugInsManager->ActivatePreparedEngine(slot);
+            if (slot < mParts.mPlugInsManager->GetSlotCount() && mParts.mPlugInsManager->GetEngineList()[slot].mHandler)
             {
-                if (PlugInHandler* handler = mPlugInsManager->GetSlotHandler(slot); handler && mProcessDataManager)
-                    mProcessDataManager->SetFeedbackStreamCount(slot, handler->GetFeedbackBufferCount(),
-                                                                mPlugInsManager->GetSampleRate());
+                if (PlugInHandler* handler = mParts.mPlugInsManager->GetSlotHandler(slot);
+                    handler && mParts.mProcessDataManager)
+                    mParts.mProcessDataManager->SetFeedbackStreamCount(slot, handler->GetFeedbackBufferCount(),
+                                                                       mParts.mPlugInsManager->GetSampleRate());
                 try
                 {
                     BindStreams(live.mInstrumentId, slot);
@@ -70,15 +71,15 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
     }
     if (slot > 0)
     {
-        if (mProcessDataManager)
-            mProcessDataManager->ClearSlotQueues(slot, clearMidi);
+        if (mParts.mProcessDataManager)
+            mParts.mProcessDataManager->ClearSlotQueues(slot, clearMidi);
         SetSlotActive(slot, live.mInstrumentId);
     }
     if (live.mMappingReload)
     {
         live.mMappingReload = false;
-        if (mParams.GetMappingManager() != nullptr)
-            mParams.GetMappingManager()->SwapSlotMappings(slot);
+        if (mParts.mParams.GetMappingManager() != nullptr)
+            mParts.mParams.GetMappingManager()->SwapSlotMappings(slot);
     }
 }
 
@@ -86,12 +87,12 @@ void BaseController::SwapShadowSlot(uint32_t slot)
 {
     if (slot >= kControllerSlotCount)
         return;
-    SlotRecord& live = mRegistry.Slots()[slot];
-    SlotRecord& shadow = mRegistry.Slots(true)[slot];
+    SlotRecord& live = mParts.mRegistry.Slots()[slot];
+    SlotRecord& shadow = mParts.mRegistry.Slots(true)[slot];
     if (live.mInstrumentId != shadow.mInstrumentId)
     {
-        if (mParams.GetMappingManager() != nullptr)
-            mParams.GetMappingManager()->ClearSlot(slot);
+        if (mParts.mParams.GetMappingManager() != nullptr)
+            mParts.mParams.GetMappingManager()->ClearSlot(slot);
         ReleaseSlotInstrument(slot);
     }
     if (slot > 0)
@@ -102,8 +103,8 @@ void BaseController::SwapShadowSlot(uint32_t slot)
     }
     // The listeners registered while the shadow slot was prepared become the live ones; those of the parameters
     // going out stay with them in the shadow set.
-    mParams.GetNotifier()->SwapSlotMaps(slot);
-    mRegistry.GetReservedIds(false).SwapSlot(mRegistry.GetReservedIds(true), slot);
+    mParts.mParams.GetNotifier()->SwapSlotMaps(slot);
+    mParts.mRegistry.GetReservedIds(false).SwapSlot(mParts.mRegistry.GetReservedIds(true), slot);
     std::swap(live.mInternalParameters, shadow.mInternalParameters);
     std::swap(live.mVstParameters, shadow.mVstParameters);
     if (slot > 0)
@@ -118,7 +119,7 @@ void BaseController::SwapShadowSlot(uint32_t slot)
     std::swap(live.mMappingReload, shadow.mMappingReload);
     if (slot == 0)
     {
-        mRegistry.HostParameters().Swap(mRegistry.ShadowParameters());
+        mParts.mRegistry.HostParameters().Swap(mParts.mRegistry.ShadowParameters());
     }
     else
         AttachSamplesManagersToGui();
@@ -126,8 +127,8 @@ void BaseController::SwapShadowSlot(uint32_t slot)
 
 void BaseController::ReleaseSlotInstrument(uint32_t slot)
 {
-    SlotRecord& live = mRegistry.Slots()[slot];
-    SlotRecord& shadow = mRegistry.Slots(true)[slot];
+    SlotRecord& live = mParts.mRegistry.Slots()[slot];
+    SlotRecord& shadow = mParts.mRegistry.Slots(true)[slot];
     if (live.mInstrumentId != 0)
         StoreSlotPreferences(slot, std::nullopt);
     if (mPresetManager != nullptr)
@@ -145,9 +146,10 @@ std::pair<BaseParameter*, BaseParameter*> BaseController::GetParamPair(uint32_t 
     if (slot >= kControllerSlotCount)
         return {nullptr, nullptr};
     const ParamId id = index + slot * kParamSlotStride;
-    const SlotView liveView {&mRegistry.Slots()[slot], &mRegistry.HostParameters(), mParams.GetNotifier(), slot, false};
-    const SlotView shadowView {&mRegistry.Slots(true)[slot], &mRegistry.ShadowParameters(), mParams.GetNotifier(), slot,
-                               true};
+    const SlotView liveView {&mParts.mRegistry.Slots()[slot], &mParts.mRegistry.HostParameters(),
+                             mParts.mParams.GetNotifier(), slot, false};
+    const SlotView shadowView {&mParts.mRegistry.Slots(true)[slot], &mParts.mRegistry.ShadowParameters(),
+                               mParts.mParams.GetNotifier(), slot, true};
     return {FindParameter(id, liveView), FindParameter(id, shadowView)};
 }
 
@@ -155,8 +157,8 @@ void BaseController::CarryValuesToShadow(uint32_t slot)
 {
     if (slot >= kControllerSlotCount)
         return;
-    const SlotRecord& live = mRegistry.Slots()[slot];
-    const SlotRecord& shadow = mRegistry.Slots(true)[slot];
+    const SlotRecord& live = mParts.mRegistry.Slots()[slot];
+    const SlotRecord& shadow = mParts.mRegistry.Slots(true)[slot];
     if (live.mInstrumentId == 0 || live.mInstrumentId != shadow.mInstrumentId)
         return;
     InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(live.mInstrumentId);
@@ -190,11 +192,11 @@ void BaseController::CarryValuesToShadow(uint32_t slot)
 void BaseController::NotifySlotParameters(int slot, int source, const std::function<void()>& callback)
 {
     if (slot >= 0 && slot < static_cast<int>(kControllerSlotCount))
-        mRegistry.Slots()[static_cast<size_t>(slot)].mNotifyPending = true;
+        mParts.mRegistry.Slots()[static_cast<size_t>(slot)].mNotifyPending = true;
     if (slot == 0)
     {
-        mRegistry.Slots()[1].mNotifyPending = true;
-        mRegistry.Slots()[2].mNotifyPending = true;
+        mParts.mRegistry.Slots()[1].mNotifyPending = true;
+        mParts.mRegistry.Slots()[2].mNotifyPending = true;
     }
     NotifyMarkedSlots(slot, source, callback);
 }
@@ -204,7 +206,7 @@ void BaseController::NotifyMarkedSlots(int slot, int source, const std::function
     if (slot == 0 || slot == -1)
     {
         for (uint32_t s = 0; s < kControllerSlotCount; ++s)
-            if (mRegistry.Slots()[s].mNotifyPending && mRegistry.Slots()[s].mInstrumentId != 0)
+            if (mParts.mRegistry.Slots()[s].mNotifyPending && mParts.mRegistry.Slots()[s].mInstrumentId != 0)
             {
                 NotifySlotParams(s, source, nullptr);
                 if (callback)
@@ -213,7 +215,7 @@ void BaseController::NotifyMarkedSlots(int slot, int source, const std::function
     }
     else if (slot == 1 || slot == 2)
     {
-        if (mRegistry.Slots()[static_cast<size_t>(slot)].mNotifyPending)
+        if (mParts.mRegistry.Slots()[static_cast<size_t>(slot)].mNotifyPending)
         {
             NotifySlotParams(static_cast<uint32_t>(slot), source, nullptr);
             if (callback)
@@ -239,16 +241,16 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
 {
     if (slot >= kControllerSlotCount)
         return;
-    SlotRecord& record = mRegistry.Slots()[slot];
+    SlotRecord& record = mParts.mRegistry.Slots()[slot];
     const EditPath& path = EditPathOf(source);
     std::optional<ParamId> presetLoading;
     if (slot > 0 && !mApplyingPresetData)
     {
-        presetLoading = mParams.GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
+        presetLoading = mParts.mParams.GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
         if (presetLoading)
         {
             CLOG("gui", LogLevel::Notice, "[Controller] set param PresetLoading to 1");
-            mParams.SetParamValue(ParamChangeSource::Bookkeeping, *presetLoading, ParamValue(1.0f));
+            mParts.mParams.SetParamValue(ParamChangeSource::Bookkeeping, *presetLoading, ParamValue(1.0f));
         }
     }
     record.mNotifyPending = false;
@@ -294,13 +296,13 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
     if (presetLoading)
     {
         CLOG("gui", LogLevel::Notice, "[Controller] set param PresetLoading to 0");
-        mParams.SetParamValue(ParamChangeSource::Bookkeeping, *presetLoading, ParamValue(0.0f));
+        mParts.mParams.SetParamValue(ParamChangeSource::Bookkeeping, *presetLoading, ParamValue(0.0f));
     }
 }
 
 void BaseController::PostSlotNotification(int source)
 {
-    for (SlotRecord& record : mRegistry.Slots())
+    for (SlotRecord& record : mParts.mRegistry.Slots())
         record.mNotifyPending = true;
     if (mMessageListener && !IsOnMessageThread())
     {
@@ -316,28 +318,28 @@ namespace WrapperLib
 {
 void BaseController::ApplySlotTransitions()
 {
-    mEngines.ApplyTransitions();
+    mParts.mEngines.ApplyTransitions();
 }
 
 void BaseController::RequestFades()
 {
-    mEngines.RequestFades();
+    mParts.mEngines.RequestFades();
 }
 
 void BaseController::AdvanceFades(uint32_t numSamples)
 {
-    mEngines.AdvanceFades(numSamples);
+    mParts.mEngines.AdvanceFades(numSamples);
 }
 
 void BaseController::RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow)
 {
-    if (slot >= mEngines.GetStates().size())
+    if (slot >= mParts.mEngines.GetStates().size())
         return;
     std::array<bool, 3> wanted {};
     std::array<int32_t, 3> ids {};
     wanted[slot] = GetSlotRecord(slot, shadow).mEngineChangePending;
     ids[slot] = instrumentId;
-    mEngines.RequestSwaps(wanted, ids);
+    mParts.mEngines.RequestSwaps(wanted, ids);
 }
 
 void BaseController::RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow)
@@ -345,12 +347,12 @@ void BaseController::RequestEngineSwapAll(const std::array<int32_t, 3>& instrume
     std::array<bool, 3> wanted {};
     for (uint32_t slot = 0; slot < 3; ++slot)
         wanted[slot] = GetSlotRecord(slot, shadow).mEngineChangePending;
-    mEngines.RequestSwaps(wanted, instrumentIds);
+    mParts.mEngines.RequestSwaps(wanted, instrumentIds);
 }
 
 void BaseController::CompleteEngineSwaps()
 {
-    mEngines.CompleteSwaps();
+    mParts.mEngines.CompleteSwaps();
 }
 
 void BaseController::FadeOutSlot(uint32_t slot)
@@ -358,27 +360,27 @@ void BaseController::FadeOutSlot(uint32_t slot)
     // Offline the block that asked for the preset waits for its load: no block would run the fade.
     if (mOfflineProcessing.load())
         return;
-    mEngines.FadeOut(slot);
+    mParts.mEngines.FadeOut(slot);
 }
 
 void BaseController::SetSlotPlaying(uint32_t slot)
 {
-    mEngines.SetPlaying(slot);
+    mParts.mEngines.SetPlaying(slot);
 }
 
 void BaseController::LockEngineSlots(bool lock, uint32_t slot)
 {
     if (!lock && slot == 0)
     {
-        if (const auto id = mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
+        if (const auto id = mParts.mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
             mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
     }
-    if (!mPlugInsMixer || !mPlugInsManager || slot >= mEngines.GetStates().size())
+    if (!mParts.mPlugInsMixer || !mParts.mPlugInsManager || slot >= mParts.mEngines.GetStates().size())
         return;
-    mPlugInsManager->LockSlotForControl(lock, slot);
+    mParts.mPlugInsManager->LockSlotForControl(lock, slot);
     if (slot == 0)
-        for (uint32_t other = 1; other < mEngines.GetStates().size(); ++other)
-            mPlugInsManager->LockSlotForControl(lock, other);
+        for (uint32_t other = 1; other < mParts.mEngines.GetStates().size(); ++other)
+            mParts.mPlugInsManager->LockSlotForControl(lock, other);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -396,7 +398,7 @@ void BaseController::SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handl
 void BaseController::ForEachIgnoredOnLoadValue(uint32_t slot, const PlugInHandler& handler,
                                                const EngineValueVisit& visit)
 {
-    const int32_t instrument = mRegistry.Slots()[slot].mInstrumentId;
+    const int32_t instrument = mParts.mRegistry.Slots()[slot].mInstrumentId;
     InstrumentParamDesc* desc = instrument != 0
                                     ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument)
                                     : nullptr;
@@ -432,20 +434,22 @@ bool BaseController::SendValuesToEngines(uint32_t slot)
 
 void BaseController::UpdatePolyLimiters()
 {
-    const bool severalParts = mRegistry.Slots()[1].mInstrumentId != 0 && mRegistry.Slots()[2].mInstrumentId != 0;
-    for (SlotRecord& record : mRegistry.Slots())
+    const bool severalParts = mParts.mRegistry.Slots()[1].mInstrumentId != 0 &&
+                              mParts.mRegistry.Slots()[2].mInstrumentId != 0;
+    for (SlotRecord& record : mParts.mRegistry.Slots())
         if (record.mPolyLimiter)
             record.mPolyLimiter->SetInstrument(record.mInstrumentId, severalParts ? 1 : 0);
 }
 
 bool BaseController::CanSendValuesBetweenBlocks(uint32_t slot) const
 {
-    if (!mPlugInsManager || !mEngines.HasAudioStarted() || mOfflineProcessing.load() || mApplyingPresetData ||
-        mPlugInsManager->GetPresetTransitionKind() != 0 || !mPlugInsManager->AudioRunsElsewhere())
+    if (!mParts.mPlugInsManager || !mParts.mEngines.HasAudioStarted() || mOfflineProcessing.load() ||
+        mApplyingPresetData || mParts.mPlugInsManager->GetPresetTransitionKind() != 0 ||
+        !mParts.mPlugInsManager->AudioRunsElsewhere())
         return false;
     for (uint32_t s = 0; s < kControllerSlotCount; ++s)
         if ((slot == 0 || s == slot) &&
-            (mRegistry.Slots()[s].mEngineChangePending || mRegistry.Slots(true)[s].mEngineChangePending))
+            (mParts.mRegistry.Slots()[s].mEngineChangePending || mParts.mRegistry.Slots(true)[s].mEngineChangePending))
             return false;
     return true;
 }
@@ -453,66 +457,66 @@ bool BaseController::CanSendValuesBetweenBlocks(uint32_t slot) const
 void BaseController::DropQueuedInputNow()
 {
     const int32_t pending = std::exchange(mQueueDropPending, 0);
-    if (pending != 0 && mProcessDataManager)
-        mProcessDataManager->ClearSlotQueues(0, pending == 2);
+    if (pending != 0 && mParts.mProcessDataManager)
+        mParts.mProcessDataManager->ClearSlotQueues(0, pending == 2);
 }
 
 bool BaseController::SendValuesBetweenBlocks(uint32_t part)
 {
-    if (!mPlugInsManager || part >= kControllerSlotCount)
+    if (!mParts.mPlugInsManager || part >= kControllerSlotCount)
     {
         DropQueuedInputNow();
         return true;
     }
-    if (mProcessDataManager)
-        mProcessDataManager->SupersedeHostEditFollowUps();
+    if (mParts.mProcessDataManager)
+        mParts.mProcessDataManager->SupersedeHostEditFollowUps();
     UpdatePolyLimiters();
     bool ok = true;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
     {
         if (part != 0 && slot != part)
             continue;
-        const int32_t instrument = mRegistry.Slots()[slot].mInstrumentId;
-        if (instrument == 0 || slot >= mPlugInsManager->GetSlotCount())
+        const int32_t instrument = mParts.mRegistry.Slots()[slot].mInstrumentId;
+        if (instrument == 0 || slot >= mParts.mPlugInsManager->GetSlotCount())
         {
-            if (mProcessDataManager)
-                mProcessDataManager->SetUpSlot(slot);
+            if (mParts.mProcessDataManager)
+                mParts.mProcessDataManager->SetUpSlot(slot);
             continue;
         }
-        PlugInSlot& entry = mPlugInsManager->GetEngineList()[slot];
+        PlugInSlot& entry = mParts.mPlugInsManager->GetEngineList()[slot];
         const EngineSlotView view {slot, instrument};
-        if (mPlugInsManager->PrepareSlotValues(entry, false, view))
+        if (mParts.mPlugInsManager->PrepareSlotValues(entry, false, view))
         {
             ForEachIgnoredOnLoadValue(slot, *entry.mHandler,
                                       [this, slot](const ParamDescriptor& descriptor, float engineValue) {
-                                          mPlugInsManager->AddPreparedKeptValue(slot, descriptor, engineValue);
+                                          mParts.mPlugInsManager->AddPreparedKeptValue(slot, descriptor, engineValue);
                                       });
             // The slot's set-up, and for slot 0 the queues' drop, go in with the values, in the same hold.
             ProcessDataManager::SlotSetUp setUp;
             const int32_t drop = slot == 0 ? std::exchange(mQueueDropPending, 0) : 0;
-            if (mProcessDataManager && mProcessDataManager->PrepareSlotSetUp(slot, setUp))
-                mPlugInsManager->SetPreparedFollowUp(slot, [this, &setUp, drop] {
+            if (mParts.mProcessDataManager && mParts.mProcessDataManager->PrepareSlotSetUp(slot, setUp))
+                mParts.mPlugInsManager->SetPreparedFollowUp(slot, [this, &setUp, drop] {
                     if (drop != 0)
-                        mProcessDataManager->DropQueuedInput(0, drop == 2);
-                    mProcessDataManager->ApplySlotSetUp(setUp);
+                        mParts.mProcessDataManager->DropQueuedInput(0, drop == 2);
+                    mParts.mProcessDataManager->ApplySlotSetUp(setUp);
                 });
-            ok = mPlugInsManager->SendPreparedSlotValues(entry, view) && ok;
+            ok = mParts.mPlugInsManager->SendPreparedSlotValues(entry, view) && ok;
             continue;
         }
         // A new binding first: the values go in as before, the slot held meanwhile.
         if (slot == 0)
             DropQueuedInputNow();
-        mPlugInsManager->LockSlotForControl(true, slot);
-        ok = mPlugInsManager->CheckSlotBinding(entry, false, view, ProgressCallback {}) && ok;
+        mParts.mPlugInsManager->LockSlotForControl(true, slot);
+        ok = mParts.mPlugInsManager->CheckSlotBinding(entry, false, view, ProgressCallback {}) && ok;
         if (entry.mHandler)
             SyncIgnoredOnLoadValues(slot, *entry.mHandler);
-        if (mProcessDataManager)
-            mProcessDataManager->SetUpSlot(slot);
-        mPlugInsManager->LockSlotForControl(false, slot);
+        if (mParts.mProcessDataManager)
+            mParts.mProcessDataManager->SetUpSlot(slot);
+        mParts.mPlugInsManager->LockSlotForControl(false, slot);
     }
     DropQueuedInputNow();
     if (part == 0)
-        if (const auto id = mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
+        if (const auto id = mParts.mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
             mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
     return ok;
 }
@@ -520,25 +524,25 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
 bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVariant)
 {
     DropQueuedInputNow();
-    if (!mPlugInsManager)
+    if (!mParts.mPlugInsManager)
         return true;
-    if (mProcessDataManager)
-        mProcessDataManager->SupersedeHostEditFollowUps();
+    if (mParts.mProcessDataManager)
+        mParts.mProcessDataManager->SupersedeHostEditFollowUps();
     UpdatePolyLimiters();
 
     auto sendSlot = [this, presetVariant](uint32_t slot, const SlotView& slotView) {
         bool ok = true;
         const int32_t instrument = slotView.IsValid() ? slotView.mSlot->mInstrumentId : 0;
-        if (instrument != 0 && slot < mPlugInsManager->GetSlotCount())
+        if (instrument != 0 && slot < mParts.mPlugInsManager->GetSlotCount())
         {
-            PlugInSlot& entry = mPlugInsManager->GetEngineList()[slot];
-            ok = mPlugInsManager->CheckSlotBinding(entry, presetVariant, EngineSlotView {slot, instrument},
-                                                   ProgressCallback {});
+            PlugInSlot& entry = mParts.mPlugInsManager->GetEngineList()[slot];
+            ok = mParts.mPlugInsManager->CheckSlotBinding(entry, presetVariant, EngineSlotView {slot, instrument},
+                                                          ProgressCallback {});
             if (entry.mHandler && !slotView.mShadow)
                 SyncIgnoredOnLoadValues(slot, *entry.mHandler);
         }
-        if (mProcessDataManager)
-            mProcessDataManager->SetUpSlot(slot);
+        if (mParts.mProcessDataManager)
+            mParts.mProcessDataManager->SetUpSlot(slot);
         return ok;
     };
     if (!view.IsValid())
@@ -550,9 +554,9 @@ bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVarian
     {
         SlotView slotView = view;
         if (slot != 0)
-            slotView = view.mShadow
-                           ? SlotView {&mRegistry.Slots(true)[slot], nullptr, mParams.GetNotifier(), slot, true}
-                           : GetLiveSlotView(slot);
+            slotView = view.mShadow ? SlotView {&mParts.mRegistry.Slots(true)[slot], nullptr,
+                                                mParts.mParams.GetNotifier(), slot, true}
+                                    : GetLiveSlotView(slot);
         ok = sendSlot(slot, slotView) && ok;
     }
     return ok;
@@ -562,7 +566,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
 {
     if (slot >= kControllerSlotCount)
         return;
-    const SlotRecord& record = mRegistry.Slots()[slot];
+    const SlotRecord& record = mParts.mRegistry.Slots()[slot];
     InstrumentParamDesc* desc = record.mInstrumentId != 0
                                     ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
                                           record.mInstrumentId)
@@ -570,7 +574,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
     if (desc == nullptr)
         return;
     auto refresh = [this](ParamId id) {
-        const ParameterNotifier::ListenerSet* listeners = mParams.GetNotifier()->FindListeners(id, false);
+        const ParameterNotifier::ListenerSet* listeners = mParts.mParams.GetNotifier()->FindListeners(id, false);
         if (listeners == nullptr || listeners->empty())
             return;
         const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
@@ -578,7 +582,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
             return;
         // Data parameters are told their bytes, not a number; a copy, as a listener may write the parameter.
         const ParamValue value = parameter->GetValue();
-        mParams.GetNotifier()->NotifyListeners(id, value, ParamChangeSource::PresetLoad);
+        mParts.mParams.GetNotifier()->NotifyListeners(id, value, ParamChangeSource::PresetLoad);
     };
     for (uint32_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
         refresh(MakeParamId(slot, i, false));
@@ -588,7 +592,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
 
 void BaseController::ApplyReadBackItems(uint32_t slot, bool displayList)
 {
-    const ReadBackLists& lists = mPlugInsManager->GetControlReadBackLists(slot);
+    const ReadBackLists& lists = mParts.mPlugInsManager->GetControlReadBackLists(slot);
     for (const ReadBackItem& item : displayList ? lists.mListB : lists.mListA)
     {
         const bool internal = (item.mParamIndex & kInternalParamBit) != 0;
@@ -602,28 +606,28 @@ void BaseController::ApplyReadBackItems(uint32_t slot, bool displayList)
             const float value = PlugInHandler::ScaleIProcessorValueToParam(LiveDescriptor(id), item.mFloat,
                                                                            item.mValueCount);
             if (!parameter->GetValue().IsFloat() || parameter->GetValue().GetFloat() != value)
-                mParams.SetParamValue(ParamChangeSource::Engine, id, ParamValue(value));
+                mParts.mParams.SetParamValue(ParamChangeSource::Engine, id, ParamValue(value));
         }
         else
         {
             ParamValue value(item.mData.data(), item.mDataLength);
             if (!(parameter->GetValue() == value))
-                mParams.SetParamValue(ParamChangeSource::Engine, id, value);
+                mParts.mParams.SetParamValue(ParamChangeSource::Engine, id, value);
         }
     }
 }
 
 void BaseController::ApplyEngineOutputValues()
 {
-    if (!mPlugInsManager || (mPresetManager != nullptr && mPresetManager->IsAsyncLoading()))
+    if (!mParts.mPlugInsManager || (mPresetManager != nullptr && mPresetManager->IsAsyncLoading()))
         return;
     // Only fresh values: a stale read-back would undo edits the engine has not seen yet.
-    if (!mPlugInsManager->SwapReadBackSetsIfDone())
+    if (!mParts.mPlugInsManager->SwapReadBackSetsIfDone())
         return;
-    const uint32_t slots = std::min<uint32_t>(mPlugInsManager->GetSlotCount(), kControllerSlotCount);
+    const uint32_t slots = std::min<uint32_t>(mParts.mPlugInsManager->GetSlotCount(), kControllerSlotCount);
     for (uint32_t slot = 0; slot < slots; ++slot)
     {
-        if (mRegistry.Slots()[slot].mInstrumentId == 0)
+        if (mParts.mRegistry.Slots()[slot].mInstrumentId == 0)
             continue;
         ApplyReadBackItems(slot, false);
         if (IsSlotGuiVisible(slot))
@@ -637,14 +641,14 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
     InstrumentParamDesc* desc = instrumentId != 0
                                     ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId)
                                     : nullptr;
-    if (desc == nullptr || !mProcessDataManager || slot >= kControllerSlotCount)
+    if (desc == nullptr || !mParts.mProcessDataManager || slot >= kControllerSlotCount)
         return;
     std::set<int32_t> numbers;
     for (uint32_t index : desc->mStreamParams)
         if (!numbers.insert(desc->GetDescriptor(index).mStreamSize).second)
             throw Velmora::CException("Multiple streams define the same id for their \"stream\" attribute.", __FILE__,
                                       __LINE__);
-    const auto* streams = mProcessDataManager->GetFeedbackStreams(slot);
+    const auto* streams = mParts.mProcessDataManager->GetFeedbackStreams(slot);
     for (uint32_t index : desc->mStreamParams)
     {
         const bool internal = (index & kInternalParamBit) != 0;
@@ -661,9 +665,9 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
         if (streams == nullptr || number < 0 || static_cast<size_t>(number) >= streams->size())
             continue;
         // The value is the buffer's key in the stream registry, never its address.
-        const JuceVelmoraLib::StreamRegistry::Key key = mProcessDataManager->GetFeedbackStreamKey(
+        const JuceVelmoraLib::StreamRegistry::Key key = mParts.mProcessDataManager->GetFeedbackStreamKey(
             slot, static_cast<size_t>(number));
-        mParams.SetParamValue(ParamChangeSource::Engine, id, ParamValue(&key, sizeof key));
+        mParts.mParams.SetParamValue(ParamChangeSource::Engine, id, ParamValue(&key, sizeof key));
     }
 }
 
@@ -680,8 +684,8 @@ void BaseController::UnbindStreams(int32_t instrumentId, uint32_t slot)
         if (plain >= desc->mInternalParamDescriptors.size())
             continue;
         const JuceVelmoraLib::StreamRegistry::Key none = JuceVelmoraLib::StreamRegistry::kNoStream;
-        mParams.SetParamValue(ParamChangeSource::Engine, MakeParamId(slot, plain, true),
-                              ParamValue(&none, sizeof none));
+        mParts.mParams.SetParamValue(ParamChangeSource::Engine, MakeParamId(slot, plain, true),
+                                     ParamValue(&none, sizeof none));
     }
 }
 
@@ -701,12 +705,13 @@ bool BaseController::GenerateMacro(uint32_t slot, std::optional<int32_t> macro)
 
 bool BaseController::HasAssignedMacro() const
 {
-    return mParams.GetMappingManager() != nullptr && mParams.GetMappingManager()->HasAssignedMacro();
+    return mParts.mParams.GetMappingManager() != nullptr && mParts.mParams.GetMappingManager()->HasAssignedMacro();
 }
 
 bool BaseController::HasMacroWithNegativeTarget() const
 {
-    return mParams.GetMappingManager() != nullptr && mParams.GetMappingManager()->HasMacroMappedToInternalParam();
+    return mParts.mParams.GetMappingManager() != nullptr &&
+           mParts.mParams.GetMappingManager()->HasMacroMappedToInternalParam();
 }
 
 void BaseController::OnSlotPresetLoaded(uint32_t slot)

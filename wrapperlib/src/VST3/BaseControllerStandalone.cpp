@@ -7,8 +7,8 @@ namespace WrapperLib
 ControllerStandaloneLink& BaseController::GetStandaloneLink()
 {
     if (!mStandaloneLink)
-        mStandaloneLink = std::make_shared<ControllerStandaloneLink>(mOutputMidi, mParams, mPeripherals, mEditor,
-                                                                     mMinSampleRate, mMaxSampleRate);
+        mStandaloneLink = std::make_shared<ControllerStandaloneLink>(
+            mParts.mOutputMidi, mParts.mParams, mParts.mPeripherals, mParts.mEditor, mMinSampleRate, mMaxSampleRate);
     return *mStandaloneLink;
 }
 } // namespace WrapperLib

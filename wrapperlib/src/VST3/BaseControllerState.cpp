@@ -356,7 +356,7 @@ tresult BaseController::readState(IBStream* stream, PresetData& record)
 
 PresetData BaseController::GetCurrentPresetData() const
 {
-    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get());
     return manager != nullptr ? manager->GetCurrentPreset() : PresetData();
 }
 
@@ -447,7 +447,7 @@ void BaseController::ApplyStoredState()
         std::string name;
         const int nameIndex = MidiControllerNameIndex();
         if (nameIndex >= 0)
-            if (const auto id = mParams.GetReservedInternalParamId(nameIndex, 0))
+            if (const auto id = mParts.mParams.GetReservedInternalParamId(nameIndex, 0))
                 name = ParamText(GetParamDataView(*id));
         CLOG("state", LogLevel::Notice, "Midi controller saved in state ", name);
         if (mStateServices != nullptr)
@@ -508,14 +508,14 @@ void BaseController::LoadMonoStereoDefaultPreset(const ParamValue& value)
 
 void BaseController::ApplyVariation(float value)
 {
-    const int32_t instrument = mRegistry.Slots()[0].mInstrumentId;
+    const int32_t instrument = mParts.mRegistry.Slots()[0].mInstrumentId;
     const auto index = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrument, "Variations");
     if (index && IsInternalParam(*index))
-        mParams.SetParamValue(ParamChangeSource::Internal, *index, ParamValue(value));
+        mParts.mParams.SetParamValue(ParamChangeSource::Internal, *index, ParamValue(value));
 
     auto& variations = JuceVelmoraLib::PresetCatalog::InstrumentVariations();
     const auto entry = variations.find(JuceVelmoraLib::PresetCatalog::kProductId);
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get());
     if (entry == variations.end() || manager == nullptr)
         return;
     const size_t names = entry->second.values.size();
@@ -535,13 +535,15 @@ bool BaseController::InitDefaultPreset(const std::string& bank)
 
 bool BaseController::ApplySlotPreferences(uint32_t slot)
 {
-    SlotPreferenceAccess access(mRegistry, mFaces.mCore, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
+    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mParts.mPlugInsManager != nullptr,
+                                mMidiChannelIndex);
     return WrapperLib::ApplySlotPreferences(access, slot);
 }
 
 bool BaseController::StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id)
 {
-    SlotPreferenceAccess access(mRegistry, mFaces.mCore, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
+    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mParts.mPlugInsManager != nullptr,
+                                mMidiChannelIndex);
     return WrapperLib::StoreParamsInPreferences(access, slot, id);
 }
 
@@ -550,7 +552,7 @@ bool BaseController::FindSlotValue(const std::string& name, std::string& out, ui
     if (slot >= kControllerSlotCount)
         return false;
     const SlotView view = GetSlotView(slot * kParamSlotStride);
-    const SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mRegistry.Slots()[slot];
+    const SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mParts.mRegistry.Slots()[slot];
     return WrapperLib::FindSlotValue(record.mPreferences, name, out);
 }
 
@@ -559,7 +561,7 @@ void BaseController::SetSlotValue(const std::string& name, const std::string& te
     if (slot >= kControllerSlotCount)
         return;
     const SlotView view = GetSlotView(slot * kParamSlotStride);
-    SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mRegistry.Slots()[slot];
+    SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mParts.mRegistry.Slots()[slot];
     record.mPreferences.mGuiTexts[name] = text;
     if (store)
         StoreSlotPreferences(slot, std::nullopt);

@@ -43,9 +43,9 @@ void Guarded(const char* operation, Work&& work)
 
 ControllerHardwareOutput::ControllerHardwareOutput(IControllerCore& core, IParamLookup& lookup, IParamManager& params,
                                                    IControllerHardware& ops, IControllerPeripherals& peripherals,
-                                                   JuceVelmoraLib::IUndoSystem& undo, IKeyboardDuties& duties,
+                                                   JuceVelmoraLib::IUndoSystem& undo,
                                                    const std::string& controllersFile)
-    : mCore(core), mLookup(lookup), mParams(params), mOps(ops), mPeripherals(peripherals), mUndo(undo), mDuties(duties),
+    : mCore(core), mLookup(lookup), mParams(params), mOps(ops), mPeripherals(peripherals), mUndo(undo),
       mControllersFile(controllersFile)
 {
 }
@@ -307,42 +307,42 @@ bool ControllerHardwareOutput::CanRedo() const
 
 void ControllerHardwareOutput::ValidateBrowserPreset(int pressed)
 {
-    Guarded("ValidateBrowserPreset", [&] { mDuties.ValidateBrowserPreset(pressed != 0); });
+    Guarded("ValidateBrowserPreset", [&] { mDuties->ValidateBrowserPreset(pressed != 0); });
 }
 
 void ControllerHardwareOutput::BrowseBrowserFilter(int steps, float value, int flag)
 {
-    Guarded("BrowseBrowserFilter", [&] { mDuties.BrowseBrowserFilter({steps, value}, flag != 0); });
+    Guarded("BrowseBrowserFilter", [&] { mDuties->BrowseBrowserFilter({steps, value}, flag != 0); });
 }
 
 void ControllerHardwareOutput::ValidateBrowserFilter(int pressed)
 {
-    Guarded("ValidateBrowserFilter", [&] { mDuties.ValidateBrowserFilter(pressed != 0); });
+    Guarded("ValidateBrowserFilter", [&] { mDuties->ValidateBrowserFilter(pressed != 0); });
 }
 
 void ControllerHardwareOutput::BrowseBrowserPreset(int steps, float value)
 {
-    Guarded("BrowseBrowserPreset", [&] { mDuties.BrowseBrowserPreset({steps, value}); });
+    Guarded("BrowseBrowserPreset", [&] { mDuties->BrowseBrowserPreset({steps, value}); });
 }
 
 void ControllerHardwareOutput::ToggleHighlightedPresetLike()
 {
-    Guarded("ToggleHighlightedPresetLike", [&] { mDuties.ToggleHighlightedPresetLike(true); });
+    Guarded("ToggleHighlightedPresetLike", [&] { mDuties->ToggleHighlightedPresetLike(true); });
 }
 
 void ControllerHardwareOutput::StepKeyboardSetting(int steps)
 {
-    mDuties.StepKeyboardSetting(steps);
+    mDuties->StepKeyboardSetting(steps);
 }
 
 void ControllerHardwareOutput::SetPartTransposeOrOctave(int part, int steps, bool transpose)
 {
-    mDuties.StepPartTransposeOrOctave(part, steps, transpose);
+    mDuties->StepPartTransposeOrOctave(part, steps, transpose);
 }
 
 void ControllerHardwareOutput::StepPartMidiChannel(int part, int steps)
 {
-    mDuties.StepPartMidiChannel(part, steps);
+    mDuties->StepPartMidiChannel(part, steps);
 }
 
 void ControllerHardwareOutput::TriggerPresetBrowserUpdate()

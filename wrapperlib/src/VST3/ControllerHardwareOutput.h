@@ -48,8 +48,9 @@ public:
     // controllersFile: the controller descriptions file, empty when there is none.
     ControllerHardwareOutput(IControllerCore& core, IParamLookup& lookup, IParamManager& params,
                              IControllerHardware& ops, IControllerPeripherals& peripherals,
-                             JuceVelmoraLib::IUndoSystem& undo, IKeyboardDuties& duties,
-                             const std::string& controllersFile);
+                             JuceVelmoraLib::IUndoSystem& undo, const std::string& controllersFile);
+    // The keyboard's duties use this part's screens: they are given once made, before the first key.
+    void SetDuties(IKeyboardDuties& duties) { mDuties = &duties; }
     void SetManagers(const ControllerManagers& managers);
     ~ControllerHardwareOutput() override;
     ControllerHardwareOutput(const ControllerHardwareOutput&) = delete;
@@ -165,7 +166,7 @@ private:
     IControllerHardware& mOps;
     IControllerPeripherals& mPeripherals;
     JuceVelmoraLib::IUndoSystem& mUndo;
-    IKeyboardDuties& mDuties;
+    IKeyboardDuties* mDuties = nullptr;
     const std::string& mControllersFile;
     IPresetManagerLink* mPresets = nullptr;
     IPluginPresetManager* mOwnedPresets = nullptr;

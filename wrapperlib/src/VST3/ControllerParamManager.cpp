@@ -29,9 +29,9 @@ bool IsUnderPresetLoad(const IPresetManagerLink* manager)
 }
 } // namespace
 
-ControllerParamManager::ControllerParamManager(IControllerCore& core, IMidiLearnSelection& learn, IViewHooks& views,
-                                               ControllerParamRegistry& registry, UndoRecorder& undo)
-    : mCore(core), mLearn(learn), mViews(views), mRegistry(registry), mUndo(undo)
+ControllerParamManager::ControllerParamManager(IControllerCore& core, ControllerParamRegistry& registry,
+                                               UndoRecorder& undo)
+    : mCore(core), mRegistry(registry), mUndo(undo)
 {
 }
 
@@ -66,24 +66,24 @@ UndoControllerFlags ControllerParamManager::UndoFlags() const
 
 void ControllerParamManager::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
 {
-    mLearn.SelectForMidiLearn(id, clear, toggle);
+    mLearn->SelectForMidiLearn(id, clear, toggle);
 }
 
 int32_t ControllerParamManager::MIDICCAssignmentParamChanged()
 {
-    JuceVelmoraLib::IMidiAssignmentManager* learn = mLearn.GetMidiAssignmentManager();
+    JuceVelmoraLib::IMidiAssignmentManager* learn = mLearn->GetMidiAssignmentManager();
     return learn != nullptr ? learn->GetCurrentParamIdSelectedForMidiCCAssignment() : -1;
 }
 
 bool ControllerParamManager::IsMidiAssignModeOn()
 {
-    JuceVelmoraLib::IMidiAssignmentManager* learn = mLearn.GetMidiAssignmentManager();
+    JuceVelmoraLib::IMidiAssignmentManager* learn = mLearn->GetMidiAssignmentManager();
     return learn != nullptr && learn->IsMidiAssignModeOn();
 }
 
 void ControllerParamManager::ClearMidiLearnSelection()
 {
-    if (JuceVelmoraLib::IMidiAssignmentManager* learn = mLearn.GetMidiAssignmentManager())
+    if (JuceVelmoraLib::IMidiAssignmentManager* learn = mLearn->GetMidiAssignmentManager())
         learn->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
 }
 

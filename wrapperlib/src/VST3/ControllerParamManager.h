@@ -30,9 +30,14 @@ class ControllerParamManager : public IParamManager, public IStandaloneTempo
 public:
     // The core takes the edits the host hears of and answers the controller's state; the registry holds the
     // parameters the edits reach; the recorder takes the gestures' undo steps.
-    // MIDI learn takes the selection, the editor the view hooks.
-    ControllerParamManager(IControllerCore& core, IMidiLearnSelection& learn, IViewHooks& views,
-                           ControllerParamRegistry& registry, UndoRecorder& undo);
+    ControllerParamManager(IControllerCore& core, ControllerParamRegistry& registry, UndoRecorder& undo);
+    // MIDI learn takes the selection, the editor the view hooks: both use this part too, so they come once
+    // made, before the first edit.
+    void SetSelectionAndViews(IMidiLearnSelection& learn, IViewHooks& views)
+    {
+        mLearn = &learn;
+        mViews = &views;
+    }
     // The preset manager's link and the GUI half, each null while it does not exist.
     void SetManagers(const ControllerManagers& managers)
     {
@@ -48,7 +53,7 @@ public:
     // ---- IParamManager ----
     JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override
     {
-        return mLearn.GetMidiAssignmentManager();
+        return mLearn->GetMidiAssignmentManager();
     }
     void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) override;
     bool IsMidiAssignModeOn() override;
@@ -59,15 +64,15 @@ public:
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
     void ForwardViewHookValueChanged(int source, ParamId id, void* data) override
     {
-        mViews.ForwardViewHook(3, source, id, data);
+        mViews->ForwardViewHook(3, source, id, data);
     }
     void ForwardViewHookGestureBegin(int source, ParamId id, void* data) override
     {
-        mViews.ForwardViewHook(2, source, id, data);
+        mViews->ForwardViewHook(2, source, id, data);
     }
     void ForwardViewHookGestureEnd(int source, ParamId id, void* data) override
     {
-        mViews.ForwardViewHook(1, source, id, data);
+        mViews->ForwardViewHook(1, source, id, data);
     }
     void SetParamDisplayName(ParamId id, const std::string& text) override;
     void SetParamFloat(ParamId id, double value) override;
@@ -175,8 +180,8 @@ private:
     void ReleaseOnScreenKeys();
 
     IControllerCore& mCore;
-    IMidiLearnSelection& mLearn;
-    IViewHooks& mViews;
+    IMidiLearnSelection* mLearn = nullptr;
+    IViewHooks* mViews = nullptr;
     IEditPoster* mPoster = nullptr;
     IPresetManagerLink* mPresets = nullptr;
     IControllerGui* mGui = nullptr;

@@ -1,16 +1,99 @@
 #include "wrapperlib/src/VST3/ControllerParts.h"
 
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/Macros/IMappingPresets.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
+#include "wrapperlib/src/Params/EditPath.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerHardware.h"
+#include "wrapperlib/src/VST3/IControllerSlots.h"
+#include "wrapperlib/src/VST3/IControllerViews.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 namespace WrapperLib
 {
-ControllerParts::ControllerParts(EngineHostingPeers engineHosting, const ControllerManagers& managers)
-    : mEngineHosting(engineHosting)
+void ReservedListener::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
 {
-    SetManagers(managers);
+    // MIDI learn keeps its own view of the assign mode.
+    if (const auto assign = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
+        assign && *assign == id && !EditPathOf(source).mNotifyOnly)
+        mLearn.OnReservedParamChanged(id, value);
+    mDuties.ParamChangedNotification(id, value, source);
 }
 
+ControllerParts::ControllerParts(const ControllerFaces& faces, const ControllerOwnState& own)
+    : mEngines(own.mApplyingState), mParams(faces.mCore, mRegistry, mUndo),
+      mPeripherals(mParams, faces.mCore, mRegistry, mRegistry, mEngines),
+      mOutputMidi(mParams, faces.mCore, mRegistry, mRegistry, mPeripherals),
+      mLearn(faces.mCore, mRegistry, mParams, mOutputMidi, mMidi),
+      mNks(faces.mIdentity, mRegistry, faces.mCore, mParams, own.mAddUnit),
+      mHardware(faces.mCore, mRegistry, mParams, faces.mHardware, mPeripherals, mUndo.GetHistory(),
+                own.mControllersFile),
+      mEditor(EditorPeers {faces.mIdentity, faces.mEditController, faces.mCore, faces.mViews, mRegistry, mParams,
+                           mLearn, mPeripherals, mNks, mHardware, mUndo.GetHistory(), own.mSlotGuiVisible}),
+      mDuties(faces.mCore, faces.mHardware, mRegistry, mParams, mHardware, mPeripherals, mUndo.GetHistory(),
+              mAccessibility, mNks, mEditor, own.mEngineMultiCore),
+      mMidiMappingFace(faces.mIdentity, mMidi, own.mInputMidiChannel, mRegistry, mLearn),
+      mReservedListener(mParams, mLearn, mDuties), mActionPeers {faces.mCore, mRegistry, mActionPresets, nullptr, {}},
+      mPresetPeers {faces.mCore,  mRegistry, mRegistry, faces.mSlots, mParams,          mUndo,
+                    mPeripherals, mEngines,  mEditor,   mHardware,    mPresetConversion},
+      mUndoPresets(own.mRestoreModifiedMark)
+{
+    // The pairs that use each other: the part made first takes its later peer now.
+    mParams.SetSelectionAndViews(mLearn, mEditor);
+    mPeripherals.SetGuiTasks(mEditor);
+    mHardware.SetDuties(mDuties);
+
+    mParams.CreateNotifier();
+    mUndo.SetParamManager(&mParams);
+    mMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mUndo.GetHistory());
+    mMappingMgr->SetControlledPartListener(&mHardware);
+    mParams.SetMappingManager(mMappingMgr.get());
+}
+
+ControllerParts::~ControllerParts() = default;
+
 void ControllerParts::SetManagers(const ControllerManagers& managers)
+{
+    mRegistry.SetNotifier(managers.mNotifier);
+    mParams.SetManagers(managers);
+    mParams.SetEditPoster(managers.mListener);
+    mPeripherals.SetManagers(managers);
+    mOutputMidi.SetManagers(managers);
+    mHardware.SetManagers(managers);
+    mEditor.SetManagers(managers);
+    mEngines.SetManagers(managers);
+    mMidiMappingFace.SetManagers(managers);
+    mLearn.SetManagers(managers);
+    mNks.SetManagers(managers);
+    if (managers.mOwnedPresets != nullptr)
+        managers.mOwnedPresets->SetManagers(managers);
+    if (mEngineHosting)
+        ShareWithEngineStage(managers);
+    if (mMappingMgr)
+    {
+        mMappingMgr->SetMidiConfig(managers.mMidiConfig);
+        mMappingMgr->SetPresets(dynamic_cast<IMappingPresets*>(managers.mOwnedPresets), managers.mPresets);
+    }
+    if (mActionPeers.mPresetLink != managers.mPresets)
+        mActionPeers.mPresetLink = managers.mPresets;
+    mUndoPresets.SetPresets(dynamic_cast<JuceVelmoraLib::IPresetManager*>(managers.mOwnedPresets), managers.mPresets);
+    mDuties.SetManagers(managers);
+}
+
+void ControllerParts::MakeEngineStage(const ControllerFaces& faces, const ControllerManagers& managers)
+{
+    mEngineHosting.reset();
+    mEngineHosting = std::make_unique<const EngineHostingPeers>(
+        EngineHostingPeers {faces.mCore, mRegistry, mParams, mEngines, faces.mEngineFeedback, &mLearn});
+    ShareWithEngineStage(managers);
+}
+
+void ControllerParts::ShareWithEngineStage(const ControllerManagers& managers)
 {
     // The audio side reads the learned controllers' assignments of the MIDI configuration.
     if (managers.mProcessData != nullptr)

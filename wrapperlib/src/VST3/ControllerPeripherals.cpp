@@ -50,9 +50,8 @@ std::string ToUpper(std::string text)
 } // namespace
 
 ControllerPeripherals::ControllerPeripherals(IParamManager& params, IControllerCore& core, IParamLookup& lookup,
-                                             ISlotResources& slots, IGuiTaskQueue& guiTasks,
-                                             IPresetTransition& transition)
-    : mParams(params), mCore(core), mLookup(lookup), mSlots(slots), mGuiTasks(guiTasks), mTransition(transition),
+                                             ISlotResources& slots, IPresetTransition& transition)
+    : mParams(params), mCore(core), mLookup(lookup), mSlots(slots), mTransition(transition),
       mPlayedNotes(std::make_shared<PlayedNoteSet>()), mStaleNames(std::make_shared<StaleParamNames>())
 {
 }
@@ -146,7 +145,7 @@ void ControllerPeripherals::SelectMidiOutputController(const std::string& name)
     if (gui != nullptr && gui->HasSlotGuiRoot(0))
         ShowMidiPortError(name);
     else
-        mGuiTasks.QueueGuiTask([this, name] { ShowMidiPortError(name); });
+        mGuiTasks->QueueGuiTask([this, name] { ShowMidiPortError(name); });
 }
 
 void ControllerPeripherals::ShowMidiPortError(const std::string& name)

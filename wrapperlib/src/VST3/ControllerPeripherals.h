@@ -53,9 +53,11 @@ public:
     // Slot 0's reserved parameters are looked up and edited through the parameter manager; the host family,
     // the standalone host, the console maker and the sample-rate range are the controller's own face's; the
     // descriptors, values and the slots' instruments the registry's lookups; the slots' sample settings and
-    // engine caches the registry's; the GUI's waiting tasks the editor's; the transition the engines'.
+    // engine caches the registry's; the transition the engines'.
     ControllerPeripherals(IParamManager& params, IControllerCore& core, IParamLookup& lookup, ISlotResources& slots,
-                          IGuiTaskQueue& guiTasks, IPresetTransition& transition);
+                          IPresetTransition& transition);
+    // The GUI's waiting tasks are the editor's, which uses this part too: given once it is made.
+    void SetGuiTasks(IGuiTaskQueue& guiTasks) { mGuiTasks = &guiTasks; }
     void SetManagers(const ControllerManagers& managers);
     ~ControllerPeripherals() override;
     ControllerPeripherals(const ControllerPeripherals&) = delete;
@@ -134,7 +136,7 @@ private:
     IControllerCore& mCore;
     IParamLookup& mLookup;
     ISlotResources& mSlots;
-    IGuiTaskQueue& mGuiTasks;
+    IGuiTaskQueue* mGuiTasks = nullptr;
     IPresetTransition& mTransition;
     IPresetManagerLink* mPresets = nullptr;
     IPluginPresetManager* mOwnedPresets = nullptr;

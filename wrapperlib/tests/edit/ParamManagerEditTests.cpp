@@ -161,6 +161,7 @@ protected:
     {
         DescribeInstrument();
         host.registry = &registry;
+        part.SetSelectionAndViews(host, host);
         part.CreateNotifier();
         part.SetEditPoster(&host);
         registry.SetNotifier(part.GetNotifier());
@@ -176,7 +177,7 @@ protected:
     const ParamId kAccent = MakeParamId(0, 0, true);
     FakeHost host;
     UndoRecorder undo;
-    ControllerParamManager part {host, host, host, registry, undo};
+    ControllerParamManager part {host, registry, undo};
     ControllerParamRegistry registry;
 };
 } // namespace

@@ -28,7 +28,7 @@ namespace
 class AttachController : public ctltest::TestController
 {
 public:
-    using BaseController::mRegistry;
+    using BaseController::mParts;
 };
 
 class ListenedSamples : public SamplesManager
@@ -73,7 +73,7 @@ TEST(SamplesManagerAttachTests, TheSampleMissingPopupListensToTheSlotsManagers)
     auto samples = std::make_unique<ListenedSamples>(std::vector<ParamId> {sample}, std::vector<ParamId> {path},
                                                      "/samples", &manager, &actionHost, kProductInstrumentId);
     ListenedSamples* listened = samples.get();
-    SlotRecord& slot = controller->mRegistry.Slots()[1];
+    SlotRecord& slot = controller->mParts.mRegistry.Slots()[1];
     slot.mSamplesManager = std::move(samples);
     EXPECT_EQ(listened->Listeners(), 0u);
 
@@ -119,7 +119,7 @@ TEST(SamplesManagerAttachTests, TheNewPopupListsTheSamplesAlreadyMissing)
     const std::string record = JuceVelmoraLib::ISamplesManager::SerializeAudioSample(
         JuceVelmoraLib::ISamplesManager::AudioSample("/nowhere/at/all/kick.wav", 0));
     manager.Init(missing, ParamValue(record.data(), record.size()));
-    SlotRecord& slot = controller->mRegistry.Slots()[0];
+    SlotRecord& slot = controller->mParts.mRegistry.Slots()[0];
     slot.mSamplesManager = std::make_unique<SamplesManager>(std::vector<ParamId> {missing, empty},
                                                             std::vector<ParamId> {path, loopPath}, "/samples", &manager,
                                                             &actionHost, kProductInstrumentId);
@@ -157,7 +157,7 @@ TEST(SamplesManagerAttachTests, MiniPresetManagersGetTheSamplesFolderAndTheSeque
     actiontest::FakeHost actionHost;
     const ParamId sample = manager.AddData("Kit", actiontest::Internal(1), 4);
     const ParamId path = manager.AddData("KitPath", actiontest::Internal(2), 260);
-    SlotRecord& slot = controller->mRegistry.Slots()[0];
+    SlotRecord& slot = controller->mParts.mRegistry.Slots()[0];
     slot.mSamplesManager = std::make_unique<SamplesManager>(std::vector<ParamId> {sample}, std::vector<ParamId> {path},
                                                             "/samples", &manager, &actionHost, kProductInstrumentId);
     const std::string root = slot.mSamplesManager->GetSamplesRoot();

@@ -20,7 +20,7 @@ class LinkedProduct : public producttest::ProductController
 {
 public:
     using ProductController::ProductController;
-    using BaseController::mRegistry;
+    using BaseController::mParts;
 };
 
 // A preset manager that is not the plug-in's: every answer empty.
@@ -102,7 +102,7 @@ TEST(ProductBuilderFactory, TheProductBuilderCarriesTheLinksOfTheWrappersBuilder
     actiontest::FakeHost actionHost;
     const WrapperLib::ParamId kit = manager.AddData("Kit", actiontest::Internal(1), 4);
     const WrapperLib::ParamId path = manager.AddData("KitPath", actiontest::Internal(2), 260);
-    WrapperLib::SlotRecord& slot = run.mController->mRegistry.Slots()[0];
+    WrapperLib::SlotRecord& slot = run.mController->mParts.mRegistry.Slots()[0];
     slot.mSamplesManager = std::make_unique<WrapperLib::SamplesManager>(
         std::vector<WrapperLib::ParamId> {kit}, std::vector<WrapperLib::ParamId> {path}, "/samples", &manager,
         &actionHost, WrapperLib::kProductInstrumentId);

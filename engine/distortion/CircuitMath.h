@@ -49,5 +49,15 @@ inline float FastWrightOmega(float x) noexcept
         return ((0.047759313f - 0.0013142931f * x) * x + 0.36319527f) * x + 0.63131833f;
     return x - FastLn(x);
 }
+// FastWrightOmega with its cubic in two halves, (c0 + c1 x) + x^2 (c2 + c3 x), so that the result waits on
+// three operations after x in place of six (other roundings).
+inline float FastWrightOmegaShort(float x) noexcept
+{
+    if (!(x >= -3.3414595f))
+        return 0.0f;
+    if (x < 8.0f)
+        return (0.36319527f * x + 0.63131833f) + (x * x) * (0.047759313f - 0.0013142931f * x);
+    return x - FastLn(x);
+}
 } // namespace distortionmath
 } // namespace dsp

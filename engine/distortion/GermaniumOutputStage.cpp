@@ -73,6 +73,12 @@ void GermaniumOutputStage::BeginBlock(bool fast)
         LinearPart(unit, mFirstOf[k], mBOf[k]);
         unit[k] = 0.0;
     }
+    mDOfW = 22000.0 * mJ[17];
+    mDOfR = mJ[15] + mJ[17];
+    mSixOfW = 22000.0 * (1.0 - mGd[8]);
+    mSixOfR = 1.0 - mGd[8];
+    mSecondOfE = mJ[33] * mJ[32];
+    mSecondConstant = mJ[29] - 7.790000381646678e-6 * mJ[32];
     mSumsValid = true;
 }
 

@@ -58,6 +58,14 @@ private:
     // The linear parts' coefficients over X1..X9 (at index 1..9), valid for the J they were read off.
     double mFirstOf[10] = {};
     double mBOf[10] = {};
+    // The second junction's argument's parts from the first junction's result, valid with the sums.
+    double mSecondOfE = 0.0;
+    double mSecondConstant = 0.0;
+    // The update's D2 and X6 over W and r2 (W2 = 22000 W + r2 folded in).
+    double mDOfW = 0.0;
+    double mDOfR = 0.0;
+    double mSixOfW = 0.0;
+    double mSixOfR = 0.0;
     bool mSumsValid = false;
     bool mUseSums = false;
 };
@@ -82,11 +90,11 @@ inline float GermaniumOutputStage::Step(double x, double z, double* X)
     double first;
     if (mUseSums)
     {
-        // Over X1..X9 in pairs, so that each sum waits on one product and four sums.
+        // Over X1..X9 in pairs, the states the last step formed last (X4, X9, X6) added last.
         const auto sum = [X](const double* c) {
-            return (((c[1] * X[1] + c[2] * X[2]) + (c[3] * X[3] + c[4] * X[4])) +
-                    ((c[5] * X[5] + c[6] * X[6]) + (c[7] * X[7] + c[8] * X[8]))) +
-                   c[9] * X[9];
+            return ((((c[1] * X[1] + c[5] * X[5]) + (c[7] * X[7] + c[2] * X[2])) + (c[3] * X[3] + c[8] * X[8])) +
+                    (c[4] * X[4] + c[9] * X[9])) +
+                   c[6] * X[6];
         };
         B = sum(mBOf);
         first = sum(mFirstOf);
@@ -96,12 +104,47 @@ inline float GermaniumOutputStage::Step(double x, double z, double* X)
         B = (G[4] * (J[19] * A + b) + u) * 30.048076629638672;
         first = B * J[38] + (J[19] * A + b) * J[34] + (C - w - G[8] * d) * 34.03675842285156;
     }
-    const double E = omega(first + (x * J[36] + J[35] + z * J[37]));
-    const double F = E * J[33] - 7.790000381646678e-6;
-    const double Gv = omega(z * J[31] + x * J[30] + (F * J[32] + (B + J[29])));
+    double F;
+    double Gv;
+    if (mUseSums)
+    {
+        // The second junction's argument with F's constant folded in: the first junction's result times one
+        // product, added last.
+        auto omegaShort = [](double v) -> double { return dsp::FastWrightOmegaShort(static_cast<float>(v)); };
+        const double E = omegaShort(first + (x * J[36] + J[35] + z * J[37]));
+        F = E * J[33] - 7.790000381646678e-6;
+        Gv = omegaShort(((z * J[31] + x * J[30]) + (B + mSecondConstant)) + E * mSecondOfE);
+    }
+    else
+    {
+        const double E = omega(first + (x * J[36] + J[35] + z * J[37]));
+        F = E * J[33] - 7.790000381646678e-6;
+        Gv = omega(z * J[31] + x * J[30] + (F * J[32] + (B + J[29])));
+    }
     X[7] = X[6];
     const double W = 0.009087604470551014 * F;
     const double Jc = Gv * J[28] - 0.000021829999241163023;
+    if (mUseSums)
+    {
+        // The same update with the terms that wait on Jc added last: from Jc to X6 a product and a sum per
+        // state on the way.
+        const double K = ((W * J[27] + A) + (z * J[26] + x * J[24])) + Jc * J[25];
+        X[2] = K;
+        const double r2 = (z * J[20] + (W * J[21] + b)) + J[19] * K;
+        X[3] = r2;
+        X[8] = r2 - 10000.0 * Jc;
+        X[1] = G[7] * F + C;
+        X[5] = X[4];
+        const double D2 = (z * J[16] + (W * mDOfW + d)) + r2 * mDOfR;
+        X[4] = D2;
+        const double Y = (X[11] - X[10]) * G[1];
+        const double o2 = ((Jc - 0.011741223745048046 * Jc) * 680.0 - 12.0) * G[10] + (X[10] - X[11] + Y) * G[2] * G[9];
+        X[10] = o2;
+        X[11] = G[1] * o2 + Y;
+        X[9] = G[4] * X[8] + u;
+        X[6] = ((w + mSixOfW * W) + mSixOfR * r2) + G[8] * D2;
+        return static_cast<float>(X[11]);
+    }
     const double K = W * J[27] + A + Jc * J[25] + (z * J[26] + x * J[24]);
     X[2] = K;
     const double r2 = J[19] * K + z * J[20] + (W * J[21] + b);

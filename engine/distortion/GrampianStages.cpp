@@ -18,6 +18,11 @@ float Omega(double x)
     return FastWrightOmega(static_cast<float>(x));
 }
 
+float OmegaShort(double x)
+{
+    return FastWrightOmegaShort(static_cast<float>(x));
+}
+
 // One step of a control towards its target: the distance shrinks by k; a step whose square is below
 // the snap limit lands on the target.
 void StepControl(float& current, float target, float k)
@@ -133,19 +138,30 @@ void GrampianStageA::Reset()
     std::copy(initial, initial + 12, mS);
 }
 
+inline GrampianStageA::NetworkTerms GrampianStageA::Terms(const double* S) const
+{
+    NetworkTerms t;
+    t.v = (S[8] - S[7]) * mAd[3];
+    t.b = ((S[7] - S[8]) * mAd[4] + mAd[5] * t.v) * mAd[12];
+    t.e = S[6] * K[2] + K[3] * S[5];
+    t.p1 = (mAd[13] * t.e + t.b) * K[8];
+    t.p2 = ((K[4] * t.p1 + t.e) * mAd[8] + (S[3] - S[4]) * mAd[7]) * K[12];
+    t.m = ((K[9] * t.p2 + t.p1) * K[4] + t.e) * mAd[13] + t.b;
+    t.p3 = ((S[1] - S[2]) * mAd[1] + mAd[11] * t.m) * K[16];
+    t.p4 = (K[14] * t.p3 + t.p2) * K[20];
+    t.E = mAd[9] * S[0];
+    return t;
+}
+
+inline void GrampianStageA::Arguments(const NetworkTerms& t, double& lin1, double& z) const
+{
+    z = ((K[19] * t.p4 + t.p3) * K[23] + t.m + t.v) * 22.492128372192383;
+    lin1 = 34.03675842285156 * (z * K[27] + t.E - (K[19] * t.p4 + t.p3));
+}
+
 void GrampianStageA::LinearPart(const double* S, double& lin1, double& z) const
 {
-    const double v = (S[8] - S[7]) * mAd[3];
-    const double b = ((S[7] - S[8]) * mAd[4] + mAd[5] * v) * mAd[12];
-    const double e = S[6] * K[2] + K[3] * S[5];
-    const double p1 = (mAd[13] * e + b) * K[8];
-    const double p2 = ((K[4] * p1 + e) * mAd[8] + (S[3] - S[4]) * mAd[7]) * K[12];
-    const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
-    const double p3 = ((S[1] - S[2]) * mAd[1] + mAd[11] * m) * K[16];
-    const double p4 = (K[14] * p3 + p2) * K[20];
-    z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
-    const double E = mAd[9] * S[0];
-    lin1 = 34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3));
+    Arguments(Terms(S), lin1, z);
 }
 
 namespace
@@ -159,34 +175,60 @@ inline double SumOverStates(const double* c, const double* S)
 }
 } // namespace
 
+inline void GrampianStageA::Network(const NetworkTerms& t, double x, double s, double H, double* next) const
+{
+    const double p4n = s * K[22] + x * K[21] + t.p4;
+    const double Sb = x * K[17] + s * K[18] + K[19] * p4n + t.p3;
+    const double Sd = x * K[13] + K[14] * (Sb - x) + s * K[15] + t.p2;
+    const double Lq = K[9] * Sd + K[10] * Sb + s * K[11] + t.p1;
+    const double u = (0.004545454401522875 * Sb + K[4] * Lq + t.e) * mAd[13] + mAd[14] * s + t.b;
+    next[0] = mAd[10] * H + t.E;
+    next[1] = Sb;
+    next[2] = p4n;
+    next[3] = Sd;
+    next[4] = Sb - x;
+    next[5] = Lq;
+    next[6] = K[4] * Lq + t.e;
+    next[7] = u;
+    next[8] = 1000.0 * s * mAd[3] + (u - 1000.0 * s) + t.v;
+}
+
 void GrampianStageA::BeginBlock(bool fast)
 {
     mUseSums = fast && mCurrent == mTarget;
-    if (!mUseSums || mSumsValid)
+    if (!mUseSums)
         return;
-    // The network is linear in the states without a constant term: each coefficient is its response to one
-    // state at 1.
-    double unit[12] = {};
-    for (int k = 0; k < kLinearStates; ++k)
+    if (!mSumsValid)
     {
-        unit[k] = 1.0;
-        LinearPart(unit, mLin1[k], mZ[k]);
-        unit[k] = 0.0;
+        // The network is linear in the states, the input and the junctions' results, without a constant term:
+        // each coefficient is its response to one of them at 1.
+        double unit[12] = {};
+        for (int k = 0; k < kLinearStates; ++k)
+        {
+            unit[k] = 1.0;
+            LinearPart(unit, mLin1[k], mZ[k]);
+            Network(Terms(unit), 0.0, 0.0, 0.0, mOfState[k]);
+            unit[k] = 0.0;
+        }
+        const NetworkTerms none = Terms(unit);
+        Network(none, 1.0, 0.0, 0.0, mOfInput);
+        Network(none, 0.0, 1.0, 0.0, mOfS);
+        Network(none, 0.0, 0.0, 1.0, mOfH);
+        mLin1OfS = SumOverStates(mLin1, mOfS);
+        mLin1OfH = SumOverStates(mLin1, mOfH);
+        mZOfS = SumOverStates(mZ, mOfS);
+        mZOfH = SumOverStates(mZ, mOfH);
+        // The second junction's argument with H's constant folded in: a product of G and a sum.
+        mSecondOfG = 494826.8241882324 * K[28];
+        mSecondConstant = K[26] + 494826.8241882324 * 7.969812941155396e-6;
+        mSumsValid = true;
     }
-    mSumsValid = true;
+    mNextLin1 = SumOverStates(mLin1, mS);
+    mNextZ = SumOverStates(mZ, mS);
 }
 
 inline float GrampianStageA::Step(float in)
 {
-    double& Sa = mS[0];
-    double& Sb = mS[1];
-    double& Sc = mS[2];
-    double& Sd = mS[3];
-    double& Se = mS[4];
-    double& Sf = mS[5];
-    double& Sg = mS[6];
-    double& Sh = mS[7];
-    double& Si = mS[8];
     double& Sj = mS[9];
     double& Sk = mS[10];
     double& Sl = mS[11];
@@ -195,47 +237,51 @@ inline float GrampianStageA::Step(float in)
     mCounter = (mCounter + 1) & 3;
 
     const double x = in;
-    const double v = (Si - Sh) * mAd[3];
-    const double b = ((Sh - Si) * mAd[4] + mAd[5] * v) * mAd[12];
-    const double e = Sg * K[2] + K[3] * Sf;
-    const double p1 = (mAd[13] * e + b) * K[8];
-    const double p2 = ((K[4] * p1 + e) * mAd[8] + (Sd - Se) * mAd[7]) * K[12];
-    const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
-    const double p3 = ((Sb - Sc) * mAd[1] + mAd[11] * m) * K[16];
-    const double p4 = (K[14] * p3 + p2) * K[20];
-    const double E = mAd[9] * Sa;
-    double z;
-    double lin1;
+    double s;
     if (mUseSums)
     {
-        z = SumOverStates(mZ, mS);
-        lin1 = SumOverStates(mLin1, mS);
+        // The junctions' arguments were formed by the last step; the input's and the constant terms are summed
+        // apart from them.
+        const float G = OmegaShort(mNextLin1 + (x * K[29] + K[30]));
+        const double H = G * K[28] - 7.969812941155396e-6;
+        const float I = OmegaShort((x * K[25] + mSecondConstant + mNextZ) - mSecondOfG * G);
+        s = I * K[24] - 0.0000885499975993298;
+        // The next states as sums over the states and the input, formed while the junctions are solved, then
+        // the junctions' shares; the next arguments likewise.
+        alignas(32) double part[kRows];
+        for (int r = 0; r < kRows; ++r)
+            part[r] = mOfInput[r] * x;
+        for (int k = 0; k < kLinearStates; ++k)
+        {
+            const double state = mS[k];
+            for (int r = 0; r < kRows; ++r)
+                part[r] += mOfState[k][r] * state;
+        }
+        const double lin1Part = SumOverStates(mLin1, part);
+        const double zPart = SumOverStates(mZ, part);
+        for (int r = 0; r < kLinearStates; ++r)
+            mS[r] = part[r] + mOfS[r] * s + mOfH[r] * H;
+        mNextLin1 = lin1Part + mLin1OfS * s + mLin1OfH * H;
+        mNextZ = zPart + mZOfS * s + mZOfH * H;
     }
     else
     {
-        z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
-        lin1 = 34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3));
+        const NetworkTerms terms = Terms(mS);
+        double lin1;
+        double z;
+        Arguments(terms, lin1, z);
+        const float G = Omega(lin1 + x * K[29] + K[30]);
+        const double H = G * K[28] - 7.969812941155396e-6;
+        const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
+        s = I * K[24] - 0.0000885499975993298;
+        double next[kLinearStates];
+        Network(terms, x, s, H, next);
+        std::copy(next, next + kLinearStates, mS);
     }
-    const float G = Omega(lin1 + x * K[29] + K[30]);
-    const double H = G * K[28] - 7.969812941155396e-6;
-    const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
-    const double s = I * K[24] - 0.0000885499975993298;
-    const double p4n = s * K[22] + x * K[21] + p4;
-    Sb = x * K[17] + s * K[18] + K[19] * p4n + p3;
-    Sc = p4n;
-    Sd = x * K[13] + K[14] * (Sb - x) + s * K[15] + p2;
-    Se = Sb - x;
-    const double Lq = K[9] * Sd + K[10] * Sb + s * K[11] + p1;
-    const double u = (0.004545454401522875 * Sb + K[4] * Lq + e) * mAd[13] + mAd[14] * s + b;
-    Sh = u;
-    Sf = Lq;
-    Sg = K[4] * Lq + e;
     const double g = (Sl - Sj) * K[1];
     Sk = (Sk - Sl + g) * mAd[1] * K[5] + 0.9887171387672424 * s * K[7] + K[6];
     Sj = Sk - 8.0;
-    Sa = mAd[10] * H + E;
     Sl = K[1] * Sj + g;
-    Si = 1000.0 * s * mAd[3] + (u - 1000.0 * s) + v;
     return static_cast<float>(Sl);
 }
 
@@ -336,6 +382,7 @@ void GrampianStageB::Process(float* buffer, int32_t count)
 
 void GrampianStageC::SetSampleRate(float fs, int32_t count)
 {
+    mUseSums = false;
     mCount = count;
     C[1] = fs / (fs + 53.906925f);
     C[2] = 6.6666665f / (fs + 53.906925f);
@@ -382,6 +429,25 @@ void GrampianStageC::SetSampleRate(float fs, int32_t count)
         LinearPart(unit, mFirstOf[k], mMOf[k]);
         unit[k] = 0.0;
     }
+    // The update's response to H alone (the output at index 0, U2..U5 at theirs) and the state terms' shares.
+    const double unitH = 1.0;
+    const double o2 = mCd[19] * unitH;
+    const double h2 = mCd[16] * unitH + mCd[17] * o2;
+    const double f2 = mCd[14] * unitH + mCd[13] * h2;
+    const double e2 = (f2 - 1500.0 * unitH) * mCd[10] + mCd[11] * f2;
+    const double y = mCd[2] * f2 + mCd[1] * e2;
+    mOfH[0] = y;
+    mOfH[2] = (o2 - h2) * mCd[5];
+    mOfH[3] = (h2 - o2) * mCd[3];
+    mOfH[4] = (e2 - y) * mCd[3];
+    mOfH[5] = (y - e2) * mCd[1];
+    mFirstOfH = 0.0;
+    mMOfH = 0.0;
+    for (int k = 2; k < 6; ++k)
+    {
+        mFirstOfH += mFirstOf[k] * mOfH[k];
+        mMOfH += mMOf[k] * mOfH[k];
+    }
 }
 
 void GrampianStageC::LinearPart(const double* S, double& first, double& m) const
@@ -401,6 +467,8 @@ void GrampianStageC::Reset()
     U[3] = -1.4600641894853543 * C[3];
     U[4] = -2.5589962606318295 * C[3];
     U[5] = 2.5589962606318295 * C[1];
+    // The next step's state terms are formed again by the next block's start.
+    mUseSums = false;
 }
 
 inline float GrampianStageC::Step(float xa, float xb, float& H)
@@ -409,21 +477,41 @@ inline float GrampianStageC::Step(float xa, float xb, float& H)
     const double a2 = mCd[12] * e + mCd[13] * U[5];
     const double g = (mCd[4] * a2 + U[3]) * mCd[15];
     const double l = (mCd[5] * g + U[2]) * mCd[18];
-    double m;
-    double first;
+    const float o = 1000.0f * xa + 1500.0f * xb;
     if (mUseSums)
     {
-        // Over U1..U5 in pairs, so that each sum waits on one product and three sums.
-        first = ((mFirstOf[1] * U[1] + mFirstOf[2] * U[2]) + (mFirstOf[3] * U[3] + mFirstOf[4] * U[4])) +
-                mFirstOf[5] * U[5];
-        m = ((mMOf[1] * U[1] + mMOf[2] * U[2]) + (mMOf[3] * U[3] + mMOf[4] * U[4])) + mMOf[5] * U[5];
+        // The junctions' state terms were formed by the last step. The input's and the constant terms are
+        // summed apart from them.
+        const float r = OmegaShort(mNextFirst + (mCd[25] * o + mCd[26]));
+        const float t = r * C[24] - 2.133735e-5f;
+        const float u = OmegaShort(((mCd[21] * o + 270.43268966674805) + (mNextM + mCd[23])) - 300480.7662963867 * t);
+        U[1] = (mCd[8] * t + U[1]) * mCd[7];
+        // The network's update is affine in H: its part without H is formed while the junctions are solved,
+        // and so are the next step's state terms but for H's share.
+        const double o2 = mCd[20] * o + l;
+        const double h2 = mCd[17] * o2 + g;
+        const double f2 = mCd[13] * h2 + a2;
+        const double e2 = f2 * mCd[10] + mCd[11] * f2 + e;
+        const double y = mCd[2] * f2 + mCd[1] * e2 + U[5];
+        const double u2 = (o2 - h2) * mCd[5];
+        const double u3 = (h2 - o2) * mCd[3];
+        const double u4 = (e2 - y) * mCd[3];
+        const double u5 = (y - e2) * mCd[1];
+        const double firstPart = ((mFirstOf[2] * u2 + mFirstOf[3] * u3) + (mFirstOf[4] * u4 + mFirstOf[5] * u5)) +
+                                 mFirstOf[1] * U[1];
+        const double mPart = ((mMOf[2] * u2 + mMOf[3] * u3) + (mMOf[4] * u4 + mMOf[5] * u5)) + mMOf[1] * U[1];
+        H = u * C[22] - 8.685259e-6f;
+        const double h = H;
+        U[2] = u2 + mOfH[2] * h;
+        U[3] = u3 + mOfH[3] * h;
+        U[4] = u4 + mOfH[4] * h;
+        U[5] = u5 + mOfH[5] * h;
+        mNextFirst = firstPart + mFirstOfH * h;
+        mNextM = mPart + mMOfH * h;
+        return static_cast<float>(y + mOfH[0] * h);
     }
-    else
-    {
-        m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
-        first = 22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m;
-    }
-    const float o = 1000.0f * xa + 1500.0f * xb;
+    const double m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
+    const double first = 22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m;
     const float r = Omega(first + mCd[25] * o + mCd[26]);
     const float t = r * C[24] - 2.133735e-5f;
     const float u = Omega(mCd[21] * o - (300480.7662963867 * t - 270.43268966674805) + m + mCd[23]);
@@ -439,6 +527,16 @@ inline float GrampianStageC::Step(float xa, float xb, float& H)
     U[3] = (h2 - o2) * mCd[3];
     U[5] = (y - e2) * mCd[1];
     return static_cast<float>(y);
+}
+
+void GrampianStageC::BeginBlock(bool fast)
+{
+    mUseSums = fast;
+    if (!fast)
+        return;
+    mNextFirst = ((mFirstOf[1] * U[1] + mFirstOf[2] * U[2]) + (mFirstOf[3] * U[3] + mFirstOf[4] * U[4])) +
+                 mFirstOf[5] * U[5];
+    mNextM = ((mMOf[1] * U[1] + mMOf[2] * U[2]) + (mMOf[3] * U[3] + mMOf[4] * U[4])) + mMOf[5] * U[5];
 }
 
 void GrampianStageC::Process(const float* mainIn, const float* auxIn, float* mainOut, float* auxOut, int32_t count)
@@ -500,8 +598,9 @@ namespace
 // the input stage runs one sample ahead and the output stage one behind, so that each sample's steps
 // in the loop wait on none of the others'. Every stage takes the steps of its own pass, in its order.
 template <bool kInputOnMain, typename InputStage>
-void RunThreeStages(InputStage& first, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
-                    float* aux, float* stageOut, int32_t count)
+[[gnu::always_inline]] inline void RunThreeStages(InputStage& first, GrampianStageC& c,
+                                                  Processor::GermaniumOutputStage& stage, float* main, float* aux,
+                                                  float* stageOut, int32_t count)
 {
     float* in = kInputOnMain ? main : aux;
     stage.BeginBlock(cpu::UseFastArithmetic());
@@ -527,6 +626,17 @@ void RunThreeStages(InputStage& first, GrampianStageC& c, Processor::GermaniumOu
 }
 } // namespace
 
+namespace
+{
+// The same loop compiled for the wider instruction set (the same operations).
+ZORVEK_WIDE_KERNEL void RunThreeStagesACWide(GrampianStageA& a, GrampianStageC& c,
+                                             Processor::GermaniumOutputStage& stage, float* main, float* aux,
+                                             float* stageOut, int32_t count)
+{
+    RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
+}
+} // namespace
+
 bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
                            float* aux, float* stageOut, int32_t count)
 {
@@ -534,7 +644,10 @@ bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::Germ
         return false;
     a.BeginBlock(cpu::UseFastArithmetic());
     c.BeginBlock(cpu::UseFastArithmetic());
-    RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
+    if (cpu::UseWideKernels())
+        RunThreeStagesACWide(a, c, stage, main, aux, stageOut, count);
+    else
+        RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
     return true;
 }
 

@@ -46,6 +46,15 @@ private:
     // The linear network from the states to the first junction's argument (less its input and constant terms)
     // and to the second's z term.
     void LinearPart(const double* S, double& lin1, double& z) const;
+    // The network's terms of the states Sa..Si that both the junctions' arguments and the step read.
+    struct NetworkTerms
+    {
+        double v, b, e, p1, p2, m, p3, p4, E;
+    };
+    inline NetworkTerms Terms(const double* S) const;
+    inline void Arguments(const NetworkTerms& t, double& lin1, double& z) const;
+    // The network's step from those terms, the input and the junctions' s and H to the next Sa..Si.
+    inline void Network(const NetworkTerms& t, double x, double s, double H, double* next) const;
 
     int32_t mCount = 0;
     float mFs = 44100.0f;
@@ -61,6 +70,23 @@ private:
     static constexpr int kLinearStates = 9;
     double mLin1[kLinearStates] = {};
     double mZ[kLinearStates] = {};
+    double mSecondOfG = 0.0;
+    double mSecondConstant = 0.0;
+    // The network's step read off the same way: the next Sa..Si's coefficients over each state, the input, s
+    // and H, and the junctions' arguments' shares of s and H.
+    // (Rows padded to 12, three vectors of four, with zeros.)
+    static constexpr int kRows = 12;
+    alignas(32) double mOfState[kLinearStates][kRows] = {};
+    alignas(32) double mOfInput[kRows] = {};
+    alignas(32) double mOfS[kRows] = {};
+    alignas(32) double mOfH[kRows] = {};
+    double mLin1OfS = 0.0;
+    double mLin1OfH = 0.0;
+    double mZOfS = 0.0;
+    double mZOfH = 0.0;
+    // The junctions' state terms of the next step, formed by the last one (or by BeginBlock).
+    double mNextLin1 = 0.0;
+    double mNextZ = 0.0;
     bool mSumsValid = false;
     bool mUseSums = false;
 };
@@ -107,8 +133,9 @@ public:
     int32_t GetSampleCount() const { return mCount; }
 
     // Called before a block: with fast arithmetic, the junctions' state terms are formed as single sums over
-    // the states (the same linear network, other roundings).
-    void BeginBlock(bool fast) { mUseSums = fast; }
+    // the states, and each step forms the next step's from its update's parts (the same linear network, other
+    // roundings).
+    void BeginBlock(bool fast);
 
 private:
     // The linear network from the states to the first junction's state terms and to m.
@@ -121,6 +148,13 @@ private:
     // The linear parts' coefficients over U1..U5 (at index 1..5), read off when the rate is set.
     double mFirstOf[6] = {};
     double mMOf[6] = {};
+    // The update's response to H: the output (index 0) and U2..U5, and the state terms' shares of it.
+    double mOfH[6] = {};
+    double mFirstOfH = 0.0;
+    double mMOfH = 0.0;
+    // The state terms of the next step, formed by the last one.
+    double mNextFirst = 0.0;
+    double mNextM = 0.0;
     bool mUseSums = false;
 };
 

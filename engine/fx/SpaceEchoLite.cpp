@@ -88,17 +88,30 @@ float ParabolicSine(float phase)
 }
 
 // One section of both channels (EchoBiquadPair): per lane b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, in that
-// order, as the scalar section.
-[[gnu::always_inline]] inline __m128 RunPair(const EchoBiquadPair& q, EchoBiquadPairState& s, __m128 x)
+// order, as the scalar section; kFast sums the state terms first and adds the input's term last, so that a
+// sample's path through a chain of sections is one product and one sum per section (other roundings).
+template <bool kFast>
+[[gnu::always_inline]] inline __m128 RunSection(const EchoBiquadPair& q, EchoBiquadPairState& s, __m128 x)
 {
     const __m128 x1 = _mm_load_ps(s.x1);
     const __m128 x2 = _mm_load_ps(s.x2);
     const __m128 y1 = _mm_load_ps(s.y1);
     const __m128 y2 = _mm_load_ps(s.y2);
-    __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(q.b0), x), _mm_mul_ps(_mm_load_ps(q.b1), x1));
-    y = _mm_add_ps(y, _mm_mul_ps(_mm_load_ps(q.b2), x2));
-    y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a1), y1));
-    y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a2), y2));
+    __m128 y;
+    if constexpr (kFast)
+    {
+        y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(q.b1), x1), _mm_mul_ps(_mm_load_ps(q.b2), x2));
+        y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a2), y2));
+        y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a1), y1));
+        y = _mm_add_ps(y, _mm_mul_ps(_mm_load_ps(q.b0), x));
+    }
+    else
+    {
+        y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(q.b0), x), _mm_mul_ps(_mm_load_ps(q.b1), x1));
+        y = _mm_add_ps(y, _mm_mul_ps(_mm_load_ps(q.b2), x2));
+        y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a1), y1));
+        y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a2), y2));
+    }
     _mm_store_ps(s.x2, x1);
     _mm_store_ps(s.x1, x);
     _mm_store_ps(s.y2, y1);
@@ -546,8 +559,8 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
     {
         // a. Input filters.
         const __m128 input = _mm_setr_ps(mScaled[0][i], mScaled[1][i], 0.0f, 0.0f);
-        const __m128 filtered = RunPair(mInputLowpassPair, mInputLowpassState,
-                                        RunPair(mInputHighpassPair, mInputHighpassState, input));
+        const __m128 filtered = RunSection<kFast>(mInputLowpassPair, mInputLowpassState,
+                                                  RunSection<kFast>(mInputHighpassPair, mInputHighpassState, input));
         const float x[2] = {Lane<0>(filtered), Lane<1>(filtered)};
 
         // b. Wow: filtered uniform noise in [-2, 2).
@@ -609,11 +622,12 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
         }
 
         // i., j. Playback filters, both channels at once.
-        __m128 played = RunPair(mDeEmphasisPair, mDeEmphasisState, _mm_setr_ps(saturated[0], saturated[1], 0.0f, 0.0f));
+        __m128 played = RunSection<kFast>(mDeEmphasisPair, mDeEmphasisState,
+                                          _mm_setr_ps(saturated[0], saturated[1], 0.0f, 0.0f));
         for (auto& state : mTapeLowpass1State)
-            played = RunPair(mTapeLowpass1Pair, state, played);
-        played = RunPair(mTapeLowpass2Pair, mTapeLowpass2State, played);
-        played = RunPair(mHighpass100Pair, mHighpass100State, played);
+            played = RunSection<kFast>(mTapeLowpass1Pair, state, played);
+        played = RunSection<kFast>(mTapeLowpass2Pair, mTapeLowpass2State, played);
+        played = RunSection<kFast>(mHighpass100Pair, mHighpass100State, played);
         const float playback[2] = {Lane<0>(played), Lane<1>(played)};
 
         float q[2];
@@ -642,7 +656,7 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
         }
 
         // m., n. Pre-emphasis and feedback.
-        const __m128 emphasised = RunPair(mPreEmphasisPair, mPreEmphasisState, filtered);
+        const __m128 emphasised = RunSection<kFast>(mPreEmphasisPair, mPreEmphasisState, filtered);
         const float p[2] = {Lane<0>(emphasised), Lane<1>(emphasised)};
         const float fb = mFeedbackSmoother.Next();
 

@@ -229,3 +229,23 @@ TEST(CircuitMath, OmegaSolvesItsEquationLoosely)
     EXPECT_LT(worst, 0.3);
 }
 } // namespace
+
+namespace
+{
+// The omega function with its cubic in two halves is the same function within a few roundings, with the same
+// pieces: 0 below the lower edge and for not-a-number, the same x - ln x from 8 on.
+TEST(CircuitMath, ShortOmegaIsTheOmegaWithinRoundings)
+{
+    float worst = 0.0f;
+    for (float x = -3.34f; x < 8.0f; x += 0.0007f)
+    {
+        worst = std::max(worst, std::fabs(dsp::FastWrightOmegaShort(x) - dsp::FastWrightOmega(x)));
+    }
+    EXPECT_LT(worst, 1e-6f); // a few roundings of values up to 6
+    for (const float x : {-3.5f, -1e30f, std::numeric_limits<float>::quiet_NaN(), -3.3414595f, 8.0f, 9.5f, 1e30f})
+    {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(dsp::FastWrightOmegaShort(x), dsp::FastWrightOmega(x));
+    }
+}
+} // namespace

@@ -109,8 +109,8 @@ TEST(GrampianStages, StageASumsFollowTheStepThroughAControlChange)
     EXPECT_LT(worst, 1e-6 * peak) << worst << " of " << peak;
 }
 
-// Stage C with fast arithmetic forms its junctions' state terms as sums over its states: it follows the step
-// within roundings, at every rate.
+// Stage C with fast arithmetic forms its junctions' state terms as sums over its states and its omega
+// functions' cubics in two halves: it follows the step within roundings (-100 dB of its peak), at every rate.
 TEST(GrampianStages, StageCSumsFollowTheStep)
 {
     for (const float rate : {44100.0f, 96000.0f, 192000.0f})
@@ -145,7 +145,7 @@ TEST(GrampianStages, StageCSumsFollowTheStep)
             }
         }
         EXPECT_GT(worst, 0.0) << rate << ": the sums were not used";
-        EXPECT_LT(worst, 1e-6 * peak) << rate << ": " << worst << " of " << peak;
+        EXPECT_LT(worst, 1e-5 * peak) << rate << ": " << worst << " of " << peak;
     }
 }
 

@@ -1,6 +1,7 @@
 // The tape echo: echo time, motor glide, wow and flutter depth, saturation, mix, modes and the
 // record-level indicator.
 
+#include "engine/core/WideKernels.h"
 #include "engine/fx/SpaceEchoLite.h"
 #include "engine/fx/tests/DelayReverbTestRig.h"
 #include "testkit/SignalAnalysis.h"
@@ -301,6 +302,44 @@ TEST(TapeEcho, EachChannelEchoesOnlyItsOwnInput)
     ASSERT_GT(testkit::Rms(ab[1]), 1e-3);
     EXPECT_EQ(ab[0], ac[0]);
     EXPECT_EQ(ab[1], cb[1]);
+}
+
+// Fast arithmetic adds each filter section's input term last: through a feedback of repeats the echo stays
+// within -70 dB of its peak from the reference order (-80 dB in this render), in both modes.
+TEST(TapeEcho, FastSectionsFollowTheReferenceOrder)
+{
+    ScopedFlushToZero ftz;
+    for (const float type : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(type);
+        auto render = [type](bool fast) {
+            SpaceEchoLite echo("TapeEcho", 21u);
+            EchoOnly(echo, 120.0f);
+            echo.SetParameterPlain(SpaceEchoLite::kIntensity, 0.8f);
+            echo.SetParameterPlain(SpaceEchoLite::kDelayType, type);
+            echo.Init(kRate, kBlock);
+            Rig rig(kEchoInputs, 2);
+            dsp::cpu::AllowFastArithmetic(fast);
+            auto out = rig.Render(echo, Noise(Samples(0.3), 0.6f, 5u), Burst(Samples(0.1), 300.0, 0.9), Samples(2.0));
+            dsp::cpu::AllowFastArithmetic(true);
+            return out;
+        };
+        const auto fast = render(true);
+        const auto reference = render(false);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            double peak = 0.0;
+            double worst = 0.0;
+            for (size_t i = 0; i < reference[c].size(); ++i)
+            {
+                peak = std::max(peak, std::fabs(static_cast<double>(reference[c][i])));
+                worst = std::max(worst, std::fabs(static_cast<double>(fast[c][i]) - reference[c][i]));
+            }
+            ASSERT_GT(peak, 0.05);
+            EXPECT_GT(worst, 0.0) << "the fast sections were not used";
+            EXPECT_LT(worst, 3e-4 * peak) << worst << " of " << peak;
+        }
+    }
 }
 
 TEST(TapeEcho, PingPongSendsTheLeftPlaybackToTheRightTape)

@@ -99,6 +99,35 @@ public:
             mWriteIndex -= mSize;
     }
 
+    // count times out[i] = ReadWhole(delay), then Write(in[i]); in and out may be one buffer. Once the line
+    // has been written through, its read and write positions step side by side.
+    void DelayWhole(const T* in, T* out, int count, int delay)
+    {
+        if (mSize <= 0 || mBlankStart < mBlankEnd)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const T x = in[i];
+                out[i] = ReadWhole(delay);
+                Write(x);
+            }
+            return;
+        }
+        T* const data = mData;
+        const int size = mSize;
+        int write = mWriteIndex;
+        int read = Wrap(write - delay);
+        for (int i = 0; i < count; ++i)
+        {
+            const T x = in[i];
+            out[i] = data[read];
+            data[write] = x;
+            read = read + 1 >= size ? 0 : read + 1;
+            write = write + 1 >= size ? 0 : write + 1;
+        }
+        mWriteIndex = write;
+    }
+
     // The whole sample at delay d (1 = the newest).
     T ReadWhole(int delay) const { return ReadSlot(Wrap(mWriteIndex - delay)); }
 

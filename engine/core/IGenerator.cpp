@@ -326,108 +326,137 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
         mResyncPending = false;
     }
 
+    // The clock's states in locals for the loop: the buffers' stores may alias the members, which kept them in
+    // memory on every step's chain. The same operations in the same order.
     double position = firstPosition;
+    double freePhase = mFreePhase;
+    double syncedPhase = mSyncedPhase;
+    double prevStepPosition = mPrevStepPosition;
+    float cycleCount = mCycleCount;
+    float lastRate = mLastRate;
+    bool held = mHeld;
+    bool startPending = mStartPending;
+    const bool synced = mSynced;
+    const int mode = mMode;
+    const bool swingOn = mSwingOn;
+    const float swing = mSwing;
+    const bool sppHardFollow = mSppHardFollow;
+    const double referencePosition = mReferencePosition;
+    const double beatsPerSample = mBeatsPerSample;
+    const double sampleRate = mSampleRate;
+    const double oneMinusPhaseInit = mOneMinusPhaseInit;
+    const float* rates = mRateBuffer;
+    float* phases = mPhaseBuffer;
+    float* triggers = mTriggerBuffer;
+    float* cycles = mCycleBuffer;
     for (uint32_t i = 0; i < steps; ++i)
     {
-        if (IsHeldOneShot())
+        if (mode == 0 && held)
         {
-            mPhaseBuffer[i] = ClampPhase(ActivePhase());
-            mCycleBuffer[i] = 0.0f;
+            phases[i] = ClampPhase(synced ? syncedPhase : freePhase);
+            cycles[i] = 0.0f;
         }
-        else if (mSynced && mMode == 0)
+        else if (synced && mode == 0)
         {
-            const double increment = (0.25 / mRateBuffer[i]) * k * stepLength * mBeatsPerSample;
-            const double before = mSyncedPhase - phaseInit + 1.0;
-            if (mStartPending || std::trunc(before) != std::trunc(before + increment))
+            const double increment = (0.25 / rates[i]) * k * stepLength * beatsPerSample;
+            const double before = syncedPhase - phaseInit + 1.0;
+            if (startPending || std::trunc(before) != std::trunc(before + increment))
             {
-                mTriggerBuffer[i] = 1.0f;
-                mCycleCount += 1.0f;
-                mCycleBuffer[i] = mCycleCount;
-                if (mCycleCount > 0.0f)
-                    mHeld = true;
+                triggers[i] = 1.0f;
+                cycleCount += 1.0f;
+                cycles[i] = cycleCount;
+                if (cycleCount > 0.0f)
+                    held = true;
             }
-            if (mHeld)
+            if (held)
             {
-                mSyncedPhase = Frac(phaseInit + 0.999999);
-                mTriggerBuffer[i] = 0.0f;
-                mCycleBuffer[i] = 0.0f;
+                syncedPhase = Frac(phaseInit + 0.999999);
+                triggers[i] = 0.0f;
+                cycles[i] = 0.0f;
             }
-            else if (mStartPending)
+            else if (startPending)
             {
-                mSyncedPhase = StartPhase(increment);
+                syncedPhase = StartPhase(increment);
             }
             else
             {
-                mSyncedPhase = Frac(mSyncedPhase + increment);
+                syncedPhase = Frac(syncedPhase + increment);
             }
-            mPhaseBuffer[i] = ClampPhase(mSyncedPhase);
+            phases[i] = ClampPhase(syncedPhase);
         }
-        else if (mSynced)
+        else if (synced)
         {
-            const double perQuarter = 0.25 / mRateBuffer[i] * k;
-            double a = (position - mReferencePosition) * perQuarter;
-            double b = (mPrevStepPosition - mReferencePosition) * perQuarter;
-            if (mSwingOn)
+            const double perQuarter = 0.25 / rates[i] * k;
+            double a = (position - referencePosition) * perQuarter;
+            double b = (prevStepPosition - referencePosition) * perQuarter;
+            if (swingOn)
             {
-                a = SwingWarp(a, mSwing);
-                b = SwingWarp(b, mSwing);
+                a = SwingWarp(a, swing);
+                b = SwingWarp(b, swing);
             }
             const double cycle = std::floor(a);
-            mCycleBuffer[i] = static_cast<float>(cycle);
+            cycles[i] = static_cast<float>(cycle);
             if (std::floor(b) != cycle)
             {
-                mTriggerBuffer[i] = 1.0f;
-                mSyncedPhase = Frac(phaseInit + a);
+                triggers[i] = 1.0f;
+                syncedPhase = Frac(phaseInit + a);
                 if (cycle > 0.0)
-                    mHeld = true;
+                    held = true;
             }
-            else if (mSppHardFollow && mMode == 2)
+            else if (sppHardFollow && mode == 2)
             {
-                mSyncedPhase = Frac(phaseInit + a);
+                syncedPhase = Frac(phaseInit + a);
             }
             else
             {
-                double increment = (0.25 / mRateBuffer[i]) * k * stepLength * mBeatsPerSample;
-                if (mSwingOn)
-                    increment /= SwingDivisor(static_cast<float>(cycle), mSwing);
-                mSyncedPhase = Frac(mSyncedPhase + increment);
+                double increment = (0.25 / rates[i]) * k * stepLength * beatsPerSample;
+                if (swingOn)
+                    increment /= SwingDivisor(static_cast<float>(cycle), swing);
+                syncedPhase = Frac(syncedPhase + increment);
             }
-            mPhaseBuffer[i] = ClampPhase(mSyncedPhase);
+            phases[i] = ClampPhase(syncedPhase);
         }
         else
         {
-            double increment = static_cast<double>(mLastRate) / mSampleRate * stepLength * k;
-            if (mSwingOn)
-                increment /= SwingDivisor(mCycleCount, mSwing);
-            const double before = mOneMinusPhaseInit + mFreePhase;
-            if (mStartPending || std::trunc(before) != std::trunc(before + increment))
+            double increment = static_cast<double>(lastRate) / sampleRate * stepLength * k;
+            if (swingOn)
+                increment /= SwingDivisor(cycleCount, swing);
+            const double before = oneMinusPhaseInit + freePhase;
+            if (startPending || std::trunc(before) != std::trunc(before + increment))
             {
-                mTriggerBuffer[i] = 1.0f;
-                mCycleCount += 1.0f;
-                if (mCycleCount > 0.0f)
-                    mHeld = true;
+                triggers[i] = 1.0f;
+                cycleCount += 1.0f;
+                if (cycleCount > 0.0f)
+                    held = true;
             }
-            if (mMode == 0 && mHeld)
+            if (mode == 0 && held)
             {
-                mFreePhase = Frac(phaseInit + 0.999999);
-                mTriggerBuffer[i] = 0.0f;
+                freePhase = Frac(phaseInit + 0.999999);
+                triggers[i] = 0.0f;
             }
-            else if (mStartPending)
+            else if (startPending)
             {
-                mFreePhase = StartPhase(increment);
+                freePhase = StartPhase(increment);
             }
             else
             {
-                mFreePhase = Frac(mFreePhase + 1.0 + increment);
+                freePhase = Frac(freePhase + 1.0 + increment);
             }
-            mCycleBuffer[i] = mCycleCount;
-            mLastRate = mRateBuffer[i];
-            mPhaseBuffer[i] = ClampPhase(mFreePhase);
+            cycles[i] = cycleCount;
+            lastRate = rates[i];
+            phases[i] = ClampPhase(freePhase);
         }
-        mStartPending = false;
-        mPrevStepPosition = position;
-        position += mBeatsPerSample;
+        startPending = false;
+        prevStepPosition = position;
+        position += beatsPerSample;
     }
+    mFreePhase = freePhase;
+    mSyncedPhase = syncedPhase;
+    mPrevStepPosition = prevStepPosition;
+    mCycleCount = cycleCount;
+    mLastRate = lastRate;
+    mHeld = held;
+    mStartPending = startPending;
 
     ProcessContext stepContext = block;
     stepContext.mBlockSize = steps;

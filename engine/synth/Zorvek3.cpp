@@ -4,9 +4,13 @@
 #include "engine/core/NoteValueTables.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <tuple>
+
+#include <emmintrin.h>
 
 namespace Processor
 {
@@ -330,13 +334,42 @@ void Zorvek3::DelaySub(float* samples, uint32_t count)
     const auto length = static_cast<uint32_t>(mSubDelayLine.size());
     if (mSubDelay == 0 || length <= mSubDelay)
         return;
+    float* line = mSubDelayLine.data();
+    uint32_t write = mSubDelayWrite;
+    uint32_t read = write >= mSubDelay ? write - mSubDelay : write + length - mSubDelay;
+    const uint32_t delay = mSubDelay;
+    constexpr uint32_t kLongestMove = 64;
+    if (count >= delay && delay <= kLongestMove)
+    {
+        // The block moves later by the delay in place, its first samples from the line, which then keeps the
+        // block's last ones: the same samples as one at a time (only the last `delay` written are ever read).
+        std::array<float, kLongestMove> held;
+        for (uint32_t k = 0; k < delay; ++k)
+        {
+            held[k] = line[read];
+            read = read + 1 == length ? 0 : read + 1;
+        }
+        const uint32_t end = (write + count) % length;
+        uint32_t keep = end >= delay ? end - delay : end + length - delay;
+        for (uint32_t k = count - delay; k < count; ++k)
+        {
+            line[keep] = samples[k];
+            keep = keep + 1 == length ? 0 : keep + 1;
+        }
+        std::copy_backward(samples, samples + (count - delay), samples + count);
+        std::copy(held.begin(), held.begin() + delay, samples);
+        mSubDelayWrite = end;
+        return;
+    }
+    // The read position trails the write position by the delay; both in locals, stepped without a division.
     for (uint32_t i = 0; i < count; ++i)
     {
-        mSubDelayLine[mSubDelayWrite] = samples[i];
-        const uint32_t read = (mSubDelayWrite + length - mSubDelay) % length;
-        samples[i] = mSubDelayLine[read];
-        mSubDelayWrite = mSubDelayWrite + 1 == length ? 0 : mSubDelayWrite + 1;
+        line[write] = samples[i];
+        samples[i] = line[read];
+        write = write + 1 == length ? 0 : write + 1;
+        read = read + 1 == length ? 0 : read + 1;
     }
+    mSubDelayWrite = write;
 }
 
 // ---- parameters per block
@@ -499,8 +532,10 @@ const dsp::ProcessContext& Zorvek3::WithReplayedKeys(const dsp::ProcessContext& 
 
 // ---- block processing
 
-void Zorvek3::Run(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs, uint32_t inputCount,
-                  float* const* outputs, uint32_t outputCount, uint32_t blockSize)
+namespace
+{
+dsp::ProcessContext Wired(const dsp::ProcessContext& context, float* const* inputs, uint32_t inputCount,
+                          float* const* outputs, uint32_t outputCount, uint32_t blockSize)
 {
     dsp::ProcessContext local = context;
     local.mInputs = inputs;
@@ -512,7 +547,74 @@ void Zorvek3::Run(dsp::Module& module, const dsp::ProcessContext& context, float
     local.mAuxOutputs = nullptr;
     local.mAuxOutputCount = 0;
     local.mBlockSize = blockSize;
-    dsp::RunModule(module, local);
+    return local;
+}
+} // namespace
+
+void Zorvek3::Run(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs, uint32_t inputCount,
+                  float* const* outputs, uint32_t outputCount, uint32_t blockSize)
+{
+    dsp::RunModule(module, Wired(context, inputs, inputCount, outputs, outputCount, blockSize));
+}
+
+bool Zorvek3::Prepare(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs,
+                      uint32_t inputCount, float* const* outputs, uint32_t outputCount, uint32_t blockSize)
+{
+    const dsp::ProcessContext local = Wired(context, inputs, inputCount, outputs, outputCount, blockSize);
+    return module.UpdateParameters(local) && module.CanRun(local);
+}
+
+void Zorvek3::Finish(dsp::Module& module)
+{
+    module.SetNeedsUpdate(false);
+    module.SetAllParametersDirty(false);
+}
+
+void Zorvek3::RenderAmplifier(const dsp::ProcessContext& context, uint32_t blockSize)
+{
+    VCAEnv303& envelope = AmpEnvelope();
+    OutputNoise& noise = Child<kNoise>();
+    VCA303& vca = Child<kVca>();
+    float* envelopeOut = mMid[kAmpEnvelope];
+    float* filtered = mMid[kFilteredVoice];
+    float* amplified = mMid[kAmpOut];
+    // The envelope takes its parameters at the block's start (its accent input is the last block's).
+    const bool noiseReady = Prepare(noise, context, nullptr, 0, &mMid[kNoiseOut], 1, blockSize);
+    const bool vcaReady = Prepare(vca, context, mVcaInputs.data(), 2, &amplified, 1, blockSize);
+    if (mAmpEnvelopeReady && noiseReady && vcaReady && blockSize <= envelope.GetCapacity() &&
+        blockSize <= noise.GetCapacity() && blockSize <= vca.GetCapacity())
+    {
+        VCAEnv303::Chain envelopeChain = envelope.BeginChain();
+        OutputNoise::Chain noiseChain = noise.BeginChain();
+        VCA303::Chain vcaChain = vca.BeginChain();
+        for (uint32_t i = 0; i < blockSize; ++i)
+        {
+            const float e = envelopeChain.Next(i);
+            envelopeOut[i] = e;
+            const float x = filtered[i] + noiseChain.Next();
+            filtered[i] = x;
+            amplified[i] = vcaChain.Next(x, e);
+        }
+        envelope.EndChain(envelopeChain);
+        noise.EndChain(noiseChain);
+        vca.EndChain(vcaChain);
+    }
+    else
+    {
+        if (mAmpEnvelopeReady)
+            envelope.Process(Wired(context, mVcaEnvInputs.data(), 2, &envelopeOut, 1, blockSize));
+        if (noiseReady)
+            noise.Process(Wired(context, nullptr, 0, &mMid[kNoiseOut], 1, blockSize));
+        Add(filtered, mMid[kNoiseOut], blockSize);
+        if (vcaReady)
+            vca.Process(Wired(context, mVcaInputs.data(), 2, &amplified, 1, blockSize));
+    }
+    if (mAmpEnvelopeReady)
+        Finish(envelope);
+    if (noiseReady)
+        Finish(noise);
+    if (vcaReady)
+        Finish(vca);
 }
 
 bool Zorvek3::IsRealtimeThread(std::thread::id thread) const
@@ -610,7 +712,7 @@ bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
     {
         VCAEnv303& ampEnvelope = AmpEnvelope();
         float* ampEnvelopeOut = mMid[kAmpEnvelope];
-        Run(ampEnvelope, context, mVcaEnvInputs.data(), 2, &ampEnvelopeOut, 1, b2);
+        mAmpEnvelopeReady = Prepare(ampEnvelope, context, mVcaEnvInputs.data(), 2, &ampEnvelopeOut, 1, b2);
 
         DelaySub(mFull[kOscSub], b4);
         Add(mFull[kOscMain], mFull[kOscSub], b4);
@@ -631,9 +733,7 @@ bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
         else if (!mStage2Active)
             std::copy(mFull[kFilterOut], mFull[kFilterOut] + b2, filtered);
 
-        Run(Child<kNoise>(), context, nullptr, 0, &mMid[kNoiseOut], 1, b2);
-        Add(filtered, mMid[kNoiseOut], b2);
-        Run(Child<kVca>(), context, mVcaInputs.data(), 2, &mMid[kAmpOut], 1, b2);
+        RenderAmplifier(context, b2);
 
         float* bus = mMid[kVoiceBus];
         std::copy(mMid[kAmpOut], mMid[kAmpOut] + b2, bus);
@@ -668,32 +768,74 @@ bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
     const uint32_t count = std::min(context.mBlockSize, b);
     const auto length = static_cast<uint32_t>(mAlignLines[0].size());
     float peak = 0.0f;
+    if (length == 0)
+    {
+        for (uint32_t c = 0; c < 2; ++c)
+        {
+            float* out = context.mOutputs != nullptr && c < context.mOutputCount ? context.mOutputs[c] : nullptr;
+            const float* effects = c == 0 ? mMid[kEffectsLeft] : mMid[kEffectsRight];
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const float y = effects[i] * gain[i];
+                // A diverged effect never reaches the host.
+                const float sample = std::isfinite(y) ? y : 0.0f;
+                peak = std::max(peak, std::fabs(sample));
+                if (out != nullptr)
+                    out[i] = sample;
+            }
+        }
+        mLastBlockPeak = peak;
+        RecordFeedback(context);
+        return true;
+    }
+    // The block goes into the alignment line, then out of it at the delay: the line holds twice the largest
+    // block, so no sample is read before the block's own writes that it should see. The products and their
+    // guard four at a time; the peak is the same maximum in any order (every magnitude is finite, not negative).
+    __m128 peaks = _mm_setzero_ps();
+    const auto guard = [&peak, &peaks](const float* effects, const float* gains, float* to, uint32_t n) {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        uint32_t i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 y = _mm_mul_ps(_mm_loadu_ps(effects + i), _mm_loadu_ps(gains + i));
+            const __m128 size = _mm_and_ps(y, magnitude);
+            // A diverged effect never reaches the host.
+            const __m128 finite = _mm_cmplt_ps(size, infinity);
+            _mm_storeu_ps(to + i, _mm_and_ps(finite, y));
+            peaks = _mm_max_ps(peaks, _mm_and_ps(finite, size));
+        }
+        for (; i < n; ++i)
+        {
+            const float y = effects[i] * gains[i];
+            const float sample = std::isfinite(y) ? y : 0.0f;
+            peak = std::max(peak, std::fabs(sample));
+            to[i] = sample;
+        }
+    };
+    const uint32_t write = mAlignWrite;
+    const uint32_t delay = mAlignDelay % length;
+    const uint32_t read = write >= delay ? write - delay : write + length - delay;
+    const uint32_t written = std::min(count, length - write);
+    const uint32_t readable = std::min(count, length - read);
     for (uint32_t c = 0; c < 2; ++c)
     {
         float* out = context.mOutputs != nullptr && c < context.mOutputCount ? context.mOutputs[c] : nullptr;
         const float* effects = c == 0 ? mMid[kEffectsLeft] : mMid[kEffectsRight];
         float* line = mAlignLines[c].data();
-        uint32_t write = mAlignWrite;
-        for (uint32_t i = 0; i < count; ++i)
+        guard(effects, gain, line + write, written);
+        guard(effects + written, gain + written, line, count - written);
+        if (out != nullptr)
         {
-            const float y = effects[i] * gain[i];
-            // A diverged effect never reaches the host.
-            const float sample = std::isfinite(y) ? y : 0.0f;
-            peak = std::max(peak, std::fabs(sample));
-            if (length == 0)
-            {
-                if (out != nullptr)
-                    out[i] = sample;
-                continue;
-            }
-            line[write] = sample;
-            if (out != nullptr)
-                out[i] = line[(write + length - mAlignDelay) % length];
-            write = write + 1 == length ? 0 : write + 1;
+            std::copy(line + read, line + read + readable, out);
+            std::copy(line, line + (count - readable), out + readable);
         }
-        if (c == 1)
-            mAlignWrite = write;
     }
+    mAlignWrite = write + count >= length ? write + count - length : write + count;
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, peaks);
+    for (const float lane : lanes)
+        peak = std::max(peak, lane);
     mLastBlockPeak = peak;
 
     RecordFeedback(context);

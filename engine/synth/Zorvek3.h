@@ -232,6 +232,14 @@ private:
     // Runs a module on a copy of the context with the given wiring.
     static void Run(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs, uint32_t inputCount,
                     float* const* outputs, uint32_t outputCount, uint32_t blockSize);
+    // Run in two halves, for modules whose samples are rendered by the caller: the parameters (false when the
+    // module would not run), then the block's end.
+    static bool Prepare(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs,
+                        uint32_t inputCount, float* const* outputs, uint32_t outputCount, uint32_t blockSize);
+    static void Finish(dsp::Module& module);
+    // The amplitude envelope, the output noise added to the filtered voice and the amplifier, in one loop so
+    // that their serial chains overlap; the same operations as each module's own block.
+    void RenderAmplifier(const dsp::ProcessContext& context, uint32_t blockSize);
 
     dsp::AlignedFloatVector mMidStorage;
     dsp::AlignedFloatVector mFullStorage;
@@ -280,6 +288,8 @@ private:
     bool mStage2Active = false;
     // No view showed the meter in the last block: it rested, its state cleared.
     bool mMeterResting = false;
+    // The amplitude envelope took its parameters this block (RenderAmplifier renders it).
+    bool mAmpEnvelopeReady = false;
 
     bool mSequenceLoadingPending = false;
     uint32_t mPendingTarget = 0;

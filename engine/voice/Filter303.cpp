@@ -771,6 +771,13 @@ void Filter303::SolveBlockDownsampling(const float* in, float* out, uint32_t blo
     mOutputStage->DownsampleProducing(out, mDownsampledOutput, outputCount, step);
 }
 
+ZORVEK_WIDE_KERNEL void Filter303::SolveBlockDownsamplingWide(const float* in, float* out, uint32_t blockSize,
+                                                              uint32_t count, bool interleaved, uint32_t outputCount)
+{
+    SolveStep<true> step {*this, in, out, blockSize, count, interleaved};
+    mOutputStage->DownsampleProducing(out, mDownsampledOutput, outputCount, step);
+}
+
 void Filter303::DownsampleNextOutput(dsp::Oversampler& stage, float* output) noexcept
 {
     mOutputStage = &stage;
@@ -838,7 +845,9 @@ bool Filter303::Process(const dsp::ProcessContext& context)
     {
         // The output past blockSize is zeroed in the same loop, ahead of the cascade's read.
         const uint32_t outputCount = context.mBlockSize / stageFactor;
-        if (dsp::cpu::UseFastArithmetic())
+        if (dsp::cpu::UseFastArithmetic() && mWide)
+            SolveBlockDownsamplingWide(in, out, blockSize, count, interleaved, outputCount);
+        else if (dsp::cpu::UseFastArithmetic())
             SolveBlockDownsampling<true>(in, out, blockSize, count, interleaved, outputCount);
         else
             SolveBlockDownsampling<false>(in, out, blockSize, count, interleaved, outputCount);

@@ -135,6 +135,10 @@ private:
     template <bool kFast>
     void SolveBlockDownsampling(const float* in, float* out, uint32_t blockSize, uint32_t count, bool interleaved,
                                 uint32_t outputCount);
+    // The same loop compiled for the wider instruction set (its cutoff groups and cascade in fewer
+    // instructions beside the solve's chain).
+    ZORVEK_WIDE_KERNEL void SolveBlockDownsamplingWide(const float* in, float* out, uint32_t blockSize, uint32_t count,
+                                                       bool interleaved, uint32_t outputCount);
     void ResetState();
 
     // rate constants

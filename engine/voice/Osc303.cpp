@@ -35,12 +35,6 @@ std::vector<ModuleParameter> MakeOwnParameters()
     return parameters;
 }
 
-float Frac(float x) noexcept
-{
-    const float f = x - std::floor(x);
-    return f < 1.0f ? f : 0.0f;
-}
-
 uint32_t FactorForRate(float rate) noexcept
 {
     if (rate < 88200.0f)
@@ -253,11 +247,9 @@ inline bool Osc303::ProcessBody(const dsp::ProcessContext& context)
     if (!mGenerating)
         return true;
 
+    SubOsc::WrapPhases(phase, 4.0f, 0.0f, mainPhase, n);
     for (uint32_t i = 0; i < n; ++i)
-    {
-        mainPhase[i] = Frac(4.0f * phase[i]);
         mainIncrement[i] = 4.0f * increment[i];
-    }
 
     // Sub-oscillator on the generator's phase, with the main increment.
     float* const levelModulation = context.mInputCount > 1 && context.mInputs != nullptr ? context.mInputs[1] : nullptr;
@@ -280,8 +272,10 @@ inline bool Osc303::ProcessBody(const dsp::ProcessContext& context)
         float* const oversampled = mOversampledBuffers[1];
         const float phase0 = phase[0];
         const float delta = increment[0];
+        const float invFactor = mInvFactor;
         for (uint32_t j = 0; j < m; ++j)
-            oversampledPhase[j] = Frac(4.0f * (phase0 + static_cast<float>(j + 1) * delta * mInvFactor));
+            oversampledPhase[j] = phase0 + static_cast<float>(j + 1) * delta * invFactor;
+        SubOsc::WrapPhases(oversampledPhase, 4.0f, 0.0f, oversampledPhase, m);
         float* const sawBInputs[1] = {oversampledPhase};
         float* const sawBOutputs[1] = {oversampled};
         dsp::RunModule(mSawB, MakeContext(context, sawBInputs, 1, sawBOutputs, 1, m));
@@ -299,17 +293,16 @@ inline bool Osc303::ProcessBody(const dsp::ProcessContext& context)
         }
     }
 
+    // The sawtooth through the latency line in place: the line always holds the current sawtooth.
     const int latency = static_cast<int>(mLatency);
-    for (uint32_t i = 0; i < n; ++i)
+    if (latency > 0)
+        mLatencyLine.DelayWhole(saw, saw, static_cast<int>(n), latency);
+    if (mainOut != nullptr)
     {
-        float value = saw[i];
-        if (latency > 0)
-        {
-            value = mLatencyLine.ReadWhole(latency);
-            mLatencyLine.Write(saw[i]);
-        }
-        if (mainOut != nullptr)
-            mainOut[i] = (square != nullptr ? square[i] : value) * mOutputGain;
+        const float* const source = square != nullptr ? square : saw;
+        const float gain = mOutputGain;
+        for (uint32_t i = 0; i < n; ++i)
+            mainOut[i] = source[i] * gain;
     }
     return true;
 }

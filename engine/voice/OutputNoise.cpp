@@ -77,20 +77,11 @@ bool OutputNoise::Process(const dsp::ProcessContext& context)
     if (blockSize == 0 || context.mOutputs == nullptr || context.mOutputCount == 0 || context.mOutputs[0] == nullptr)
         return true;
     float* out = context.mOutputs[0];
-    uint32_t s = mState;
-    // The filters in locals for the block: the output stores may alias the members.
-    Biquad lowPass = mLowPass;
-    Biquad highPass = mHighPass;
-    const float gain = mGain;
+    // The generator and the filters in locals for the block: the output stores may alias the members.
+    Chain chain = BeginChain();
     for (uint32_t i = 0; i < blockSize; ++i)
-    {
-        s = NextState(s);
-        const float u = 2.0f * (static_cast<float>(s) * 2.3283064e-10f) - 1.0f;
-        out[i] = highPass.Run(lowPass.Run(u)) * gain;
-    }
-    mState = s;
-    mLowPass = lowPass;
-    mHighPass = highPass;
+        out[i] = chain.Next();
+    EndChain(chain);
     for (uint32_t i = blockSize; i < context.mBlockSize; ++i)
         out[i] = 0.0f;
     return true;

@@ -48,6 +48,31 @@ public:
     bool UpdateParameters(const dsp::ProcessContext& context) override;
     bool Process(const dsp::ProcessContext& context) override;
 
+    // Process's per-sample chain with the generator and the filters in locals, for a caller that runs it beside
+    // other work: BeginChain after UpdateParameters, Next once per sample, EndChain after the last sample.
+    struct Chain
+    {
+        uint32_t s;
+        Biquad lowPass;
+        Biquad highPass;
+        float gain;
+
+        [[gnu::always_inline]] float Next()
+        {
+            s = NextState(s);
+            const float u = 2.0f * (static_cast<float>(s) * 2.3283064e-10f) - 1.0f;
+            return highPass.Run(lowPass.Run(u)) * gain;
+        }
+    };
+    Chain BeginChain() const { return {mState, mLowPass, mHighPass, mGain}; }
+    void EndChain(const Chain& chain)
+    {
+        mState = chain.s;
+        mLowPass = chain.lowPass;
+        mHighPass = chain.highPass;
+    }
+    uint32_t GetCapacity() const { return mCapacity; }
+
     uint32_t GetState() const { return mState; }
     float GetGain() const { return mGain; }
 

@@ -123,6 +123,25 @@ inline bool PolyBlepPhaseGenBase<Channels>::ProcessBody(const ProcessContext& co
     if (!mMaster && !mSlave && fmIn == nullptr)
     {
         const float delta = mDelta;
+        if (delta > 0.0f && delta < 1.0f && phase >= 0.0f && phase < 1.0f)
+        {
+            // Both below 1: the sum is below 2, so Frac takes 1 off at a wrap and nothing otherwise (the
+            // same values), and the phase's chain between wraps is the one sum.
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                float next = phase + delta;
+                if (next >= 1.0f) [[unlikely]]
+                    next -= 1.0f;
+                phase = next;
+                phaseOut[i] = phase;
+                incrementOut[i] = delta;
+                flagOut[i] = 0.0f;
+                toWrapOut[i] = kPolyBlepNoEvent;
+                sinceWrapOut[i] = kPolyBlepNoEvent;
+            }
+            mPhase = phase;
+            return true;
+        }
         for (uint32_t i = 0; i < n; ++i)
         {
             if (delta != 0.0f)

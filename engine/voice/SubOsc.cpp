@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace Processor
 {
 namespace
@@ -119,6 +121,30 @@ bool SubOsc::UpdateParameters(const dsp::ProcessContext& context)
     return true;
 }
 
+void SubOsc::WrapPhases(const float* phase, float multiplier, float offset, float* out, uint32_t count) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(phase + i), _mm_set1_ps(multiplier)), _mm_set1_ps(offset));
+        const __m128 size = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        // The floor by a truncating conversion while every lane is below 2^23 in size (not a number fails).
+        if (_mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(8388608.0f))) != 0xF)
+        {
+            for (uint32_t k = i; k < i + 4; ++k)
+                out[k] = Frac(phase[k] * multiplier + offset);
+            continue;
+        }
+        const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+        const __m128 floor = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, x), _mm_set1_ps(1.0f)));
+        // x - floor(x) is +0 for -0 too.
+        const __m128 f = _mm_add_ps(_mm_sub_ps(x, floor), _mm_setzero_ps());
+        _mm_storeu_ps(out + i, _mm_and_ps(_mm_cmplt_ps(f, _mm_set1_ps(1.0f)), f));
+    }
+    for (; i < count; ++i)
+        out[i] = Frac(phase[i] * multiplier + offset);
+}
+
 bool SubOsc::Process(const dsp::ProcessContext& context)
 {
     if (context.mOutputCount < 1 || context.mOutputs == nullptr || context.mOutputs[0] == nullptr)
@@ -138,11 +164,14 @@ bool SubOsc::Process(const dsp::ProcessContext& context)
     float* const multipliedIncrement = mBuffers[1];
     float* const wave = mBuffers[2];
     const float* const gain = mBuffers[3];
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        multipliedPhase[i] = Frac(phase[i] * mPhaseMultiplier + mPhaseOffset);
-        multipliedIncrement[i] = increment[i] * mPhaseMultiplier;
-    }
+    // The settings in locals: the buffers' stores may alias the members.
+    const float multiplier = mPhaseMultiplier;
+    WrapPhases(phase, multiplier, mPhaseOffset, multipliedPhase, n);
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(multipliedIncrement + i, _mm_mul_ps(_mm_loadu_ps(increment + i), _mm_set1_ps(multiplier)));
+    for (; i < n; ++i)
+        multipliedIncrement[i] = increment[i] * multiplier;
 
     float* const inputs[5] = {multipliedPhase, multipliedIncrement, const_cast<float*>(InputOrNull(context, 2)),
                               const_cast<float*>(InputOrNull(context, 3)), const_cast<float*>(InputOrNull(context, 4))};
@@ -152,8 +181,12 @@ bool SubOsc::Process(const dsp::ProcessContext& context)
     if (mWaveform == kSine)
     {
         dsp::RunModule(mSine, oscillatorContext);
-        for (uint32_t i = 0; i < n; ++i)
-            out[i] = mSineSign[i & 3u] * wave[i] * gain[i];
+        const __m128 sign = _mm_loadu_ps(mSineSign);
+        uint32_t k = 0;
+        for (; k + 4 <= n; k += 4)
+            _mm_storeu_ps(out + k, _mm_mul_ps(_mm_mul_ps(sign, _mm_loadu_ps(wave + k)), _mm_loadu_ps(gain + k)));
+        for (; k < n; ++k)
+            out[k] = mSineSign[k & 3u] * wave[k] * gain[k];
         return true;
     }
 

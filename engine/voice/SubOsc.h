@@ -45,6 +45,10 @@ public:
     bool UpdateParameters(const dsp::ProcessContext& context) override;
     bool Process(const dsp::ProcessContext& context) override;
 
+    // out[i] = the fraction of phase[i] x multiplier + offset above its floor (0 where that rounds to 1), four
+    // at a time where the values allow it: each the value of the one-at-a-time form.
+    static void WrapPhases(const float* phase, float multiplier, float offset, float* out, uint32_t count) noexcept;
+
     float GetPhaseOffset() const { return mPhaseOffset; }
     int32_t GetWaveform() const { return mWaveform; }
     float GetTargetGain() const { return mTargetGain; }

@@ -58,29 +58,11 @@ bool VCA303::Process(const dsp::ProcessContext& context)
                                 ? context.mInputs[kInEnvelope]
                                 : nullptr;
 
-    const float p = mP;
-    float s = mBlockerState;
+    // The blocker, then the gains, one sample at a time. An unconnected envelope closes the amplifier.
+    Chain chain = BeginChain();
     for (uint32_t i = 0; i < blockSize; ++i)
-    {
-        const float x = in != nullptr ? in[i] : 0.0f;
-        const float y = p * x + s;
-        s = -p * x + p * y;
-        out[i] = y;
-    }
-    mBlockerState = s;
-
-    const float gi = mInputGain;
-    for (uint32_t i = 0; i < blockSize; ++i)
-        out[i] *= gi;
-    if (!mEnvelopeDisabled)
-    {
-        // An unconnected envelope closes the amplifier.
-        for (uint32_t i = 0; i < blockSize; ++i)
-            out[i] *= envelope != nullptr ? envelope[i] : 0.0f;
-    }
-    const float go = mOutputGain;
-    for (uint32_t i = 0; i < blockSize; ++i)
-        out[i] *= go;
+        out[i] = chain.Next(in != nullptr ? in[i] : 0.0f, envelope != nullptr ? envelope[i] : 0.0f);
+    EndChain(chain);
     for (uint32_t i = blockSize; i < context.mBlockSize; ++i)
         out[i] = 0.0f;
     return true;

@@ -35,6 +35,30 @@ public:
     bool UpdateParameters(const dsp::ProcessContext& context) override;
     bool Process(const dsp::ProcessContext& context) override;
 
+    // Process's per-sample chain, for a caller that runs it beside other work: BeginChain after UpdateParameters,
+    // Next once per sample with the signal and the envelope, EndChain after the last sample.
+    struct Chain
+    {
+        float p;
+        float s;
+        float inputGain;
+        float outputGain;
+        bool envelopeOn;
+
+        [[gnu::always_inline]] float Next(float x, float envelope)
+        {
+            const float y = p * x + s;
+            s = -p * x + p * y;
+            float out = y * inputGain;
+            if (envelopeOn)
+                out *= envelope;
+            return out * outputGain;
+        }
+    };
+    Chain BeginChain() const { return {mP, mBlockerState, mInputGain, mOutputGain, !mEnvelopeDisabled}; }
+    void EndChain(const Chain& chain) { mBlockerState = chain.s; }
+    uint32_t GetCapacity() const { return mCapacity; }
+
     float GetInputGain() const { return mInputGain; }
     float GetOutputGain() const { return mOutputGain; }
     // The DC blocker's coefficient p.

@@ -12,9 +12,7 @@ namespace Processor
 {
 namespace
 {
-constexpr float kAttackNorm = 0.6988058f; // 1 - 2^-1.7312341: the attack curve's value at phase 1
-constexpr float kOutputScale = 0.2777036f;
-constexpr float kSilence = 1e-11f;
+constexpr float kAttackNorm = VCAEnv303::Chain::kAttackNorm;
 } // namespace
 
 VCAEnv303::VCAEnv303(std::string name) : dsp::UnitModule(std::move(name), 2, 1, kParameterCount)
@@ -131,139 +129,56 @@ bool VCAEnv303::UpdateParameters(const dsp::ProcessContext& context)
     return true;
 }
 
+VCAEnv303::Chain VCAEnv303::BeginChain() const
+{
+    Chain chain;
+    chain.attackIncrement = mAttackIncrement;
+    chain.decayIncrement = mDecayIncrement;
+    chain.releaseIncrement = mReleaseIncrement;
+    chain.accentAttackIncrement = mAccentAttackIncrement;
+    chain.accentDecayIncrement = mAccentDecayIncrement;
+    chain.accentOn = mAccentFlag ? 1.0f : 0.0f;
+    chain.a = mSmoothing;
+    chain.b1 = 1.0f - mSmoothing;
+    chain.smoothedAccent = mAccentBuffer[0];
+    chain.mainStage = mMainStage;
+    chain.mainPhase = mMainPhase;
+    chain.held = mHeld;
+    chain.main = mMain;
+    chain.accentStage = mAccentStage;
+    chain.accentPhase = mAccentPhase;
+    chain.peak = mPeak;
+    chain.accentValue = mAccentValue;
+    chain.filterState = mFilterState;
+    return chain;
+}
+
+void VCAEnv303::EndChain(const Chain& chain)
+{
+    mMainStage = chain.mainStage;
+    mMainPhase = chain.mainPhase;
+    mHeld = chain.held;
+    mMain = chain.main;
+    mAccentStage = chain.accentStage;
+    mAccentPhase = chain.accentPhase;
+    mPeak = chain.peak;
+    mAccentValue = chain.accentValue;
+    mFilterState = chain.filterState;
+    mFinished = mMainStage == kMainIdle && mAccentStage == kAccentIdle && chain.y == 0.0f;
+}
+
 bool VCAEnv303::Process(const dsp::ProcessContext& context)
 {
     const uint32_t blockSize = std::min(context.mBlockSize, mCapacity);
     if (blockSize == 0 || context.mOutputs == nullptr || context.mOutputCount == 0 || context.mOutputs[0] == nullptr)
         return true;
     float* out = context.mOutputs[0];
-    const float* smoothedAccent = mAccentBuffer[0];
-    const float accentOn = mAccentFlag ? 1.0f : 0.0f;
-    const float a = mSmoothing;
-    const float b1 = 1.0f - a;
-
-    // The envelopes' states in locals for the block: the output stores may alias the members, which kept
-    // them in memory on every sample's chain. The same operations in the same order.
-    const float attackIncrement = mAttackIncrement;
-    const float decayIncrement = mDecayIncrement;
-    const float releaseIncrement = mReleaseIncrement;
-    const float accentAttackIncrement = mAccentAttackIncrement;
-    const float accentDecayIncrement = mAccentDecayIncrement;
-    uint32_t mainStage = mMainStage;
-    float mainPhase = mMainPhase;
-    float held = mHeld;
-    float main = mMain;
-    uint32_t accentStage = mAccentStage;
-    float accentPhase = mAccentPhase;
-    float peak = mPeak;
-    float accentValue = mAccentValue;
-    float filterState = mFilterState;
-    float y = 0.0f;
+    Chain chain = BeginChain();
     for (uint32_t i = 0; i < blockSize; ++i)
-    {
-        // main envelope
-        float b = 0.0f;
-        switch (mainStage)
-        {
-        case kMainAttack:
-            if (attackIncrement >= 1.0f)
-            {
-                b = 1.0f;
-                mainStage = kMainDecay;
-                mainPhase = 0.0f;
-            }
-            else
-            {
-                b = (1.0f - dsp::FastPow2(-1.7312341f * mainPhase)) / kAttackNorm;
-                held = b;
-                mainPhase += attackIncrement;
-                if (mainPhase >= 1.0f)
-                {
-                    mainPhase = 0.0f;
-                    mainStage = kMainDecay;
-                }
-            }
-            break;
-        case kMainDecay:
-            b = 2.0696068f / (dsp::FastPow2(0.097080424f + 14.430059f * mainPhase) + 1.0f);
-            held = b;
-            mainPhase += decayIncrement;
-            if (mainPhase >= 1.0f)
-            {
-                mainPhase = 0.0f;
-                mainStage = kMainRelease;
-            }
-            break;
-        case kMainRelease:
-            b = (1.0f - (1.0f - dsp::FastPow2(-2.88539f * mainPhase)) / 0.86466473f) * held;
-            mainPhase += releaseIncrement;
-            if (mainPhase >= 1.0f)
-            {
-                mainPhase = 0.0f;
-                mainStage = kMainIdle;
-            }
-            break;
-        default: b = 0.0f; break;
-        }
-        main = b;
-
-        // accent envelope
-        float d = 0.0f;
-        switch (accentStage)
-        {
-        case kAccentAttackStage:
-            if (accentAttackIncrement >= 1.0f)
-            {
-                d = 1.0f;
-                peak = 1.0f;
-                accentStage = kAccentDecay;
-                accentPhase = 0.0f;
-            }
-            else
-            {
-                d = accentPhase;
-                peak = d;
-                accentPhase += accentAttackIncrement;
-                if (accentPhase >= 1.0f)
-                {
-                    accentPhase = 0.0f;
-                    accentStage = kAccentDecay;
-                }
-            }
-            break;
-        case kAccentDecay:
-            d = dsp::FastPow2(-22.950039f * accentPhase) * peak;
-            accentPhase += accentDecayIncrement;
-            if (accentPhase >= 1.0f)
-            {
-                accentPhase = 0.0f;
-                accentStage = kAccentIdle;
-            }
-            break;
-        default: d = 0.0f; break;
-        }
-        accentValue = d;
-
-        float e = kOutputScale * (d * smoothedAccent[i] * accentOn + b);
-        e = e > 0.0f ? (e < 1.0f ? e : 1.0f) : 0.0f;
-        y = a * e + filterState;
-        filterState = b1 * y;
-        if (std::fabs(y) < kSilence)
-            y = 0.0f;
-        out[i] = y;
-    }
-    mMainStage = mainStage;
-    mMainPhase = mainPhase;
-    mHeld = held;
-    mMain = main;
-    mAccentStage = accentStage;
-    mAccentPhase = accentPhase;
-    mPeak = peak;
-    mAccentValue = accentValue;
-    mFilterState = filterState;
+        out[i] = chain.Next(i);
+    EndChain(chain);
     for (uint32_t i = blockSize; i < context.mBlockSize; ++i)
         out[i] = 0.0f;
-    mFinished = mMainStage == kMainIdle && mAccentStage == kAccentIdle && y == 0.0f;
     return true;
 }
 } // namespace Processor

@@ -8,6 +8,7 @@
 // 1 "AccentAmt" modulation. Output 0: the envelope, 0..1.
 
 #include "engine/core/ChannelBuffers.h"
+#include "engine/core/FastMath.h"
 #include "engine/core/Smoother.h"
 #include "engine/core/UnitModule.h"
 
@@ -55,6 +56,42 @@ public:
     bool UpdateParameters(const dsp::ProcessContext& context) override;
     bool Process(const dsp::ProcessContext& context) override;
 
+    // Process's per-sample chain with the envelopes' states in locals, for a caller that runs it beside other
+    // work: BeginChain after UpdateParameters, Next once per sample in order, EndChain after the last sample.
+    // The output stores may alias the members, which would keep them in memory on every sample's chain.
+    struct Chain
+    {
+        static constexpr float kAttackNorm = 0.6988058f; // 1 - 2^-1.7312341: the attack curve's value at phase 1
+        static constexpr float kOutputScale = 0.2777036f;
+        static constexpr float kSilence = 1e-11f;
+
+        float attackIncrement;
+        float decayIncrement;
+        float releaseIncrement;
+        float accentAttackIncrement;
+        float accentDecayIncrement;
+        float accentOn;
+        float a;
+        float b1;
+        const float* smoothedAccent;
+        uint32_t mainStage;
+        float mainPhase;
+        float held;
+        float main;
+        uint32_t accentStage;
+        float accentPhase;
+        float peak;
+        float accentValue;
+        float filterState;
+        float y = 0.0f;
+
+        [[gnu::always_inline]] inline float Next(uint32_t i);
+    };
+    Chain BeginChain() const;
+    void EndChain(const Chain& chain);
+    // The samples a block may have.
+    uint32_t GetCapacity() const { return mCapacity; }
+
     // Stage counters and the finished flag read by the engine's voice-finished test: the flag is set
     // when both stages are idle and the last output sample was 0.
     uint32_t GetMainStage() const { return mMainStage; }
@@ -99,4 +136,98 @@ private:
     dsp::AlignedFloatVector mStorage;
     float* mAccentBuffer[1] = {nullptr};
 };
+
+inline float VCAEnv303::Chain::Next(uint32_t i)
+{
+    // main envelope
+    float b = 0.0f;
+    switch (mainStage)
+    {
+    case kMainAttack:
+        if (attackIncrement >= 1.0f)
+        {
+            b = 1.0f;
+            mainStage = kMainDecay;
+            mainPhase = 0.0f;
+        }
+        else
+        {
+            b = (1.0f - dsp::inregisters::FastPow2(-1.7312341f * mainPhase)) / kAttackNorm;
+            held = b;
+            mainPhase += attackIncrement;
+            if (mainPhase >= 1.0f)
+            {
+                mainPhase = 0.0f;
+                mainStage = kMainDecay;
+            }
+        }
+        break;
+    case kMainDecay:
+        b = 2.0696068f / (dsp::inregisters::FastPow2(0.097080424f + 14.430059f * mainPhase) + 1.0f);
+        held = b;
+        mainPhase += decayIncrement;
+        if (mainPhase >= 1.0f)
+        {
+            mainPhase = 0.0f;
+            mainStage = kMainRelease;
+        }
+        break;
+    case kMainRelease:
+        b = (1.0f - (1.0f - dsp::inregisters::FastPow2(-2.88539f * mainPhase)) / 0.86466473f) * held;
+        mainPhase += releaseIncrement;
+        if (mainPhase >= 1.0f)
+        {
+            mainPhase = 0.0f;
+            mainStage = kMainIdle;
+        }
+        break;
+    default: b = 0.0f; break;
+    }
+    main = b;
+
+    // accent envelope
+    float d = 0.0f;
+    switch (accentStage)
+    {
+    case kAccentAttackStage:
+        if (accentAttackIncrement >= 1.0f)
+        {
+            d = 1.0f;
+            peak = 1.0f;
+            accentStage = kAccentDecay;
+            accentPhase = 0.0f;
+        }
+        else
+        {
+            d = accentPhase;
+            peak = d;
+            accentPhase += accentAttackIncrement;
+            if (accentPhase >= 1.0f)
+            {
+                accentPhase = 0.0f;
+                accentStage = kAccentDecay;
+            }
+        }
+        break;
+    case kAccentDecay:
+        d = dsp::inregisters::FastPow2(-22.950039f * accentPhase) * peak;
+        accentPhase += accentDecayIncrement;
+        if (accentPhase >= 1.0f)
+        {
+            accentPhase = 0.0f;
+            accentStage = kAccentIdle;
+        }
+        break;
+    default: d = 0.0f; break;
+    }
+    accentValue = d;
+
+    float e = kOutputScale * (d * smoothedAccent[i] * accentOn + b);
+    e = e > 0.0f ? (e < 1.0f ? e : 1.0f) : 0.0f;
+    y = a * e + filterState;
+    filterState = b1 * y;
+    if (std::fabs(y) < kSilence)
+        y = 0.0f;
+    return y;
+}
 } // namespace Processor

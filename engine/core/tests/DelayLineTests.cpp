@@ -185,3 +185,29 @@ TEST(DelayLineTest, CopiesAndMovesKeepTheirOwnStorage)
     EXPECT_EQ(assigned.ReadWhole(1), 99.0f);
 }
 } // namespace
+
+// A block through the line is the samples one at a time (read, then write), while the line is still blank in
+// part and once it has been written through, over its end and in place.
+TEST(DelayLineTest, ABlockThroughTheLineIsItsSamplesOneAtATime)
+{
+    constexpr int kSize = 7;
+    for (const int written : {0, 3, kSize, 2 * kSize + 2})
+        for (const int delay : {0, 1, 4, kSize - 1, kSize, kSize + 3})
+        {
+            Line byBlock = Written(kSize, written);
+            Line bySample = Written(kSize, written);
+            std::vector<float> block(19);
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = 100.0f + static_cast<float>(i);
+            std::vector<float> expected(block.size());
+            for (size_t i = 0; i < block.size(); ++i)
+            {
+                expected[i] = bySample.ReadWhole(delay);
+                bySample.Write(block[i]);
+            }
+            byBlock.DelayWhole(block.data(), block.data(), static_cast<int>(block.size()), delay);
+            EXPECT_EQ(block, expected) << written << " written, delay " << delay;
+            for (int d = 1; d <= kSize; ++d)
+                EXPECT_EQ(byBlock.ReadWhole(d), bySample.ReadWhole(d)) << written << " written, delay " << delay;
+        }
+}

@@ -382,3 +382,34 @@ TEST(EngineInterface, ProcessNeverAllocatesFreesOrLocks)
     EXPECT_GT(energy, 0.0);
 }
 } // namespace
+
+// A note from silence with the oscillator's phase restarted sounds from its own sample within the block: the
+// output is the note started at the block's start, later by the note's offset, over many blocks' edges.
+TEST(EngineInterface, ANoteFromSilenceSoundsFromItsSampleOffset)
+{
+    const auto render = [](int32_t offset) {
+        auto player = Play();
+        if (!player)
+            return std::vector<float>();
+        player->Set("Osc303_PhaseRetrig", 1.0f);
+        player->Set("OutputNoise_NoiseGain", 0.0f); // -100 dB, seeded from the clock
+        player->EndChanges();
+        player->Render(4 * player->BlockSize());
+        const Processor::MIDIPacket note {0x90, 48, 100, 0, offset, 3};
+        player->Engine().PushMidiEvent(&note);
+        return player->Render(200 * player->BlockSize());
+    };
+    const std::vector<float> early = render(0);
+    ASSERT_FALSE(early.empty());
+    ASSERT_GT(testkit::Peak(early), 0.05f);
+    for (const int32_t offset : {1, 17, 43})
+    {
+        const std::vector<float> late = render(offset);
+        ASSERT_EQ(late.size(), early.size());
+        EXPECT_LT(testkit::Peak(late.data(), static_cast<size_t>(offset)), 1e-4f) << offset;
+        float largest = 0.0f;
+        for (size_t i = 0; i + offset < late.size(); ++i)
+            largest = std::max(largest, std::fabs(late[i + offset] - early[i]));
+        EXPECT_LT(largest, 1e-4f) << "offset " << offset;
+    }
+}

@@ -426,3 +426,51 @@ TEST(PolyBlepPostFilter, NineTapsUnityDcAndFourSampleDelay)
     h.Run(filter);
     EXPECT_EQ(h.mOutputs[0][3], 0.7f);
 }
+
+// The free-running phase is Frac(phase + increment) sample after sample, bit for bit, across blocks and wraps:
+// increments from tiny to most of a cycle a sample, starts just below a wrap, a quarter cycle that lands on the
+// wrap.
+TEST(PolyBlepPhaseGen, FreeRunningPhaseIsTheWrappedSumBitForBit)
+{
+    struct Case
+    {
+        float frequency;
+        float phase0;
+        float rate;
+    };
+    for (const Case c : {Case {441.0f, 0.25f, kRate}, Case {0.01f, 0.9999999f, kRate}, Case {20000.0f, 0.99f, kRate},
+                         Case {19999.0f, 0.5f, 22050.0f}, Case {11025.0f, 0.75f, kRate}, Case {3.0f, 0.0f, 176400.0f}})
+    {
+        PhaseGen generator;
+        PrepareGenerator(generator, c.frequency, c.phase0, kBlock, c.rate);
+        ModuleHarness h(0, 5, kBlock);
+        bool first = true;
+        float previous = 0.0f;
+        int wraps = 0;
+        for (int block = 0; block < 40; ++block)
+        {
+            h.Run(generator);
+            const float delta = h.mOutputs[1][0];
+            for (uint32_t i = 0; i < kBlock; ++i)
+            {
+                const float phase = h.mOutputs[0][i];
+                if (!first)
+                {
+                    const float x = previous + delta;
+                    const float f = x - std::floor(x);
+                    const float expected = f < 1.0f ? f : 0.0f;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(phase), std::bit_cast<uint32_t>(expected))
+                        << c.frequency << " Hz, block " << block << ", sample " << i;
+                    wraps += std::fabs(phase - previous) > 0.5f ? 1 : 0;
+                }
+                previous = phase;
+                first = false;
+            }
+        }
+        // The cases that run several cycles cross their wraps.
+        if (std::fabs(c.frequency) * 40.0f * kBlock / c.rate > 2.0f)
+        {
+            EXPECT_GT(wraps, 0) << c.frequency << " Hz";
+        }
+    }
+}

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 using testkit::ModuleHarness;
 using Processor::SubOsc;
@@ -204,4 +206,30 @@ TEST(SubOsc, BadValuesNeverReachTheOutput)
                     ASSERT_TRUE(testkit::AllFinite(out)) << index << " " << v << " " << plain;
                     ASSERT_LT(testkit::Peak(out), 4.0) << index << " " << v << " " << plain;
                 }
+}
+
+// The phases four at a time are the one-at-a-time values bit for bit: signed zeros, whole numbers, values
+// just below a whole number, negative and very large values, infinities and not-a-numbers.
+TEST(SubOsc, WrappedPhasesFourAtATimeAreTheOneAtATimeValues)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> phases = {0.0f,        -0.0f,        0.25f, 0.99999994f, 1.0f,       -0.5f,
+                                       -1.0f,       -0.99999994f, 3.0f,  0.4999999f,  8388607.5f, 8388608.0f,
+                                       -8388609.0f, 3e9f,         -3e9f, inf,         -inf,       nan,
+                                       1e-40f,      -1e-40f,      0.7f,  0.3f,        2.5f,       -2.5f};
+    for (const float multiplier : {1.0f, 0.5f, 4.0f, -1.0f})
+        for (const float offset : {0.0f, -0.0f, 0.5f})
+        {
+            std::vector<float> wrapped(phases.size());
+            SubOsc::WrapPhases(phases.data(), multiplier, offset, wrapped.data(), static_cast<uint32_t>(phases.size()));
+            for (size_t i = 0; i < phases.size(); ++i)
+            {
+                const float x = phases[i] * multiplier + offset;
+                const float f = x - std::floor(x);
+                const float expected = f < 1.0f ? f : 0.0f;
+                EXPECT_EQ(std::bit_cast<uint32_t>(wrapped[i]), std::bit_cast<uint32_t>(expected))
+                    << "phase " << phases[i] << " x " << multiplier << " + " << offset;
+            }
+        }
 }

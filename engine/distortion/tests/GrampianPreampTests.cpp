@@ -213,12 +213,20 @@ TEST(GrampianStages, OnePassEqualsTheStagesInTurn)
 }
 
 // The passes with the output stage in the loop equal the stages then the output stage's own Process,
-// bit for bit, with settled controls and while both controls glide; a count other than the stages' runs nothing.
+// bit for bit, with settled controls and while both controls glide, on either kernels; a count other than the
+// stages' runs nothing.
 TEST(GrampianStages, OnePassWithTheOutputStageEqualsTheStagesInTurn)
 {
-    for (int type = 0; type < 2; ++type)
+    struct WideKernelsBack
     {
-        SCOPED_TRACE(type);
+        ~WideKernelsBack() { dsp::cpu::AllowWideKernels(true); }
+    } back;
+    // Both preamp types on the wider kernels, then on the baseline ones.
+    for (int run = 0; run < 4; ++run)
+    {
+        const int type = run % 2;
+        dsp::cpu::AllowWideKernels(run < 2);
+        SCOPED_TRACE(run);
         dsp::GrampianStageA a[2];
         dsp::GrampianStageB b[2];
         dsp::GrampianStageC c[2];

@@ -733,8 +733,8 @@ ZORVEK_WIDE_KERNEL void RunThreeStagesACWide(GrampianStageA& a, GrampianStageC& 
 }
 
 ZORVEK_WIDE_KERNEL void RunThreeStagesACInterleavedWide(GrampianStageA& a, GrampianStageC& c,
-                                                        Processor::GermaniumOutputStage& stage, float* main,
-                                                        float* aux, float* stageOut, int32_t count)
+                                                        Processor::GermaniumOutputStage& stage, float* main, float* aux,
+                                                        float* stageOut, int32_t count)
 {
     RunThreeStagesACInterleaved(a, c, stage, main, aux, stageOut, count);
 }

@@ -9,7 +9,7 @@
 # results were in before the close), the stack holds the export's profile manager destroyed, or a heap fault in
 # Lua's collection, within the session's destruction, and no frame of the stack lies in BUNDLE. Exits 3 when the same heap fault of Ardour's export
 # stops the stage earlier, while Ardour ends an export's timespan and resets its graph (no frame in BUNDLE): the
-# stage is to be run once more. Exits 1 for any other crash, 2 when LOG holds no crash.
+# stage is to be run again. Exits 1 for any other crash, 2 when LOG holds no crash.
 set -euo pipefail
 log="$1" results="$2" bundle="$3"
 grep -q 'received signal SIG' "$log" || exit 2

@@ -283,11 +283,20 @@ void CompressorUpDown::ComputeGain(const ProcessContext& context)
             }
         }
 
-        for (uint32_t k = 0; k < n; ++k)
+        // The smoothers as locals over each loop: the buffers' stores could alias their states.
         {
-            meterSmoother.Step(p, level[k]);
-            level[k] = follower.Step(p, level[k]);
-            side[k] = sideSmoother.Step(p, side[k]);
+            SmootherFixed meter = meterSmoother;
+            SmootherAR envelope = follower;
+            SmootherFixed sideLevel = sideSmoother;
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                meter.Step(p, level[k]);
+                level[k] = envelope.Step(p, level[k]);
+                side[k] = sideLevel.Step(p, side[k]);
+            }
+            meterSmoother = meter;
+            follower = envelope;
+            sideSmoother = sideLevel;
         }
 
         for (uint32_t k = 0; k < n; ++k)
@@ -305,9 +314,13 @@ void CompressorUpDown::ComputeGain(const ProcessContext& context)
             gate[k] = FastGainToDb(std::sqrt(side[k]) + 1e-10f) < floorDb - 20.0f ? 0.0f : 1.0f;
         }
 
+        SmootherAR gateLocal = gateSmoother;
+        const float attack = gainSmoother.mAttack;
+        const float release = gainSmoother.mRelease;
+        float state = gainSmoother.mState[p];
         for (uint32_t k = 0; k < n; ++k)
         {
-            gate[k] = gateSmoother.Step(p, gate[k]);
+            gate[k] = gateLocal.Step(p, gate[k]);
             const float a = mAmountRamp[k] * 0.01f;
             const float slopeAbove = inverseAbove * a + (1.0f - a);
             const float sb = slopeBelow[k];
@@ -342,12 +355,12 @@ void CompressorUpDown::ComputeGain(const ProcessContext& context)
                 gainBelow = gainBelow * gate[k];
             const float target = gainBelow + gainAbove;
 
-            float& state = gainSmoother.mState[p];
-            const float coefficient = std::fabs(target) > std::fabs(state) ? gainSmoother.mAttack
-                                                                           : gainSmoother.mRelease;
+            const float coefficient = std::fabs(target) > std::fabs(state) ? attack : release;
             state += coefficient * (target - state);
             mGainDb[k] = state;
         }
+        gateSmoother = gateLocal;
+        gainSmoother.mState[p] = state;
 
         float* outP = out[p];
         for (uint32_t k = 0; k < n; ++k)

@@ -362,13 +362,16 @@ void CompressorUpDown::ComputeGain(const ProcessContext& context)
         gateSmoother = gateLocal;
         gainSmoother.mState[p] = state;
 
+        // Four at a time (n is a multiple of four): the same products as one at a time.
         float* outP = out[p];
-        for (uint32_t k = 0; k < n; ++k)
+        const __m128 inputGain = _mm_set1_ps(g);
+        for (uint32_t k = 0; k < n; k += 4)
         {
-            const float gainLinear = FastDbToGain(mGainDb[k]) * mOutputRamp[k] * g;
-            outP[k] = gainLinear;
+            const __m128 gain = FastDbToGain4(_mm_loadu_ps(mGainDb + k));
+            const __m128 gainLinear = _mm_mul_ps(_mm_mul_ps(gain, _mm_loadu_ps(mOutputRamp + k)), inputGain);
+            _mm_storeu_ps(outP + k, gainLinear);
             if (linkedPass)
-                out[1][k] = gainLinear;
+                _mm_storeu_ps(out[1] + k, gainLinear);
         }
     }
 

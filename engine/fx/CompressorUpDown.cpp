@@ -299,19 +299,36 @@ void CompressorUpDown::ComputeGain(const ProcessContext& context)
             sideSmoother = sideLevel;
         }
 
-        for (uint32_t k = 0; k < n; ++k)
+        // Four at a time, the same operations as one at a time: std::max(a, b) is _mm_max_ps(b, a), and
+        // the gate is 1 unless the side level is below the floor.
         {
-            const float a = mAmountRamp[k] * 0.01f * mBelowFactor;
-            const float s = inverseBelow * a + (1.0f - a);
-            slopeBelow[k] = s;
-            float l = level[k];
-            if (mRms)
-                l = std::sqrt(l);
-            l = FastGainToDb(l + 1e-10f);
-            const float floorDb = std::max(-100.0f, thresholdBelow + (mFloor[2] * s + mFloor[1]) * s + mFloor[0]);
-            floorLevel[k] = floorDb;
-            level[k] = std::max(l, floorDb);
-            gate[k] = FastGainToDb(std::sqrt(side[k]) + 1e-10f) < floorDb - 20.0f ? 0.0f : 1.0f;
+            const __m128 belowFactor = _mm_set1_ps(mBelowFactor);
+            const __m128 inverse = _mm_set1_ps(inverseBelow);
+            const __m128 threshold = _mm_set1_ps(thresholdBelow);
+            const __m128 floor0 = _mm_set1_ps(mFloor[0]);
+            const __m128 floor1 = _mm_set1_ps(mFloor[1]);
+            const __m128 floor2 = _mm_set1_ps(mFloor[2]);
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 tiny = _mm_set1_ps(1e-10f);
+            const bool rms = mRms;
+            for (uint32_t k = 0; k < n; k += 4)
+            {
+                const __m128 a = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(mAmountRamp + k), _mm_set1_ps(0.01f)), belowFactor);
+                const __m128 s = _mm_add_ps(_mm_mul_ps(inverse, a), _mm_sub_ps(one, a));
+                _mm_storeu_ps(slopeBelow + k, s);
+                __m128 l = _mm_loadu_ps(level + k);
+                if (rms)
+                    l = _mm_sqrt_ps(l);
+                l = FastGainToDb4(_mm_add_ps(l, tiny));
+                const __m128 curve = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(floor2, s), floor1), s);
+                const __m128 floorDb =
+                    _mm_max_ps(_mm_add_ps(_mm_add_ps(threshold, curve), floor0), _mm_set1_ps(-100.0f));
+                _mm_storeu_ps(floorLevel + k, floorDb);
+                _mm_storeu_ps(level + k, _mm_max_ps(floorDb, l));
+                const __m128 sideDb = FastGainToDb4(_mm_add_ps(_mm_sqrt_ps(_mm_loadu_ps(side + k)), tiny));
+                const __m128 open = _mm_cmpnlt_ps(sideDb, _mm_sub_ps(floorDb, _mm_set1_ps(20.0f)));
+                _mm_storeu_ps(gate + k, _mm_and_ps(open, one));
+            }
         }
 
         SmootherAR gateLocal = gateSmoother;

@@ -22,6 +22,23 @@ inline float FastGainToDb(float x) noexcept
     return log2x * 6.0206003f;
 }
 
+// FastGainToDb of four values at once, bit for bit (the bit pattern converted as unsigned, in two exact
+// halves and one rounding).
+inline __m128 FastGainToDb4(__m128 x) noexcept
+{
+    const __m128i bits = _mm_castps_si128(x);
+    const __m128 m = _mm_castsi128_ps(
+        _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F000000)));
+    const __m128 high = _mm_cvtepi32_ps(_mm_srli_epi32(bits, 16));
+    const __m128 low = _mm_cvtepi32_ps(_mm_and_si128(bits, _mm_set1_epi32(0xFFFF)));
+    const __m128 asFloat = _mm_add_ps(_mm_mul_ps(high, _mm_set1_ps(65536.0f)), low);
+    __m128 log2x = _mm_mul_ps(asFloat, _mm_set1_ps(1.1920929e-7f));
+    log2x = _mm_sub_ps(log2x, _mm_set1_ps(124.22552f));
+    log2x = _mm_sub_ps(log2x, _mm_mul_ps(_mm_set1_ps(1.4980303f), m));
+    log2x = _mm_sub_ps(log2x, _mm_div_ps(_mm_set1_ps(1.72588f), _mm_add_ps(_mm_set1_ps(0.35208872f), m)));
+    return _mm_mul_ps(log2x, _mm_set1_ps(6.0206003f));
+}
+
 // FastDbToGain of four values at once, bit for bit: the same operations lane by lane, the truncation
 // and the conversion to the bit pattern in their exact vector forms.
 inline __m128 FastDbToGain4(__m128 dB) noexcept

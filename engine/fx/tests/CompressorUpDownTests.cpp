@@ -127,6 +127,26 @@ TEST(CompressorUpDown, FastGainToDbTracksTwentyLog10)
     EXPECT_LT(worst, 1e-3);
 }
 
+TEST(CompressorUpDown, FourLevelsAtOnceAreTheOneAtATimeLevelsBitForBit)
+{
+    // Zero, subnormals, the smallest and largest normals, whole powers of two, infinity, and the bit
+    // patterns from 2^31 on (negative values and not-a-numbers with the sign set), which convert as unsigned.
+    std::vector<float> x = {0.0f, -0.0f, 1e-45f, 1e-40f, 1.17549435e-38f, 3.4028235e38f, 0.5f, 1.0f, 2.0f,
+                            1e-10f, HUGE_VALF, -HUGE_VALF, -1.0f, -1e-30f, std::nanf(""), -std::nanf("")};
+    for (float v = 1e-12f; v < 1e6f; v *= 1.0137f)
+        x.push_back(v);
+    while (x.size() % 4 != 0)
+        x.push_back(1.0f);
+    for (size_t i = 0; i < x.size(); i += 4)
+    {
+        alignas(16) float four[4];
+        _mm_store_ps(four, dsp::FastGainToDb4(_mm_loadu_ps(&x[i])));
+        for (size_t j = 0; j < 4; ++j)
+            ASSERT_EQ(std::bit_cast<uint32_t>(four[j]), std::bit_cast<uint32_t>(dsp::FastGainToDb(x[i + j])))
+                << x[i + j];
+    }
+}
+
 TEST(CompressorUpDown, FourGainsAtOnceAreTheOneAtATimeGainsBitForBit)
 {
     // The clamp at -126 octaves, whole and half octaves on both sides of 0, the edges of the truncation

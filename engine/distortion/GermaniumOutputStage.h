@@ -33,6 +33,19 @@ public:
     inline float Step(double x, double z, double* X);
     int32_t GetSampleCount() const { return mSamplesPerCall; }
 
+    // The step with the sums in use, in three parts that wait on each other (the first junction, the second,
+    // the update), so that a loop can interleave them with other stages' parts: while UsesSums, n steps are
+    // AdvanceCounter(n) and n times the three parts in turn.
+    struct FastStep
+    {
+        double x, z, u, w, d, b, A, C, B, F, Gv;
+    };
+    bool UsesSums() const { return mUseSums; }
+    void AdvanceCounter(int32_t n) { mUpdateCounter = (mUpdateCounter + n) & 3; }
+    [[gnu::always_inline]] inline void SolveFirst(double x, double z, const double* X, FastStep& f) const;
+    [[gnu::always_inline]] inline void SolveSecond(FastStep& f) const;
+    [[gnu::always_inline]] inline float Advance(const FastStep& f, double* X) const;
+
     void SetControlTarget(float target) { mControlTarget = target; }
     float GetControlValue() const { return mControl; }
 
@@ -70,11 +83,80 @@ private:
     bool mUseSums = false;
 };
 
+inline void GermaniumOutputStage::SolveFirst(double x, double z, const double* X, FastStep& f) const
+{
+    // Every G in the step multiplies a double; arguments of omega are rounded to float.
+    const double* G = mGd;
+    const double* J = mJ;
+    f.x = x;
+    f.z = z;
+    f.u = G[3] * X[9] + G[5] * X[8];
+    f.w = (X[6] - X[4]) * G[8];
+    f.d = ((X[5] - X[7]) * J[2] + f.w * J[3] + X[4] * J[1] + (X[6] * J[4] + X[3] * J[6])) * J[14];
+    f.b = (f.d * J[9] + X[3] * J[8] + (J[13] * X[2] + X[4] * J[10])) * J[18];
+    f.A = ((G[8] * f.d + f.w) * 0.4545454680919647 + f.u) * J[22] + f.b * J[23];
+    f.C = G[6] * X[1];
+    // Over X1..X9 in pairs, the states the last step formed last (X4, X9, X6) added last.
+    const auto sum = [X](const double* c) {
+        return ((((c[1] * X[1] + c[5] * X[5]) + (c[7] * X[7] + c[2] * X[2])) + (c[3] * X[3] + c[8] * X[8])) +
+                (c[4] * X[4] + c[9] * X[9])) +
+               c[6] * X[6];
+    };
+    f.B = sum(mBOf);
+    const double first = sum(mFirstOf);
+    const double E = dsp::FastWrightOmegaShort(static_cast<float>(first + (x * J[36] + J[35] + z * J[37])));
+    f.F = E * J[33] - 7.790000381646678e-6;
+    // The second junction's argument with F's constant folded in: the first junction's result times one
+    // product, added last (formed here, solved in SolveSecond).
+    f.Gv = ((z * J[31] + x * J[30]) + (f.B + mSecondConstant)) + E * mSecondOfE;
+}
+
+inline void GermaniumOutputStage::SolveSecond(FastStep& f) const
+{
+    f.Gv = dsp::FastWrightOmegaShort(static_cast<float>(f.Gv));
+}
+
+inline float GermaniumOutputStage::Advance(const FastStep& f, double* X) const
+{
+    const double* G = mGd;
+    const double* J = mJ;
+    const double x = f.x;
+    const double z = f.z;
+    X[7] = X[6];
+    const double W = 0.009087604470551014 * f.F;
+    const double Jc = f.Gv * J[28] - 0.000021829999241163023;
+    // The update with the terms that wait on Jc added last: from Jc to X6 a product and a sum per state on
+    // the way.
+    const double K = ((W * J[27] + f.A) + (z * J[26] + x * J[24])) + Jc * J[25];
+    X[2] = K;
+    const double r2 = (z * J[20] + (W * J[21] + f.b)) + J[19] * K;
+    X[3] = r2;
+    X[8] = r2 - 10000.0 * Jc;
+    X[1] = G[7] * f.F + f.C;
+    X[5] = X[4];
+    const double D2 = (z * J[16] + (W * mDOfW + f.d)) + r2 * mDOfR;
+    X[4] = D2;
+    const double Y = (X[11] - X[10]) * G[1];
+    const double o2 = ((Jc - 0.011741223745048046 * Jc) * 680.0 - 12.0) * G[10] + (X[10] - X[11] + Y) * G[2] * G[9];
+    X[10] = o2;
+    X[11] = G[1] * o2 + Y;
+    X[9] = G[4] * X[8] + f.u;
+    X[6] = ((f.w + mSixOfW * W) + mSixOfR * r2) + G[8] * D2;
+    return static_cast<float>(X[11]);
+}
+
 inline float GermaniumOutputStage::Step(double x, double z, double* X)
 {
     if (mUpdateCounter == 0)
         UpdateControl();
     mUpdateCounter = (mUpdateCounter + 1) & 3;
+    if (mUseSums)
+    {
+        FastStep f;
+        SolveFirst(x, z, X, f);
+        SolveSecond(f);
+        return Advance(f, X);
+    }
     // Every G in the step multiplies a double; arguments of omega are rounded to float.
     const double* G = mGd;
     const double* J = mJ;
@@ -86,65 +168,14 @@ inline float GermaniumOutputStage::Step(double x, double z, double* X)
     const double b = (d * J[9] + X[3] * J[8] + (J[13] * X[2] + X[4] * J[10])) * J[18];
     const double A = ((G[8] * d + w) * 0.4545454680919647 + u) * J[22] + b * J[23];
     const double C = G[6] * X[1];
-    double B;
-    double first;
-    if (mUseSums)
-    {
-        // Over X1..X9 in pairs, the states the last step formed last (X4, X9, X6) added last.
-        const auto sum = [X](const double* c) {
-            return ((((c[1] * X[1] + c[5] * X[5]) + (c[7] * X[7] + c[2] * X[2])) + (c[3] * X[3] + c[8] * X[8])) +
-                    (c[4] * X[4] + c[9] * X[9])) +
-                   c[6] * X[6];
-        };
-        B = sum(mBOf);
-        first = sum(mFirstOf);
-    }
-    else
-    {
-        B = (G[4] * (J[19] * A + b) + u) * 30.048076629638672;
-        first = B * J[38] + (J[19] * A + b) * J[34] + (C - w - G[8] * d) * 34.03675842285156;
-    }
-    double F;
-    double Gv;
-    if (mUseSums)
-    {
-        // The second junction's argument with F's constant folded in: the first junction's result times one
-        // product, added last.
-        auto omegaShort = [](double v) -> double { return dsp::FastWrightOmegaShort(static_cast<float>(v)); };
-        const double E = omegaShort(first + (x * J[36] + J[35] + z * J[37]));
-        F = E * J[33] - 7.790000381646678e-6;
-        Gv = omegaShort(((z * J[31] + x * J[30]) + (B + mSecondConstant)) + E * mSecondOfE);
-    }
-    else
-    {
-        const double E = omega(first + (x * J[36] + J[35] + z * J[37]));
-        F = E * J[33] - 7.790000381646678e-6;
-        Gv = omega(z * J[31] + x * J[30] + (F * J[32] + (B + J[29])));
-    }
+    const double B = (G[4] * (J[19] * A + b) + u) * 30.048076629638672;
+    const double first = B * J[38] + (J[19] * A + b) * J[34] + (C - w - G[8] * d) * 34.03675842285156;
+    const double E = omega(first + (x * J[36] + J[35] + z * J[37]));
+    const double F = E * J[33] - 7.790000381646678e-6;
+    const double Gv = omega(z * J[31] + x * J[30] + (F * J[32] + (B + J[29])));
     X[7] = X[6];
     const double W = 0.009087604470551014 * F;
     const double Jc = Gv * J[28] - 0.000021829999241163023;
-    if (mUseSums)
-    {
-        // The same update with the terms that wait on Jc added last: from Jc to X6 a product and a sum per
-        // state on the way.
-        const double K = ((W * J[27] + A) + (z * J[26] + x * J[24])) + Jc * J[25];
-        X[2] = K;
-        const double r2 = (z * J[20] + (W * J[21] + b)) + J[19] * K;
-        X[3] = r2;
-        X[8] = r2 - 10000.0 * Jc;
-        X[1] = G[7] * F + C;
-        X[5] = X[4];
-        const double D2 = (z * J[16] + (W * mDOfW + d)) + r2 * mDOfR;
-        X[4] = D2;
-        const double Y = (X[11] - X[10]) * G[1];
-        const double o2 = ((Jc - 0.011741223745048046 * Jc) * 680.0 - 12.0) * G[10] + (X[10] - X[11] + Y) * G[2] * G[9];
-        X[10] = o2;
-        X[11] = G[1] * o2 + Y;
-        X[9] = G[4] * X[8] + u;
-        X[6] = ((w + mSixOfW * W) + mSixOfR * r2) + G[8] * D2;
-        return static_cast<float>(X[11]);
-    }
     const double K = W * J[27] + A + Jc * J[25] + (z * J[26] + x * J[24]);
     X[2] = K;
     const double r2 = J[19] * K + z * J[20] + (W * J[21] + b);

@@ -227,62 +227,85 @@ void GrampianStageA::BeginBlock(bool fast)
     mNextZ = SumOverStates(mZ, mS);
 }
 
-inline float GrampianStageA::Step(float in)
+inline void GrampianStageA::SolveFirst(float in, FastStep& f) const
+{
+    // The junctions' arguments were formed by the last step; the input's and the constant terms are summed
+    // apart from them.
+    const double x = in;
+    f.x = x;
+    f.G = OmegaShort(mNextLin1 + (x * K[29] + K[30]));
+    f.H = f.G * K[28] - 7.969812941155396e-6;
+}
+
+inline void GrampianStageA::SolveSecond(FastStep& f) const
+{
+    const float I = OmegaShort((f.x * K[25] + mSecondConstant + mNextZ) - mSecondOfG * f.G);
+    f.s = I * K[24] - 0.0000885499975993298;
+}
+
+inline float GrampianStageA::Advance(const FastStep& f)
+{
+    const double x = f.x;
+    const double s = f.s;
+    const double H = f.H;
+    // The next states as sums over the states and the input, formed while the junctions are solved, then
+    // the junctions' shares; the next arguments likewise.
+    alignas(32) double part[kRows];
+    for (int r = 0; r < kRows; ++r)
+        part[r] = mOfInput[r] * x;
+    for (int k = 0; k < kLinearStates; ++k)
+    {
+        const double state = mS[k];
+        for (int r = 0; r < kRows; ++r)
+            part[r] += mOfState[k][r] * state;
+    }
+    const double lin1Part = SumOverStates(mLin1, part);
+    const double zPart = SumOverStates(mZ, part);
+    for (int r = 0; r < kLinearStates; ++r)
+        mS[r] = part[r] + mOfS[r] * s + mOfH[r] * H;
+    mNextLin1 = lin1Part + mLin1OfS * s + mLin1OfH * H;
+    mNextZ = zPart + mZOfS * s + mZOfH * H;
+    return Output(s);
+}
+
+inline float GrampianStageA::Output(double s)
 {
     double& Sj = mS[9];
     double& Sk = mS[10];
     double& Sl = mS[11];
-    if (mCounter == 0)
-        ApproachControl();
-    mCounter = (mCounter + 1) & 3;
-
-    const double x = in;
-    double s;
-    if (mUseSums)
-    {
-        // The junctions' arguments were formed by the last step; the input's and the constant terms are summed
-        // apart from them.
-        const float G = OmegaShort(mNextLin1 + (x * K[29] + K[30]));
-        const double H = G * K[28] - 7.969812941155396e-6;
-        const float I = OmegaShort((x * K[25] + mSecondConstant + mNextZ) - mSecondOfG * G);
-        s = I * K[24] - 0.0000885499975993298;
-        // The next states as sums over the states and the input, formed while the junctions are solved, then
-        // the junctions' shares; the next arguments likewise.
-        alignas(32) double part[kRows];
-        for (int r = 0; r < kRows; ++r)
-            part[r] = mOfInput[r] * x;
-        for (int k = 0; k < kLinearStates; ++k)
-        {
-            const double state = mS[k];
-            for (int r = 0; r < kRows; ++r)
-                part[r] += mOfState[k][r] * state;
-        }
-        const double lin1Part = SumOverStates(mLin1, part);
-        const double zPart = SumOverStates(mZ, part);
-        for (int r = 0; r < kLinearStates; ++r)
-            mS[r] = part[r] + mOfS[r] * s + mOfH[r] * H;
-        mNextLin1 = lin1Part + mLin1OfS * s + mLin1OfH * H;
-        mNextZ = zPart + mZOfS * s + mZOfH * H;
-    }
-    else
-    {
-        const NetworkTerms terms = Terms(mS);
-        double lin1;
-        double z;
-        Arguments(terms, lin1, z);
-        const float G = Omega(lin1 + x * K[29] + K[30]);
-        const double H = G * K[28] - 7.969812941155396e-6;
-        const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
-        s = I * K[24] - 0.0000885499975993298;
-        double next[kLinearStates];
-        Network(terms, x, s, H, next);
-        std::copy(next, next + kLinearStates, mS);
-    }
     const double g = (Sl - Sj) * K[1];
     Sk = (Sk - Sl + g) * mAd[1] * K[5] + 0.9887171387672424 * s * K[7] + K[6];
     Sj = Sk - 8.0;
     Sl = K[1] * Sj + g;
     return static_cast<float>(Sl);
+}
+
+inline float GrampianStageA::Step(float in)
+{
+    if (mCounter == 0)
+        ApproachControl();
+    mCounter = (mCounter + 1) & 3;
+
+    if (mUseSums)
+    {
+        FastStep f;
+        SolveFirst(in, f);
+        SolveSecond(f);
+        return Advance(f);
+    }
+    const double x = in;
+    const NetworkTerms terms = Terms(mS);
+    double lin1;
+    double z;
+    Arguments(terms, lin1, z);
+    const float G = Omega(lin1 + x * K[29] + K[30]);
+    const double H = G * K[28] - 7.969812941155396e-6;
+    const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
+    const double s = I * K[24] - 0.0000885499975993298;
+    double next[kLinearStates];
+    Network(terms, x, s, H, next);
+    std::copy(next, next + kLinearStates, mS);
+    return Output(s);
 }
 
 void GrampianStageA::Process(float* buffer, int32_t count)
@@ -471,45 +494,70 @@ void GrampianStageC::Reset()
     mUseSums = false;
 }
 
+inline void GrampianStageC::SolveFirst(float xa, float xb, FastStep& f) const
+{
+    f.e = (mCd[3] * U[5] + U[4]) * mCd[9];
+    f.a2 = mCd[12] * f.e + mCd[13] * U[5];
+    f.g = (mCd[4] * f.a2 + U[3]) * mCd[15];
+    f.l = (mCd[5] * f.g + U[2]) * mCd[18];
+    f.o = 1000.0f * xa + 1500.0f * xb;
+    // The junctions' state terms were formed by the last step. The input's and the constant terms are summed
+    // apart from them.
+    const float r = OmegaShort(mNextFirst + (mCd[25] * f.o + mCd[26]));
+    f.t = r * C[24] - 2.133735e-5f;
+}
+
+inline void GrampianStageC::SolveSecond(FastStep& f) const
+{
+    f.u = OmegaShort(((mCd[21] * f.o + 270.43268966674805) + (mNextM + mCd[23])) - 300480.7662963867 * f.t);
+}
+
+inline float GrampianStageC::Advance(const FastStep& f, float& H)
+{
+    const double e = f.e;
+    const double a2 = f.a2;
+    const double g = f.g;
+    const double l = f.l;
+    U[1] = (mCd[8] * f.t + U[1]) * mCd[7];
+    // The network's update is affine in H: its part without H is formed while the junctions are solved,
+    // and so are the next step's state terms but for H's share.
+    const double o2 = mCd[20] * f.o + l;
+    const double h2 = mCd[17] * o2 + g;
+    const double f2 = mCd[13] * h2 + a2;
+    const double e2 = f2 * mCd[10] + mCd[11] * f2 + e;
+    const double y = mCd[2] * f2 + mCd[1] * e2 + U[5];
+    const double u2 = (o2 - h2) * mCd[5];
+    const double u3 = (h2 - o2) * mCd[3];
+    const double u4 = (e2 - y) * mCd[3];
+    const double u5 = (y - e2) * mCd[1];
+    const double firstPart = ((mFirstOf[2] * u2 + mFirstOf[3] * u3) + (mFirstOf[4] * u4 + mFirstOf[5] * u5)) +
+                             mFirstOf[1] * U[1];
+    const double mPart = ((mMOf[2] * u2 + mMOf[3] * u3) + (mMOf[4] * u4 + mMOf[5] * u5)) + mMOf[1] * U[1];
+    H = f.u * C[22] - 8.685259e-6f;
+    const double h = H;
+    U[2] = u2 + mOfH[2] * h;
+    U[3] = u3 + mOfH[3] * h;
+    U[4] = u4 + mOfH[4] * h;
+    U[5] = u5 + mOfH[5] * h;
+    mNextFirst = firstPart + mFirstOfH * h;
+    mNextM = mPart + mMOfH * h;
+    return static_cast<float>(y + mOfH[0] * h);
+}
+
 inline float GrampianStageC::Step(float xa, float xb, float& H)
 {
+    if (mUseSums)
+    {
+        FastStep f;
+        SolveFirst(xa, xb, f);
+        SolveSecond(f);
+        return Advance(f, H);
+    }
     const double e = (mCd[3] * U[5] + U[4]) * mCd[9];
     const double a2 = mCd[12] * e + mCd[13] * U[5];
     const double g = (mCd[4] * a2 + U[3]) * mCd[15];
     const double l = (mCd[5] * g + U[2]) * mCd[18];
     const float o = 1000.0f * xa + 1500.0f * xb;
-    if (mUseSums)
-    {
-        // The junctions' state terms were formed by the last step. The input's and the constant terms are
-        // summed apart from them.
-        const float r = OmegaShort(mNextFirst + (mCd[25] * o + mCd[26]));
-        const float t = r * C[24] - 2.133735e-5f;
-        const float u = OmegaShort(((mCd[21] * o + 270.43268966674805) + (mNextM + mCd[23])) - 300480.7662963867 * t);
-        U[1] = (mCd[8] * t + U[1]) * mCd[7];
-        // The network's update is affine in H: its part without H is formed while the junctions are solved,
-        // and so are the next step's state terms but for H's share.
-        const double o2 = mCd[20] * o + l;
-        const double h2 = mCd[17] * o2 + g;
-        const double f2 = mCd[13] * h2 + a2;
-        const double e2 = f2 * mCd[10] + mCd[11] * f2 + e;
-        const double y = mCd[2] * f2 + mCd[1] * e2 + U[5];
-        const double u2 = (o2 - h2) * mCd[5];
-        const double u3 = (h2 - o2) * mCd[3];
-        const double u4 = (e2 - y) * mCd[3];
-        const double u5 = (y - e2) * mCd[1];
-        const double firstPart = ((mFirstOf[2] * u2 + mFirstOf[3] * u3) + (mFirstOf[4] * u4 + mFirstOf[5] * u5)) +
-                                 mFirstOf[1] * U[1];
-        const double mPart = ((mMOf[2] * u2 + mMOf[3] * u3) + (mMOf[4] * u4 + mMOf[5] * u5)) + mMOf[1] * U[1];
-        H = u * C[22] - 8.685259e-6f;
-        const double h = H;
-        U[2] = u2 + mOfH[2] * h;
-        U[3] = u3 + mOfH[3] * h;
-        U[4] = u4 + mOfH[4] * h;
-        U[5] = u5 + mOfH[5] * h;
-        mNextFirst = firstPart + mFirstOfH * h;
-        mNextM = mPart + mMOfH * h;
-        return static_cast<float>(y + mOfH[0] * h);
-    }
     const double m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
     const double first = 22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m;
     const float r = Omega(first + mCd[25] * o + mCd[26]);
@@ -624,16 +672,71 @@ template <bool kInputOnMain, typename InputStage>
     stageOut[count - 1] = stage.Step(behind, 0.0, X);
     stage.StoreStates(X);
 }
-} // namespace
 
-namespace
+// The same loop with the three stages' sums in use: each sample's three steps in their parts side by side
+// (the three first junctions, then the second ones, then the updates), so that the three chains wait on
+// each other's work no longer than on their own. Each stage takes the same steps in its own order.
+[[gnu::always_inline]] inline void RunThreeStagesACInterleaved(GrampianStageA& a, GrampianStageC& c,
+                                                               Processor::GermaniumOutputStage& stage, float* main,
+                                                               float* aux, float* stageOut, int32_t count)
 {
-// The same loop compiled for the wider instruction set (the same operations).
+    double X[Processor::GermaniumOutputStage::kStateCount];
+    stage.LoadStates(X);
+    // The first sample has no output stage step and the last no input stage step: those take the plain steps,
+    // the samples between the parts.
+    float ahead = a.Step(main[0]);
+    float H;
+    float behind = c.Step(ahead, aux[0], H);
+    ahead = a.Step(main[1]);
+    main[0] = behind;
+    aux[0] = H;
+    a.AdvanceCounter(count - 2);
+    stage.AdvanceCounter(count);
+    for (int32_t j = 1; j + 1 < count; ++j)
+    {
+        GrampianStageA::FastStep fa;
+        GrampianStageC::FastStep fc;
+        Processor::GermaniumOutputStage::FastStep fo;
+        a.SolveFirst(main[j + 1], fa);
+        c.SolveFirst(ahead, aux[j], fc);
+        stage.SolveFirst(behind, 0.0, X, fo);
+        a.SolveSecond(fa);
+        c.SolveSecond(fc);
+        stage.SolveSecond(fo);
+        ahead = a.Advance(fa);
+        const float y = c.Advance(fc, H);
+        stageOut[j - 1] = stage.Advance(fo, X);
+        main[j] = y;
+        aux[j] = H;
+        behind = y;
+    }
+    const int32_t last = count - 1;
+    const float y = c.Step(ahead, aux[last], H);
+    main[last] = y;
+    aux[last] = H;
+    Processor::GermaniumOutputStage::FastStep fo;
+    stage.SolveFirst(behind, 0.0, X, fo);
+    stage.SolveSecond(fo);
+    stageOut[last - 1] = stage.Advance(fo, X);
+    stage.SolveFirst(y, 0.0, X, fo);
+    stage.SolveSecond(fo);
+    stageOut[last] = stage.Advance(fo, X);
+    stage.StoreStates(X);
+}
+
+// The same loops compiled for the wider instruction set (the same operations).
 ZORVEK_WIDE_KERNEL void RunThreeStagesACWide(GrampianStageA& a, GrampianStageC& c,
                                              Processor::GermaniumOutputStage& stage, float* main, float* aux,
                                              float* stageOut, int32_t count)
 {
     RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
+}
+
+ZORVEK_WIDE_KERNEL void RunThreeStagesACInterleavedWide(GrampianStageA& a, GrampianStageC& c,
+                                                        Processor::GermaniumOutputStage& stage, float* main,
+                                                        float* aux, float* stageOut, int32_t count)
+{
+    RunThreeStagesACInterleaved(a, c, stage, main, aux, stageOut, count);
 }
 } // namespace
 
@@ -644,7 +747,15 @@ bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::Germ
         return false;
     a.BeginBlock(cpu::UseFastArithmetic());
     c.BeginBlock(cpu::UseFastArithmetic());
-    if (cpu::UseWideKernels())
+    stage.BeginBlock(cpu::UseFastArithmetic());
+    if (count >= 3 && a.UsesSums() && c.UsesSums() && stage.UsesSums())
+    {
+        if (cpu::UseWideKernels())
+            RunThreeStagesACInterleavedWide(a, c, stage, main, aux, stageOut, count);
+        else
+            RunThreeStagesACInterleaved(a, c, stage, main, aux, stageOut, count);
+    }
+    else if (cpu::UseWideKernels())
         RunThreeStagesACWide(a, c, stage, main, aux, stageOut, count);
     else
         RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);

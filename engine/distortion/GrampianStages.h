@@ -40,7 +40,24 @@ public:
     // as single sums over the states (the same linear network, other roundings).
     void BeginBlock(bool fast);
 
+    // The step with the sums in use, in three parts that wait on each other (the first junction, the second,
+    // the update), so that a loop can interleave them with other stages' parts: while UsesSums, n steps are
+    // AdvanceCounter(n) and n times the three parts in turn.
+    struct FastStep
+    {
+        double x;
+        float G;
+        double H, s;
+    };
+    bool UsesSums() const { return mUseSums; }
+    void AdvanceCounter(int32_t n) { mCounter = (mCounter + n) & 3; }
+    [[gnu::always_inline]] inline void SolveFirst(float in, FastStep& f) const;
+    [[gnu::always_inline]] inline void SolveSecond(FastStep& f) const;
+    [[gnu::always_inline]] inline float Advance(const FastStep& f);
+
 private:
+    // The step's last part, on the junctions' s: the output coupling.
+    [[gnu::always_inline]] inline float Output(double s);
     void UpdateCoefficients();
     void ApproachControl();
     // The linear network from the states to the first junction's argument (less its input and constant terms)
@@ -136,6 +153,17 @@ public:
     // the states, and each step forms the next step's from its update's parts (the same linear network, other
     // roundings).
     void BeginBlock(bool fast);
+
+    // The step with the sums in use in three parts, as stage A's.
+    struct FastStep
+    {
+        double e, a2, g, l;
+        float o, t, u;
+    };
+    bool UsesSums() const { return mUseSums; }
+    [[gnu::always_inline]] inline void SolveFirst(float xa, float xb, FastStep& f) const;
+    [[gnu::always_inline]] inline void SolveSecond(FastStep& f) const;
+    [[gnu::always_inline]] inline float Advance(const FastStep& f, float& auxOut);
 
 private:
     // The linear network from the states to the first junction's state terms and to m.

@@ -213,12 +213,20 @@ TEST(GrampianStages, OnePassEqualsTheStagesInTurn)
 }
 
 // The passes with the output stage in the loop equal the stages then the output stage's own Process,
-// bit for bit, while both controls glide; a count other than the stages' runs nothing.
+// bit for bit, with settled controls and while both controls glide, on either kernels; a count other than the
+// stages' runs nothing.
 TEST(GrampianStages, OnePassWithTheOutputStageEqualsTheStagesInTurn)
 {
-    for (int type = 0; type < 2; ++type)
+    struct WideKernelsBack
     {
-        SCOPED_TRACE(type);
+        ~WideKernelsBack() { dsp::cpu::AllowWideKernels(true); }
+    } back;
+    // Both preamp types on the wider kernels, then on the baseline ones.
+    for (int run = 0; run < 4; ++run)
+    {
+        const int type = run % 2;
+        dsp::cpu::AllowWideKernels(run < 2);
+        SCOPED_TRACE(run);
         dsp::GrampianStageA a[2];
         dsp::GrampianStageB b[2];
         dsp::GrampianStageC c[2];
@@ -284,6 +292,11 @@ TEST(GrampianStages, OnePassWithTheOutputStageEqualsTheStagesInTurn)
             // Every other block in place on the main output, as the owner does without an output.
             const bool inPlace = block % 2 == 1;
             ASSERT_TRUE(fused(count, inPlace ? main[1].data() : out[1].data()));
+            // Settled controls before the change take the stages' parts side by side, gliding ones the steps.
+            if (type == 0)
+            {
+                ASSERT_EQ(stage[1].UsesSums() && a[1].UsesSums(), block > 0 && block < 10) << block;
+            }
             if (inPlace)
             {
                 ASSERT_EQ(main[1], out[0]) << block;

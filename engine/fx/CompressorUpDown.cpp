@@ -283,31 +283,61 @@ void CompressorUpDown::ComputeGain(const ProcessContext& context)
             }
         }
 
-        for (uint32_t k = 0; k < n; ++k)
+        // The smoothers as locals over each loop: the buffers' stores could alias their states.
         {
-            meterSmoother.Step(p, level[k]);
-            level[k] = follower.Step(p, level[k]);
-            side[k] = sideSmoother.Step(p, side[k]);
+            SmootherFixed meter = meterSmoother;
+            SmootherAR envelope = follower;
+            SmootherFixed sideLevel = sideSmoother;
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                meter.Step(p, level[k]);
+                level[k] = envelope.Step(p, level[k]);
+                side[k] = sideLevel.Step(p, side[k]);
+            }
+            meterSmoother = meter;
+            follower = envelope;
+            sideSmoother = sideLevel;
         }
 
-        for (uint32_t k = 0; k < n; ++k)
+        // Four at a time, the same operations as one at a time: std::max(a, b) is _mm_max_ps(b, a), and
+        // the gate is 1 unless the side level is below the floor.
         {
-            const float a = mAmountRamp[k] * 0.01f * mBelowFactor;
-            const float s = inverseBelow * a + (1.0f - a);
-            slopeBelow[k] = s;
-            float l = level[k];
-            if (mRms)
-                l = std::sqrt(l);
-            l = FastGainToDb(l + 1e-10f);
-            const float floorDb = std::max(-100.0f, thresholdBelow + (mFloor[2] * s + mFloor[1]) * s + mFloor[0]);
-            floorLevel[k] = floorDb;
-            level[k] = std::max(l, floorDb);
-            gate[k] = FastGainToDb(std::sqrt(side[k]) + 1e-10f) < floorDb - 20.0f ? 0.0f : 1.0f;
+            const __m128 belowFactor = _mm_set1_ps(mBelowFactor);
+            const __m128 inverse = _mm_set1_ps(inverseBelow);
+            const __m128 threshold = _mm_set1_ps(thresholdBelow);
+            const __m128 floor0 = _mm_set1_ps(mFloor[0]);
+            const __m128 floor1 = _mm_set1_ps(mFloor[1]);
+            const __m128 floor2 = _mm_set1_ps(mFloor[2]);
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 tiny = _mm_set1_ps(1e-10f);
+            const bool rms = mRms;
+            for (uint32_t k = 0; k < n; k += 4)
+            {
+                const __m128 a = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(mAmountRamp + k), _mm_set1_ps(0.01f)), belowFactor);
+                const __m128 s = _mm_add_ps(_mm_mul_ps(inverse, a), _mm_sub_ps(one, a));
+                _mm_storeu_ps(slopeBelow + k, s);
+                __m128 l = _mm_loadu_ps(level + k);
+                if (rms)
+                    l = _mm_sqrt_ps(l);
+                l = FastGainToDb4(_mm_add_ps(l, tiny));
+                const __m128 curve = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(floor2, s), floor1), s);
+                const __m128 floorDb =
+                    _mm_max_ps(_mm_add_ps(_mm_add_ps(threshold, curve), floor0), _mm_set1_ps(-100.0f));
+                _mm_storeu_ps(floorLevel + k, floorDb);
+                _mm_storeu_ps(level + k, _mm_max_ps(floorDb, l));
+                const __m128 sideDb = FastGainToDb4(_mm_add_ps(_mm_sqrt_ps(_mm_loadu_ps(side + k)), tiny));
+                const __m128 open = _mm_cmpnlt_ps(sideDb, _mm_sub_ps(floorDb, _mm_set1_ps(20.0f)));
+                _mm_storeu_ps(gate + k, _mm_and_ps(open, one));
+            }
         }
 
+        SmootherAR gateLocal = gateSmoother;
+        const float attack = gainSmoother.mAttack;
+        const float release = gainSmoother.mRelease;
+        float state = gainSmoother.mState[p];
         for (uint32_t k = 0; k < n; ++k)
         {
-            gate[k] = gateSmoother.Step(p, gate[k]);
+            gate[k] = gateLocal.Step(p, gate[k]);
             const float a = mAmountRamp[k] * 0.01f;
             const float slopeAbove = inverseAbove * a + (1.0f - a);
             const float sb = slopeBelow[k];
@@ -342,20 +372,23 @@ void CompressorUpDown::ComputeGain(const ProcessContext& context)
                 gainBelow = gainBelow * gate[k];
             const float target = gainBelow + gainAbove;
 
-            float& state = gainSmoother.mState[p];
-            const float coefficient = std::fabs(target) > std::fabs(state) ? gainSmoother.mAttack
-                                                                           : gainSmoother.mRelease;
+            const float coefficient = std::fabs(target) > std::fabs(state) ? attack : release;
             state += coefficient * (target - state);
             mGainDb[k] = state;
         }
+        gateSmoother = gateLocal;
+        gainSmoother.mState[p] = state;
 
+        // Four at a time (n is a multiple of four): the same products as one at a time.
         float* outP = out[p];
-        for (uint32_t k = 0; k < n; ++k)
+        const __m128 inputGain = _mm_set1_ps(g);
+        for (uint32_t k = 0; k < n; k += 4)
         {
-            const float gainLinear = FastDbToGain(mGainDb[k]) * mOutputRamp[k] * g;
-            outP[k] = gainLinear;
+            const __m128 gain = FastDbToGain4(_mm_loadu_ps(mGainDb + k));
+            const __m128 gainLinear = _mm_mul_ps(_mm_mul_ps(gain, _mm_loadu_ps(mOutputRamp + k)), inputGain);
+            _mm_storeu_ps(outP + k, gainLinear);
             if (linkedPass)
-                out[1][k] = gainLinear;
+                _mm_storeu_ps(out[1] + k, gainLinear);
         }
     }
 

@@ -202,6 +202,10 @@ bool EnvFollower::Process(const ProcessContext& context)
     double* ring = mRing.mData;
     if (mRmsMode)
         mRing.mWritten = std::max(mRing.mWritten, size);
+    // The running states in locals for the block (the ring's and the output's stores could alias them).
+    double windowSum = mWindowSum;
+    int32_t writeIndex = mRing.mWriteIndex;
+    float envelope = mEnvelope;
     for (uint32_t i = 0; i < n; ++i)
     {
         const float x = mStereo ? (std::fabs(mScaledRight[i]) + std::fabs(mScaledLeft[i])) * 0.5f
@@ -210,16 +214,16 @@ bool EnvFollower::Process(const ProcessContext& context)
         if (mRmsMode)
         {
             const double term = static_cast<double>(x) * static_cast<double>(x) * mInvWindowLength;
-            int32_t read = mRing.mWriteIndex - mWindowLength;
+            int32_t read = writeIndex - mWindowLength;
             if (read < 0)
                 read += size;
-            mWindowSum = mWindowSum - ring[read] + term;
-            if (!(mWindowSum >= 1e-10))
-                mWindowSum = 0.0;
-            ring[mRing.mWriteIndex] = term;
-            if (++mRing.mWriteIndex >= size)
-                mRing.mWriteIndex = 0;
-            level = static_cast<float>(std::sqrt(mWindowSum));
+            windowSum = windowSum - ring[read] + term;
+            if (!(windowSum >= 1e-10))
+                windowSum = 0.0;
+            ring[writeIndex] = term;
+            if (++writeIndex >= size)
+                writeIndex = 0;
+            level = static_cast<float>(std::sqrt(windowSum));
             level = !mGate || level > mThresholdLinear ? level * mFixedLinearGain : 0.0f;
         }
         else
@@ -229,12 +233,15 @@ bool EnvFollower::Process(const ProcessContext& context)
                 level = 0.0f;
         }
 
-        const float c = level >= mEnvelope ? mAttackCoefficient : mReleaseCoefficient;
-        mEnvelope += (level - mEnvelope) * c;
-        if (!(mEnvelope >= 1e-6f))
-            mEnvelope = 0.0f;
-        destination[i] = mEnvelope;
+        const float c = level >= envelope ? mAttackCoefficient : mReleaseCoefficient;
+        envelope += (level - envelope) * c;
+        if (!(envelope >= 1e-6f))
+            envelope = 0.0f;
+        destination[i] = envelope;
     }
+    mWindowSum = windowSum;
+    mRing.mWriteIndex = writeIndex;
+    mEnvelope = envelope;
 
     const bool clip = mParameters[kConfClipOutput].GetNormalized() > 0.5f;
     const bool feedbacks = mParameters[kEnableFeedbacks].GetNormalized() > 0.5f;

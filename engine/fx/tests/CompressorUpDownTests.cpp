@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -124,6 +125,52 @@ TEST(CompressorUpDown, FastGainToDbTracksTwentyLog10)
         worst = std::max(worst, std::fabs(dsp::FastGainToDb(x) - 20.0 * std::log10(static_cast<double>(x))));
     }
     EXPECT_LT(worst, 1e-3);
+}
+
+TEST(CompressorUpDown, FourLevelsAtOnceAreTheOneAtATimeLevelsBitForBit)
+{
+    // Zero, subnormals, the smallest and largest normals, whole powers of two, infinity, and the bit
+    // patterns from 2^31 on (negative values and not-a-numbers with the sign set), which convert as unsigned.
+    std::vector<float> x = {0.0f, -0.0f, 1e-45f, 1e-40f, 1.17549435e-38f, 3.4028235e38f, 0.5f, 1.0f, 2.0f,
+                            1e-10f, HUGE_VALF, -HUGE_VALF, -1.0f, -1e-30f, std::nanf(""), -std::nanf("")};
+    for (float v = 1e-12f; v < 1e6f; v *= 1.0137f)
+        x.push_back(v);
+    while (x.size() % 4 != 0)
+        x.push_back(1.0f);
+    for (size_t i = 0; i < x.size(); i += 4)
+    {
+        alignas(16) float four[4];
+        _mm_store_ps(four, dsp::FastGainToDb4(_mm_loadu_ps(&x[i])));
+        for (size_t j = 0; j < 4; ++j)
+            ASSERT_EQ(std::bit_cast<uint32_t>(four[j]), std::bit_cast<uint32_t>(dsp::FastGainToDb(x[i + j])))
+                << x[i + j];
+    }
+}
+
+TEST(CompressorUpDown, FourGainsAtOnceAreTheOneAtATimeGainsBitForBit)
+{
+    // The clamp at -126 octaves, whole and half octaves on both sides of 0, the edges of the truncation
+    // (2^23) and of the bit pattern (2^31, 2^32), past the top, signed zeros, infinities, not-a-number.
+    std::vector<float> dB = {0.0f, -0.0f, 1e-30f, -1e-30f, -758.6f, -758.7f, -759.0f, -1e4f, 3.0103f, -3.0103f,
+                             6.0206f, -6.0206f, 12.0412f, 5e7f, 5.05e7f, 1e9f, 1e30f, 190.0f, 192.0f, 193.0f,
+                             766.0f, 770.0f, 771.0f, 780.0f, HUGE_VALF, -HUGE_VALF, std::nanf("")};
+    for (float d = -800.0f; d < 800.0f; d += 0.0137f)
+        dB.push_back(d);
+    while (dB.size() % 4 != 0)
+        dB.push_back(0.0f);
+    for (size_t i = 0; i < dB.size(); i += 4)
+    {
+        alignas(16) float four[4];
+        _mm_store_ps(four, dsp::FastDbToGain4(_mm_loadu_ps(&dB[i])));
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const float one = dsp::FastDbToGain(dB[i + j]);
+            if (std::isnan(one))
+                EXPECT_TRUE(std::isnan(four[j])) << dB[i + j] << " dB";
+            else
+                ASSERT_EQ(std::bit_cast<uint32_t>(four[j]), std::bit_cast<uint32_t>(one)) << dB[i + j] << " dB";
+        }
+    }
 }
 
 TEST(CompressorUpDown, DownwardCurveAboveTheUpperThreshold)

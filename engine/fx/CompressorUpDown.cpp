@@ -321,8 +321,8 @@ void CompressorUpDown::ComputeGain(const ProcessContext& context)
                     l = _mm_sqrt_ps(l);
                 l = FastGainToDb4(_mm_add_ps(l, tiny));
                 const __m128 curve = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(floor2, s), floor1), s);
-                const __m128 floorDb =
-                    _mm_max_ps(_mm_add_ps(_mm_add_ps(threshold, curve), floor0), _mm_set1_ps(-100.0f));
+                const __m128 floorDb = _mm_max_ps(_mm_add_ps(_mm_add_ps(threshold, curve), floor0),
+                                                  _mm_set1_ps(-100.0f));
                 _mm_storeu_ps(floorLevel + k, floorDb);
                 _mm_storeu_ps(level + k, _mm_max_ps(floorDb, l));
                 const __m128 sideDb = FastGainToDb4(_mm_add_ps(_mm_sqrt_ps(_mm_loadu_ps(side + k)), tiny));

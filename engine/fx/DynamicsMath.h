@@ -61,8 +61,8 @@ inline __m128 FastDbToGain4(__m128 dB) noexcept
     // To unsigned 32 bits: from 2^31 on, convert v - 2^31 and set the top bit.
     const __m128 top = _mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f));
     const __m128 lowered = _mm_sub_ps(v, _mm_and_ps(top, _mm_set1_ps(2147483648.0f)));
-    const __m128i bits = _mm_xor_si128(_mm_cvttps_epi32(lowered), _mm_and_si128(_mm_castps_si128(top),
-                                                                               _mm_set1_epi32(INT32_MIN)));
+    const __m128i bits = _mm_xor_si128(_mm_cvttps_epi32(lowered),
+                                       _mm_and_si128(_mm_castps_si128(top), _mm_set1_epi32(INT32_MIN)));
     // Not below 2^32: not-a-number stays itself, the rest is infinity.
     const __m128 finite = _mm_cmplt_ps(v, _mm_set1_ps(4294967296.0f));
     const __m128 nan = _mm_cmpunord_ps(v, v);

@@ -131,8 +131,9 @@ TEST(CompressorUpDown, FourLevelsAtOnceAreTheOneAtATimeLevelsBitForBit)
 {
     // Zero, subnormals, the smallest and largest normals, whole powers of two, infinity, and the bit
     // patterns from 2^31 on (negative values and not-a-numbers with the sign set), which convert as unsigned.
-    std::vector<float> x = {0.0f, -0.0f, 1e-45f, 1e-40f, 1.17549435e-38f, 3.4028235e38f, 0.5f, 1.0f, 2.0f,
-                            1e-10f, HUGE_VALF, -HUGE_VALF, -1.0f, -1e-30f, std::nanf(""), -std::nanf("")};
+    std::vector<float> x = {0.0f,  -0.0f,   1e-45f,        1e-40f,        1.17549435e-38f, 3.4028235e38f,
+                            0.5f,  1.0f,    2.0f,          1e-10f,        HUGE_VALF,       -HUGE_VALF,
+                            -1.0f, -1e-30f, std::nanf(""), -std::nanf("")};
     for (float v = 1e-12f; v < 1e6f; v *= 1.0137f)
         x.push_back(v);
     while (x.size() % 4 != 0)
@@ -151,9 +152,10 @@ TEST(CompressorUpDown, FourGainsAtOnceAreTheOneAtATimeGainsBitForBit)
 {
     // The clamp at -126 octaves, whole and half octaves on both sides of 0, the edges of the truncation
     // (2^23) and of the bit pattern (2^31, 2^32), past the top, signed zeros, infinities, not-a-number.
-    std::vector<float> dB = {0.0f, -0.0f, 1e-30f, -1e-30f, -758.6f, -758.7f, -759.0f, -1e4f, 3.0103f, -3.0103f,
-                             6.0206f, -6.0206f, 12.0412f, 5e7f, 5.05e7f, 1e9f, 1e30f, 190.0f, 192.0f, 193.0f,
-                             766.0f, 770.0f, 771.0f, 780.0f, HUGE_VALF, -HUGE_VALF, std::nanf("")};
+    std::vector<float> dB = {0.0f,    -0.0f,   1e-30f,   -1e-30f,   -758.6f,    -758.7f,      -759.0f,
+                             -1e4f,   3.0103f, -3.0103f, 6.0206f,   -6.0206f,   12.0412f,     5e7f,
+                             5.05e7f, 1e9f,    1e30f,    190.0f,    192.0f,     193.0f,       766.0f,
+                             770.0f,  771.0f,  780.0f,   HUGE_VALF, -HUGE_VALF, std::nanf("")};
     for (float d = -800.0f; d < 800.0f; d += 0.0137f)
         dB.push_back(d);
     while (dB.size() % 4 != 0)

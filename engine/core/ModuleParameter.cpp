@@ -30,24 +30,16 @@ ModuleParameter::ModuleParameter(std::string name, uint32_t type, float minimum,
 {
 }
 
-float ModuleParameter::GetNormalized()
+void ModuleParameter::RefreshNormalized()
 {
-    if (mState == kStateNormalizedStale)
-    {
-        mNormalized = PlainToNormalized(mPlain);
-        mState = kStateCurrent;
-    }
-    return mNormalized;
+    mNormalized = PlainToNormalized(mPlain);
+    mState = kStateCurrent;
 }
 
-float ModuleParameter::GetPlain()
+void ModuleParameter::RefreshPlain()
 {
-    if (mState == kStatePlainStale)
-    {
-        mPlain = NormalizedToPlain(mNormalized);
-        mState = kStateCurrent;
-    }
-    return mPlain;
+    mPlain = NormalizedToPlain(mNormalized);
+    mState = kStateCurrent;
 }
 
 float ModuleParameter::NormalizedToPlain(float x) const

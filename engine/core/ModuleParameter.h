@@ -48,8 +48,18 @@ public:
     const std::string& GetName() const { return mName; }
 
     // Both convert when stale, then cache (state 0).
-    float GetNormalized();
-    float GetPlain();
+    float GetNormalized()
+    {
+        if (mState == kStateNormalizedStale) [[unlikely]]
+            RefreshNormalized();
+        return mNormalized;
+    }
+    float GetPlain()
+    {
+        if (mState == kStatePlainStale) [[unlikely]]
+            RefreshPlain();
+        return mPlain;
+    }
 
     // Stores a value and marks the other one stale. Dirty flags are the owner's business.
     void StoreNormalized(float x)
@@ -100,6 +110,10 @@ public:
     float mNormalized = 0.0f;
     float mPlain = 0.0f;
     int32_t mState = kStateCurrent;
+
+private:
+    void RefreshNormalized();
+    void RefreshPlain();
 };
 
 // 0..1 with NaN as 0.

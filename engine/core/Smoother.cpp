@@ -170,16 +170,6 @@ void SmootherLPF::SetTarget(float x)
     }
 }
 
-float SmootherLPF::Next()
-{
-    const double d = (mTarget - mCurrent) * mB;
-    if (std::fabs(d) >= mThreshold)
-        mCurrent += d;
-    else
-        mCurrent = mTarget;
-    return static_cast<float>(mCurrent);
-}
-
 void SmootherLPF::ProcessDecayBlock(float* out, uint32_t count)
 {
     const double target = mTarget;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace dsp
@@ -105,7 +106,16 @@ public:
     {
     }
 
-    float Next() override;
+    // Inline: the envelopes step it once a sample.
+    float Next() override
+    {
+        const double d = (mTarget - mCurrent) * mB;
+        if (std::fabs(d) >= mThreshold)
+            mCurrent += d;
+        else
+            mCurrent = mTarget;
+        return static_cast<float>(mCurrent);
+    }
     void SetTarget(float x) override;
     void UpdateCoefficients() override;
     void ProcessBlock(float* out, uint32_t count);

@@ -132,10 +132,13 @@ void SmootherInterp::ProcessBlock(float* out, uint32_t count)
         return;
     if (mCurrent != mTarget && RampRunning())
     {
+        // A signed step count converts four at a time (the same values for any block below 2^31).
         const float start = mCurrent;
-        for (uint32_t k = 1; k <= count; ++k)
-            out[k - 1] = start + static_cast<float>(k) * mIncrement;
-        mCounter += static_cast<int32_t>(count);
+        const float increment = mIncrement;
+        const auto steps = static_cast<int32_t>(count);
+        for (int32_t k = 1; k <= steps; ++k)
+            out[k - 1] = start + static_cast<float>(k) * increment;
+        mCounter += steps;
     }
     else
     {

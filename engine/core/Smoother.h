@@ -130,6 +130,7 @@ public:
         SetSamplesPerStep(samplesPerStep);
         UpdateCoefficients();
     }
+    double GetTime() const { return mTime; }
     double GetPole() const { return mA; }
     double GetThreshold() const { return mThreshold; }
 

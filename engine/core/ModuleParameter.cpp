@@ -99,14 +99,6 @@ void ModuleParameter::NormalizedToPlainBlock(float* out, const float* in, uint32
     }
 }
 
-float ModuleParameter::GetModulatedPlain(const ProcessContext& context, uint32_t inputIndex)
-{
-    const float* modulation = context.ActiveInput(inputIndex);
-    if (modulation == nullptr)
-        return GetPlain();
-    return NormalizedToPlain(ClampNormalized(GetNormalized() + modulation[0]));
-}
-
 void ModuleParameter::GetModulatedPlainBlock(const ProcessContext& context, uint32_t inputIndex, float* out)
 {
     const uint32_t count = context.mBlockSize & ~3u;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basictools/PotardMapper.h"
+#include "engine/core/ProcessContext.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +9,11 @@
 
 namespace dsp
 {
-struct ProcessContext;
+// 0..1 with NaN as 0.
+inline float ClampNormalized(float x) noexcept
+{
+    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+}
 
 // One parameter slot of a module: a normalised value (0..1, what host and GUI send) and a plain value
 // (the unit the DSP code uses), converted lazily in either direction.
@@ -82,7 +87,13 @@ public:
 
     // Plain value with the modulation of input `inputIndex` added in the normalised domain
     // (clamped to 0..1) when that input is connected and active; otherwise GetPlain().
-    float GetModulatedPlain(const ProcessContext& context, uint32_t inputIndex);
+    float GetModulatedPlain(const ProcessContext& context, uint32_t inputIndex)
+    {
+        const float* modulation = context.ActiveInput(inputIndex);
+        if (modulation == nullptr)
+            return GetPlain();
+        return NormalizedToPlain(ClampNormalized(GetNormalized() + modulation[0]));
+    }
     // The same per sample over the context's block size into out (16-byte aligned).
     void GetModulatedPlainBlock(const ProcessContext& context, uint32_t inputIndex, float* out);
 
@@ -115,12 +126,6 @@ private:
     void RefreshNormalized();
     void RefreshPlain();
 };
-
-// 0..1 with NaN as 0.
-inline float ClampNormalized(float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
 
 // True when the two values differ (an unordered comparison counts as equal).
 inline bool ValuesDiffer(float a, float b) noexcept

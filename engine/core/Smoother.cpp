@@ -173,6 +173,11 @@ void SmootherLPF::SetTarget(float x)
     }
 }
 
+float SmootherLPF::Next()
+{
+    return StepTowards(mTarget);
+}
+
 void SmootherLPF::ProcessDecayBlock(float* out, uint32_t count)
 {
     const double target = mTarget;
@@ -237,12 +242,7 @@ float SmootherInterpLPF::Next()
     {
         mRampValue = mTarget;
     }
-    const double d = (mRampValue - mCurrent) * mB;
-    if (std::fabs(d) >= mThreshold)
-        mCurrent += d;
-    else
-        mCurrent = mRampValue;
-    return static_cast<float>(mCurrent);
+    return StepTowards(mRampValue);
 }
 
 void SmootherInterpLPF::Jump(float x)

@@ -106,16 +106,7 @@ public:
     {
     }
 
-    // Inline: the envelopes step it once a sample.
-    float Next() override
-    {
-        const double d = (mTarget - mCurrent) * mB;
-        if (std::fabs(d) >= mThreshold)
-            mCurrent += d;
-        else
-            mCurrent = mTarget;
-        return static_cast<float>(mCurrent);
-    }
+    float Next() override;
     void SetTarget(float x) override;
     void UpdateCoefficients() override;
     void ProcessBlock(float* out, uint32_t count);
@@ -135,6 +126,16 @@ public:
     double GetThreshold() const { return mThreshold; }
 
 protected:
+    // One step of the low-pass towards x, snapping to it within the threshold.
+    float StepTowards(double x)
+    {
+        const double d = (x - mCurrent) * mB;
+        if (std::fabs(d) >= mThreshold)
+            mCurrent += d;
+        else
+            mCurrent = x;
+        return static_cast<float>(mCurrent);
+    }
     static double ThresholdFor(double target);
     // Closed form towards the target from the current value; updates the current value.
     void ProcessDecayBlock(float* out, uint32_t count);

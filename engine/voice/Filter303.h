@@ -106,6 +106,10 @@ private:
     void ComputeCutoffCoefficients(uint32_t count);
     // The cutoff sets of samples i .. i + 3 (i a multiple of four).
     [[gnu::always_inline]] inline void ComputeCutoffGroup(uint32_t i);
+    // The group's work in four stages, each reading what the ones before it stored; run in turn before each
+    // sample of the group ahead, so that no stage's chain stalls the solve for long.
+    static constexpr uint32_t kCutoffStages = 4;
+    [[gnu::always_inline]] inline void ComputeCutoffStage(uint32_t stage, uint32_t i);
     // While the ramp stays flat, computes the cutoff set once for the whole buffer (or keeps the one computed
     // for the same value) and returns true; false when the ramp moves and the sets are still to be computed.
     bool UpdateCutoffCoefficients(uint32_t count);
@@ -190,6 +194,8 @@ private:
     uint32_t mCapacity = 0;
     dsp::AlignedFloatVector mStorage;
     float* mLanes[kLaneCount] = {};
+    // What the first cutoff stage passes on besides the lanes: the transistors' conductance and term.
+    alignas(16) float mCutoffCarry[2][4] = {};
 
     dsp::Oversampler mOversampler {4};
     // The downsampled output asked for the next Process, and whether the last one wrote it.

@@ -1,5 +1,6 @@
 #include "engine/voice/Filter303.h"
 
+#include "engine/voice/FilterEnv303.h"
 #include "engine/voice/ParameterRange.h"
 
 #include "engine/core/Filter303Constants.h"
@@ -521,7 +522,11 @@ template <bool kFast>
 float Filter303::SolveSample(float x, uint32_t i)
 {
     if constexpr (kFast)
+    {
+        if (mBeside != nullptr)
+            mBeside->StepBeside();
         return mWide ? SolvePairedSampleWide(x, i) : SolvePairedSample(x, i);
+    }
     const float vE = mLanes[kLaneVE][i];
     const double gD = mLanes[kLaneGD][i];
 
@@ -837,6 +842,12 @@ bool Filter303::FinishDownsampledOutput() noexcept
 
 bool Filter303::Process(const dsp::ProcessContext& context)
 {
+    // The request lasts this Process; what it leaves is finished by its owner.
+    struct EndBeside
+    {
+        FilterEnv303*& mBeside;
+        ~EndBeside() { mBeside = nullptr; }
+    } endBeside {mBeside};
     if (context.mOutputs == nullptr || context.mOutputCount == 0 || context.mOutputs[0] == nullptr)
         return true;
     float* out = context.mOutputs[0];

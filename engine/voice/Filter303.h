@@ -19,6 +19,8 @@
 
 namespace Processor
 {
+class FilterEnv303;
+
 class Filter303 : public dsp::UnitModule
 {
 public:
@@ -50,6 +52,9 @@ public:
     void DownsampleNextOutput(dsp::Oversampler& stage, float* output) noexcept;
     // Whether the last Process wrote the downsampled output; ends the request either way.
     bool FinishDownsampledOutput() noexcept;
+
+    // The next Process steps envelope's deferred samples beside its solve, a part before each internal sample.
+    void StepBesideNextProcess(FilterEnv303* envelope) noexcept { mBeside = envelope; }
 
     // 1, 2 or 4.
     uint32_t GetInternalFactor() const { return mFactor; }
@@ -204,5 +209,6 @@ private:
     bool mDownsampled = false;
     // The fast solve runs its wide form (set at each block).
     bool mWide = false;
+    FilterEnv303* mBeside = nullptr;
 };
 } // namespace Processor

@@ -53,7 +53,8 @@ public:
     // Whether the last Process wrote the downsampled output; ends the request either way.
     bool FinishDownsampledOutput() noexcept;
 
-    // The next Process steps envelope's deferred samples beside its solve, a part before each internal sample.
+    // The next Process steps the envelope's deferred samples (FilterEnv303::DeferLaterSamples) beside its solve,
+    // a part before each internal sample; the envelope's owner finishes what is left.
     void StepBesideNextProcess(FilterEnv303* envelope) noexcept { mBeside = envelope; }
 
     // 1, 2 or 4.
@@ -209,6 +210,7 @@ private:
     bool mDownsampled = false;
     // The fast solve runs its wide form (set at each block).
     bool mWide = false;
+    // The envelope stepped beside the next Process.
     FilterEnv303* mBeside = nullptr;
 };
 } // namespace Processor

@@ -821,7 +821,7 @@ ZORVEK_WIDE_KERNEL void Filter303::SolveBlockDownsamplingWide(const float* in, f
                                                               uint32_t count, bool interleaved, uint32_t outputCount)
 {
     SolveStep<true> step {*this, in, out, blockSize, count, interleaved};
-    mOutputStage->DownsampleProducing(out, mDownsampledOutput, outputCount, step);
+    mOutputStage->DownsampleProducing<true>(out, mDownsampledOutput, outputCount, step);
 }
 
 void Filter303::DownsampleNextOutput(dsp::Oversampler& stage, float* output) noexcept

@@ -239,19 +239,22 @@ float SpaceEchoLite::TimeSamples(const ProcessContext& context)
     return (Modulated(context, kDelayTime, kInTime) + fine) * mRate / 1000.0f;
 }
 
-float SpaceEchoLite::FlutterSum(uint32_t blockSize)
+inline float SpaceEchoLite::FlutterSum(uint32_t blockSize)
 {
     const float blockLength = static_cast<float>(blockSize);
-    float sum = 0.0f;
+    const float rate = mRate;
     for (int k = 0; k < kOscillatorCount; ++k)
     {
         const float g = k < kGroupOneCount ? static_cast<float>(k + 1) * mFlutterBase
                                            : static_cast<float>(k - kGroupOneCount + 1) * mFlutterBaseSeventh;
-        const float turns = g * blockLength / mRate + mOscillatorPhase[k] / kTwoPi;
+        const float turns = g * blockLength / rate + mOscillatorPhase[k] / kTwoPi;
         mOscillatorPhase[k] = (turns - std::floor(turns)) * kTwoPi;
         mOscillatorOutput[k] = mOscillatorAmplitude[k] * ParabolicSine(mOscillatorPhase[k]);
-        sum += mOscillatorOutput[k];
     }
+    // Summed in order, after the oscillators (which run side by side).
+    float sum = 0.0f;
+    for (int k = 0; k < kOscillatorCount; ++k)
+        sum += mOscillatorOutput[k];
     return sum;
 }
 

@@ -113,7 +113,8 @@ private:
     float Plain(uint32_t index);
     float Modulated(const ProcessContext& context, uint32_t index, uint32_t input);
     float TimeSamples(const ProcessContext& context);
-    float FlutterSum(uint32_t blockSize);
+    // Inlined into each build of the block body.
+    [[gnu::always_inline]] inline float FlutterSum(uint32_t blockSize);
     void ComputeInputHighpass(float frequency);
     void ComputeInputLowpass(float frequency);
 

@@ -64,7 +64,7 @@ struct Ring
 };
 
 // AllpassDelayLine::ProcessWhole on a ring.
-float AllpassWhole(Ring& ring, float g, int length, float x)
+[[gnu::always_inline]] inline float AllpassWhole(Ring& ring, float g, int length, float x)
 {
     const float tap = ring.Whole(length);
     const float inner = x - g * tap;
@@ -73,7 +73,7 @@ float AllpassWhole(Ring& ring, float g, int length, float x)
 }
 
 // AllpassDelayLine::Process (AllpassTap, AllpassWriteAndMix) on a ring.
-float AllpassModulated(Ring& ring, float g, float delay, float x)
+[[gnu::always_inline]] inline float AllpassModulated(Ring& ring, float g, float delay, float x)
 {
     int32_t whole = std::numeric_limits<int32_t>::min();
     if (delay > -2147483648.0f && delay < 2147483648.0f)
@@ -510,11 +510,25 @@ bool DattorroCore::Process(const ProcessContext& context)
     {
         const float delay = mPredelayBuf[0];
         const int k = delay >= 1.0f ? std::min(static_cast<int>(delay), predelayLimit) : 0;
-        for (uint32_t i = 0; i < n; ++i)
+        if (dsp::cpu::UseFastArithmetic() && Ring::Fits(mPredelayLine) && k <= mPredelayLine.mSize)
         {
-            const float x = input[i];
-            mPredelayed[i] = k < 1 ? x : mPredelayLine.ReadWhole(k);
-            mPredelayLine.Write(x);
+            Ring ring(mPredelayLine);
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                const float x = input[i];
+                mPredelayed[i] = k < 1 ? x : ring.Whole(k);
+                ring.Write(x);
+            }
+            mPredelayLine.mWriteIndex = ring.mWrite;
+        }
+        else
+        {
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                const float x = input[i];
+                mPredelayed[i] = k < 1 ? x : mPredelayLine.ReadWhole(k);
+                mPredelayLine.Write(x);
+            }
         }
     }
 

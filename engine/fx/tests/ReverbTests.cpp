@@ -204,6 +204,7 @@ TEST(Reverb, SettledTankIsTheReferenceTankBitForBit)
             WetOnly(reverb);
             reverb.SetParameterPlain(DattorroCore::kSize, size);
             reverb.SetParameterPlain(DattorroCore::kSmoothTimeDelay, 0.1f);
+            reverb.SetParameterPlain(DattorroCore::kPredelay, 0.01f);
             reverb.Init(kRate, kBlock);
             Rig rig(kReverbInputs, 2);
             rig.Modulate(5, 0.3f);  // decay

@@ -440,7 +440,7 @@ bool SpaceEchoLite::UpdateParameters(const ProcessContext& context)
 
     const float feedback = 0.915f * Modulated(context, kIntensity, kInIntensity);
     const float wet = 2.0f * Modulated(context, kDryWet, kInDryWet);
-    const float inputGain = std::pow(10.0f, Modulated(context, kInputVolume, kInVolume) * 0.05f);
+    const float inputGain = mInputVolume(Modulated(context, kInputVolume, kInVolume) * 0.05f);
     if (first)
     {
         mFeedbackSmoother.Jump(feedback);

@@ -9,6 +9,7 @@
 #include "engine/core/WideKernels.h"
 #include "engine/fx/EchoBiquad.h"
 #include "engine/fx/EnvFollower.h"
+#include "engine/fx/PowerOfTenCache.h"
 #include "engine/fx/SpaceEchoSmootherLPFDouble.h"
 
 #include <cstdint>
@@ -193,6 +194,7 @@ private:
     float mLowpassCutoff = 20000.0f;
     float mHighpassCutoff = 20.0f;
 
+    PowerOfTenCache mInputVolume;
     float mGainPlus = 1.0f;
     float mGainMinus = 1.0f;
 

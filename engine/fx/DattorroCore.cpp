@@ -47,9 +47,7 @@ struct Ring
     {
         return line.mData != nullptr && line.mSize > 0 && line.mBlankStart >= line.mBlankEnd;
     }
-    explicit Ring(const DelayLineBase<float>& line) : mData(line.mData), mSize(line.mSize), mWrite(line.mWriteIndex)
-    {
-    }
+    explicit Ring(const DelayLineBase<float>& line) : mData(line.mData), mSize(line.mSize), mWrite(line.mWriteIndex) {}
     int Slot(int delay) const
     {
         const int i = mWrite - delay;

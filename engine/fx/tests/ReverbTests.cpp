@@ -207,7 +207,7 @@ TEST(Reverb, SettledTankIsTheReferenceTankBitForBit)
             reverb.SetParameterPlain(DattorroCore::kPredelay, 0.01f);
             reverb.Init(kRate, kBlock);
             Rig rig(kReverbInputs, 2);
-            rig.Modulate(5, 0.3f);  // decay
+            rig.Modulate(5, 0.3f); // decay
             rig.Modulate(8, 0.4f); // damping
             dsp::cpu::AllowFastArithmetic(fast);
             auto out = rig.Render(reverb, Noise(Samples(0.3), 0.5f, 3u), Noise(Samples(0.3), 0.5f, 4u), Samples(0.8));

@@ -33,6 +33,51 @@ constexpr float kModeCells = 128.0f;
 constexpr float kMsPerSecond = 999.99994f;
 constexpr float kCentreDelayMs = 3.2930934f;
 
+// The xorshift generator's step is linear over the bits of its state: entry k holds the 32 columns of the
+// step taken 2^k times, so that any number of steps is a few products with these.
+struct XorShiftPowers
+{
+    uint32_t mColumns[32][32] = {};
+};
+
+constexpr uint32_t XorShiftStep(uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+constexpr uint32_t ApplyColumns(const uint32_t* columns, uint32_t x)
+{
+    uint32_t y = 0;
+    for (uint32_t j = 0; j < 32; ++j)
+        y ^= columns[j] & (0u - ((x >> j) & 1u));
+    return y;
+}
+
+constexpr XorShiftPowers MakeXorShiftPowers()
+{
+    XorShiftPowers p;
+    for (uint32_t j = 0; j < 32; ++j)
+        p.mColumns[0][j] = XorShiftStep(1u << j);
+    for (uint32_t k = 1; k < 32; ++k)
+        for (uint32_t j = 0; j < 32; ++j)
+            p.mColumns[k][j] = ApplyColumns(p.mColumns[k - 1], p.mColumns[k - 1][j]);
+    return p;
+}
+
+constexpr XorShiftPowers kXorShiftPowers = MakeXorShiftPowers();
+
+// The state after `steps` steps of the generator.
+uint32_t SkipXorShift(uint32_t state, uint32_t steps)
+{
+    for (uint32_t k = 0; steps != 0; ++k, steps >>= 1)
+        if ((steps & 1u) != 0)
+            state = ApplyColumns(kXorShiftPowers.mColumns[k], state);
+    return state;
+}
+
 inline float RunHighOrder(const Juno6Chorus::HighOrder& f, double* s, float input)
 {
     const double x = input;
@@ -290,12 +335,12 @@ bool Juno6Chorus::UpdateParameters(const ProcessContext& context)
     return true;
 }
 
-template <bool kFast>
+template <bool kFast, bool kNoise>
 void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, float* wet, uint32_t n)
 {
     const Coefficients& k = mCoefficients;
-    const float noiseLevel = mNoiseScale * mNoiseGain;
-    const float noiseDepth = 50.0f * modfx::ClampBipolar(lfo[0]) + 50.0f;
+    [[maybe_unused]] const float noiseLevel = mNoiseScale * mNoiseGain;
+    [[maybe_unused]] const float noiseDepth = 50.0f * modfx::ClampBipolar(lfo[0]) + 50.0f;
     const float rest = mDistA - kRestOffset;
     const float inverseRate = 1.0f / mSampleRate;
     const uint32_t cells = mCellCount;
@@ -313,14 +358,17 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
         m = RunHighOrder(k.mInputLowPass4, ch.mInputLowPass4, m);
         m = RunFirstOrder(k.mInputLowPass1, ch.mInputLowPass1, m);
 
-        const float white = (2.0f * RandomUnit(mRandomState) - 1.0f) * noiseLevel;
-        const float whiteBand = (2.0f * RandomUnit(mRandomState) - 1.0f) * noiseLevel;
-        const float band = RunSecondOrder(ch.mNoiseBandPass, ch.mNoiseState, whiteBand);
-        const float noise = white + noiseDepth * band;
-
         if (mDistortion)
             m = m + mDistA - mDistA * m * m - mDistB * m * m * m;
-        const float o = m + noise - kRestOffset;
+        float o = m - kRestOffset;
+        if constexpr (kNoise)
+        {
+            const float white = (2.0f * RandomUnit(mRandomState) - 1.0f) * noiseLevel;
+            const float whiteBand = (2.0f * RandomUnit(mRandomState) - 1.0f) * noiseLevel;
+            const float band = RunSecondOrder(ch.mNoiseBandPass, ch.mNoiseState, whiteBand);
+            const float noise = white + noiseDepth * band;
+            o = m + noise - kRestOffset;
+        }
 
         const float position = (modfx::ClampBipolar(lfo[i]) + 1.0f) * 0.5f;
         const float period = mPeriodBase + mPeriodSpan * position;
@@ -378,6 +426,9 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
         w = RunHighOrder(k.mOutputLowPass5, ch.mOutputLowPass5, w);
         wet[i] = RunFirstOrder(k.mOutputLowPass1, ch.mOutputLowPass1, w);
     }
+    // Without noise the generator only moves on, two draws a sample.
+    if constexpr (!kNoise)
+        mRandomState = SkipXorShift(mRandomState, 2 * n);
     ch.mPhase = phase;
     ch.mPrevious = previous;
     ch.mH1 = h1;
@@ -439,10 +490,15 @@ bool Juno6Chorus::Process(const ProcessContext& context)
     const bool fast = cpu::UseFastArithmetic();
     for (uint32_t c = 0; c < 2; ++c)
     {
-        if (fast)
-            RunChannel<true>(mChannels[c], dry[c], mLFOBuffers[c], mWet[c], n);
+        // With the noise off and its band-pass at rest the noise adds a signed zero: only its draws remain.
+        Channel& ch = mChannels[c];
+        const bool silent = mNoiseScale * mNoiseGain == 0.0f && ch.mNoiseState[0] == 0.0f && ch.mNoiseState[1] == 0.0f;
+        if (!fast)
+            RunChannel<false, true>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
+        else if (silent)
+            RunChannel<true, false>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
         else
-            RunChannel<false>(mChannels[c], dry[c], mLFOBuffers[c], mWet[c], n);
+            RunChannel<true, true>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
     }
 
     // 4. One output: the average of both wet channels.

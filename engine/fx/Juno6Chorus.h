@@ -99,8 +99,9 @@ private:
 
     void ApplyMode(const ProcessContext& context);
     void ClearFilters();
-    // kFast takes the interpolation's divisions by the step as products with its reciprocal.
-    template <bool kFast>
+    // kFast takes the interpolation's divisions by the step as products with its reciprocal; without
+    // kNoise the clock noise is left out (it is zero) and the generator skips its draws.
+    template <bool kFast, bool kNoise>
     void RunChannel(Channel& channel, const float* in, const float* lfo, float* wet, uint32_t n);
 
     Coefficients mCoefficients;

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace dsp
 {
 namespace
@@ -203,7 +205,7 @@ void Juno6Chorus::InitImpl(float sampleRate, int32_t maximumBlockSize)
 {
     mSampleRate = sampleRate;
     mMaxBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
-    float* buffers[7] = {};
+    float* buffers[9] = {};
     AllocateChannelBuffers(mMaxBlockSize, mStorage, buffers);
     const bool allocated = mMaxBlockSize > 0;
     mLFOBuffers[0] = allocated ? buffers[0] : nullptr;
@@ -213,6 +215,8 @@ void Juno6Chorus::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mSin = allocated ? buffers[4] : nullptr;
     mCos = allocated ? buffers[5] : nullptr;
     mSilence = allocated ? buffers[6] : nullptr;
+    mStep = allocated ? buffers[7] : nullptr;
+    mStepSamples = allocated ? buffers[8] : nullptr;
     if (mSilence != nullptr)
         FillBlock(mSilence, mMaxBlockSize, 0.0f);
     mMixLength = 0;
@@ -345,6 +349,26 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
     const float inverseRate = 1.0f / mSampleRate;
     const uint32_t cells = mCellCount;
     // The line's clock state in locals for the block (the cell stores cannot move them otherwise).
+    // The clock's step and samples per step from the LFO, for the whole block ahead of the line.
+    float* const steps = mStep;
+    float* const stepSamples = mStepSamples;
+    const float periodBase = mPeriodBase;
+    const float periodSpan = mPeriodSpan;
+    const float sampleRate = mSampleRate;
+    // Four at a time (n is a multiple of 4): the clamp to [-1, 1] as a maximum and a minimum with the bound
+    // second (a not-a-number gives the bound), then the not-a-numbers set to 0.
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (uint32_t i = 0; i < n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps(lfo + i);
+        const __m128 clamped = _mm_and_ps(_mm_cmpord_ps(x, x), _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1.0f)), one));
+        const __m128 position = _mm_mul_ps(_mm_add_ps(clamped, one), _mm_set1_ps(0.5f));
+        const __m128 period = _mm_add_ps(_mm_set1_ps(periodBase), _mm_mul_ps(_mm_set1_ps(periodSpan), position));
+        const __m128 s = _mm_mul_ps(_mm_div_ps(one, period), _mm_set1_ps(inverseRate));
+        _mm_storeu_ps(steps + i, s);
+        _mm_storeu_ps(stepSamples + i,
+                      kFast ? _mm_mul_ps(period, _mm_set1_ps(sampleRate)) : _mm_div_ps(one, s));
+    }
     float* const line = ch.mCells.data();
     float phase = ch.mPhase;
     float previous = ch.mPrevious;
@@ -370,12 +394,9 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
             o = m + noise - kRestOffset;
         }
 
-        const float position = (modfx::ClampBipolar(lfo[i]) + 1.0f) * 0.5f;
-        const float period = mPeriodBase + mPeriodSpan * position;
-        const float frequency = 1.0f / period;
-        const float s = frequency * inverseRate;
+        const float s = steps[i];
         // The samples per clock step.
-        const float t = kFast ? period * mSampleRate : 1.0f / s;
+        const float t = stepSamples[i];
         phase += s;
         // The first two clock steps without a branch on the phase (a step not taken writes back the
         // cell it read and keeps the rest), then any further steps.

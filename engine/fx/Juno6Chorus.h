@@ -129,5 +129,7 @@ private:
     float* mSin = nullptr;
     float* mCos = nullptr;
     float* mSilence = nullptr;
+    float* mStep = nullptr;
+    float* mStepSamples = nullptr;
 };
 } // namespace dsp

@@ -340,7 +340,8 @@ bool Juno6Chorus::UpdateParameters(const ProcessContext& context)
 }
 
 template <bool kFast, bool kNoise>
-void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, float* wet, uint32_t n)
+[[gnu::always_inline]] inline void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, float* wet,
+                                                           uint32_t n)
 {
     const Coefficients& k = mCoefficients;
     [[maybe_unused]] const float noiseLevel = mNoiseScale * mNoiseGain;
@@ -458,6 +459,12 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
     ch.mWriteIndex = write;
 }
 
+template <bool kNoise>
+ZORVEK_WIDE_KERNEL void Juno6Chorus::RunChannelWide(Channel& ch, const float* in, const float* lfo, float* wet, uint32_t n)
+{
+    RunChannel<true, kNoise>(ch, in, lfo, wet, n);
+}
+
 bool Juno6Chorus::Process(const ProcessContext& context)
 {
     const uint32_t n = (context.mBlockSize < mMaxBlockSize ? context.mBlockSize : mMaxBlockSize) & ~3u;
@@ -509,6 +516,7 @@ bool Juno6Chorus::Process(const ProcessContext& context)
     const float* inR = modfx::InputBuffer(context, 1);
     const float* dry[2] = {inL != nullptr ? inL : mSilence, inR != nullptr ? inR : (inL != nullptr ? inL : mSilence)};
     const bool fast = cpu::UseFastArithmetic();
+    const bool wide = cpu::UseWideKernels();
     for (uint32_t c = 0; c < 2; ++c)
     {
         // With the noise off and its band-pass at rest the noise adds a signed zero: only its draws remain.
@@ -516,6 +524,10 @@ bool Juno6Chorus::Process(const ProcessContext& context)
         const bool silent = mNoiseScale * mNoiseGain == 0.0f && ch.mNoiseState[0] == 0.0f && ch.mNoiseState[1] == 0.0f;
         if (!fast)
             RunChannel<false, true>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
+        else if (wide && silent)
+            RunChannelWide<false>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
+        else if (wide)
+            RunChannelWide<true>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
         else if (silent)
             RunChannel<true, false>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
         else

@@ -2,6 +2,7 @@
 
 #include "engine/core/ChannelBuffers.h"
 #include "engine/core/Smoother.h"
+#include "engine/core/WideKernels.h"
 #include "engine/core/XorShiftRandom.h"
 #include "engine/fx/FilterSections.h"
 #include "engine/fx/LFOContainer.h"
@@ -103,6 +104,9 @@ private:
     // kNoise the clock noise is left out (it is zero) and the generator skips its draws.
     template <bool kFast, bool kNoise>
     void RunChannel(Channel& channel, const float* in, const float* lfo, float* wet, uint32_t n);
+    // The fast evaluation compiled for the wider instruction set (the same operations).
+    template <bool kNoise>
+    ZORVEK_WIDE_KERNEL void RunChannelWide(Channel& channel, const float* in, const float* lfo, float* wet, uint32_t n);
 
     Coefficients mCoefficients;
     Channel mChannels[2];

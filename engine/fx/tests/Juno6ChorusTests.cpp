@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 
@@ -478,4 +479,33 @@ TEST(Juno6Chorus, NoiseOffKeepsTheGeneratorsSequence)
             EXPECT_LT(largest, 1e-6) << "channel " << c;
         }
     }
+}
+
+// The wide build of the engine's evaluation is the baseline's bit for bit, with the noise off and on.
+TEST(Juno6Chorus, WideAndBaselineKernelsRenderTheSame)
+{
+    const size_t length = 4400;
+    const auto left = Noise(length, 0.9f, 8u);
+    const auto right = Sine(190.0, length, 0.9);
+    auto render = [&](float mode, float noise, bool wide) {
+        dsp::cpu::AllowWideKernels(wide);
+        Juno6Chorus chorus(false, 128, 41u);
+        WetOnly(chorus);
+        chorus.SetParameterPlain(Juno6Chorus::kModeSelector, mode);
+        chorus.SetParameterPlain(Juno6Chorus::kNoiseGaindB, noise);
+        auto out = RenderJuno(chorus, {left, right}, length);
+        dsp::cpu::AllowWideKernels(true);
+        return out;
+    };
+    for (const float mode : {0.0f, 2.0f, 3.0f})
+        for (const float noise : {-60.0f, 20.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", noise " << noise);
+            const auto wide = render(mode, noise, true);
+            const auto baseline = render(mode, noise, false);
+            for (size_t c = 0; c < 2; ++c)
+                for (size_t i = 0; i < length; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(wide[c][i]), std::bit_cast<uint32_t>(baseline[c][i]))
+                        << "channel " << c << " at " << i;
+        }
 }

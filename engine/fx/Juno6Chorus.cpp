@@ -367,8 +367,7 @@ template <bool kFast, bool kNoise>
         const __m128 period = _mm_add_ps(_mm_set1_ps(periodBase), _mm_mul_ps(_mm_set1_ps(periodSpan), position));
         const __m128 s = _mm_mul_ps(_mm_div_ps(one, period), _mm_set1_ps(inverseRate));
         _mm_storeu_ps(steps + i, s);
-        _mm_storeu_ps(stepSamples + i,
-                      kFast ? _mm_mul_ps(period, _mm_set1_ps(sampleRate)) : _mm_div_ps(one, s));
+        _mm_storeu_ps(stepSamples + i, kFast ? _mm_mul_ps(period, _mm_set1_ps(sampleRate)) : _mm_div_ps(one, s));
     }
     float* const line = ch.mCells.data();
     float phase = ch.mPhase;
@@ -460,7 +459,8 @@ template <bool kFast, bool kNoise>
 }
 
 template <bool kNoise>
-ZORVEK_WIDE_KERNEL void Juno6Chorus::RunChannelWide(Channel& ch, const float* in, const float* lfo, float* wet, uint32_t n)
+ZORVEK_WIDE_KERNEL void Juno6Chorus::RunChannelWide(Channel& ch, const float* in, const float* lfo, float* wet,
+                                                    uint32_t n)
 {
     RunChannel<true, kNoise>(ch, in, lfo, wet, n);
 }

@@ -182,12 +182,11 @@ void FilterEnv303::ComputeBlock(float a, float b, float accent, float res, float
 {
     const float n = dsp::ClampNormalized(Parameter(kAccentAttack).GetNormalized());
     // Every quantity below is a function of these alone: the same bits give the same block.
-    const BlockInputs inputs = {std::bit_cast<uint32_t>(a),   std::bit_cast<uint32_t>(b),
-                                std::bit_cast<uint32_t>(accent), std::bit_cast<uint32_t>(res),
-                                std::bit_cast<uint32_t>(D),   std::bit_cast<uint32_t>(A),
-                                std::bit_cast<uint32_t>(n),   std::bit_cast<uint32_t>(mLo),
-                                std::bit_cast<uint32_t>(mHi), std::bit_cast<uint32_t>(mAG),
-                                std::bit_cast<uint32_t>(mCa), std::bit_cast<uint32_t>(mRate)};
+    const BlockInputs inputs = {
+        std::bit_cast<uint32_t>(a),   std::bit_cast<uint32_t>(b),   std::bit_cast<uint32_t>(accent),
+        std::bit_cast<uint32_t>(res), std::bit_cast<uint32_t>(D),   std::bit_cast<uint32_t>(A),
+        std::bit_cast<uint32_t>(n),   std::bit_cast<uint32_t>(mLo), std::bit_cast<uint32_t>(mHi),
+        std::bit_cast<uint32_t>(mAG), std::bit_cast<uint32_t>(mCa), std::bit_cast<uint32_t>(mRate)};
     if (dsp::cpu::UseFastArithmetic() && mBlockInputsValid && inputs == mBlockInputs)
     {
         // The sweep release as below; its coefficients stand while its time does.

@@ -72,7 +72,8 @@ bool VCAEnv303::UpdateParameters(const dsp::ProcessContext& context)
         mAccentFlag = Parameter(kAccent).GetNormalized() > 0.5f;
     const float a = ModulatedPlainInRange(*this, kAccentAmt, context, kInAccentAmt);
     // Both follow the amount and the rate alone.
-    const uint64_t accentKey = (static_cast<uint64_t>(std::bit_cast<uint32_t>(a)) << 32) | std::bit_cast<uint32_t>(mRate);
+    const uint64_t accentKey = (static_cast<uint64_t>(std::bit_cast<uint32_t>(a)) << 32) |
+                               std::bit_cast<uint32_t>(mRate);
     if (!dsp::cpu::UseFastArithmetic() || !mAccentKeyValid || accentKey != mAccentKey)
     {
         mAccentDecayIncrement = 1.0f / ((0.8247474f - 0.5171448f * dsp::FastExp(-2.6121657f * a)) * mRate);

@@ -116,10 +116,10 @@ private:
     float mAccentAttackIncrement = 0.0f;
     float mAccentDecayIncrement = 0.0f;
     float mAccentAmount = 0.0f; // K
-    // The amount's and the rate's bits the two above were computed from.
+    float mSmoothing = 1.0f;    // a of the 300 Hz one-pole
+    // The amount's and the rate's bits the accent decay step and amount were computed from.
     uint64_t mAccentKey = 0;
     bool mAccentKeyValid = false;
-    float mSmoothing = 1.0f;    // a of the 300 Hz one-pole
 
     uint32_t mMainStage = kMainIdle;
     float mMainPhase = 0.0f;

@@ -102,7 +102,6 @@ TEST(SmootherInterp, OneRampSpansOneBlock)
     for (float v : out)
         EXPECT_EQ(v, 1.0f);
 
-
     // The same ramp sample by sample ends exactly on the target.
     smoother.Jump(0.0f);
     smoother.SetTarget(1.0f);

@@ -269,9 +269,9 @@ TEST(FilterEnv303, InactiveInputsAndTheAccentCutoffChangeNothing)
 // every block.
 TEST(FilterEnv303, UnchangedBlocksMatchTheReferenceThroughEverySetting)
 {
-    const std::initializer_list<Parameter> start = {{Env::kDecay, 0.3f},  {Env::kCutoff, 0.4f},
-                                                    {Env::kEnvMod, 0.6f}, {Env::kAccent, 0.7f},
-                                                    {Env::kAccentFilterGain, 0.5f}, {Env::kAccentAttack, 0.5f}};
+    const std::initializer_list<Parameter> start = {
+        {Env::kDecay, 0.3f},  {Env::kCutoff, 0.4f},           {Env::kEnvMod, 0.6f},
+        {Env::kAccent, 0.7f}, {Env::kAccentFilterGain, 0.5f}, {Env::kAccentAttack, 0.5f}};
     EnvFixture fast(start);
     EnvFixture reference(start);
     struct Move
@@ -282,11 +282,11 @@ TEST(FilterEnv303, UnchangedBlocksMatchTheReferenceThroughEverySetting)
     };
     // Each move after the envelope and its smoothers have settled, then a trigger to show it.
     const Move moves[] = {
-        {10, Env::kTrigIn, 1.0f},          {11, Env::kTrigIn, 0.0f},         {200, Env::kCutoff, 0.8f},
-        {400, Env::kEnvMod, 0.1f},         {600, Env::kResonance, 0.9f},     {800, Env::kAccent, 0.2f},
-        {1000, Env::kDecay, 0.9f},         {1200, Env::kCutoffExtend, 1.0f}, {1400, Env::kAccentFilterGain, 1.0f},
-        {1600, Env::kAccentAttack, 0.1f},  {1800, Env::kAccentOn, 1.0f},     {1801, Env::kTrigIn, 1.0f},
-        {1802, Env::kTrigIn, 0.0f},        {2000, Env::kAccentOn, 0.0f},     {2200, Env::kParameterCount, 0.0f},
+        {10, Env::kTrigIn, 1.0f},         {11, Env::kTrigIn, 0.0f},         {200, Env::kCutoff, 0.8f},
+        {400, Env::kEnvMod, 0.1f},        {600, Env::kResonance, 0.9f},     {800, Env::kAccent, 0.2f},
+        {1000, Env::kDecay, 0.9f},        {1200, Env::kCutoffExtend, 1.0f}, {1400, Env::kAccentFilterGain, 1.0f},
+        {1600, Env::kAccentAttack, 0.1f}, {1800, Env::kAccentOn, 1.0f},     {1801, Env::kTrigIn, 1.0f},
+        {1802, Env::kTrigIn, 0.0f},       {2000, Env::kAccentOn, 0.0f},     {2200, Env::kParameterCount, 0.0f},
         {2400, Env::kCutoff, 0.4f},
     };
     size_t next = 0;

@@ -136,7 +136,8 @@ TEST(OutputMixer, RestingBlocksMatchTheReferenceThroughGainMoves)
         {300, [](MixerFixture& f) { f.mixer.SetParameter(OutputMixer::kMixerInputGain, 0.25f); }},
         {302, [](MixerFixture& f) { f.mixer.SetParameter(OutputMixer::kMixerInputGain, 0.5f); }},
         {600, [](MixerFixture& f) { f.mixer.Reset(false); }},
-        {650, [](MixerFixture& f) {
+        {650,
+         [](MixerFixture& f) {
              f.mixer.SetParameter(OutputMixer::kMixerInputGain, 0.0f);
              f.mixer.Reset(false);
          }},
@@ -156,7 +157,8 @@ TEST(OutputMixer, RestingBlocksMatchTheReferenceThroughGainMoves)
         ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(yRef)) << "block " << block;
         for (uint32_t i = 0; i < kBlock; ++i)
         {
-            ASSERT_EQ(std::bit_cast<uint32_t>(fast.mixer.GetGain(i)), std::bit_cast<uint32_t>(reference.mixer.GetGain(i)))
+            ASSERT_EQ(std::bit_cast<uint32_t>(fast.mixer.GetGain(i)),
+                      std::bit_cast<uint32_t>(reference.mixer.GetGain(i)))
                 << "block " << block << " sample " << i;
             ASSERT_EQ(std::bit_cast<uint32_t>(fast.mixer.GetCompensation(i)),
                       std::bit_cast<uint32_t>(reference.mixer.GetCompensation(i)))

@@ -17,6 +17,16 @@ inline float Frac(float x) noexcept
 {
     return x - std::trunc(x);
 }
+// Frac for a phase that moves by less than a whole per step: in [0, 2) the whole part is 0 or 1, found by a
+// compare, so that the rounding is off the phase's chain. The same value as Frac everywhere.
+inline double FracOfStep(double x) noexcept
+{
+    if (x >= 1.0 && x < 2.0)
+        return x - 1.0;
+    if (x > 0.0 && x < 1.0)
+        return x;
+    return Frac(x);
+}
 
 // Divisor of a step increment in swung cycle `cycle`: odd cycles take 2 (1 - swing), even cycles
 // (and the partial cycle -1) take 2 swing.

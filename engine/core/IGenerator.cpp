@@ -380,7 +380,7 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
             }
             else
             {
-                syncedPhase = Frac(syncedPhase + increment);
+                syncedPhase = FracOfStep(syncedPhase + increment);
             }
             phases[i] = ClampPhase(syncedPhase);
         }
@@ -412,7 +412,7 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
                 double increment = (0.25 / rates[i]) * k * stepLength * beatsPerSample;
                 if (swingOn)
                     increment /= SwingDivisor(static_cast<float>(cycle), swing);
-                syncedPhase = Frac(syncedPhase + increment);
+                syncedPhase = FracOfStep(syncedPhase + increment);
             }
             phases[i] = ClampPhase(syncedPhase);
         }
@@ -440,7 +440,7 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
             }
             else
             {
-                freePhase = Frac(freePhase + 1.0 + increment);
+                freePhase = FracOfStep(freePhase + 1.0 + increment);
             }
             cycles[i] = cycleCount;
             lastRate = rates[i];

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -297,5 +299,29 @@ TEST(GeneratorMathTest, SwingHelpers)
     EXPECT_DOUBLE_EQ(dsp::SwingWarp(1.5, 0.75f), 1.0);
     EXPECT_DOUBLE_EQ(dsp::SwingWarp(2.0, 0.75f), 2.0);
     EXPECT_DOUBLE_EQ(dsp::SwingWarp(1.25, 0.5f), 1.25);
+}
+
+TEST(GeneratorMathTest, FracOfAStepIsFracBitForBit)
+{
+    const double below1 = std::nextafter(1.0, 0.0);
+    const double below2 = std::nextafter(2.0, 0.0);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,   -0.0,  1e-300, 4.9e-324, 0.25, below1, 1.0,   std::nextafter(1.0, 2.0),
+                             1.5,   below2, 2.0,   2.75,     3.0,  -1e-17, -0.5,  -below1,
+                             -1.0,  -1.5,  -2.5,  1e15 + 0.5, 9.1e15, 1e300, inf, -inf,
+                             std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+    for (const double x : values)
+    {
+        const double expected = dsp::Frac(x);
+        const double got = dsp::FracOfStep(x);
+        uint64_t a = 0;
+        uint64_t b = 0;
+        std::memcpy(&a, &expected, sizeof a);
+        std::memcpy(&b, &got, sizeof b);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << x;
+        else
+            EXPECT_EQ(a, b) << x;
+    }
 }
 } // namespace

@@ -27,6 +27,20 @@ inline double FracOfStep(double x) noexcept
         return x;
     return Frac(x);
 }
+// A free-running step, phase = FracOfStep(phase + 1 + increment), with shifted == phase + 1 kept beside it:
+// where the sum lies in [1, 3) the next shifted phase is the sum or the sum less 1 (both exact), so that the
+// step's chain is one sum. The same phase as the step itself, and shifted the same as phase + 1.
+inline void FreeRunningStep(double& phase, double& shifted, double increment) noexcept
+{
+    const double x = shifted + increment;
+    phase = FracOfStep(x);
+    if (x >= 1.0 && x < 2.0)
+        shifted = x;
+    else if (x >= 2.0 && x < 3.0)
+        shifted = x - 1.0;
+    else
+        shifted = phase + 1.0;
+}
 
 // Divisor of a step increment in swung cycle `cycle`: odd cycles take 2 (1 - swing), even cycles
 // (and the partial cycle -1) take 2 swing.

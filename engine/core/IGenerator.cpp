@@ -330,6 +330,7 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
     // memory on every step's chain. The same operations in the same order.
     double position = firstPosition;
     double freePhase = mFreePhase;
+    double shiftedFreePhase = freePhase + 1.0;
     double syncedPhase = mSyncedPhase;
     double prevStepPosition = mPrevStepPosition;
     float cycleCount = mCycleCount;
@@ -432,15 +433,17 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
             if (mode == 0 && held)
             {
                 freePhase = Frac(phaseInit + 0.999999);
+                shiftedFreePhase = freePhase + 1.0;
                 triggers[i] = 0.0f;
             }
             else if (startPending)
             {
                 freePhase = StartPhase(increment);
+                shiftedFreePhase = freePhase + 1.0;
             }
             else
             {
-                freePhase = FracOfStep(freePhase + 1.0 + increment);
+                FreeRunningStep(freePhase, shiftedFreePhase, increment);
             }
             cycles[i] = cycleCount;
             lastRate = rates[i];

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -299,6 +300,36 @@ TEST(GeneratorMathTest, SwingHelpers)
     EXPECT_DOUBLE_EQ(dsp::SwingWarp(1.5, 0.75f), 1.0);
     EXPECT_DOUBLE_EQ(dsp::SwingWarp(2.0, 0.75f), 2.0);
     EXPECT_DOUBLE_EQ(dsp::SwingWarp(1.25, 0.5f), 1.25);
+}
+
+// Runs of free-running steps against the step itself: phases with bits below the sum's rounding, a phase that
+// rounds up to 2 with its 1 added, increments small, near 1, past 1, negative, tiny and not a number.
+TEST(GeneratorMathTest, FreeRunningStepsAreTheStepItselfBitForBit)
+{
+    const double below1 = std::nextafter(1.0, 0.0);
+    for (const double start : {0.0, 1e-20, 0.3, 0.75, below1, 1.0 - 1e-17})
+        for (const double increment : {1e-5, 0.013717, 0.4999, below1, 1.0, 1.7, -0.013717, 1e-300,
+                                       std::numeric_limits<double>::quiet_NaN()})
+        {
+            double expected = start;
+            double phase = start;
+            double shifted = start + 1.0;
+            for (int step = 0; step < 500; ++step)
+            {
+                expected = dsp::Frac(expected + 1.0 + increment);
+                dsp::FreeRunningStep(phase, shifted, increment);
+                const double plusOne = phase + 1.0;
+                if (std::isnan(expected))
+                {
+                    EXPECT_TRUE(std::isnan(phase));
+                    break;
+                }
+                ASSERT_EQ(std::bit_cast<uint64_t>(phase), std::bit_cast<uint64_t>(expected))
+                    << start << " + " << increment << ", step " << step;
+                ASSERT_EQ(std::bit_cast<uint64_t>(shifted), std::bit_cast<uint64_t>(plusOne))
+                    << start << " + " << increment << ", step " << step;
+            }
+        }
 }
 
 TEST(GeneratorMathTest, FracOfAStepIsFracBitForBit)

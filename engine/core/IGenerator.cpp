@@ -5,6 +5,7 @@
 #include "engine/core/NoteValueTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace dsp
@@ -350,6 +351,16 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
     float* phases = mPhaseBuffer;
     float* triggers = mTriggerBuffer;
     float* cycles = mCycleBuffer;
+    // Each rate's increments, computed when the rate changes (compared by bits); the same values.
+    bool syncedRateKnown = false;
+    uint32_t syncedRateBits = 0;
+    double perQuarter = 0.0;
+    double syncedIncrement = 0.0;
+    bool lastCycleKnown = false;
+    double previousCycle = 0.0;
+    bool freeRateKnown = false;
+    uint32_t freeRateBits = 0;
+    double freeIncrement = 0.0;
     for (uint32_t i = 0; i < steps; ++i)
     {
         if (mode == 0 && held)
@@ -387,17 +398,32 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
         }
         else if (synced)
         {
-            const double perQuarter = 0.25 / rates[i] * k;
-            double a = (position - referencePosition) * perQuarter;
-            double b = (prevStepPosition - referencePosition) * perQuarter;
-            if (swingOn)
+            const uint32_t bits = std::bit_cast<uint32_t>(rates[i]);
+            if (!syncedRateKnown || bits != syncedRateBits)
             {
+                syncedRateBits = bits;
+                syncedRateKnown = true;
+                perQuarter = 0.25 / rates[i] * k;
+                syncedIncrement = (0.25 / rates[i]) * k * stepLength * beatsPerSample;
+                lastCycleKnown = false;
+            }
+            double a = (position - referencePosition) * perQuarter;
+            if (swingOn)
                 a = SwingWarp(a, swing);
-                b = SwingWarp(b, swing);
+            // At the same rate the step before's position is the last step's a, so its floor is the last cycle.
+            double cycleBefore = previousCycle;
+            if (!lastCycleKnown)
+            {
+                double b = (prevStepPosition - referencePosition) * perQuarter;
+                if (swingOn)
+                    b = SwingWarp(b, swing);
+                cycleBefore = std::floor(b);
             }
             const double cycle = std::floor(a);
+            previousCycle = cycle;
+            lastCycleKnown = true;
             cycles[i] = static_cast<float>(cycle);
-            if (std::floor(b) != cycle)
+            if (cycleBefore != cycle)
             {
                 triggers[i] = 1.0f;
                 syncedPhase = Frac(phaseInit + a);
@@ -410,7 +436,7 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
             }
             else
             {
-                double increment = (0.25 / rates[i]) * k * stepLength * beatsPerSample;
+                double increment = syncedIncrement;
                 if (swingOn)
                     increment /= SwingDivisor(static_cast<float>(cycle), swing);
                 syncedPhase = FracOfStep(syncedPhase + increment);
@@ -419,7 +445,14 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
         }
         else
         {
-            double increment = static_cast<double>(lastRate) / sampleRate * stepLength * k;
+            const uint32_t bits = std::bit_cast<uint32_t>(lastRate);
+            if (!freeRateKnown || bits != freeRateBits)
+            {
+                freeRateBits = bits;
+                freeRateKnown = true;
+                freeIncrement = static_cast<double>(lastRate) / sampleRate * stepLength * k;
+            }
+            double increment = freeIncrement;
             if (swingOn)
                 increment /= SwingDivisor(cycleCount, swing);
             const double before = oneMinusPhaseInit + freePhase;

@@ -182,6 +182,61 @@ INSTANTIATE_TEST_SUITE_P(Rates, SyncedCycleTest,
                                            SyncedCase {5.0f, 2.0f, 36000.0},  // 1/4 dotted: 0.375 bar
                                            SyncedCase {7.0f, 0.0f, 6000.0})); // 1/16
 
+// Rates that change at a chosen step, inside a block.
+class RateStepProbe : public ClockProbe
+{
+public:
+    void RenderRateBuffer(const dsp::ProcessContext& context) override
+    {
+        for (uint32_t i = 0; i < context.mBlockSize; ++i)
+            mRateBuffer[i] = mStepIndex + static_cast<long>(i) < mSwitchStep ? mFirstRate : mSecondRate;
+    }
+    long mSwitchStep = 0;
+    float mFirstRate = 1.0f;
+    float mSecondRate = 1.0f;
+};
+
+// Each step takes its own rate: the free clock's increment moves a step after the rate does (it steps by the
+// last step's rate); the synced clock's cycle follows the new length at once, and a change of rate inside a
+// cycle of the new length starts no cycle.
+TEST(GeneratorClockTest, ARateChangeInsideABlockTakesEffectAtItsStep)
+{
+    generatortest::BlockRunner runner {kBlock, 0, 1};
+    {
+        RateStepProbe clock;
+        clock.Init(kRate, static_cast<int32_t>(kBlock));
+        clock.SetParameterPlain(IGenerator::kMode, 1.0f);
+        clock.mSwitchStep = 30;
+        clock.mFirstRate = 100.0f;
+        clock.mSecondRate = 1000.0f;
+        runner.Run(clock);
+        ASSERT_EQ(clock.mPhases.size(), kBlock);
+        for (uint32_t i = 2; i < kBlock; ++i)
+        {
+            float step = clock.mPhases[i] - clock.mPhases[i - 1];
+            if (step < 0.0f)
+                step += 1.0f;
+            EXPECT_NEAR(step, (i - 1 < 30 ? 100.0f : 1000.0f) / kRate, 1e-6f) << "step " << i;
+        }
+    }
+    {
+        RateStepProbe clock;
+        clock.Init(kRate, static_cast<int32_t>(kBlock));
+        clock.SetParameterPlain(IGenerator::kMode, 1.0f);
+        clock.SetParameter(IGenerator::kMidiSync, 1.0f);
+        // 1/16 (6000 samples a cycle at 120 beats per minute), then 1/64 (1500) from step 3200.
+        clock.mSwitchStep = 3200;
+        clock.mFirstRate = 0.0625f;
+        clock.mSecondRate = 0.015625f;
+        const long blocks = 6100 / static_cast<long>(kBlock);
+        for (long b = 0; b < blocks; ++b)
+            runner.Run(clock);
+        EXPECT_EQ(clock.mCycles[3199], 0.0f);
+        EXPECT_EQ(clock.mCycles[3200], 2.0f);
+        ExpectTriggersNear(clock.mTriggers, {0, 4500, 6000});
+    }
+}
+
 TEST_F(ClockFixture, SwingLengthensEvenCyclesAndShortensOddOnes)
 {
     SetPlain(IGenerator::kMode, 1.0f);

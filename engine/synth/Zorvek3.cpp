@@ -587,7 +587,8 @@ void Zorvek3::RenderAmplifier(const dsp::ProcessContext& context, uint32_t block
         VCAEnv303::Chain envelopeChain = envelope.BeginChain();
         OutputNoise::PairedChain noiseChain = noise.BeginPairedChain();
         VCA303::Chain vcaChain = vca.BeginChain();
-        const auto sample = [&](uint32_t i, float noiseSample) __attribute__((always_inline)) {
+        const auto sample = [&](uint32_t i, float noiseSample) __attribute__((always_inline))
+        {
             const float e = envelopeChain.Next(i);
             envelopeOut[i] = e;
             const float x = filtered[i] + noiseSample;

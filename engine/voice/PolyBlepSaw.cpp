@@ -39,8 +39,7 @@ inline uint32_t SawFour(const float* phase, float absDelta, float* out, uint32_t
     for (; i + 4 <= n; i += 4)
     {
         const __m128 p = _mm_loadu_ps(phase + i);
-        const __m128 nearWrap =
-            _mm_or_ps(_mm_cmplt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), p), w), _mm_cmplt_ps(p, w));
+        const __m128 nearWrap = _mm_or_ps(_mm_cmplt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), p), w), _mm_cmplt_ps(p, w));
         if (_mm_movemask_ps(nearWrap) != 0)
         {
             for (uint32_t k = i; k < i + 4; ++k)

@@ -89,10 +89,10 @@ ZORVEK_WIDE_KERNEL inline __m256 SinOfTurns8(__m256 phase) noexcept
     j = _mm256_add_epi32(j, odd);
     y = _mm256_add_ps(
         y, _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(odd, _mm256_set1_epi32(1))), _mm256_set1_ps(1.0f)));
-    const __m256 r =
-        _mm256_sub_ps(_mm256_sub_ps(_mm256_sub_ps(a, _mm256_mul_ps(y, _mm256_set1_ps(sincospoly::kQuarterPi1))),
-                                    _mm256_mul_ps(y, _mm256_set1_ps(sincospoly::kQuarterPi2))),
-                      _mm256_mul_ps(y, _mm256_set1_ps(sincospoly::kQuarterPi3)));
+    const __m256 r = _mm256_sub_ps(
+        _mm256_sub_ps(_mm256_sub_ps(a, _mm256_mul_ps(y, _mm256_set1_ps(sincospoly::kQuarterPi1))),
+                      _mm256_mul_ps(y, _mm256_set1_ps(sincospoly::kQuarterPi2))),
+        _mm256_mul_ps(y, _mm256_set1_ps(sincospoly::kQuarterPi3)));
     j = _mm256_and_si256(j, _mm256_set1_epi32(7));
     const __m256i upper = _mm256_cmpgt_epi32(j, _mm256_set1_epi32(3));
     j = _mm256_sub_epi32(j, _mm256_and_si256(upper, _mm256_set1_epi32(4)));

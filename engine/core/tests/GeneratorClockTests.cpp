@@ -363,8 +363,8 @@ TEST(GeneratorMathTest, FreeRunningStepsAreTheStepItselfBitForBit)
 {
     const double below1 = std::nextafter(1.0, 0.0);
     for (const double start : {0.0, 1e-20, 0.3, 0.75, below1, 1.0 - 1e-17})
-        for (const double increment : {1e-5, 0.013717, 0.4999, below1, 1.0, 1.7, -0.013717, 1e-300,
-                                       std::numeric_limits<double>::quiet_NaN()})
+        for (const double increment :
+             {1e-5, 0.013717, 0.4999, below1, 1.0, 1.7, -0.013717, 1e-300, std::numeric_limits<double>::quiet_NaN()})
         {
             double expected = start;
             double phase = start;
@@ -392,10 +392,32 @@ TEST(GeneratorMathTest, FracOfAStepIsFracBitForBit)
     const double below1 = std::nextafter(1.0, 0.0);
     const double below2 = std::nextafter(2.0, 0.0);
     const double inf = std::numeric_limits<double>::infinity();
-    const double values[] = {0.0,   -0.0,  1e-300, 4.9e-324, 0.25, below1, 1.0,   std::nextafter(1.0, 2.0),
-                             1.5,   below2, 2.0,   2.75,     3.0,  -1e-17, -0.5,  -below1,
-                             -1.0,  -1.5,  -2.5,  1e15 + 0.5, 9.1e15, 1e300, inf, -inf,
-                             std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+    const double values[] = {0.0,
+                             -0.0,
+                             1e-300,
+                             4.9e-324,
+                             0.25,
+                             below1,
+                             1.0,
+                             std::nextafter(1.0, 2.0),
+                             1.5,
+                             below2,
+                             2.0,
+                             2.75,
+                             3.0,
+                             -1e-17,
+                             -0.5,
+                             -below1,
+                             -1.0,
+                             -1.5,
+                             -2.5,
+                             1e15 + 0.5,
+                             9.1e15,
+                             1e300,
+                             inf,
+                             -inf,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::quiet_NaN()};
     for (const double x : values)
     {
         const double expected = dsp::Frac(x);

@@ -211,10 +211,38 @@ TEST(PolyBlepSaw, EdgePointsOfTheResidualCorrection)
 // [0, 1), signed zeros and not-a-number, on both kernels and with the tails of four and one.
 TEST(PolyBlepSaw, GroupsWithoutAWrapNearAreTheOneAtATimeSamples)
 {
-    std::vector<float> phases = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0199f, // one lane near a wrap
-                                 0.4f, 0.4f, 0.4f, 0.4f, 0.9801f, 0.4f, 0.4f, 0.4f, 0.02f, 0.98f, -0.0f, 0.0f,
-                                 1.0f, 1.5f, -0.25f, 0.3f, std::numeric_limits<float>::quiet_NaN(), 0.3f, 0.3f,
-                                 0.3f, 0.3f, 0.3f, 0.3f, 0.3f};
+    std::vector<float> phases = {0.5f,
+                                 0.5f,
+                                 0.5f,
+                                 0.5f,
+                                 0.5f,
+                                 0.5f,
+                                 0.5f,
+                                 0.0199f, // one lane near a wrap
+                                 0.4f,
+                                 0.4f,
+                                 0.4f,
+                                 0.4f,
+                                 0.9801f,
+                                 0.4f,
+                                 0.4f,
+                                 0.4f,
+                                 0.02f,
+                                 0.98f,
+                                 -0.0f,
+                                 0.0f,
+                                 1.0f,
+                                 1.5f,
+                                 -0.25f,
+                                 0.3f,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 0.3f,
+                                 0.3f,
+                                 0.3f,
+                                 0.3f,
+                                 0.3f,
+                                 0.3f,
+                                 0.3f};
     float p = 0.0f;
     for (int k = 0; k < 3000; ++k)
     {

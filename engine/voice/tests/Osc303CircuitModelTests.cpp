@@ -43,6 +43,12 @@ std::vector<float> ShapedSawtooth(double rate, double hz, double pulseWidthOhms,
     return out;
 }
 
+struct ScopedWideKernels
+{
+    explicit ScopedWideKernels(bool wide) { dsp::cpu::AllowWideKernels(wide); }
+    ~ScopedWideKernels() { dsp::cpu::AllowWideKernels(true); }
+};
+
 struct ScopedReferenceArithmetic
 {
     ScopedReferenceArithmetic() { dsp::cpu::AllowFastArithmetic(false); }
@@ -89,8 +95,9 @@ double DutyCycle(const std::vector<float>& x)
 }
 } // namespace
 
-// The block path gives ProcessSample's results bit for bit, for any count, across the settings' range and
-// through inputs that leave the saturation region (radicand at or below zero) and non-finite ones.
+// The block path gives ProcessSample's results bit for bit, on both kernels, for any count (whole groups
+// of four and eight and the rest), across the settings' range and through inputs that leave the saturation
+// region (radicand at or below zero) and non-finite ones.
 TEST(Osc303JfetStage, BlockIsTheSampleFormBitForBit)
 {
     std::vector<float> input;
@@ -99,21 +106,26 @@ TEST(Osc303JfetStage, BlockIsTheSampleFormBitForBit)
     for (float x : {0.0f, -0.0f, 1e-40f, std::numeric_limits<float>::infinity(),
                     -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
         input.push_back(x);
-    for (const float vp : {-5.0f, -1.33f, -0.2f, 0.0f})
-        for (const float idss : {1e-4f, 0.0005f, 0.1f})
-        {
-            Osc303JfetStage jfet;
-            jfet.SetPinchOffVoltage(vp);
-            jfet.SetSaturationCurrent(idss);
-            for (const uint32_t count : {static_cast<uint32_t>(input.size()), 7u, 3u})
+    for (const bool wide : {true, false})
+    {
+        const ScopedWideKernels kernels(wide);
+        for (const float vp : {-5.0f, -1.33f, -0.2f, 0.0f})
+            for (const float idss : {1e-4f, 0.0005f, 0.1f})
             {
-                std::vector<float> block(input.begin(), input.begin() + count);
-                jfet.ProcessBlock(block.data(), count);
-                for (uint32_t i = 0; i < count; ++i)
-                    ASSERT_EQ(std::bit_cast<uint32_t>(block[i]), std::bit_cast<uint32_t>(jfet.ProcessSample(input[i])))
-                        << "x " << input[i] << " vp " << vp << " idss " << idss;
+                Osc303JfetStage jfet;
+                jfet.SetPinchOffVoltage(vp);
+                jfet.SetSaturationCurrent(idss);
+                for (const uint32_t count : {static_cast<uint32_t>(input.size()), 15u, 7u, 3u})
+                {
+                    std::vector<float> block(input.begin(), input.begin() + count);
+                    jfet.ProcessBlock(block.data(), count);
+                    for (uint32_t i = 0; i < count; ++i)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(block[i]),
+                                  std::bit_cast<uint32_t>(jfet.ProcessSample(input[i])))
+                            << "x " << input[i] << " vp " << vp << " idss " << idss << " wide " << wide;
+                }
             }
-        }
+    }
 }
 
 TEST(Osc303JfetStage, SourceFollowerAtPrintedPoints)

@@ -152,13 +152,13 @@ constexpr double kTolerance = 1e-4;
 // by a rounding of the last bit.
 [[gnu::always_inline]] inline double CubicPow2Short(double y) noexcept
 {
-    if (!(y >= -126.0))
+    if (!(y >= -126.0)) [[unlikely]]
         return 0.0;
     const double e = std::floor(y);
     const double f = y - e;
     const double f2 = f * f;
     const double mantissa = (0.6931471805599453 * f + 1.0) + f2 * (0.07944154167983575 * f + 0.2274112777602189);
-    if (y < 1024.0)
+    if (y < 1024.0) [[likely]]
         return mantissa * std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(e) + 1023) << 52);
     return mantissa * std::numeric_limits<double>::infinity();
 }
@@ -333,7 +333,7 @@ inline float Osc303SquareShaper::Shape(float input, SolveState& st) noexcept
             if (!(std::fabs(d1) + std::fabs(d2) > kTolerance))
                 break;
             // A solve that ran off (singular Jacobian, overflow) keeps the last good values.
-            if (!((candidateV1 - candidateV1) + (candidateV2 - candidateV2) == 0.0))
+            if (!((candidateV1 - candidateV1) + (candidateV2 - candidateV2) == 0.0)) [[unlikely]]
                 break;
         }
         else
@@ -346,12 +346,12 @@ inline float Osc303SquareShaper::Shape(float input, SolveState& st) noexcept
         }
         double nextV1 = candidateV1;
         double nextV2 = candidateV2;
-        if (nextV1 > kLimit1)
+        if (nextV1 > kLimit1) [[unlikely]]
             nextV1 = 0.032023399741869456 * FastLog2Poly(1.0 + 12629487487854.857 * nextV1);
-        if (nextV2 > kLimit2)
+        if (nextV2 > kLimit2) [[unlikely]]
             nextV2 = 0.0196410185083466 * FastLog2Poly(1.0 + 14084596830315.25 * nextV2);
         const Junction next = EvaluateJunction<kFast>(nextV1, nextV2);
-        if (!std::isfinite(next.i1) || !std::isfinite(next.i2))
+        if (!std::isfinite(next.i1) || !std::isfinite(next.i2)) [[unlikely]]
             break;
         v1 = nextV1;
         v2 = nextV2;

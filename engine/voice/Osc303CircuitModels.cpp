@@ -81,8 +81,8 @@ ZORVEK_WIDE_KERNEL void Osc303JfetStage::ProcessBlockWide(float* samples, uint32
         const __m256 radicand = _mm256_add_ps(base, _mm256_mul_ps(fourK, h));
         const __m256 positive = _mm256_cmp_ps(radicand, _mm256_setzero_ps(), _CMP_GT_OQ);
         const __m256 root = _mm256_and_ps(positive, _mm256_sqrt_ps(radicand));
-        const __m256 sum =
-            _mm256_add_ps(_mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(vp, root), cVp), vp2), _mm256_mul_ps(c, h));
+        const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(vp, root), cVp), vp2),
+                                         _mm256_mul_ps(c, h));
         _mm256_storeu_ps(samples + i, _mm256_mul_ps(sum, invC));
     }
     for (; i < count; ++i)

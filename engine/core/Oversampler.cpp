@@ -107,13 +107,13 @@ void Oversampler::DownsampleWavefront(const float* input, float* output, uint32_
 void Oversampler::DownsampleWavefrontBaseline(const float* input, float* output, uint32_t count)
 {
     NoProducer none;
-    DownsampleWavefrontBody(input, output, count, none);
+    DownsampleWavefrontBody<WavefrontPairs>(input, output, count, none);
 }
 
 ZORVEK_WIDE_KERNEL void Oversampler::DownsampleWavefrontWide(const float* input, float* output, uint32_t count)
 {
     NoProducer none;
-    DownsampleWavefrontBody(input, output, count, none);
+    DownsampleWavefrontBody<WavefrontEights>(input, output, count, none);
 }
 
 void Oversampler::UpsampleSample(float x)

@@ -35,8 +35,9 @@ public:
     void Downsample(const float* input, float* output, uint32_t count);
     // Downsample of input, which produce(j) fills in place: each high-rate sample j is produced shortly
     // before the cascade reads it, so that a serial producer's work overlaps the cascade's. The same
-    // output as producing the whole block first. Defined in OversamplerWavefront.h.
-    template <class Produce>
+    // output as producing the whole block first. Defined in OversamplerWavefront.h. kEights: the cascade's
+    // eight sections in one vector, for callers compiled for the wider instruction set.
+    template <bool kEights = false, class Produce>
     [[gnu::always_inline]] inline void DownsampleProducing(float* input, float* output, uint32_t count,
                                                            Produce& produce);
     // One base-rate sample into the factor high-rate samples of mWork; mCursor is set to 0.
@@ -50,9 +51,12 @@ public:
     uint32_t GetSectionCount() const { return mSectionCount; }
 
 private:
-    // One body, compiled for the baseline and for the wider instruction set (WideKernels.h).
+    // One body, compiled for the baseline and for the wider instruction set (WideKernels.h), its lanes in
+    // two four-lane vectors or one eight-lane vector.
     struct NoProducer;
-    template <class Produce>
+    struct WavefrontPairs;
+    struct WavefrontEights;
+    template <class Wavefront, class Produce>
     [[gnu::always_inline]] inline void DownsampleWavefrontBody(const float* input, float* output, uint32_t count,
                                                                Produce& produce);
     void DownsampleWavefrontBaseline(const float* input, float* output, uint32_t count);

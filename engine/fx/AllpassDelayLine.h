@@ -27,6 +27,7 @@ public:
     void Clear() { mLine.Clear(); }
 
     void SetCoefficient(float g) { mG = g; }
+    float GetCoefficient() const { return mG; }
     void SetLength(int length)
     {
         mLength = length;

@@ -3,9 +3,12 @@
 #include "engine/core/FastSinCos.h"
 #include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/PlainRange.h"
+#include "engine/core/WideKernels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace dsp
@@ -30,6 +33,65 @@ void SplitPosition(float position, int& whole, float& fraction)
 {
     whole = static_cast<int>(position);
     fraction = position - static_cast<float>(whole);
+}
+
+// A written-through line's slots and write index, held in locals over a block. Reads at delays in
+// [1, size] and writes take the line's own steps (DelayLineBase) without its blank range.
+struct Ring
+{
+    float* mData;
+    int mSize;
+    int mWrite;
+
+    static bool Fits(const DelayLineBase<float>& line)
+    {
+        return line.mData != nullptr && line.mSize > 0 && line.mBlankStart >= line.mBlankEnd;
+    }
+    explicit Ring(const DelayLineBase<float>& line) : mData(line.mData), mSize(line.mSize), mWrite(line.mWriteIndex) {}
+    int Slot(int delay) const
+    {
+        const int i = mWrite - delay;
+        return i < 0 ? i + mSize : i;
+    }
+    float Whole(int delay) const { return mData[Slot(delay)]; }
+    void Write(float x)
+    {
+        mData[mWrite] = x;
+        mWrite = mWrite + 1 >= mSize ? 0 : mWrite + 1;
+    }
+};
+
+// AllpassDelayLine::ProcessWhole on a ring.
+[[gnu::always_inline]] inline float AllpassWhole(Ring& ring, float g, int length, float x)
+{
+    const float tap = ring.Whole(length);
+    const float inner = x - g * tap;
+    ring.Write(inner);
+    return g * inner + tap;
+}
+
+// AllpassDelayLine::Process (AllpassTap, AllpassWriteAndMix) on a ring.
+[[gnu::always_inline]] inline float AllpassModulated(Ring& ring, float g, float delay, float x)
+{
+    int32_t whole = std::numeric_limits<int32_t>::min();
+    if (delay > -2147483648.0f && delay < 2147483648.0f)
+        whole = static_cast<int32_t>(delay);
+    float tap;
+    if (whole < 1)
+    {
+        tap = ring.Whole(1);
+    }
+    else
+    {
+        const int32_t reduced = whole > ring.mSize ? whole % ring.mSize : whole;
+        const int i = ring.Slot(reduced);
+        const float a = ring.mData[i];
+        const float b = ring.mData[i == 0 ? ring.mSize - 1 : i - 1];
+        tap = (b - a) * (delay - static_cast<float>(whole)) + a;
+    }
+    const float inner = x - g * tap;
+    ring.Write(inner);
+    return g * inner + tap;
 }
 } // namespace
 
@@ -245,6 +307,92 @@ bool DattorroCore::UpdateParameters(const ProcessContext& context)
     return true;
 }
 
+bool DattorroCore::ProcessSettledTank(float g, float* outL, float* outR, uint32_t n)
+{
+    AllpassDelayLine* const s = mStages;
+    for (const AllpassDelayLine& stage : mStages)
+        if (!Ring::Fits(stage.Line()))
+            return false;
+    for (const DelayLineBase<float>& line : mLines)
+        if (!Ring::Fits(line))
+            return false;
+    auto within = [](int delay, const DelayLineBase<float>& line) { return delay >= 1 && delay <= line.mSize; };
+    for (int i = 0; i < kStageCount; ++i)
+        if (!within(s[i].GetLength(), s[i].Line()))
+            return false;
+    if (!within(mLineInt[0], mLines[0]) || !within(mLineInt[1] - 1, mLines[1]) || !within(mLineInt[2], mLines[2]) ||
+        !within(mLineInt[3] - 1, mLines[3]))
+        return false;
+    // The line each tap reads, as in the loop below.
+    const DelayLineBase<float>* const tapLines[kTapCount] = {
+        &mLines[0], &mLines[0], &s[5].Line(), &mLines[1], &mLines[2], &s[7].Line(), &mLines[3],
+        &mLines[2], &mLines[2], &s[7].Line(), &mLines[3], &mLines[0], &s[5].Line(), &mLines[1]};
+    for (int k = 0; k < kTapCount; ++k)
+        if (!within(mTapInt[k], *tapLines[k]))
+            return false;
+
+    Ring r[kStageCount] = {Ring(s[0].Line()), Ring(s[1].Line()), Ring(s[2].Line()), Ring(s[3].Line()),
+                           Ring(s[4].Line()), Ring(s[5].Line()), Ring(s[6].Line()), Ring(s[7].Line())};
+    Ring l[kLineCount] = {Ring(mLines[0]), Ring(mLines[1]), Ring(mLines[2]), Ring(mLines[3])};
+    float c[kStageCount];
+    int d[kStageCount];
+    for (int i = 0; i < kStageCount; ++i)
+    {
+        c[i] = s[i].GetCoefficient();
+        d[i] = s[i].GetLength();
+    }
+    const float length4 = static_cast<float>(d[4]);
+    const float length6 = static_cast<float>(d[6]);
+    int tap[kTapCount];
+    std::copy(mTapInt, mTapInt + kTapCount, tap);
+    const int read0 = mLineInt[0];
+    const int read1 = mLineInt[1] - 1;
+    const int read2 = mLineInt[2];
+    const int read3 = mLineInt[3] - 1;
+    const float oneMinusG = 1.0f - g;
+    float dampA = mDampA;
+    float dampB = mDampB;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float x = mPredelayed[i];
+        const float dec = mDecayBuf[i];
+        float y = AllpassWhole(r[0], c[0], d[0], x);
+        y = AllpassWhole(r[1], c[1], d[1], y);
+        y = AllpassWhole(r[2], c[2], d[2], y);
+        y = AllpassWhole(r[3], c[3], d[3], y);
+
+        float u = y + dec * l[3].Whole(read3);
+        float v = AllpassModulated(r[4], c[4], mModL[i] + length4, u);
+        float t = l[0].Whole(read0);
+        l[0].Write(v);
+        dampA = g * dampA + oneMinusG * t;
+        l[1].Write(AllpassWhole(r[5], c[5], d[5], dampA));
+
+        u = y + dec * l[1].Whole(read1);
+        v = AllpassModulated(r[6], c[6], mModR[i] + length6, u);
+        t = l[2].Whole(read2);
+        l[2].Write(v);
+        dampB = g * dampB + oneMinusG * t;
+        l[3].Write(AllpassWhole(r[7], c[7], d[7], dampB));
+
+        const float left = l[0].Whole(tap[0]) + l[0].Whole(tap[1]) - r[5].Whole(tap[2]) + l[1].Whole(tap[3]) -
+                           l[2].Whole(tap[4]) - r[7].Whole(tap[5]) - l[3].Whole(tap[6]);
+        const float right = l[2].Whole(tap[7]) + l[2].Whole(tap[8]) - r[7].Whole(tap[9]) + l[3].Whole(tap[10]) -
+                            l[0].Whole(tap[11]) - r[5].Whole(tap[12]) - l[1].Whole(tap[13]);
+        if (outL != nullptr)
+            outL[i] = left;
+        if (outR != nullptr)
+            outR[i] = right;
+    }
+    mDampA = dampA;
+    mDampB = dampB;
+    for (int i = 0; i < kStageCount; ++i)
+        s[i].Line().mWriteIndex = r[i].mWrite;
+    for (int j = 0; j < kLineCount; ++j)
+        mLines[j].mWriteIndex = l[j].mWrite;
+    return true;
+}
+
 bool DattorroCore::Process(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
@@ -360,15 +508,31 @@ bool DattorroCore::Process(const ProcessContext& context)
     {
         const float delay = mPredelayBuf[0];
         const int k = delay >= 1.0f ? std::min(static_cast<int>(delay), predelayLimit) : 0;
-        for (uint32_t i = 0; i < n; ++i)
+        if (dsp::cpu::UseFastArithmetic() && Ring::Fits(mPredelayLine) && k <= mPredelayLine.mSize)
         {
-            const float x = input[i];
-            mPredelayed[i] = k < 1 ? x : mPredelayLine.ReadWhole(k);
-            mPredelayLine.Write(x);
+            Ring ring(mPredelayLine);
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                const float x = input[i];
+                mPredelayed[i] = k < 1 ? x : ring.Whole(k);
+                ring.Write(x);
+            }
+            mPredelayLine.mWriteIndex = ring.mWrite;
+        }
+        else
+        {
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                const float x = input[i];
+                mPredelayed[i] = k < 1 ? x : mPredelayLine.ReadWhole(k);
+                mPredelayLine.Write(x);
+            }
         }
     }
 
     // 6. Diffusers, tank and output taps.
+    if (dsp::cpu::UseFastArithmetic() && mSizeSmoother.IsSettled() && ProcessSettledTank(g, outL, outR, n))
+        return true;
     AllpassDelayLine* const s = mStages;
     DelayLineBase<float>* const line = mLines;
     for (uint32_t i = 0; i < n; ++i)

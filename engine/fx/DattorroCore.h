@@ -78,6 +78,9 @@ private:
     float ModulatedPlain(const ProcessContext& context, uint32_t index, uint32_t input);
     void UpdateLengths(float size);
     void UpdateCoefficients();
+    // Step 6 at a settled size over lines written through, with their indices in locals; false (nothing
+    // done) when a line or a read does not allow it.
+    bool ProcessSettledTank(float g, float* outL, float* outR, uint32_t n);
 
     float mFs = 29761.0f;
     float mR = 1.0f;

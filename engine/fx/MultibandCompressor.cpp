@@ -191,9 +191,9 @@ bool MultibandCompressor::UpdateParameters(const ProcessContext& context)
     ForEachBand([&](CompressorUpDown& band) { band.SetParameterPlain(CompressorUpDown::kAmount, amount); });
     const float f = amount * 0.01f;
 
-    mOutputGainSmoother.SetTarget(std::pow(10.0f, outputDb * f * 0.05f));
+    mOutputGainSmoother.SetTarget(mOutputGain(outputDb * f * 0.05f));
     mOutputGainSmoother.ProcessBlock(mOutputRamp, n);
-    mInputGainSmoother.SetTarget(std::pow(10.0f, inputDb * f * 0.05f));
+    mInputGainSmoother.SetTarget(mInputGain(inputDb * f * 0.05f));
     mInputGainSmoother.ProcessBlock(mInputRamp, n);
 
     const float attack = ModulatedPlain(kAttack, context, kAttackModulation);

@@ -5,6 +5,7 @@
 #include "engine/core/Smoother.h"
 #include "engine/fx/CompressorUpDown.h"
 #include "engine/fx/MultibandSplitter.h"
+#include "engine/fx/PowerOfTenCache.h"
 
 #include <cstdint>
 #include <string>
@@ -106,6 +107,8 @@ private:
 
     SmootherInterpLPF mOutputGainSmoother {0.05, 1};
     SmootherInterpLPF mInputGainSmoother {0.05, 1};
+    PowerOfTenCache mOutputGain;
+    PowerOfTenCache mInputGain;
 
     uint32_t mBlockCapacity = 0;
     AlignedFloatVector mBufferStorage;

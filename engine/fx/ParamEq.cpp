@@ -87,15 +87,10 @@ void ParamEq<Bands>::ResetImpl(bool)
 }
 
 template <uint32_t Bands>
-float ParamEq<Bands>::BandAmplitude(float gainDb) const
-{
-    return std::pow(10.0f, mScale * 0.5f * gainDb * 0.05f);
-}
-
-template <uint32_t Bands>
 float ParamEq<Bands>::ReadGain(const ProcessContext& context, uint32_t band)
 {
-    return BandAmplitude(ModulatedPlainInRange(mParameters[GainIndex(band)], context, GainInput(band)));
+    const float gainDb = ModulatedPlainInRange(mParameters[GainIndex(band)], context, GainInput(band));
+    return mAmplitudes[band](mScale * 0.5f * gainDb * 0.05f);
 }
 
 template <uint32_t Bands>

@@ -4,6 +4,7 @@
 #include "engine/core/Smoother.h"
 #include "engine/core/UnitModule.h"
 #include "engine/fx/ParamEqBand.h"
+#include "engine/fx/PowerOfTenCache.h"
 
 #include <array>
 #include <cstdint>
@@ -58,7 +59,6 @@ public:
 
 private:
     // 10^(Scale x 0.5 x Gain x 0.05): the amplitude A whose square is the band's linear gain.
-    float BandAmplitude(float gainDb) const;
     float ReadGain(const ProcessContext& context, uint32_t band);
     float ReadFrequency(const ProcessContext& context, uint32_t band);
     float ReadDamping(const ProcessContext& context, uint32_t band);
@@ -73,6 +73,7 @@ private:
     std::array<bool, Bands> mBandEnabled {};
     std::array<ParamEqBand, Bands> mBands;
     std::array<SmootherLPF, Bands> mGainSmoothers;
+    std::array<PowerOfTenCache, Bands> mAmplitudes;
     std::array<SmootherLPF, Bands> mFrequencySmoothers;
     std::array<SmootherLPF, Bands> mDampingSmoothers;
     uint32_t mBlockCapacity = 0;

@@ -170,23 +170,27 @@ bool Reverb::Process(const ProcessContext& context)
     // 1. Band-limited mono sum.
     const FirstOrder lp = mLowpass;
     const FirstOrder hp = mHighpass;
-    const float* dry[2] = {dryL, dryR};
-    float* filtered[2] = {mFilteredL, mFilteredR};
+    // Both channels in one loop: two independent recursions side by side.
+    float lpState[2] = {mLowpassState[0], mLowpassState[1]};
+    float hpState[2] = {mHighpassState[0], mHighpassState[1]};
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float x[2] = {dryL[i], dryR[i]};
+        float h[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            const float l = lp.b0 * x[c] + lpState[c];
+            lpState[c] = lp.b1 * x[c] - lp.a1 * l;
+            h[c] = hp.b0 * l + hpState[c];
+            hpState[c] = hp.b1 * l - hp.a1 * h[c];
+        }
+        mFilteredL[i] = h[0];
+        mFilteredR[i] = h[1];
+    }
     for (int c = 0; c < 2; ++c)
     {
-        float lpState = mLowpassState[c];
-        float hpState = mHighpassState[c];
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            const float x = dry[c][i];
-            const float l = lp.b0 * x + lpState;
-            lpState = lp.b1 * x - lp.a1 * l;
-            const float h = hp.b0 * l + hpState;
-            hpState = hp.b1 * l - hp.a1 * h;
-            filtered[c][i] = h;
-        }
-        mLowpassState[c] = lpState;
-        mHighpassState[c] = hpState;
+        mLowpassState[c] = lpState[c];
+        mHighpassState[c] = hpState[c];
     }
     for (uint32_t i = 0; i < n; ++i)
         mMono[i] = (mFilteredL[i] + mFilteredR[i]) * 0.5f;

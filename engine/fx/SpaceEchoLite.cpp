@@ -239,19 +239,22 @@ float SpaceEchoLite::TimeSamples(const ProcessContext& context)
     return (Modulated(context, kDelayTime, kInTime) + fine) * mRate / 1000.0f;
 }
 
-float SpaceEchoLite::FlutterSum(uint32_t blockSize)
+inline float SpaceEchoLite::FlutterSum(uint32_t blockSize)
 {
     const float blockLength = static_cast<float>(blockSize);
-    float sum = 0.0f;
+    const float rate = mRate;
     for (int k = 0; k < kOscillatorCount; ++k)
     {
         const float g = k < kGroupOneCount ? static_cast<float>(k + 1) * mFlutterBase
                                            : static_cast<float>(k - kGroupOneCount + 1) * mFlutterBaseSeventh;
-        const float turns = g * blockLength / mRate + mOscillatorPhase[k] / kTwoPi;
+        const float turns = g * blockLength / rate + mOscillatorPhase[k] / kTwoPi;
         mOscillatorPhase[k] = (turns - std::floor(turns)) * kTwoPi;
         mOscillatorOutput[k] = mOscillatorAmplitude[k] * ParabolicSine(mOscillatorPhase[k]);
-        sum += mOscillatorOutput[k];
     }
+    // Summed in order, after the oscillators (which run side by side).
+    float sum = 0.0f;
+    for (int k = 0; k < kOscillatorCount; ++k)
+        sum += mOscillatorOutput[k];
     return sum;
 }
 
@@ -437,7 +440,7 @@ bool SpaceEchoLite::UpdateParameters(const ProcessContext& context)
 
     const float feedback = 0.915f * Modulated(context, kIntensity, kInIntensity);
     const float wet = 2.0f * Modulated(context, kDryWet, kInDryWet);
-    const float inputGain = std::pow(10.0f, Modulated(context, kInputVolume, kInVolume) * 0.05f);
+    const float inputGain = mInputVolume(Modulated(context, kInputVolume, kInVolume) * 0.05f);
     if (first)
     {
         mFeedbackSmoother.Jump(feedback);
@@ -555,6 +558,40 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
     const float inverseRate = 1.0f / mRate;
     const float smearScale = 96000.0f / mRate;
     const float millisecondsPerSample = 1000.0f / mRate;
+    // d., e. of a sample, from the delays it glided to.
+    float bg[2];
+    float g[2];
+    int distance[2];
+    float depth = 0.0f;
+    auto followDelays = [&]() {
+        for (int c = 0; c < 2; ++c)
+        {
+            const float clamped = Clamp(mCurrentDelay[c], mClampLow, mClampHigh);
+            const float tc = kFast ? clamped * inverseRate : clamped / mRate;
+            bg[c] = mSmearScale * tc;
+            g[c] = kFast ? (0.00301f - 0.0131f * tc) * smearScale : (0.00301f - 0.0131f * tc) * 96000.0f / mRate;
+        }
+        if (pingPong)
+            bg[1] = 0.0f;
+        const float longer = std::max(mCurrentDelay[0], mCurrentDelay[1]);
+        const float tape = Clamp(kFast ? longer * millisecondsPerSample : longer * 1000.0f / mRate, 60.0f, 1000.0f);
+        depth = FlutterDepth(blockTape, tape);
+        for (int c = 0; c < 2; ++c)
+            distance[c] = std::clamp(static_cast<int>(std::floor(mCurrentDelay[c] - bg[c])), 1, maximum);
+    };
+    // A settled glide keeps both delays through the block (each step snaps to the target it holds), and
+    // with them the smear, the flutter depth and the ring's distance.
+    bool steady = true;
+    for (int c = 0; c < 2; ++c)
+        steady = steady && mCurrentDelay[c] == targets[c] &&
+                 mShrinking[c].GetTarget() == static_cast<double>(targets[c]) &&
+                 mShrinking[c].GetCurrent() == static_cast<double>(targets[c]);
+    if (steady)
+    {
+        followDelays();
+        for (int c = 0; c < 2; ++c)
+            mGrowing[c].Jump(targets[c]);
+    }
     for (uint32_t i = 0; i < n; ++i)
     {
         // a. Input filters.
@@ -568,41 +605,29 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
         const float wow = mWowState.Run(mWowFilter, noise);
 
         // c. Glide with motor inertia.
-        for (int c = 0; c < 2; ++c)
+        if (!steady)
         {
-            double value;
-            if (targets[c] > mCurrentDelay[c])
+            for (int c = 0; c < 2; ++c)
             {
-                mGrowing[c].SetTarget(targets[c]);
-                value = mGrowing[c].Next();
-                mShrinking[c].Jump(value);
+                double value;
+                if (targets[c] > mCurrentDelay[c])
+                {
+                    mGrowing[c].SetTarget(targets[c]);
+                    value = mGrowing[c].Next();
+                    mShrinking[c].Jump(value);
+                }
+                else
+                {
+                    mShrinking[c].SetTarget(targets[c]);
+                    value = mShrinking[c].Next();
+                    mGrowing[c].Jump(value);
+                }
+                mCurrentDelay[c] = static_cast<float>(value);
             }
-            else
-            {
-                mShrinking[c].SetTarget(targets[c]);
-                value = mShrinking[c].Next();
-                mGrowing[c].Jump(value);
-            }
-            mCurrentDelay[c] = static_cast<float>(value);
+            followDelays();
         }
 
-        // d. Smear length and mix.
-        float bg[2];
-        float g[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            const float clamped = Clamp(mCurrentDelay[c], mClampLow, mClampHigh);
-            const float tc = kFast ? clamped * inverseRate : clamped / mRate;
-            bg[c] = mSmearScale * tc;
-            g[c] = kFast ? (0.00301f - 0.0131f * tc) * smearScale : (0.00301f - 0.0131f * tc) * 96000.0f / mRate;
-        }
-        if (pingPong)
-            bg[1] = 0.0f;
-
-        // e., f. Head modulation.
-        const float longer = std::max(mCurrentDelay[0], mCurrentDelay[1]);
-        const float tape = Clamp(kFast ? longer * millisecondsPerSample : longer * 1000.0f / mRate, 60.0f, 1000.0f);
-        const float depth = FlutterDepth(blockTape, tape);
+        // f. Head modulation.
         const float m = (depth * mFlutterRamp[i] + wow * 56.101246f) * mModulationScale;
 
         float head[2];
@@ -610,9 +635,7 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
         for (int c = 0; c < 2; ++c)
         {
             // g. The ring adds an echo of the modulation that passed the head one delay earlier.
-            int distance = static_cast<int>(std::floor(mCurrentDelay[c] - bg[c]));
-            distance = std::clamp(distance, 1, maximum);
-            const float mod = 0.9f * mModulationRing[c].ReadWhole(distance) + m;
+            const float mod = 0.9f * mModulationRing[c].ReadWhole(distance[c]) + m;
             mModulationRing[c].Write(m);
 
             // h. Playback head.

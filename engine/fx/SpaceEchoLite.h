@@ -9,6 +9,7 @@
 #include "engine/core/WideKernels.h"
 #include "engine/fx/EchoBiquad.h"
 #include "engine/fx/EnvFollower.h"
+#include "engine/fx/PowerOfTenCache.h"
 #include "engine/fx/SpaceEchoSmootherLPFDouble.h"
 
 #include <cstdint>
@@ -113,7 +114,8 @@ private:
     float Plain(uint32_t index);
     float Modulated(const ProcessContext& context, uint32_t index, uint32_t input);
     float TimeSamples(const ProcessContext& context);
-    float FlutterSum(uint32_t blockSize);
+    // Inlined into each build of the block body.
+    [[gnu::always_inline]] inline float FlutterSum(uint32_t blockSize);
     void ComputeInputHighpass(float frequency);
     void ComputeInputLowpass(float frequency);
 
@@ -192,6 +194,7 @@ private:
     float mLowpassCutoff = 20000.0f;
     float mHighpassCutoff = 20.0f;
 
+    PowerOfTenCache mInputVolume;
     float mGainPlus = 1.0f;
     float mGainMinus = 1.0f;
 

@@ -722,11 +722,15 @@ bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
         filterEnvelope.SetParameter(FilterEnv303::kResonance, filter.GetParameter(Filter303::kResonance));
         filterEnvelope.SetParameter(FilterEnv303::kAccent, ampEnvelope.GetParameter(VCAEnv303::kAccentAmt));
         filterEnvelope.SetParameter(FilterEnv303::kAccentAttack, ampEnvelope.GetParameter(VCAEnv303::kAccentAttack));
+        // The filter reads the envelope's first sample; the rest is stepped beside the filter's solve.
+        filterEnvelope.DeferLaterSamples();
         Run(filterEnvelope, context, mFilterEnvInputs.data(), 5, mFilterEnvOutputs.data(), 2, b);
         float* filtered = mMid[kFilteredVoice];
         if (mStage2Active)
             filter.DownsampleNextOutput(mStage2, filtered);
+        filter.StepBesideNextProcess(&filterEnvelope);
         Run(filter, context, mFilterInputs.data(), 3, &mFull[kFilterOut], 1, b4);
+        filterEnvelope.FinishLaterSamples();
         const bool downsampled = filter.FinishDownsampledOutput();
         if (mStage2Active && !downsampled)
             mStage2.Downsample(mFull[kFilterOut], filtered, b2);

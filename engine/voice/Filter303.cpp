@@ -1,5 +1,6 @@
 #include "engine/voice/Filter303.h"
 
+#include "engine/voice/FilterEnv303.h"
 #include "engine/voice/ParameterRange.h"
 
 #include "engine/core/Filter303Constants.h"
@@ -333,27 +334,34 @@ void Filter303::ComputeCutoffCoefficients(uint32_t count)
 
 void Filter303::ComputeCutoffGroup(uint32_t i)
 {
-    const V c41 = dsp::Filter303Constants[0];  // 41.35649: 1 / thermal voltage of the converter
-    const V c201 = dsp::Filter303Constants[1]; // 201.12085
-    const V c11 = dsp::Filter303Constants[2];  // 11.161951
-    const V cIc = dsp::Filter303Constants[3];  // 5.4954548e-6
-    const V cLeak = dsp::Filter303Constants[4];
-    const V one = dsp::Filter303Constants[5];
-    const V cVt = dsp::Filter303Constants[6]; // 0.026
-    const V cL = dsp::Filter303Constants[7];  // -0.8116069
-    const V cVd = dsp::Filter303Constants[8]; // 0.02496
+    for (uint32_t stage = 0; stage < kCutoffStages; ++stage)
+        ComputeCutoffStage(stage, i);
+}
 
+void Filter303::ComputeCutoffStage(uint32_t stage, uint32_t i)
+{
+    const V one = dsp::Filter303Constants[5];
     const V two = Splat(2.0f);
-    const V Q0 = Splat(mQ0), S0 = Splat(mS0), T0 = Splat(mT0), U0 = Splat(mU0);
     const V c33F = Splat(3.3e-8f * mF);
     const V c33 = Splat(3.3e-8f);
     const V F = Splat(mF);
-    const V as = Splat(1.8e-8f * mF);
-    const V c18 = Splat(1.8e-8f);
-
-    const float* cutoff = mLanes[kLaneCutoff];
+    const auto load = [this, i](Lane l) { return _mm_load_ps(mLanes[l] + i); };
+    const auto store = [this, i](Lane l, V v) { _mm_store_ps(mLanes[l] + i, v); };
+    switch (stage)
     {
-        const V u = _mm_load_ps(cutoff + i);
+    case 0:
+    {
+        // converter current, the diodes' and transistors' terms
+        const V c41 = dsp::Filter303Constants[0];  // 41.35649: 1 / thermal voltage of the converter
+        const V c201 = dsp::Filter303Constants[1]; // 201.12085
+        const V c11 = dsp::Filter303Constants[2];  // 11.161951
+        const V cIc = dsp::Filter303Constants[3];  // 5.4954548e-6
+        const V cLeak = dsp::Filter303Constants[4];
+        const V cVt = dsp::Filter303Constants[6]; // 0.026
+        const V cL = dsp::Filter303Constants[7];  // -0.8116069
+        const V cVd = dsp::Filter303Constants[8]; // 0.02496
+
+        const V u = load(kLaneCutoff);
         const V vE = Splat(4.92f) - u;
 
         const V Ic = cIc * WrightOmega(c201 - c41 * vE) + cLeak;
@@ -361,14 +369,25 @@ void Filter303::ComputeCutoffGroup(uint32_t i)
         const V icD = Ic + Splat(7.555e-15f);
         const V q = c11 - cVt * FastLn(icT) - Splat(0.001f) * Ic;
         const V L = cL - cVd * FastLn(icD) - Splat(0.995f) * Ic;
-        const V w1 = q + L;
-        const V w2 = q + two * L;
-        const V w3 = q + Splat(3.0f) * L;
 
         const V gT = icT / (Splat(0.001f) * icT + cVt);
         const V gD = icD / (Splat(0.995f) * icD + cVd);
-
+        store(kLaneVE, vE);
+        store(kLaneGD, gD);
+        store(kLaneQ, q);
+        _mm_store_ps(mCutoffCarry[0], gT);
+        _mm_store_ps(mCutoffCarry[1], L);
+        break;
+    }
+    case 1:
+    {
         // input stage
+        const V Q0 = Splat(mQ0), S0 = Splat(mS0), T0 = Splat(mT0), U0 = Splat(mU0);
+        const V gD = load(kLaneGD);
+        const V gT = _mm_load_ps(mCutoffCarry[0]);
+        const V q = load(kLaneQ);
+        const V L = _mm_load_ps(mCutoffCarry[1]);
+        const V w1 = q + L;
         const V P = gD + gT;
         const V Q = Q0 + P;
         const V S = S0 - P;
@@ -379,10 +398,26 @@ void Filter303::ComputeCutoffGroup(uint32_t i)
         const V p4 = Splat(-1e7f) * gD * p2;
         const V k0 = (w1 * Q * gD - q * Q * P) * Vv;
         const V k1 = c33 * Vv * S;
+        store(kLaneS, s);
+        store(kLaneP2, p2);
+        store(kLaneP3, p3);
+        store(kLaneP4, p4);
+        store(kLaneK0, k0);
+        store(kLaneK1, k1);
+        break;
+    }
+    case 2:
+    {
+        // first and second ladder stages (33 nF)
+        const V gD = load(kLaneGD);
+        const V q = load(kLaneQ);
+        const V L = _mm_load_ps(mCutoffCarry[1]);
+        const V w1 = q + L;
+        const V w2 = q + two * L;
+        const V w3 = q + Splat(3.0f) * L;
 
-        // first ladder stage (33 nF)
-        const V X = two - p3;
-        const V Y = p4;
+        const V X = two - load(kLaneP3);
+        const V Y = load(kLaneP4);
         const V Ab = Y * gD + c33F;
         const V ac = c33 * (X - Y);
         const V Dd = X * gD + c33F;
@@ -392,7 +427,6 @@ void Filter303::ComputeCutoffGroup(uint32_t i)
         const V k2 = ac * j1;
         const V c1 = (two * w1 - q - w2) * (Ab + Dd) * j1;
 
-        // second ladder stage (33 nF)
         const V X2 = two - a1;
         const V A2b = b1 * gD + c33F;
         const V al = c33 * (X2 - b1);
@@ -402,8 +436,29 @@ void Filter303::ComputeCutoffGroup(uint32_t i)
         const V e2 = A2b * j2;
         const V f2 = al * j2;
         const V g2 = (two * w2 - w1 - w3) * (A2b + am) * j2;
-
+        store(kLaneA1, a1);
+        store(kLaneB1, b1);
+        store(kLaneC1, c1);
+        store(kLaneK2, k2);
+        store(kLaneD2, d2);
+        store(kLaneE2, e2);
+        store(kLaneF2, f2);
+        store(kLaneG2, g2);
+        break;
+    }
+    default:
+    {
         // third ladder stage (18 nF)
+        const V as = Splat(1.8e-8f * mF);
+        const V c18 = Splat(1.8e-8f);
+        const V gD = load(kLaneGD);
+        const V q = load(kLaneQ);
+        const V L = _mm_load_ps(mCutoffCarry[1]);
+        const V w2 = q + two * L;
+        const V w3 = q + Splat(3.0f) * L;
+        const V d2 = load(kLaneD2);
+        const V e2 = load(kLaneE2);
+
         const V ap = one - d2;
         const V at = (e2 - ap) * gD;
         const V j3 = one / ((e2 * e2 - ap * ap) * (gD * gD) + two * as * at);
@@ -411,28 +466,12 @@ void Filter303::ComputeCutoffGroup(uint32_t i)
         const V l3 = (gD * e2 + as) * j3;
         const V m3 = c18 * j3 * at;
         const V o3 = ((ap + e2) * gD + two * as) * (w2 - w3) * gD * j3;
-
-        _mm_store_ps(mLanes[kLaneVE] + i, vE);
-        _mm_store_ps(mLanes[kLaneGD] + i, gD);
-        _mm_store_ps(mLanes[kLaneS] + i, s);
-        _mm_store_ps(mLanes[kLaneP2] + i, p2);
-        _mm_store_ps(mLanes[kLaneP3] + i, p3);
-        _mm_store_ps(mLanes[kLaneP4] + i, p4);
-        _mm_store_ps(mLanes[kLaneK0] + i, k0);
-        _mm_store_ps(mLanes[kLaneK1] + i, k1);
-        _mm_store_ps(mLanes[kLaneA1] + i, a1);
-        _mm_store_ps(mLanes[kLaneB1] + i, b1);
-        _mm_store_ps(mLanes[kLaneC1] + i, c1);
-        _mm_store_ps(mLanes[kLaneK2] + i, k2);
-        _mm_store_ps(mLanes[kLaneD2] + i, d2);
-        _mm_store_ps(mLanes[kLaneE2] + i, e2);
-        _mm_store_ps(mLanes[kLaneF2] + i, f2);
-        _mm_store_ps(mLanes[kLaneG2] + i, g2);
-        _mm_store_ps(mLanes[kLaneH3] + i, h3);
-        _mm_store_ps(mLanes[kLaneL3] + i, l3);
-        _mm_store_ps(mLanes[kLaneM3] + i, m3);
-        _mm_store_ps(mLanes[kLaneO3] + i, o3);
-        _mm_store_ps(mLanes[kLaneQ] + i, q);
+        store(kLaneH3, h3);
+        store(kLaneL3, l3);
+        store(kLaneM3, m3);
+        store(kLaneO3, o3);
+        break;
+    }
     }
 }
 
@@ -483,7 +522,11 @@ template <bool kFast>
 float Filter303::SolveSample(float x, uint32_t i)
 {
     if constexpr (kFast)
+    {
+        if (mBeside != nullptr)
+            mBeside->StepBeside();
         return mWide ? SolvePairedSampleWide(x, i) : SolvePairedSample(x, i);
+    }
     const float vE = mLanes[kLaneVE][i];
     const double gD = mLanes[kLaneGD][i];
 
@@ -688,11 +731,13 @@ void Filter303::SolveBlock(const float* in, float* out, uint32_t blockSize, uint
     {
         for (uint32_t group = 0; group < blockSize; group += 4)
         {
-            if (group + 4 < count)
-                ComputeCutoffGroup(group + 4);
             const uint32_t end = std::min(group + 4, blockSize);
             for (uint32_t i = group; i < end; ++i)
+            {
+                if (group + 4 < count)
+                    ComputeCutoffStage(i - group, group + 4);
                 out[i] = SolveSample<kFast>(in != nullptr ? in[i] : 0.0f, i);
+            }
         }
     }
     else if (mFactor == 1)
@@ -727,8 +772,9 @@ inline void Filter303::SolveBlockSample(const float* in, float* out, uint32_t i,
     }
     if (interleaved)
     {
-        if (i % 4 == 0 && i + 4 < count)
-            ComputeCutoffGroup(i + 4);
+        // The next group's sets, a stage before each of this group's samples.
+        if ((i | 3u) + 1 < count)
+            ComputeCutoffStage(i % kCutoffStages, (i | 3u) + 1);
         out[i] = SolveSample<kFast>(in != nullptr ? in[i] : 0.0f, i);
     }
     else if (mFactor == 1)
@@ -775,7 +821,7 @@ ZORVEK_WIDE_KERNEL void Filter303::SolveBlockDownsamplingWide(const float* in, f
                                                               uint32_t count, bool interleaved, uint32_t outputCount)
 {
     SolveStep<true> step {*this, in, out, blockSize, count, interleaved};
-    mOutputStage->DownsampleProducing(out, mDownsampledOutput, outputCount, step);
+    mOutputStage->DownsampleProducing<true>(out, mDownsampledOutput, outputCount, step);
 }
 
 void Filter303::DownsampleNextOutput(dsp::Oversampler& stage, float* output) noexcept
@@ -796,6 +842,12 @@ bool Filter303::FinishDownsampledOutput() noexcept
 
 bool Filter303::Process(const dsp::ProcessContext& context)
 {
+    // The request lasts this Process; what it leaves is finished by its owner.
+    struct EndBeside
+    {
+        FilterEnv303*& mBeside;
+        ~EndBeside() { mBeside = nullptr; }
+    } endBeside {mBeside};
     if (context.mOutputs == nullptr || context.mOutputCount == 0 || context.mOutputs[0] == nullptr)
         return true;
     float* out = context.mOutputs[0];

@@ -19,6 +19,8 @@
 
 namespace Processor
 {
+class FilterEnv303;
+
 class Filter303 : public dsp::UnitModule
 {
 public:
@@ -50,6 +52,10 @@ public:
     void DownsampleNextOutput(dsp::Oversampler& stage, float* output) noexcept;
     // Whether the last Process wrote the downsampled output; ends the request either way.
     bool FinishDownsampledOutput() noexcept;
+
+    // The next Process steps the envelope's deferred samples (FilterEnv303::DeferLaterSamples) beside its solve,
+    // a part before each internal sample; the envelope's owner finishes what is left.
+    void StepBesideNextProcess(FilterEnv303* envelope) noexcept { mBeside = envelope; }
 
     // 1, 2 or 4.
     uint32_t GetInternalFactor() const { return mFactor; }
@@ -106,6 +112,10 @@ private:
     void ComputeCutoffCoefficients(uint32_t count);
     // The cutoff sets of samples i .. i + 3 (i a multiple of four).
     [[gnu::always_inline]] inline void ComputeCutoffGroup(uint32_t i);
+    // The group's work in four stages, each reading what the ones before it stored; run in turn before each
+    // sample of the group ahead, so that no stage's chain stalls the solve for long.
+    static constexpr uint32_t kCutoffStages = 4;
+    [[gnu::always_inline]] inline void ComputeCutoffStage(uint32_t stage, uint32_t i);
     // While the ramp stays flat, computes the cutoff set once for the whole buffer (or keeps the one computed
     // for the same value) and returns true; false when the ramp moves and the sets are still to be computed.
     bool UpdateCutoffCoefficients(uint32_t count);
@@ -190,6 +200,8 @@ private:
     uint32_t mCapacity = 0;
     dsp::AlignedFloatVector mStorage;
     float* mLanes[kLaneCount] = {};
+    // What the first cutoff stage passes on besides the lanes: the transistors' conductance and term.
+    alignas(16) float mCutoffCarry[2][4] = {};
 
     dsp::Oversampler mOversampler {4};
     // The downsampled output asked for the next Process, and whether the last one wrote it.
@@ -198,5 +210,7 @@ private:
     bool mDownsampled = false;
     // The fast solve runs its wide form (set at each block).
     bool mWide = false;
+    // The envelope stepped beside the next Process.
+    FilterEnv303* mBeside = nullptr;
 };
 } // namespace Processor

@@ -138,6 +138,9 @@ void FilterEnv303::ResetImpl(bool)
 {
     mStage = kIdle;
     mTA = mTD = 0.0f;
+    mLoop.next = mLoop.end = 0;
+    mLoop.part = 0;
+    mDeferRequested = false;
     mV1 = mV2 = mVr = 0.0f;
 
     Retime(mSAt, kAttackTime);
@@ -290,108 +293,192 @@ bool FilterEnv303::UpdateParameters(const dsp::ProcessContext& context)
     return true;
 }
 
+inline void FilterEnv303::StepStage(uint32_t i)
+{
+    float c = 0.0f;
+    float d = 0.0f;
+    switch (mStage)
+    {
+    case kAttack:
+    {
+        d = mSAt.Next();
+        mSX.Next();
+        mV1 = mV2 = d;
+        mTA += mInvRate;
+        if (mTA >= kAttackTime)
+        {
+            mSX.SetTarget(0.0f);
+            mStage = kDecayStage;
+            mTA = mTD = 0.0f;
+            mSS.SetTarget(0.0f);
+            Retime(mSS, ReleaseTime(mTrel));
+        }
+        c = d;
+        break;
+    }
+    case kDecayStage:
+    {
+        // the first network here, the second in StepSecondNetwork
+        const float t = mTD;
+        const float e = dsp::FastExp(-11.162109f * t);
+        const float ep = 2.4955153f * mY1 * e;
+        const float l = (mV1 * mK1 - 0.0076999483f * mG1 * ep) * mM1;
+        const float w = dsp::inregisters::WrightOmega(mZ1 + 19.230768f * l);
+        mV1 = ((0.052f * w - l) * 0.0076999483f + 1.0983692e-6f * mRate * mV1 + ep) * mG1;
+        mLoop.secondNetwork = true;
+        return;
+    }
+    default:
+        mV1 = mV2 = 0.0f;
+        mSX.Next();
+        break;
+    }
+    mLoop.secondNetwork = false;
+    if (mLoop.accentOut != nullptr)
+        mLoop.accentOut[i] = 0.099295005f * c;
+    mLoop.c = c;
+    mLoop.d = d;
+}
+
+inline void FilterEnv303::StepSecondNetwork(uint32_t i)
+{
+    if (!mLoop.secondNetwork)
+        return;
+    const float t = mTD;
+    const float u = mY2 * ((mC2a - kC2b) * dsp::FastExp(-t / mTau2) + kC2b);
+    const float Ap = (mV2 * mK2 - 0.0014518023f * mG2 * u) * mM2;
+    const float w2 = dsp::inregisters::WrightOmega(mZ2 + 19.230768f * Ap);
+    mTD += mInvRate;
+    mV2 = ((0.052f * w2 - Ap) * 0.0014518023f + 1.0274157e-6f * mRate * mV2 + u) * mG2;
+    mSX.Next();
+    const float c = mV2;
+    if (mTD >= kDecayEnd)
+        mStage = kIdle;
+    if (mLoop.accentOut != nullptr)
+        mLoop.accentOut[i] = 0.099295005f * c;
+    mLoop.c = c;
+    mLoop.d = mV1;
+}
+
+inline void FilterEnv303::StepAccentNetwork()
+{
+    // accent network: once a step leaves its state as it found it, the same input gives the same step
+    Loop& loop = mLoop;
+    const float accentInput = mAccentOn ? loop.c : 0.0f;
+    if (loop.reuse && loop.settled && std::bit_cast<uint32_t>(accentInput) == loop.settledInput)
+    {
+        loop.computed = false;
+        return;
+    }
+    const float v = 1e8f * mVr * mKo;
+    const float w = 19.230768f * (mRp + 46994.0f) * mKo * mVr + 19.230768f * accentInput - mKt * v * mKu + mKz;
+    const float A = dsp::inregisters::WrightOmega(w);
+    loop.v = v;
+    loop.A = A;
+    loop.B = dsp::inregisters::FastPow2(1.442695f * (w - A));
+    loop.input = accentInput;
+    loop.computed = true;
+}
+
+inline void FilterEnv303::StepOutput(uint32_t i)
+{
+    Loop& loop = mLoop;
+    float tp = loop.settledTp;
+    if (loop.computed)
+    {
+        const float A = loop.A;
+        tp = ((A - loop.B) / (A + 1.0f) - A) / mKt - mKu * loop.v;
+        const float next = tp / loop.networkDenominator + mRq * mKo * mVr;
+        loop.settled = std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(mVr);
+        loop.settledInput = std::bit_cast<uint32_t>(loop.input);
+        loop.settledTp = tp;
+        mVr = next;
+    }
+
+    float y = loop.charge[i] + kEnvelopeDepth * loop.d * mBase + mOff + mSS.Next() * mEnvGain;
+    if (mAccentOn)
+        y += tp * mAccentScale;
+    loop.cutoffOut[i] = y;
+}
+
+void FilterEnv303::DeferLaterSamples() noexcept
+{
+    mDeferRequested = true;
+}
+
+void FilterEnv303::StepBeside() noexcept
+{
+    Loop& loop = mLoop;
+    if (loop.next >= loop.end)
+        return;
+    switch (loop.part)
+    {
+    case 0:
+        StepStage(loop.next);
+        loop.part = 1;
+        break;
+    case 1:
+        StepSecondNetwork(loop.next);
+        loop.part = 2;
+        break;
+    case 2:
+        StepAccentNetwork();
+        loop.part = 3;
+        break;
+    default:
+        StepOutput(loop.next);
+        loop.part = 0;
+        ++loop.next;
+        break;
+    }
+}
+
+void FilterEnv303::FinishLaterSamples() noexcept
+{
+    while (mLoop.next < mLoop.end)
+        StepBeside();
+    mDeferRequested = false;
+}
+
 bool FilterEnv303::Process(const dsp::ProcessContext& context)
 {
+    const bool defer = mDeferRequested && dsp::cpu::UseFastArithmetic();
+    mDeferRequested = false;
+    mLoop.next = mLoop.end = 0;
+    mLoop.part = 0;
     const uint32_t blockSize = std::min(context.mBlockSize, mCapacity);
     if (blockSize == 0 || context.mOutputs == nullptr || context.mOutputCount == 0)
         return true;
-    float* cutoffOut = context.mOutputs[0];
-    float* accentOut = context.mOutputCount > 1 ? context.mOutputs[1] : nullptr;
+    Loop& loop = mLoop;
+    loop.cutoffOut = context.mOutputs[0];
+    loop.accentOut = context.mOutputCount > 1 ? context.mOutputs[1] : nullptr;
 
     float* charge = mAccentBuffer[0];
     mSB.ProcessBlock(charge, dsp::RoundUpToMultipleOf4(blockSize));
+    loop.charge = charge;
 
-    const float fs = mRate;
-    const float dt = mInvRate;
-    const float networkDenominator = mRq * mCa * fs + 1.0f;
+    loop.networkDenominator = mRq * mCa * mRate + 1.0f;
     // The accent network's last step, while it held its state (the settings hold within a block); the
     // reference arithmetic takes every step.
-    const bool reuse = dsp::cpu::UseFastArithmetic();
-    bool settled = false;
-    uint32_t settledInput = 0;
-    float settledTp = 0.0f;
-    for (uint32_t i = 0; i < blockSize; ++i)
+    loop.reuse = dsp::cpu::UseFastArithmetic();
+    loop.settled = false;
+    loop.settledInput = 0;
+    loop.settledTp = 0.0f;
+    const uint32_t now = defer ? 1 : blockSize;
+    for (uint32_t i = 0; i < now; ++i)
     {
-        float c = 0.0f;
-        float d = 0.0f;
-        switch (mStage)
-        {
-        case kAttack:
-        {
-            d = mSAt.Next();
-            mSX.Next();
-            mV1 = mV2 = d;
-            mTA += dt;
-            if (mTA >= kAttackTime)
-            {
-                mSX.SetTarget(0.0f);
-                mStage = kDecayStage;
-                mTA = mTD = 0.0f;
-                mSS.SetTarget(0.0f);
-                Retime(mSS, ReleaseTime(mTrel));
-            }
-            c = d;
-            break;
-        }
-        case kDecayStage:
-        {
-            const float t = mTD;
-            const float e = dsp::FastExp(-11.162109f * t);
-            const float ep = 2.4955153f * mY1 * e;
-            const float l = (mV1 * mK1 - 0.0076999483f * mG1 * ep) * mM1;
-            const float w = dsp::inregisters::WrightOmega(mZ1 + 19.230768f * l);
-            mV1 = ((0.052f * w - l) * 0.0076999483f + 1.0983692e-6f * fs * mV1 + ep) * mG1;
-            const float u = mY2 * ((mC2a - kC2b) * dsp::FastExp(-t / mTau2) + kC2b);
-            const float Ap = (mV2 * mK2 - 0.0014518023f * mG2 * u) * mM2;
-            const float w2 = dsp::inregisters::WrightOmega(mZ2 + 19.230768f * Ap);
-            mTD += dt;
-            mV2 = ((0.052f * w2 - Ap) * 0.0014518023f + 1.0274157e-6f * fs * mV2 + u) * mG2;
-            mSX.Next();
-            c = mV2;
-            d = mV1;
-            if (mTD >= kDecayEnd)
-                mStage = kIdle;
-            break;
-        }
-        default:
-            mV1 = mV2 = 0.0f;
-            mSX.Next();
-            break;
-        }
-        if (accentOut != nullptr)
-            accentOut[i] = 0.099295005f * c;
-
-        // accent network: once a step leaves its state as it found it, the same input gives the same step
-        const float accentInput = mAccentOn ? c : 0.0f;
-        float tp;
-        if (reuse && settled && std::bit_cast<uint32_t>(accentInput) == settledInput)
-        {
-            tp = settledTp;
-        }
-        else
-        {
-            const float v = 1e8f * mVr * mKo;
-            const float w = 19.230768f * (mRp + 46994.0f) * mKo * mVr + 19.230768f * accentInput - mKt * v * mKu + mKz;
-            const float A = dsp::inregisters::WrightOmega(w);
-            const float B = dsp::inregisters::FastPow2(1.442695f * (w - A));
-            tp = ((A - B) / (A + 1.0f) - A) / mKt - mKu * v;
-            const float next = tp / networkDenominator + mRq * mKo * mVr;
-            settled = std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(mVr);
-            settledInput = std::bit_cast<uint32_t>(accentInput);
-            settledTp = tp;
-            mVr = next;
-        }
-
-        float y = charge[i] + kEnvelopeDepth * d * mBase + mOff + mSS.Next() * mEnvGain;
-        if (mAccentOn)
-            y += tp * mAccentScale;
-        cutoffOut[i] = y;
+        StepStage(i);
+        StepSecondNetwork(i);
+        StepAccentNetwork();
+        StepOutput(i);
     }
+    loop.next = now;
+    loop.end = blockSize;
     for (uint32_t i = blockSize; i < context.mBlockSize; ++i)
     {
-        cutoffOut[i] = 0.0f;
-        if (accentOut != nullptr)
-            accentOut[i] = 0.0f;
+        loop.cutoffOut[i] = 0.0f;
+        if (loop.accentOut != nullptr)
+            loop.accentOut[i] = 0.0f;
     }
     return true;
 }

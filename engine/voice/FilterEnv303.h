@@ -71,6 +71,13 @@ public:
     bool UpdateParameters(const dsp::ProcessContext& context) override;
     bool Process(const dsp::ProcessContext& context) override;
 
+    // The next Process renders only the block's first sample (what the filter and the amplitude envelope
+    // read at once); StepBeside takes the rest a part at a time, FinishLaterSamples whatever is left. Both
+    // outputs and the state are then those of the whole block rendered at once.
+    void DeferLaterSamples() noexcept;
+    void StepBeside() noexcept;
+    void FinishLaterSamples() noexcept;
+
     uint32_t GetStage() const { return mStage; }
     float GetDecayVoltage() const { return mV1; }
     // The accent scale of the current block (gain x resonance factors x accent gain x 0.00568173).
@@ -82,6 +89,12 @@ private:
     void SetupResonanceNetwork(float x);
     void Trigger();
     static float ReleaseTime(float t) { return t > 1e-12f ? t : 1e-12f; }
+    // One sample in four parts: the attack or the first decay network, the second decay network, the accent
+    // network's exponent terms, its step and the outputs.
+    [[gnu::always_inline]] inline void StepStage(uint32_t i);
+    [[gnu::always_inline]] inline void StepSecondNetwork(uint32_t i);
+    [[gnu::always_inline]] inline void StepAccentNetwork();
+    [[gnu::always_inline]] inline void StepOutput(uint32_t i);
 
     float mRate = 44100.0f;
     float mInvRate = 1.0f / 44100.0f;
@@ -127,6 +140,28 @@ private:
     float mV2 = 0.0f;
     float mVr = 0.0f;
     bool mAccentOn = false;
+
+    // The block being rendered: its buffers, the samples still to step and what one part passes the next.
+    struct Loop
+    {
+        float* cutoffOut = nullptr;
+        float* accentOut = nullptr;
+        const float* charge = nullptr;
+        uint32_t next = 0;
+        uint32_t end = 0;
+        uint32_t part = 0;
+        float networkDenominator = 1.0f;
+        float c = 0.0f, d = 0.0f;
+        float v = 0.0f, A = 0.0f, B = 0.0f, input = 0.0f;
+        bool computed = false;
+        bool secondNetwork = false;
+        bool reuse = false;
+        bool settled = false;
+        uint32_t settledInput = 0;
+        float settledTp = 0.0f;
+    };
+    Loop mLoop;
+    bool mDeferRequested = false;
 
     dsp::AlignedFloatVector mStorage;
     float* mAccentBuffer[1] = {nullptr};

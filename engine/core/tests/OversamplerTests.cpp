@@ -207,49 +207,59 @@ TEST(OversamplerTest, PerSamplePairMatchesTheBlockForms)
 }
 
 // Downsample against the section cascade written out sample by sample, over calls of many lengths
-// (shorter and longer than the cascade) on one instance, so that the memory carries across calls.
+// (shorter and longer than the cascade) on one instance, so that the memory carries across calls; in the
+// wide and the baseline form.
 TEST(OversamplerTest, DownsampleEqualsTheSectionCascadeAcrossCallLengths)
 {
-    for (uint32_t factor : {2u, 4u, 8u, 32u})
+    struct ScopedWideKernels
     {
-        SCOPED_TRACE(factor);
-        const dsp::OversamplerCoefficients& set = dsp::OversamplerFilterSets.at(factor);
-        std::vector<float> s1(set.mSectionCount, 0.0f);
-        std::vector<float> s2(set.mSectionCount, 0.0f);
-        Oversampler os(factor);
-        uint32_t seed = 40;
-        for (uint32_t count : {1u, 2u, 3u, 5u, 64u, 4u, 7u, 33u})
+        explicit ScopedWideKernels(bool wide) { dsp::cpu::AllowWideKernels(wide); }
+        ~ScopedWideKernels() { dsp::cpu::AllowWideKernels(true); }
+    };
+    for (const bool wide : {true, false})
+        for (uint32_t factor : {2u, 4u, 8u, 32u})
         {
-            SCOPED_TRACE(count);
-            const std::vector<float> high = Noise(count * factor, ++seed);
-            const std::vector<float> low = Downsampled(os, high);
-            for (uint32_t i = 0; i < count; ++i)
-                for (uint32_t j = 0; j < factor; ++j)
-                {
-                    float x = high[i * factor + j] * set.mGain;
-                    for (uint32_t k = 0; k < set.mSectionCount; ++k)
+            SCOPED_TRACE(factor);
+            SCOPED_TRACE(wide ? "wide" : "baseline");
+            const ScopedWideKernels kernels(wide);
+            const dsp::OversamplerCoefficients& set = dsp::OversamplerFilterSets.at(factor);
+            std::vector<float> s1(set.mSectionCount, 0.0f);
+            std::vector<float> s2(set.mSectionCount, 0.0f);
+            Oversampler os(factor);
+            uint32_t seed = 40;
+            for (uint32_t count : {1u, 2u, 3u, 5u, 64u, 4u, 7u, 33u})
+            {
+                SCOPED_TRACE(count);
+                const std::vector<float> high = Noise(count * factor, ++seed);
+                const std::vector<float> low = Downsampled(os, high);
+                for (uint32_t i = 0; i < count; ++i)
+                    for (uint32_t j = 0; j < factor; ++j)
                     {
-                        const float y = x + s1[k];
-                        s1[k] = (set.mNumerators[k] * x - set.mDenominators[2 * k] * y) + s2[k];
-                        s2[k] = x - set.mDenominators[2 * k + 1] * y;
-                        x = y;
+                        float x = high[i * factor + j] * set.mGain;
+                        for (uint32_t k = 0; k < set.mSectionCount; ++k)
+                        {
+                            const float y = x + s1[k];
+                            s1[k] = (set.mNumerators[k] * x - set.mDenominators[2 * k] * y) + s2[k];
+                            s2[k] = x - set.mDenominators[2 * k + 1] * y;
+                            x = y;
+                        }
+                        if (j == 0)
+                        {
+                            ASSERT_EQ(low[i], x) << i;
+                        }
+                        if (i + 1 == count)
+                        {
+                            ASSERT_EQ(os.mWork[j], x) << j;
+                        }
                     }
-                    if (j == 0)
-                    {
-                        ASSERT_EQ(low[i], x) << i;
-                    }
-                    if (i + 1 == count)
-                    {
-                        ASSERT_EQ(os.mWork[j], x) << j;
-                    }
-                }
+            }
         }
-    }
 }
 
 // A producer run inside the downsampler's loop (a recursion on its own output, as a solver is) gives the
 // output of producing the whole block first, each sample produced once and in order, over calls of many
-// lengths, some shorter than the producer's lead, and for sets with and without eight sections.
+// lengths, some shorter than the producer's lead, and for sets with and without eight sections; the
+// cascade's lanes in pairs of four and in eights.
 TEST(OversamplerTest, DownsampleProducingMatchesProducingTheBlockFirst)
 {
     struct Recursion
@@ -267,40 +277,45 @@ TEST(OversamplerTest, DownsampleProducingMatchesProducingTheBlockFirst)
         }
     };
     const dsp::OversamplerFilterSetTable* tables[] = {&dsp::OversamplerFilterSets, &dsp::PreampOversamplerFilterSets};
-    for (const dsp::OversamplerFilterSetTable* table : tables)
-        for (const auto& [factor, set] : *table)
-        {
-            SCOPED_TRACE(testing::Message() << factor << " with " << set.mSectionCount << " sections");
-            Oversampler fused(factor, set);
-            Oversampler apart(factor, set);
-            float fusedState = 0.25f;
-            float apartState = 0.25f;
-            uint32_t seed = 60;
-            for (uint32_t count : {1u, 2u, 3u, 64u, 5u, 1u, 33u})
+    for (const bool eights : {false, true})
+        for (const dsp::OversamplerFilterSetTable* table : tables)
+            for (const auto& [factor, set] : *table)
             {
-                SCOPED_TRACE(count);
-                const std::vector<float> high = Noise(count * factor, ++seed);
-                std::vector<float> fusedIn = high;
-                std::vector<float> fusedOut(count, -1.0f);
-                Recursion produce {fusedIn.data(), fusedState};
-                fused.DownsampleProducing(fusedIn.data(), fusedOut.data(), count, produce);
-                fusedState = produce.mState;
-                EXPECT_TRUE(produce.mInOrder);
-                EXPECT_EQ(produce.mNext, count * factor);
+                SCOPED_TRACE(testing::Message() << factor << " with " << set.mSectionCount << " sections");
+                SCOPED_TRACE(eights ? "eights" : "pairs");
+                Oversampler fused(factor, set);
+                Oversampler apart(factor, set);
+                float fusedState = 0.25f;
+                float apartState = 0.25f;
+                uint32_t seed = 60;
+                for (uint32_t count : {1u, 2u, 3u, 64u, 5u, 1u, 33u})
+                {
+                    SCOPED_TRACE(count);
+                    const std::vector<float> high = Noise(count * factor, ++seed);
+                    std::vector<float> fusedIn = high;
+                    std::vector<float> fusedOut(count, -1.0f);
+                    Recursion produce {fusedIn.data(), fusedState};
+                    if (eights)
+                        fused.DownsampleProducing<true>(fusedIn.data(), fusedOut.data(), count, produce);
+                    else
+                        fused.DownsampleProducing<false>(fusedIn.data(), fusedOut.data(), count, produce);
+                    fusedState = produce.mState;
+                    EXPECT_TRUE(produce.mInOrder);
+                    EXPECT_EQ(produce.mNext, count * factor);
 
-                std::vector<float> apartIn = high;
-                Recursion whole {apartIn.data(), apartState};
-                for (uint32_t j = 0; j < count * factor; ++j)
-                    whole(j);
-                apartState = whole.mState;
-                std::vector<float> apartOut(count, -1.0f);
-                apart.Downsample(apartIn.data(), apartOut.data(), count);
+                    std::vector<float> apartIn = high;
+                    Recursion whole {apartIn.data(), apartState};
+                    for (uint32_t j = 0; j < count * factor; ++j)
+                        whole(j);
+                    apartState = whole.mState;
+                    std::vector<float> apartOut(count, -1.0f);
+                    apart.Downsample(apartIn.data(), apartOut.data(), count);
 
-                ASSERT_EQ(fusedIn, apartIn);
-                ASSERT_EQ(fusedOut, apartOut);
-                ASSERT_EQ(fused.mWork, apart.mWork);
+                    ASSERT_EQ(fusedIn, apartIn);
+                    ASSERT_EQ(fusedOut, apartOut);
+                    ASSERT_EQ(fused.mWork, apart.mWork);
+                }
             }
-        }
 }
 
 TEST(OversamplerTest, WorkBufferIsAligned)

@@ -2,6 +2,7 @@
 
 #include "engine/fx/AllpassDelayLine.h"
 #include "engine/core/FastSinCos.h"
+#include "engine/core/WideKernels.h"
 #include "engine/fx/Reverb.h"
 #include "engine/fx/tests/DelayReverbTestRig.h"
 #include "testkit/SignalAnalysis.h"
@@ -187,6 +188,47 @@ TEST(Reverb, SizeOffsetInputAndModulationsKeepTheOutputFinite)
     EXPECT_TRUE(testkit::AllFinite(out[0]));
     EXPECT_TRUE(testkit::AllFinite(out[1]));
     EXPECT_GT(testkit::Rms(out[0]), 1e-4);
+}
+
+// The tank at a settled size steps its lines through local indices once they are written through; the
+// reference arithmetic keeps the lines' own steps. Both must give the same samples, through a size glide
+// (new lengths, then settled again) and a freeze.
+TEST(Reverb, SettledTankIsTheReferenceTankBitForBit)
+{
+    ScopedFlushToZero ftz;
+    for (const float size : {0.1f, 1.0f, 1.9f})
+    {
+        SCOPED_TRACE(size);
+        auto render = [size](bool fast) {
+            Reverb reverb;
+            WetOnly(reverb);
+            reverb.SetParameterPlain(DattorroCore::kSize, size);
+            reverb.SetParameterPlain(DattorroCore::kSmoothTimeDelay, 0.1f);
+            reverb.SetParameterPlain(DattorroCore::kPredelay, 0.01f);
+            reverb.Init(kRate, kBlock);
+            Rig rig(kReverbInputs, 2);
+            rig.Modulate(5, 0.3f); // decay
+            rig.Modulate(8, 0.4f); // damping
+            dsp::cpu::AllowFastArithmetic(fast);
+            auto out = rig.Render(reverb, Noise(Samples(0.3), 0.5f, 3u), Noise(Samples(0.3), 0.5f, 4u), Samples(0.8));
+            reverb.SetParameterPlain(DattorroCore::kSize, 2.0f - size);
+            auto glide = rig.Render(reverb, Noise(Samples(0.2), 0.5f, 5u), Samples(1.0));
+            reverb.SetParameter(DattorroCore::kFreeze, 1.0f);
+            auto frozen = rig.Render(reverb, Noise(Samples(0.2), 0.5f, 6u), Samples(0.3));
+            dsp::cpu::AllowFastArithmetic(true);
+            for (size_t c = 0; c < 2; ++c)
+            {
+                out[c].insert(out[c].end(), glide[c].begin(), glide[c].end());
+                out[c].insert(out[c].end(), frozen[c].begin(), frozen[c].end());
+            }
+            return out;
+        };
+        const auto fast = render(true);
+        const auto reference = render(false);
+        ASSERT_GT(testkit::Rms(reference[0]), 1e-3);
+        EXPECT_EQ(fast[0], reference[0]);
+        EXPECT_EQ(fast[1], reference[1]);
+    }
 }
 
 TEST(Reverb, AbsentInputsAreSilence)

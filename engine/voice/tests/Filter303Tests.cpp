@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -439,5 +440,47 @@ TEST(Filter303, FastSolveRendersTheReferenceBitForBit)
                 }
                 ASSERT_EQ(std::memcmp(rigs[0].Out(0), rigs[1].Out(0), kBlock * sizeof(float)), 0);
             }
+        }
+}
+
+// The cutoff sets of a moving cutoff without oversampling are computed beside the solve, a part before each
+// sample of the group ahead: the render (fast and reference, wide and baseline; blocks of every length from 1
+// on, so that groups end early and the block's last group has no successor) hashes, by its bits, to what the
+// filter rendered when each group's sets were computed at once.
+TEST(Filter303, MovingCutoffSetsRenderTheKeptSamples)
+{
+    constexpr uint64_t kKept = 0x2dfdd602fee8cdbbULL;
+    const uint32_t lengths[] = {176, 61, 4, 3, 1, 100, 2, 176, 5, 97};
+    for (const bool wide : {true, false})
+        for (const bool fast : {true, false})
+        {
+            SCOPED_TRACE(wide ? "wide" : "baseline");
+            SCOPED_TRACE(fast ? "fast" : "reference");
+            const ScopedWideKernels kernels(wide);
+            dsp::cpu::AllowFastArithmetic(fast);
+            auto filter = MakeFilter(0.8f);
+            BlockRig rig(3, 1, kBlock);
+            rig.SetActive(Filter303::kInResonance, false);
+            uint64_t hash = 0xcbf29ce484222325ULL;
+            uint32_t seed = 5;
+            for (uint32_t b = 0; b < 60; ++b)
+            {
+                const uint32_t length = lengths[b % std::size(lengths)];
+                rig.context.mBlockSize = length;
+                for (uint32_t i = 0; i < length; ++i)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    rig.In(0)[i] = static_cast<float>(seed >> 8) * 0x1p-24f - 0.5f;
+                }
+                rig.In(1)[0] = 0.05f + 0.4f * static_cast<float>((b * 7) % 11) / 10.0f;
+                rig.Run(*filter);
+                for (uint32_t i = 0; i < length; ++i)
+                {
+                    hash ^= std::bit_cast<uint32_t>(rig.Out(0)[i]);
+                    hash *= 0x100000001b3ULL;
+                }
+            }
+            dsp::cpu::AllowFastArithmetic(true);
+            EXPECT_EQ(hash, kKept) << std::hex << hash;
         }
 }

@@ -258,3 +258,72 @@ TEST(FilterEnv303, InactiveInputsAndTheAccentCutoffChangeNothing)
     EXPECT_EQ(render(0.0f, 0.4f, false), reference);
     EXPECT_NE(render(0.0f, 0.4f, true), reference);
 }
+
+// A block whose later samples are stepped a part at a time (beside the filter's solve) and finished after
+// gives both outputs and the state of the block rendered at once, bit for bit: through attacks, decays and
+// their end, accents on and off, the accent network held at rest, blocks of 1 to 64 samples and any number of
+// parts stepped before the finish (none, a few, a sample's worth and more than the block needs).
+TEST(FilterEnv303, LaterSamplesSteppedApartAreTheBlockRenderedAtOnce)
+{
+    constexpr uint32_t kCapacity = 64;
+    const auto setUp = [](Env& env) {
+        env.SetParameter(Env::kDecay, 0.3f);
+        env.SetParameter(Env::kEnvMod, 0.7f);
+        env.SetParameter(Env::kResonance, 0.8f);
+        env.SetParameter(Env::kAccent, 0.9f);
+        env.SetParameter(Env::kAccentFilterGain, 0.5f);
+        env.Init(kRate, static_cast<int32_t>(kCapacity));
+    };
+    Env whole;
+    Env apart;
+    setUp(whole);
+    setUp(apart);
+    BlockRig wholeRig(5, 2, kCapacity);
+    BlockRig apartRig(5, 2, kCapacity);
+    wholeRig.SetAllInactive();
+    apartRig.SetAllInactive();
+    const uint32_t lengths[] = {64, 1, 17, 4, 63, 2, 40, 64, 3};
+    const uint32_t parts[] = {0, 1, 3, 4, 5, 7, 1000};
+    for (uint32_t b = 0; b < 24000; ++b)
+    {
+        SCOPED_TRACE(b);
+        const uint32_t length = lengths[b % std::size(lengths)];
+        wholeRig.context.mBlockSize = length;
+        apartRig.context.mBlockSize = length;
+        // A note every 25 blocks, every third accented; the rests let the accent network settle, the last one
+        // (over ten seconds) the decay end.
+        const bool trigger = b % 25 == 0 && b % 400 < 300 && b < 4000;
+        for (Env* env : {&whole, &apart})
+        {
+            env->SetParameter(Env::kTrigIn, trigger ? 1.0f : 0.0f);
+            env->SetParameter(Env::kAccentOn, (b / 25) % 3 == 1 ? 1.0f : 0.0f);
+            env->SetParameter(Env::kCutoff, 0.2f + 0.01f * static_cast<float>(b % 50));
+        }
+        wholeRig.Run(whole);
+        apart.DeferLaterSamples();
+        apartRig.Run(apart);
+        // What the first sample gives is there at once.
+        ASSERT_EQ(apartRig.Out(0)[0], wholeRig.Out(0)[0]);
+        ASSERT_EQ(apartRig.Out(1)[0], wholeRig.Out(1)[0]);
+        for (uint32_t p = 0; p < parts[b % std::size(parts)]; ++p)
+            apart.StepBeside();
+        apart.FinishLaterSamples();
+        for (uint32_t output = 0; output < 2; ++output)
+            ASSERT_EQ(std::vector<float>(apartRig.Out(output), apartRig.Out(output) + length),
+                      std::vector<float>(wholeRig.Out(output), wholeRig.Out(output) + length))
+                << output;
+        ASSERT_EQ(apart.GetStage(), whole.GetStage());
+        ASSERT_EQ(apart.GetDecayVoltage(), whole.GetDecayVoltage());
+    }
+    // The request lasts one block: the next renders whole.
+    apart.DeferLaterSamples();
+    apartRig.Run(apart);
+    apart.FinishLaterSamples();
+    wholeRig.Run(whole);
+    apartRig.Run(apart);
+    wholeRig.Run(whole);
+    const uint32_t length = wholeRig.context.mBlockSize;
+    EXPECT_EQ(std::vector<float>(apartRig.Out(0), apartRig.Out(0) + length),
+              std::vector<float>(wholeRig.Out(0), wholeRig.Out(0) + length));
+    EXPECT_EQ(whole.GetStage(), Env::kIdle);
+}

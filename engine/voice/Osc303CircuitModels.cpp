@@ -457,7 +457,7 @@ ZORVEK_WIDE_KERNEL void Osc303SquareShaper::ProcessDownsamplingWide(float* sampl
 {
     SolveState state = mState;
     ShapeInPlace<kFast> produce {*this, samples, state};
-    oversampler.DownsampleProducing(samples, output, count, produce);
+    oversampler.DownsampleProducing<true>(samples, output, count, produce);
     mState = state;
 }
 } // namespace Processor

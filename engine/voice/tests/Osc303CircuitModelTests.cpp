@@ -1,5 +1,6 @@
 #include "engine/voice/Osc303CircuitModels.h"
 
+#include "engine/core/Oversampler.h"
 #include "engine/core/WideKernels.h"
 
 #include <gtest/gtest.h>
@@ -353,5 +354,51 @@ TEST(Osc303SquareShaper, FastSolveStaysWithinRoundingOfTheReference)
             ASSERT_NEAR(fast.GetV1(), exact.GetV1(), 1e-12) << i;
             ASSERT_NEAR(fast.GetV2(), exact.GetV2(), 1e-12) << i;
         });
+    }
+}
+
+// The shaper run inside the downsampler's loop gives what shaping the whole block and then downsampling it
+// gives, bit for bit, on both kernels and in either arithmetic, block after block (the shaper's and the
+// cascade's states carried across).
+TEST(Osc303SquareShaper, ShapingInsideTheDownsamplerIsShapingTheBlockFirst)
+{
+    constexpr uint32_t kFactor = 2;
+    constexpr uint32_t kCount = 61;
+    const auto compare = [](bool wide) {
+        const ScopedWideKernels kernels(wide);
+        Osc303JfetStage jfet;
+        Osc303SquareShaper fused;
+        Osc303SquareShaper plain;
+        dsp::Oversampler fusedDown(kFactor);
+        dsp::Oversampler plainDown(kFactor);
+        for (Osc303SquareShaper* s : {&fused, &plain})
+            s->Prepare(352800.0);
+        uint32_t sample = 0;
+        for (int block = 0; block < 40; ++block)
+        {
+            std::vector<float> fusedIn(kCount * kFactor);
+            for (float& x : fusedIn)
+            {
+                const double phase = std::fmod(static_cast<double>(sample++) * 131.0 / 352800.0, 1.0);
+                x = jfet.ProcessSample(static_cast<float>(2.0 * phase - 1.0));
+            }
+            std::vector<float> plainIn = fusedIn;
+            std::vector<float> fusedOut(kCount);
+            std::vector<float> plainOut(kCount);
+            fused.ProcessBlockDownsampling(fusedIn.data(), kCount, fusedDown, fusedOut.data());
+            plain.ProcessBlock(plainIn.data(), kCount * kFactor);
+            plainDown.Downsample(plainIn.data(), plainOut.data(), kCount);
+            for (uint32_t i = 0; i < kCount; ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(fusedOut[i]), std::bit_cast<uint32_t>(plainOut[i]))
+                    << "block " << block << " sample " << i << " wide " << wide;
+            for (uint32_t j = 0; j < kCount * kFactor; ++j)
+                ASSERT_EQ(std::bit_cast<uint32_t>(fusedIn[j]), std::bit_cast<uint32_t>(plainIn[j])) << j;
+        }
+    };
+    for (const bool wide : {true, false})
+    {
+        compare(wide);
+        const ScopedReferenceArithmetic reference;
+        compare(wide);
     }
 }

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace dsp
 {
 namespace
@@ -32,6 +34,51 @@ constexpr FixedMode kFixedModes[3] = {
 constexpr float kModeCells = 128.0f;
 constexpr float kMsPerSecond = 999.99994f;
 constexpr float kCentreDelayMs = 3.2930934f;
+
+// The xorshift generator's step is linear over the bits of its state: entry k holds the 32 columns of the
+// step taken 2^k times, so that any number of steps is a few products with these.
+struct XorShiftPowers
+{
+    uint32_t mColumns[32][32] = {};
+};
+
+constexpr uint32_t XorShiftStep(uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+constexpr uint32_t ApplyColumns(const uint32_t* columns, uint32_t x)
+{
+    uint32_t y = 0;
+    for (uint32_t j = 0; j < 32; ++j)
+        y ^= columns[j] & (0u - ((x >> j) & 1u));
+    return y;
+}
+
+constexpr XorShiftPowers MakeXorShiftPowers()
+{
+    XorShiftPowers p;
+    for (uint32_t j = 0; j < 32; ++j)
+        p.mColumns[0][j] = XorShiftStep(1u << j);
+    for (uint32_t k = 1; k < 32; ++k)
+        for (uint32_t j = 0; j < 32; ++j)
+            p.mColumns[k][j] = ApplyColumns(p.mColumns[k - 1], p.mColumns[k - 1][j]);
+    return p;
+}
+
+constexpr XorShiftPowers kXorShiftPowers = MakeXorShiftPowers();
+
+// The state after `steps` steps of the generator.
+uint32_t SkipXorShift(uint32_t state, uint32_t steps)
+{
+    for (uint32_t k = 0; steps != 0; ++k, steps >>= 1)
+        if ((steps & 1u) != 0)
+            state = ApplyColumns(kXorShiftPowers.mColumns[k], state);
+    return state;
+}
 
 inline float RunHighOrder(const Juno6Chorus::HighOrder& f, double* s, float input)
 {
@@ -158,7 +205,7 @@ void Juno6Chorus::InitImpl(float sampleRate, int32_t maximumBlockSize)
 {
     mSampleRate = sampleRate;
     mMaxBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
-    float* buffers[7] = {};
+    float* buffers[9] = {};
     AllocateChannelBuffers(mMaxBlockSize, mStorage, buffers);
     const bool allocated = mMaxBlockSize > 0;
     mLFOBuffers[0] = allocated ? buffers[0] : nullptr;
@@ -168,6 +215,8 @@ void Juno6Chorus::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mSin = allocated ? buffers[4] : nullptr;
     mCos = allocated ? buffers[5] : nullptr;
     mSilence = allocated ? buffers[6] : nullptr;
+    mStep = allocated ? buffers[7] : nullptr;
+    mStepSamples = allocated ? buffers[8] : nullptr;
     if (mSilence != nullptr)
         FillBlock(mSilence, mMaxBlockSize, 0.0f);
     mMixLength = 0;
@@ -290,16 +339,36 @@ bool Juno6Chorus::UpdateParameters(const ProcessContext& context)
     return true;
 }
 
-template <bool kFast>
-void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, float* wet, uint32_t n)
+template <bool kFast, bool kNoise>
+[[gnu::always_inline]] inline void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, float* wet,
+                                                           uint32_t n)
 {
     const Coefficients& k = mCoefficients;
-    const float noiseLevel = mNoiseScale * mNoiseGain;
-    const float noiseDepth = 50.0f * modfx::ClampBipolar(lfo[0]) + 50.0f;
+    [[maybe_unused]] const float noiseLevel = mNoiseScale * mNoiseGain;
+    [[maybe_unused]] const float noiseDepth = 50.0f * modfx::ClampBipolar(lfo[0]) + 50.0f;
     const float rest = mDistA - kRestOffset;
     const float inverseRate = 1.0f / mSampleRate;
     const uint32_t cells = mCellCount;
     // The line's clock state in locals for the block (the cell stores cannot move them otherwise).
+    // The clock's step and samples per step from the LFO, for the whole block ahead of the line.
+    float* const steps = mStep;
+    float* const stepSamples = mStepSamples;
+    const float periodBase = mPeriodBase;
+    const float periodSpan = mPeriodSpan;
+    const float sampleRate = mSampleRate;
+    // Four at a time (n is a multiple of 4): the clamp to [-1, 1] as a maximum and a minimum with the bound
+    // second (a not-a-number gives the bound), then the not-a-numbers set to 0.
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (uint32_t i = 0; i < n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps(lfo + i);
+        const __m128 clamped = _mm_and_ps(_mm_cmpord_ps(x, x), _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1.0f)), one));
+        const __m128 position = _mm_mul_ps(_mm_add_ps(clamped, one), _mm_set1_ps(0.5f));
+        const __m128 period = _mm_add_ps(_mm_set1_ps(periodBase), _mm_mul_ps(_mm_set1_ps(periodSpan), position));
+        const __m128 s = _mm_mul_ps(_mm_div_ps(one, period), _mm_set1_ps(inverseRate));
+        _mm_storeu_ps(steps + i, s);
+        _mm_storeu_ps(stepSamples + i, kFast ? _mm_mul_ps(period, _mm_set1_ps(sampleRate)) : _mm_div_ps(one, s));
+    }
     float* const line = ch.mCells.data();
     float phase = ch.mPhase;
     float previous = ch.mPrevious;
@@ -313,21 +382,21 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
         m = RunHighOrder(k.mInputLowPass4, ch.mInputLowPass4, m);
         m = RunFirstOrder(k.mInputLowPass1, ch.mInputLowPass1, m);
 
-        const float white = (2.0f * RandomUnit(mRandomState) - 1.0f) * noiseLevel;
-        const float whiteBand = (2.0f * RandomUnit(mRandomState) - 1.0f) * noiseLevel;
-        const float band = RunSecondOrder(ch.mNoiseBandPass, ch.mNoiseState, whiteBand);
-        const float noise = white + noiseDepth * band;
-
         if (mDistortion)
             m = m + mDistA - mDistA * m * m - mDistB * m * m * m;
-        const float o = m + noise - kRestOffset;
+        float o = m - kRestOffset;
+        if constexpr (kNoise)
+        {
+            const float white = (2.0f * RandomUnit(mRandomState) - 1.0f) * noiseLevel;
+            const float whiteBand = (2.0f * RandomUnit(mRandomState) - 1.0f) * noiseLevel;
+            const float band = RunSecondOrder(ch.mNoiseBandPass, ch.mNoiseState, whiteBand);
+            const float noise = white + noiseDepth * band;
+            o = m + noise - kRestOffset;
+        }
 
-        const float position = (modfx::ClampBipolar(lfo[i]) + 1.0f) * 0.5f;
-        const float period = mPeriodBase + mPeriodSpan * position;
-        const float frequency = 1.0f / period;
-        const float s = frequency * inverseRate;
+        const float s = steps[i];
         // The samples per clock step.
-        const float t = kFast ? period * mSampleRate : 1.0f / s;
+        const float t = stepSamples[i];
         phase += s;
         // The first two clock steps without a branch on the phase (a step not taken writes back the
         // cell it read and keeps the rest), then any further steps.
@@ -378,12 +447,22 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
         w = RunHighOrder(k.mOutputLowPass5, ch.mOutputLowPass5, w);
         wet[i] = RunFirstOrder(k.mOutputLowPass1, ch.mOutputLowPass1, w);
     }
+    // Without noise the generator only moves on, two draws a sample.
+    if constexpr (!kNoise)
+        mRandomState = SkipXorShift(mRandomState, 2 * n);
     ch.mPhase = phase;
     ch.mPrevious = previous;
     ch.mH1 = h1;
     ch.mH2 = h2;
     ch.mH3 = h3;
     ch.mWriteIndex = write;
+}
+
+template <bool kNoise>
+ZORVEK_WIDE_KERNEL void Juno6Chorus::RunChannelWide(Channel& ch, const float* in, const float* lfo, float* wet,
+                                                    uint32_t n)
+{
+    RunChannel<true, kNoise>(ch, in, lfo, wet, n);
 }
 
 bool Juno6Chorus::Process(const ProcessContext& context)
@@ -437,12 +516,22 @@ bool Juno6Chorus::Process(const ProcessContext& context)
     const float* inR = modfx::InputBuffer(context, 1);
     const float* dry[2] = {inL != nullptr ? inL : mSilence, inR != nullptr ? inR : (inL != nullptr ? inL : mSilence)};
     const bool fast = cpu::UseFastArithmetic();
+    const bool wide = cpu::UseWideKernels();
     for (uint32_t c = 0; c < 2; ++c)
     {
-        if (fast)
-            RunChannel<true>(mChannels[c], dry[c], mLFOBuffers[c], mWet[c], n);
+        // With the noise off and its band-pass at rest the noise adds a signed zero: only its draws remain.
+        Channel& ch = mChannels[c];
+        const bool silent = mNoiseScale * mNoiseGain == 0.0f && ch.mNoiseState[0] == 0.0f && ch.mNoiseState[1] == 0.0f;
+        if (!fast)
+            RunChannel<false, true>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
+        else if (wide && silent)
+            RunChannelWide<false>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
+        else if (wide)
+            RunChannelWide<true>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
+        else if (silent)
+            RunChannel<true, false>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
         else
-            RunChannel<false>(mChannels[c], dry[c], mLFOBuffers[c], mWet[c], n);
+            RunChannel<true, true>(ch, dry[c], mLFOBuffers[c], mWet[c], n);
     }
 
     // 4. One output: the average of both wet channels.

@@ -2,6 +2,7 @@
 
 #include "engine/core/ChannelBuffers.h"
 #include "engine/core/Smoother.h"
+#include "engine/core/WideKernels.h"
 #include "engine/core/XorShiftRandom.h"
 #include "engine/fx/FilterSections.h"
 #include "engine/fx/LFOContainer.h"
@@ -99,9 +100,13 @@ private:
 
     void ApplyMode(const ProcessContext& context);
     void ClearFilters();
-    // kFast takes the interpolation's divisions by the step as products with its reciprocal.
-    template <bool kFast>
+    // kFast takes the interpolation's divisions by the step as products with its reciprocal; without
+    // kNoise the clock noise is left out (it is zero) and the generator skips its draws.
+    template <bool kFast, bool kNoise>
     void RunChannel(Channel& channel, const float* in, const float* lfo, float* wet, uint32_t n);
+    // The fast evaluation compiled for the wider instruction set (the same operations).
+    template <bool kNoise>
+    ZORVEK_WIDE_KERNEL void RunChannelWide(Channel& channel, const float* in, const float* lfo, float* wet, uint32_t n);
 
     Coefficients mCoefficients;
     Channel mChannels[2];
@@ -128,5 +133,7 @@ private:
     float* mSin = nullptr;
     float* mCos = nullptr;
     float* mSilence = nullptr;
+    float* mStep = nullptr;
+    float* mStepSamples = nullptr;
 };
 } // namespace dsp

@@ -2,12 +2,14 @@
 
 #include "engine/core/NoteValueTables.h"
 #include "engine/core/WideKernels.h"
+#include "engine/core/XorShiftRandom.h"
 
 #include "ModulationFxRig.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 
@@ -420,5 +422,90 @@ TEST(Juno6Chorus, FastEvaluationStaysWithinTheBoundOfTheReference)
                     largest = std::max(largest, std::fabs(static_cast<double>(fast[c][i]) - reference[c][i]));
                 EXPECT_LT(largest, 1e-6) << "channel " << c;
             }
+        }
+}
+
+// With the noise off the generator still moves on by two draws a sample, so that noise switched on later
+// draws what the reference draws, and switched off again its band-pass rings down; every block size, both
+// channels.
+TEST(Juno6Chorus, NoiseOffKeepsTheGeneratorsSequence)
+{
+    const size_t length = 2200;
+    const auto left = Noise(length, 0.5f, 7u);
+    const auto right = Sine(330.0, length, 0.5);
+    for (const uint32_t block : {4u, 44u, 63u, 100u, 515u})
+    {
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        auto render = [&](bool fast, uint32_t& stateAfterQuiet) {
+            dsp::cpu::AllowFastArithmetic(fast);
+            Juno6Chorus chorus(false, 128, 31u);
+            WetOnly(chorus);
+            chorus.Init(kRate, static_cast<int32_t>(block));
+            Rig rig(4, 2, block);
+            uint32_t expected = chorus.GetRandomState();
+            auto out = rig.Render(chorus, {left, right}, length);
+            const size_t blocks = (length + block - 1) / block;
+            for (size_t i = 0; i < blocks * 4 * (block & ~3u); ++i)
+                dsp::XorShift32(expected);
+            EXPECT_EQ(chorus.GetRandomState(), expected);
+            stateAfterQuiet = chorus.GetRandomState();
+            chorus.SetParameterPlain(Juno6Chorus::kNoiseGaindB, 20.0f);
+            const auto noisy = rig.Render(chorus, {}, length);
+            // Off again: the band-pass rings down before the noise is left out.
+            chorus.SetParameterPlain(Juno6Chorus::kNoiseGaindB, -60.0f);
+            const auto after = rig.Render(chorus, {}, length / 4);
+            dsp::cpu::AllowFastArithmetic(true);
+            for (size_t c = 0; c < 2; ++c)
+            {
+                out[c].insert(out[c].end(), noisy[c].begin(), noisy[c].end());
+                out[c].insert(out[c].end(), after[c].begin(), after[c].end());
+            }
+            return out;
+        };
+        uint32_t fastState = 0, referenceState = 0;
+        const auto fast = render(true, fastState);
+        const auto reference = render(false, referenceState);
+        EXPECT_EQ(fastState, referenceState);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            double largest = 0.0, noise = 0.0;
+            for (size_t i = 0; i < fast[c].size(); ++i)
+            {
+                largest = std::max(largest, std::fabs(static_cast<double>(fast[c][i]) - reference[c][i]));
+                if (i >= length * 3 / 2 && i < 2 * length)
+                    noise = std::max(noise, std::fabs(static_cast<double>(reference[c][i])));
+            }
+            EXPECT_GT(noise, 1e-4) << "channel " << c;
+            EXPECT_LT(largest, 1e-6) << "channel " << c;
+        }
+    }
+}
+
+// The wide build of the engine's evaluation is the baseline's bit for bit, with the noise off and on.
+TEST(Juno6Chorus, WideAndBaselineKernelsRenderTheSame)
+{
+    const size_t length = 4400;
+    const auto left = Noise(length, 0.9f, 8u);
+    const auto right = Sine(190.0, length, 0.9);
+    auto render = [&](float mode, float noise, bool wide) {
+        dsp::cpu::AllowWideKernels(wide);
+        Juno6Chorus chorus(false, 128, 41u);
+        WetOnly(chorus);
+        chorus.SetParameterPlain(Juno6Chorus::kModeSelector, mode);
+        chorus.SetParameterPlain(Juno6Chorus::kNoiseGaindB, noise);
+        auto out = RenderJuno(chorus, {left, right}, length);
+        dsp::cpu::AllowWideKernels(true);
+        return out;
+    };
+    for (const float mode : {0.0f, 2.0f, 3.0f})
+        for (const float noise : {-60.0f, 20.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", noise " << noise);
+            const auto wide = render(mode, noise, true);
+            const auto baseline = render(mode, noise, false);
+            for (size_t c = 0; c < 2; ++c)
+                for (size_t i = 0; i < length; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(wide[c][i]), std::bit_cast<uint32_t>(baseline[c][i]))
+                        << "channel " << c << " at " << i;
         }
 }

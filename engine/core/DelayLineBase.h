@@ -4,6 +4,7 @@
 // mBlankValue until they are written, so a line can be cleared without touching its memory.
 // A delay of 1 is the most recently written sample.
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -117,6 +118,31 @@ public:
         const int size = mSize;
         int write = mWriteIndex;
         int read = Wrap(write - delay);
+        // Each output is the sample written `lag` writes before it (1 to the line's length): the first `lag`
+        // come from the line, the rest from the block itself, and the line keeps the block's last samples.
+        const int lag = write - read > 0 ? write - read : write - read + size;
+        const bool apart = in == out || in + count <= out || out + count <= in;
+        if (lag <= kBlockHead && apart && count > 0)
+        {
+            T head[kBlockHead];
+            const int h = count < lag ? count : lag;
+            for (int i = 0, r = read; i < h; ++i, r = r + 1 >= size ? 0 : r + 1)
+                head[i] = data[r];
+            const int first = count > size ? count - size : 0;
+            int w = (write + first) % size;
+            for (int i = first; i < count;)
+            {
+                const int run = std::min(count - i, size - w);
+                std::copy(in + i, in + i + run, data + w);
+                i += run;
+                w = w + run >= size ? 0 : w + run;
+            }
+            if (count > lag)
+                std::copy_backward(in, in + (count - lag), out + count);
+            std::copy(head, head + h, out);
+            mWriteIndex = w;
+            return;
+        }
         for (int i = 0; i < count; ++i)
         {
             const T x = in[i];
@@ -192,6 +218,9 @@ public:
     T mBlankValue = T(0);
 
 private:
+    // DelayWhole takes a block by whole runs when its delay is at most this long.
+    static constexpr int kBlockHead = 64;
+
     // Into [0, mSize) by repeated addition or subtraction; an unsized line has no slots to wrap into.
     int Wrap(int i) const
     {

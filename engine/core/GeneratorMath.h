@@ -17,6 +17,30 @@ inline float Frac(float x) noexcept
 {
     return x - std::trunc(x);
 }
+// Frac for a phase that moves by less than a whole per step: in [0, 2) the whole part is 0 or 1, found by a
+// compare, so that the rounding is off the phase's chain. The same value as Frac everywhere.
+inline double FracOfStep(double x) noexcept
+{
+    if (x >= 1.0 && x < 2.0)
+        return x - 1.0;
+    if (x > 0.0 && x < 1.0)
+        return x;
+    return Frac(x);
+}
+// A free-running step, phase = FracOfStep(phase + 1 + increment), with shifted == phase + 1 kept beside it:
+// where the sum lies in [1, 3) the next shifted phase is the sum or the sum less 1 (both exact), so that the
+// step's chain is one sum. The same phase as the step itself, and shifted the same as phase + 1.
+inline void FreeRunningStep(double& phase, double& shifted, double increment) noexcept
+{
+    const double x = shifted + increment;
+    phase = FracOfStep(x);
+    if (x >= 1.0 && x < 2.0)
+        shifted = x;
+    else if (x >= 2.0 && x < 3.0)
+        shifted = x - 1.0;
+    else
+        shifted = phase + 1.0;
+}
 
 // Divisor of a step increment in swung cycle `cycle`: odd cycles take 2 (1 - swing), even cycles
 // (and the partial cycle -1) take 2 swing.

@@ -5,6 +5,7 @@
 #include "engine/core/NoteValueTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace dsp
@@ -330,6 +331,7 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
     // memory on every step's chain. The same operations in the same order.
     double position = firstPosition;
     double freePhase = mFreePhase;
+    double shiftedFreePhase = freePhase + 1.0;
     double syncedPhase = mSyncedPhase;
     double prevStepPosition = mPrevStepPosition;
     float cycleCount = mCycleCount;
@@ -349,6 +351,16 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
     float* phases = mPhaseBuffer;
     float* triggers = mTriggerBuffer;
     float* cycles = mCycleBuffer;
+    // Each rate's increments, computed when the rate changes (compared by bits); the same values.
+    bool syncedRateKnown = false;
+    uint32_t syncedRateBits = 0;
+    double perQuarter = 0.0;
+    double syncedIncrement = 0.0;
+    bool lastCycleKnown = false;
+    double previousCycle = 0.0;
+    bool freeRateKnown = false;
+    uint32_t freeRateBits = 0;
+    double freeIncrement = 0.0;
     for (uint32_t i = 0; i < steps; ++i)
     {
         if (mode == 0 && held)
@@ -380,23 +392,38 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
             }
             else
             {
-                syncedPhase = Frac(syncedPhase + increment);
+                syncedPhase = FracOfStep(syncedPhase + increment);
             }
             phases[i] = ClampPhase(syncedPhase);
         }
         else if (synced)
         {
-            const double perQuarter = 0.25 / rates[i] * k;
-            double a = (position - referencePosition) * perQuarter;
-            double b = (prevStepPosition - referencePosition) * perQuarter;
-            if (swingOn)
+            const uint32_t bits = std::bit_cast<uint32_t>(rates[i]);
+            if (!syncedRateKnown || bits != syncedRateBits)
             {
+                syncedRateBits = bits;
+                syncedRateKnown = true;
+                perQuarter = 0.25 / rates[i] * k;
+                syncedIncrement = (0.25 / rates[i]) * k * stepLength * beatsPerSample;
+                lastCycleKnown = false;
+            }
+            double a = (position - referencePosition) * perQuarter;
+            if (swingOn)
                 a = SwingWarp(a, swing);
-                b = SwingWarp(b, swing);
+            // At the same rate the step before's position is the last step's a, so its floor is the last cycle.
+            double cycleBefore = previousCycle;
+            if (!lastCycleKnown)
+            {
+                double b = (prevStepPosition - referencePosition) * perQuarter;
+                if (swingOn)
+                    b = SwingWarp(b, swing);
+                cycleBefore = std::floor(b);
             }
             const double cycle = std::floor(a);
+            previousCycle = cycle;
+            lastCycleKnown = true;
             cycles[i] = static_cast<float>(cycle);
-            if (std::floor(b) != cycle)
+            if (cycleBefore != cycle)
             {
                 triggers[i] = 1.0f;
                 syncedPhase = Frac(phaseInit + a);
@@ -409,16 +436,23 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
             }
             else
             {
-                double increment = (0.25 / rates[i]) * k * stepLength * beatsPerSample;
+                double increment = syncedIncrement;
                 if (swingOn)
                     increment /= SwingDivisor(static_cast<float>(cycle), swing);
-                syncedPhase = Frac(syncedPhase + increment);
+                syncedPhase = FracOfStep(syncedPhase + increment);
             }
             phases[i] = ClampPhase(syncedPhase);
         }
         else
         {
-            double increment = static_cast<double>(lastRate) / sampleRate * stepLength * k;
+            const uint32_t bits = std::bit_cast<uint32_t>(lastRate);
+            if (!freeRateKnown || bits != freeRateBits)
+            {
+                freeRateBits = bits;
+                freeRateKnown = true;
+                freeIncrement = static_cast<double>(lastRate) / sampleRate * stepLength * k;
+            }
+            double increment = freeIncrement;
             if (swingOn)
                 increment /= SwingDivisor(cycleCount, swing);
             const double before = oneMinusPhaseInit + freePhase;
@@ -432,15 +466,17 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
             if (mode == 0 && held)
             {
                 freePhase = Frac(phaseInit + 0.999999);
+                shiftedFreePhase = freePhase + 1.0;
                 triggers[i] = 0.0f;
             }
             else if (startPending)
             {
                 freePhase = StartPhase(increment);
+                shiftedFreePhase = freePhase + 1.0;
             }
             else
             {
-                freePhase = Frac(freePhase + 1.0 + increment);
+                FreeRunningStep(freePhase, shiftedFreePhase, increment);
             }
             cycles[i] = cycleCount;
             lastRate = rates[i];

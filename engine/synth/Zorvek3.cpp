@@ -585,18 +585,26 @@ void Zorvek3::RenderAmplifier(const dsp::ProcessContext& context, uint32_t block
         blockSize <= noise.GetCapacity() && blockSize <= vca.GetCapacity())
     {
         VCAEnv303::Chain envelopeChain = envelope.BeginChain();
-        OutputNoise::Chain noiseChain = noise.BeginChain();
+        OutputNoise::PairedChain noiseChain = noise.BeginPairedChain();
         VCA303::Chain vcaChain = vca.BeginChain();
-        for (uint32_t i = 0; i < blockSize; ++i)
+        const auto sample = [&](uint32_t i, float noiseSample) __attribute__((always_inline))
         {
             const float e = envelopeChain.Next(i);
             envelopeOut[i] = e;
-            const float x = filtered[i] + noiseChain.Next();
+            const float x = filtered[i] + noiseSample;
             filtered[i] = x;
             amplified[i] = vcaChain.Next(x, e);
+        };
+        if (blockSize > 0)
+        {
+            noiseChain.Start();
+            uint32_t i = 0;
+            for (; i + 1 < blockSize; ++i)
+                sample(i, noiseChain.Next());
+            sample(i, noiseChain.Finish());
         }
         envelope.EndChain(envelopeChain);
-        noise.EndChain(noiseChain);
+        noise.EndPairedChain(noiseChain);
         vca.EndChain(vcaChain);
     }
     else

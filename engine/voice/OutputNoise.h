@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include <xmmintrin.h>
+
 namespace Processor
 {
 class OutputNoise : public dsp::UnitModule
@@ -70,6 +72,86 @@ public:
         mState = chain.s;
         mLowPass = chain.lowPass;
         mHighPass = chain.highPass;
+    }
+
+    // Chain's samples with the two filters side by side in one register (lane 0 the low-pass, lane 1 the
+    // high-pass one sample behind it), the same operations lane by lane: Start takes the first sample's
+    // low-pass, each Next gives a sample and takes the next one's low-pass, Finish gives the last sample.
+    struct PairedChain
+    {
+        uint32_t s;
+        float gain;
+        __m128 b0, b1, b2, a1, a2;
+        __m128 z1, z2;
+        __m128 y = _mm_setzero_ps();
+
+        [[gnu::always_inline]] float NextInput()
+        {
+            s = NextState(s);
+            return 2.0f * (static_cast<float>(s) * 2.3283064e-10f) - 1.0f;
+        }
+        // One step of both filters.
+        [[gnu::always_inline]] void Step(__m128 x)
+        {
+            y = _mm_add_ps(_mm_mul_ps(b0, x), z1);
+            z1 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(b1, x), _mm_mul_ps(a1, y)), z2);
+            z2 = _mm_sub_ps(_mm_mul_ps(b2, x), _mm_mul_ps(a2, y));
+        }
+        [[gnu::always_inline]] float HighPassOut() const
+        {
+            return _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1))) * gain;
+        }
+        [[gnu::always_inline]] void Start()
+        {
+            const __m128 z1Before = z1;
+            const __m128 z2Before = z2;
+            Step(_mm_set_ss(NextInput()));
+            z1 = _mm_move_ss(z1Before, z1);
+            z2 = _mm_move_ss(z2Before, z2);
+        }
+        [[gnu::always_inline]] float Next()
+        {
+            // {next input, this sample's low-pass output, 0, 0}
+            const __m128 x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_set_ss(NextInput()), y), _mm_setzero_ps());
+            Step(x);
+            return HighPassOut();
+        }
+        [[gnu::always_inline]] float Finish()
+        {
+            const __m128 z1Before = z1;
+            const __m128 z2Before = z2;
+            Step(_mm_movelh_ps(_mm_unpacklo_ps(_mm_setzero_ps(), y), _mm_setzero_ps()));
+            z1 = _mm_move_ss(z1, z1Before);
+            z2 = _mm_move_ss(z2, z2Before);
+            return HighPassOut();
+        }
+    };
+    PairedChain BeginPairedChain() const
+    {
+        const Biquad& l = mLowPass;
+        const Biquad& h = mHighPass;
+        return {mState,
+                mGain,
+                _mm_setr_ps(l.b0, h.b0, 0.0f, 0.0f),
+                _mm_setr_ps(l.b1, h.b1, 0.0f, 0.0f),
+                _mm_setr_ps(l.b2, h.b2, 0.0f, 0.0f),
+                _mm_setr_ps(l.a1, h.a1, 0.0f, 0.0f),
+                _mm_setr_ps(l.a2, h.a2, 0.0f, 0.0f),
+                _mm_setr_ps(l.z1, h.z1, 0.0f, 0.0f),
+                _mm_setr_ps(l.z2, h.z2, 0.0f, 0.0f)};
+    }
+    // After Finish.
+    void EndPairedChain(const PairedChain& chain)
+    {
+        mState = chain.s;
+        alignas(16) float z1[4];
+        alignas(16) float z2[4];
+        _mm_store_ps(z1, chain.z1);
+        _mm_store_ps(z2, chain.z2);
+        mLowPass.z1 = z1[0];
+        mLowPass.z2 = z2[0];
+        mHighPass.z1 = z1[1];
+        mHighPass.z2 = z2[1];
     }
     uint32_t GetCapacity() const { return mCapacity; }
 

@@ -1,8 +1,10 @@
 #include "engine/voice/PolyBlepSaw.h"
 
+#include "engine/core/WideKernels.h"
 #include "engine/voice/PolyBlepResidual.h"
 
 #include <cmath>
+#include <immintrin.h>
 
 namespace dsp
 {
@@ -18,6 +20,59 @@ float WrapCorrection(float phase, float absDelta) noexcept
     if (phase < window)
         correction -= PolyBlepResidual(phase / absDelta);
     return correction;
+}
+
+// One sample of the loop without sync at a fixed increment above 0.
+inline float SawSample(float p, float absDelta) noexcept
+{
+    float y = 2.0f * p - 1.0f;
+    y += WrapCorrection(p, absDelta);
+    return y;
+}
+
+// The samples from i on where no wrap is near, four at a time: 2p - 1 (and the correction's + 0) without the
+// branches; a group with a wrap near takes SawSample lane by lane. Returns the samples done.
+inline uint32_t SawFour(const float* phase, float absDelta, float* out, uint32_t i, uint32_t n) noexcept
+{
+    const float window = 2.0f * absDelta;
+    const __m128 w = _mm_set1_ps(window);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 p = _mm_loadu_ps(phase + i);
+        const __m128 nearWrap = _mm_or_ps(_mm_cmplt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), p), w), _mm_cmplt_ps(p, w));
+        if (_mm_movemask_ps(nearWrap) != 0)
+        {
+            for (uint32_t k = i; k < i + 4; ++k)
+                out[k] = SawSample(phase[k], absDelta);
+            continue;
+        }
+        const __m128 y = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), p), _mm_set1_ps(1.0f));
+        _mm_storeu_ps(out + i, _mm_add_ps(y, _mm_setzero_ps()));
+    }
+    return i;
+}
+
+// The same eight at a time.
+ZORVEK_WIDE_KERNEL uint32_t SawEight(const float* phase, float absDelta, float* out, uint32_t n) noexcept
+{
+    const float window = 2.0f * absDelta;
+    const __m256 w = _mm256_set1_ps(window);
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 p = _mm256_loadu_ps(phase + i);
+        const __m256 nearWrap = _mm256_or_ps(_mm256_cmp_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), p), w, _CMP_LT_OQ),
+                                             _mm256_cmp_ps(p, w, _CMP_LT_OQ));
+        if (_mm256_movemask_ps(nearWrap) != 0)
+        {
+            for (uint32_t k = i; k < i + 8; ++k)
+                out[k] = SawSample(phase[k], absDelta);
+            continue;
+        }
+        const __m256 y = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), p), _mm256_set1_ps(1.0f));
+        _mm256_storeu_ps(out + i, _mm256_add_ps(y, _mm256_setzero_ps()));
+    }
+    return i;
 }
 } // namespace
 
@@ -75,7 +130,14 @@ void PolyBlepSawBase<Channels>::Render(const ProcessContext& context, const floa
         return;
     }
     const float blockDelta = std::fabs(increment[0]);
-    for (uint32_t i = 0; i < n; ++i)
+    uint32_t i = 0;
+    if (!mFM && blockDelta > 0.0f)
+    {
+        if (dsp::cpu::UseWideKernels())
+            i = SawEight(phase, blockDelta, out, n);
+        i = SawFour(phase, blockDelta, out, i, n);
+    }
+    for (; i < n; ++i)
     {
         const float absDelta = mFM ? std::fabs(increment[i]) : blockDelta;
         const float p = phase[i];

@@ -1,11 +1,12 @@
 #include "engine/voice/PolyBlepSine.h"
 
 #include "engine/core/SinCosPolynomial.h"
+#include "engine/core/WideKernels.h"
 #include "engine/voice/PolyBlepResidual.h"
 
 #include <cmath>
 #include <cstdint>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace dsp
 {
@@ -72,6 +73,66 @@ inline __m128 SinOfTurns4(__m128 phase) noexcept
     const __m128 flip = _mm_xor_ps(negative, _mm_castsi128_ps(upper));
     const __m128 result = _mm_xor_ps(kernel, _mm_and_ps(flip, signBit));
     return _mm_and_ps(finite, result);
+}
+
+// SinOfTurns4 eight lanes at a time, the same operations lane by lane.
+ZORVEK_WIDE_KERNEL inline __m256 SinOfTurns8(__m256 phase) noexcept
+{
+    const __m256 signBit = _mm256_set1_ps(-0.0f);
+    const __m256 x = _mm256_mul_ps(_mm256_set1_ps(kTwoPi), phase);
+    const __m256 finite = _mm256_cmp_ps(_mm256_andnot_ps(signBit, x), _mm256_set1_ps(INFINITY), _CMP_LT_OQ);
+    const __m256 negative = _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ);
+    const __m256 a = _mm256_xor_ps(x, _mm256_and_ps(negative, signBit));
+    __m256i j = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_set1_ps(sincospoly::kFourOverPi), a));
+    const __m256i odd = _mm256_and_si256(j, _mm256_set1_epi32(1));
+    __m256 y = _mm256_cvtepi32_ps(j);
+    j = _mm256_add_epi32(j, odd);
+    y = _mm256_add_ps(
+        y, _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(odd, _mm256_set1_epi32(1))), _mm256_set1_ps(1.0f)));
+    const __m256 r = _mm256_sub_ps(
+        _mm256_sub_ps(_mm256_sub_ps(a, _mm256_mul_ps(y, _mm256_set1_ps(sincospoly::kQuarterPi1))),
+                      _mm256_mul_ps(y, _mm256_set1_ps(sincospoly::kQuarterPi2))),
+        _mm256_mul_ps(y, _mm256_set1_ps(sincospoly::kQuarterPi3)));
+    j = _mm256_and_si256(j, _mm256_set1_epi32(7));
+    const __m256i upper = _mm256_cmpgt_epi32(j, _mm256_set1_epi32(3));
+    j = _mm256_sub_epi32(j, _mm256_and_si256(upper, _mm256_set1_epi32(4)));
+    const __m256 z = _mm256_mul_ps(r, r);
+    const __m256 sinKernel = _mm256_add_ps(
+        _mm256_mul_ps(
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(-1.9515295891e-4f), z),
+                                                                    _mm256_set1_ps(8.3321608736e-3f)),
+                                                      z),
+                                        _mm256_set1_ps(1.6666654611e-1f)),
+                          z),
+            r),
+        r);
+    const __m256 cosKernel = _mm256_add_ps(
+        _mm256_sub_ps(
+            _mm256_mul_ps(
+                _mm256_mul_ps(
+                    _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(2.443315711809948e-5f), z),
+                                                              _mm256_set1_ps(1.388731625493765e-3f)),
+                                                z),
+                                  _mm256_set1_ps(4.166664568298827e-2f)),
+                    z),
+                z),
+            _mm256_mul_ps(_mm256_set1_ps(0.5f), z)),
+        _mm256_set1_ps(1.0f));
+    const __m256 useCos = _mm256_castsi256_ps(
+        _mm256_or_si256(_mm256_cmpeq_epi32(j, _mm256_set1_epi32(1)), _mm256_cmpeq_epi32(j, _mm256_set1_epi32(2))));
+    const __m256 kernel = _mm256_or_ps(_mm256_and_ps(useCos, cosKernel), _mm256_andnot_ps(useCos, sinKernel));
+    const __m256 flip = _mm256_xor_ps(negative, _mm256_castsi256_ps(upper));
+    const __m256 result = _mm256_xor_ps(kernel, _mm256_and_ps(flip, signBit));
+    return _mm256_and_ps(finite, result);
+}
+
+// The block's sines eight at a time; returns the samples done.
+ZORVEK_WIDE_KERNEL uint32_t SinOfTurnsWide(const float* phase, float* out, uint32_t n) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(out + i, SinOfTurns8(_mm256_loadu_ps(phase + i)));
+    return i;
 }
 } // namespace
 
@@ -154,7 +215,7 @@ template <uint32_t Channels>
 void PolyBlepSineBase<Channels>::Render(const ProcessContext& context, const float* phase, float* out)
 {
     const uint32_t n = context.mBlockSize;
-    uint32_t i = 0;
+    uint32_t i = dsp::cpu::UseWideKernels() ? SinOfTurnsWide(phase, out, n) : 0u;
     for (; i + 4 <= n; i += 4)
         _mm_storeu_ps(out + i, SinOfTurns4(_mm_loadu_ps(phase + i)));
     for (; i < n; ++i)

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include <emmintrin.h>
+#include "engine/core/WideKernels.h"
+
+#include <immintrin.h>
 
 namespace Processor
 {
@@ -31,6 +33,31 @@ dsp::ProcessContext MakeContext(const dsp::ProcessContext& parent, float* const*
     context.mAuxOutputCount = 0;
     context.mBlockSize = blockSize;
     return context;
+}
+
+// WrapPhases' four-at-a-time step eight at a time; returns the samples done.
+ZORVEK_WIDE_KERNEL uint32_t WrapPhasesWide(const float* phase, float multiplier, float offset, float* out,
+                                           uint32_t count) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256 x = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(phase + i), _mm256_set1_ps(multiplier)),
+                                       _mm256_set1_ps(offset));
+        const __m256 size = _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+        if (_mm256_movemask_ps(_mm256_cmp_ps(size, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ)) != 0xFF)
+        {
+            for (uint32_t k = i; k < i + 8; ++k)
+                out[k] = Frac(phase[k] * multiplier + offset);
+            continue;
+        }
+        const __m256 truncated = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
+        const __m256 floor = _mm256_sub_ps(
+            truncated, _mm256_and_ps(_mm256_cmp_ps(truncated, x, _CMP_GT_OQ), _mm256_set1_ps(1.0f)));
+        const __m256 f = _mm256_add_ps(_mm256_sub_ps(x, floor), _mm256_setzero_ps());
+        _mm256_storeu_ps(out + i, _mm256_and_ps(_mm256_cmp_ps(f, _mm256_set1_ps(1.0f), _CMP_LT_OQ), f));
+    }
+    return i;
 }
 } // namespace
 
@@ -123,7 +150,7 @@ bool SubOsc::UpdateParameters(const dsp::ProcessContext& context)
 
 void SubOsc::WrapPhases(const float* phase, float multiplier, float offset, float* out, uint32_t count) noexcept
 {
-    uint32_t i = 0;
+    uint32_t i = dsp::cpu::UseWideKernels() ? WrapPhasesWide(phase, multiplier, offset, out, count) : 0u;
     for (; i + 4 <= count; i += 4)
     {
         const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(phase + i), _mm_set1_ps(multiplier)), _mm_set1_ps(offset));

@@ -191,23 +191,32 @@ TEST(DelayLineTest, CopiesAndMovesKeepTheirOwnStorage)
 TEST(DelayLineTest, ABlockThroughTheLineIsItsSamplesOneAtATime)
 {
     constexpr int kSize = 7;
-    for (const int written : {0, 3, kSize, 2 * kSize + 2})
-        for (const int delay : {0, 1, 4, kSize - 1, kSize, kSize + 3})
-        {
-            Line byBlock = Written(kSize, written);
-            Line bySample = Written(kSize, written);
-            std::vector<float> block(19);
-            for (size_t i = 0; i < block.size(); ++i)
-                block[i] = 100.0f + static_cast<float>(i);
-            std::vector<float> expected(block.size());
-            for (size_t i = 0; i < block.size(); ++i)
-            {
-                expected[i] = bySample.ReadWhole(delay);
-                bySample.Write(block[i]);
-            }
-            byBlock.DelayWhole(block.data(), block.data(), static_cast<int>(block.size()), delay);
-            EXPECT_EQ(block, expected) << written << " written, delay " << delay;
-            for (int d = 1; d <= kSize; ++d)
-                EXPECT_EQ(byBlock.ReadWhole(d), bySample.ReadWhole(d)) << written << " written, delay " << delay;
-        }
+    // Blocks shorter than the delay, longer than the line, a line longer than the whole-run limit; in place
+    // and into another buffer.
+    for (const int size : {kSize, 70})
+        for (const int written : {0, 3, size, 2 * size + 2})
+            for (const int delay : {0, 1, 4, size - 1, size, size + 3})
+                for (const size_t length : {size_t {3}, size_t {19}, size_t {150}})
+                    for (const bool inPlace : {true, false})
+                    {
+                        Line byBlock = Written(size, written);
+                        Line bySample = Written(size, written);
+                        std::vector<float> block(length);
+                        for (size_t i = 0; i < block.size(); ++i)
+                            block[i] = 100.0f + static_cast<float>(i);
+                        std::vector<float> expected(block.size());
+                        for (size_t i = 0; i < block.size(); ++i)
+                        {
+                            expected[i] = bySample.ReadWhole(delay);
+                            bySample.Write(block[i]);
+                        }
+                        std::vector<float> out(block.size(), -1.0f);
+                        byBlock.DelayWhole(block.data(), inPlace ? block.data() : out.data(),
+                                           static_cast<int>(block.size()), delay);
+                        EXPECT_EQ(inPlace ? block : out, expected)
+                            << written << " written, delay " << delay << ", " << length << " samples";
+                        for (int d = 1; d <= size; ++d)
+                            EXPECT_EQ(byBlock.ReadWhole(d), bySample.ReadWhole(d))
+                                << written << " written, delay " << delay;
+                    }
 }

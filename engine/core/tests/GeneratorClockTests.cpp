@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -179,6 +182,61 @@ INSTANTIATE_TEST_SUITE_P(Rates, SyncedCycleTest,
                                            SyncedCase {5.0f, 2.0f, 36000.0},  // 1/4 dotted: 0.375 bar
                                            SyncedCase {7.0f, 0.0f, 6000.0})); // 1/16
 
+// Rates that change at a chosen step, inside a block.
+class RateStepProbe : public ClockProbe
+{
+public:
+    void RenderRateBuffer(const dsp::ProcessContext& context) override
+    {
+        for (uint32_t i = 0; i < context.mBlockSize; ++i)
+            mRateBuffer[i] = mStepIndex + static_cast<long>(i) < mSwitchStep ? mFirstRate : mSecondRate;
+    }
+    long mSwitchStep = 0;
+    float mFirstRate = 1.0f;
+    float mSecondRate = 1.0f;
+};
+
+// Each step takes its own rate: the free clock's increment moves a step after the rate does (it steps by the
+// last step's rate); the synced clock's cycle follows the new length at once, and a change of rate inside a
+// cycle of the new length starts no cycle.
+TEST(GeneratorClockTest, ARateChangeInsideABlockTakesEffectAtItsStep)
+{
+    generatortest::BlockRunner runner {kBlock, 0, 1};
+    {
+        RateStepProbe clock;
+        clock.Init(kRate, static_cast<int32_t>(kBlock));
+        clock.SetParameterPlain(IGenerator::kMode, 1.0f);
+        clock.mSwitchStep = 30;
+        clock.mFirstRate = 100.0f;
+        clock.mSecondRate = 1000.0f;
+        runner.Run(clock);
+        ASSERT_EQ(clock.mPhases.size(), kBlock);
+        for (uint32_t i = 2; i < kBlock; ++i)
+        {
+            float step = clock.mPhases[i] - clock.mPhases[i - 1];
+            if (step < 0.0f)
+                step += 1.0f;
+            EXPECT_NEAR(step, (i - 1 < 30 ? 100.0f : 1000.0f) / kRate, 1e-6f) << "step " << i;
+        }
+    }
+    {
+        RateStepProbe clock;
+        clock.Init(kRate, static_cast<int32_t>(kBlock));
+        clock.SetParameterPlain(IGenerator::kMode, 1.0f);
+        clock.SetParameter(IGenerator::kMidiSync, 1.0f);
+        // 1/16 (6000 samples a cycle at 120 beats per minute), then 1/64 (1500) from step 3200.
+        clock.mSwitchStep = 3200;
+        clock.mFirstRate = 0.0625f;
+        clock.mSecondRate = 0.015625f;
+        const long blocks = 6100 / static_cast<long>(kBlock);
+        for (long b = 0; b < blocks; ++b)
+            runner.Run(clock);
+        EXPECT_EQ(clock.mCycles[3199], 0.0f);
+        EXPECT_EQ(clock.mCycles[3200], 2.0f);
+        ExpectTriggersNear(clock.mTriggers, {0, 4500, 6000});
+    }
+}
+
 TEST_F(ClockFixture, SwingLengthensEvenCyclesAndShortensOddOnes)
 {
     SetPlain(IGenerator::kMode, 1.0f);
@@ -297,5 +355,81 @@ TEST(GeneratorMathTest, SwingHelpers)
     EXPECT_DOUBLE_EQ(dsp::SwingWarp(1.5, 0.75f), 1.0);
     EXPECT_DOUBLE_EQ(dsp::SwingWarp(2.0, 0.75f), 2.0);
     EXPECT_DOUBLE_EQ(dsp::SwingWarp(1.25, 0.5f), 1.25);
+}
+
+// Runs of free-running steps against the step itself: phases with bits below the sum's rounding, a phase that
+// rounds up to 2 with its 1 added, increments small, near 1, past 1, negative, tiny and not a number.
+TEST(GeneratorMathTest, FreeRunningStepsAreTheStepItselfBitForBit)
+{
+    const double below1 = std::nextafter(1.0, 0.0);
+    for (const double start : {0.0, 1e-20, 0.3, 0.75, below1, 1.0 - 1e-17})
+        for (const double increment :
+             {1e-5, 0.013717, 0.4999, below1, 1.0, 1.7, -0.013717, 1e-300, std::numeric_limits<double>::quiet_NaN()})
+        {
+            double expected = start;
+            double phase = start;
+            double shifted = start + 1.0;
+            for (int step = 0; step < 500; ++step)
+            {
+                expected = dsp::Frac(expected + 1.0 + increment);
+                dsp::FreeRunningStep(phase, shifted, increment);
+                const double plusOne = phase + 1.0;
+                if (std::isnan(expected))
+                {
+                    EXPECT_TRUE(std::isnan(phase));
+                    break;
+                }
+                ASSERT_EQ(std::bit_cast<uint64_t>(phase), std::bit_cast<uint64_t>(expected))
+                    << start << " + " << increment << ", step " << step;
+                ASSERT_EQ(std::bit_cast<uint64_t>(shifted), std::bit_cast<uint64_t>(plusOne))
+                    << start << " + " << increment << ", step " << step;
+            }
+        }
+}
+
+TEST(GeneratorMathTest, FracOfAStepIsFracBitForBit)
+{
+    const double below1 = std::nextafter(1.0, 0.0);
+    const double below2 = std::nextafter(2.0, 0.0);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,
+                             -0.0,
+                             1e-300,
+                             4.9e-324,
+                             0.25,
+                             below1,
+                             1.0,
+                             std::nextafter(1.0, 2.0),
+                             1.5,
+                             below2,
+                             2.0,
+                             2.75,
+                             3.0,
+                             -1e-17,
+                             -0.5,
+                             -below1,
+                             -1.0,
+                             -1.5,
+                             -2.5,
+                             1e15 + 0.5,
+                             9.1e15,
+                             1e300,
+                             inf,
+                             -inf,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::quiet_NaN()};
+    for (const double x : values)
+    {
+        const double expected = dsp::Frac(x);
+        const double got = dsp::FracOfStep(x);
+        uint64_t a = 0;
+        uint64_t b = 0;
+        std::memcpy(&a, &expected, sizeof a);
+        std::memcpy(&b, &got, sizeof b);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << x;
+        else
+            EXPECT_EQ(a, b) << x;
+    }
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -103,4 +104,40 @@ TEST(OutputNoise, SeedFixesTheSequenceAndResetDoesNotReseed)
         ASSERT_NE(s, 0u);
         ASSERT_NE(s, 1u);
     }
+}
+
+// The filters side by side are the chain one sample at a time, bit for bit, over blocks of one, two and more
+// samples, with the generator and both filters' states written back between blocks.
+TEST(OutputNoise, PairedFiltersAreTheOneAtATimeChainBitForBit)
+{
+    OutputNoise paired("OutputNoise", 12345u);
+    OutputNoise single("OutputNoise", 12345u);
+    for (OutputNoise* noise : {&paired, &single})
+    {
+        noise->SetParameter(OutputNoise::kNoiseGain, 1.0f);
+        noise->Init(kRate, kBlock);
+    }
+    // A block each through the module, which takes the gain.
+    ASSERT_EQ(Render(paired, kBlock), Render(single, kBlock));
+    for (const uint32_t length : {1u, 2u, 5u, 88u, 1u, 3u, 64u})
+    {
+        OutputNoise::PairedChain a = paired.BeginPairedChain();
+        OutputNoise::Chain b = single.BeginChain();
+        std::vector<float> got;
+        a.Start();
+        for (uint32_t i = 0; i + 1 < length; ++i)
+            got.push_back(a.Next());
+        got.push_back(a.Finish());
+        paired.EndPairedChain(a);
+        for (uint32_t i = 0; i < length; ++i)
+        {
+            const float expected = b.Next();
+            ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(expected))
+                << "sample " << i << " of " << length;
+        }
+        single.EndChain(b);
+        EXPECT_EQ(paired.GetState(), single.GetState());
+    }
+    // The states written back carry on as the one-at-a-time module does.
+    EXPECT_EQ(Render(paired, 4 * kBlock), Render(single, 4 * kBlock));
 }

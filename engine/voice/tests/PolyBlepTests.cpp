@@ -1,3 +1,4 @@
+#include "engine/core/WideKernels.h"
 #include "engine/voice/PolyBlepPhaseGen.h"
 #include "engine/voice/PolyBlepPostFilter.h"
 #include "engine/voice/PolyBlepResidual.h"
@@ -204,6 +205,78 @@ TEST(PolyBlepSaw, EdgePointsOfTheResidualCorrection)
         EXPECT_EQ(v, 0.0f);
 }
 
+// Without modulation the block takes the samples in groups, the groups with no wrap near without the
+// branches; with "FMOn" every sample takes the one-at-a-time step. The same increment either way gives the
+// same samples bit for bit: ramps through wraps, a group where one lane is near a wrap, phases outside
+// [0, 1), signed zeros and not-a-number, on both kernels and with the tails of four and one.
+TEST(PolyBlepSaw, GroupsWithoutAWrapNearAreTheOneAtATimeSamples)
+{
+    std::vector<float> phases = {0.5f,
+                                 0.5f,
+                                 0.5f,
+                                 0.5f,
+                                 0.5f,
+                                 0.5f,
+                                 0.5f,
+                                 0.0199f, // one lane near a wrap
+                                 0.4f,
+                                 0.4f,
+                                 0.4f,
+                                 0.4f,
+                                 0.9801f,
+                                 0.4f,
+                                 0.4f,
+                                 0.4f,
+                                 0.02f,
+                                 0.98f,
+                                 -0.0f,
+                                 0.0f,
+                                 1.0f,
+                                 1.5f,
+                                 -0.25f,
+                                 0.3f,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 0.3f,
+                                 0.3f,
+                                 0.3f,
+                                 0.3f,
+                                 0.3f,
+                                 0.3f,
+                                 0.3f};
+    float p = 0.0f;
+    for (int k = 0; k < 3000; ++k)
+    {
+        phases.push_back(p);
+        p += 0.00731f;
+        if (p >= 1.0f)
+            p -= 1.0f;
+    }
+    while (phases.size() % 8 != 7)
+        phases.push_back(0.6f);
+    for (const bool wide : {true, false})
+    {
+        dsp::cpu::AllowWideKernels(wide);
+        for (const float increment : {0.01f, -0.00731f, 1e-7f, 0.3f})
+        {
+            Saw grouped;
+            grouped.Init(kRate, static_cast<int32_t>(phases.size()));
+            grouped.SetParameter(Saw::kOn, 1.0f);
+            grouped.SetParameter(Saw::kAAOn, 1.0f);
+            Saw single;
+            single.Init(kRate, static_cast<int32_t>(phases.size()));
+            single.SetParameter(Saw::kOn, 1.0f);
+            single.SetParameter(Saw::kAAOn, 1.0f);
+            single.SetParameter(Saw::kFMOn, 1.0f);
+            const auto a = SawOf(grouped, phases, increment);
+            const auto b = SawOf(single, phases, increment);
+            for (size_t i = 0; i < phases.size(); ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i]))
+                    << "phase " << phases[i] << " increment " << increment << (wide ? " (wide)" : "");
+        }
+    }
+    dsp::cpu::AllowWideKernels(true);
+}
+
 TEST(PolyBlepSaw, SitsAtMinusOneOnAStoppedGenerator)
 {
     PhaseGen generator;
@@ -378,22 +451,28 @@ TEST(PolyBlepSine, BlockPathGivesTheScalarSineBitForBit)
                                  std::numeric_limits<float>::quiet_NaN()};
     for (int k = -3000; k < 3000; ++k)
         phases.push_back(static_cast<float>(k) * 0.0013717f);
-    while (phases.size() % 4 != 0)
+    // Eight at a time, then four, then one by one.
+    while (phases.size() % 8 != 7)
         phases.push_back(0.3f);
     const auto n = static_cast<uint32_t>(phases.size());
-    Sine sine;
-    sine.Init(kRate, static_cast<int32_t>(n));
-    sine.SetParameter(Sine::kOn, 1.0f);
-    ModuleHarness h(5, 1, n);
-    for (uint32_t i = 0; i < n; ++i)
-        h.mInputs[0][i] = phases[i];
-    h.Run(sine);
-    for (uint32_t i = 0; i < n; ++i)
+    for (const bool wide : {true, false})
     {
-        const float expected = dsp::SinePolynomialSin(6.2831855f * phases[i]);
-        EXPECT_EQ(std::bit_cast<uint32_t>(h.mOutputs[0][i]), std::bit_cast<uint32_t>(expected))
-            << "phase " << phases[i];
+        dsp::cpu::AllowWideKernels(wide);
+        Sine sine;
+        sine.Init(kRate, static_cast<int32_t>(n));
+        sine.SetParameter(Sine::kOn, 1.0f);
+        ModuleHarness h(5, 1, n);
+        for (uint32_t i = 0; i < n; ++i)
+            h.mInputs[0][i] = phases[i];
+        h.Run(sine);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const float expected = dsp::SinePolynomialSin(6.2831855f * phases[i]);
+            EXPECT_EQ(std::bit_cast<uint32_t>(h.mOutputs[0][i]), std::bit_cast<uint32_t>(expected))
+                << "phase " << phases[i] << (wide ? " (wide)" : "");
+        }
     }
+    dsp::cpu::AllowWideKernels(true);
 }
 
 TEST(PolyBlepPostFilter, NineTapsUnityDcAndFourSampleDelay)

@@ -1,3 +1,4 @@
+#include "engine/core/WideKernels.h"
 #include "engine/voice/SubOsc.h"
 #include "testkit/ModuleHarness.h"
 #include "testkit/SignalAnalysis.h"
@@ -214,22 +215,28 @@ TEST(SubOsc, WrappedPhasesFourAtATimeAreTheOneAtATimeValues)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<float> phases = {0.0f,        -0.0f,        0.25f, 0.99999994f, 1.0f,       -0.5f,
-                                       -1.0f,       -0.99999994f, 3.0f,  0.4999999f,  8388607.5f, 8388608.0f,
-                                       -8388609.0f, 3e9f,         -3e9f, inf,         -inf,       nan,
-                                       1e-40f,      -1e-40f,      0.7f,  0.3f,        2.5f,       -2.5f};
-    for (const float multiplier : {1.0f, 0.5f, 4.0f, -1.0f})
-        for (const float offset : {0.0f, -0.0f, 0.5f})
-        {
-            std::vector<float> wrapped(phases.size());
-            SubOsc::WrapPhases(phases.data(), multiplier, offset, wrapped.data(), static_cast<uint32_t>(phases.size()));
-            for (size_t i = 0; i < phases.size(); ++i)
+    const std::vector<float> phases = {0.0f,         -0.0f,  0.25f,      0.99999994f, 1.0f,       -0.5f,       -1.0f,
+                                       -0.99999994f, 3.0f,   0.4999999f, 8388607.5f,  8388608.0f, -8388609.0f, 3e9f,
+                                       -3e9f,        inf,    -inf,       nan,         1e-40f,     -1e-40f,     0.7f,
+                                       0.3f,         2.5f,   -2.5f,      0.1f,        1.75f,      -3.25f,      100.5f,
+                                       0.5f,         0.875f, 5.0f};
+    // Eight at a time on the wide kernels, four at a time on both, the tail one by one.
+    for (const bool wide : {true, false})
+        for (const float multiplier : {1.0f, 0.5f, 4.0f, -1.0f})
+            for (const float offset : {0.0f, -0.0f, 0.5f})
             {
-                const float x = phases[i] * multiplier + offset;
-                const float f = x - std::floor(x);
-                const float expected = f < 1.0f ? f : 0.0f;
-                EXPECT_EQ(std::bit_cast<uint32_t>(wrapped[i]), std::bit_cast<uint32_t>(expected))
-                    << "phase " << phases[i] << " x " << multiplier << " + " << offset;
+                dsp::cpu::AllowWideKernels(wide);
+                std::vector<float> wrapped(phases.size());
+                SubOsc::WrapPhases(phases.data(), multiplier, offset, wrapped.data(),
+                                   static_cast<uint32_t>(phases.size()));
+                for (size_t i = 0; i < phases.size(); ++i)
+                {
+                    const float x = phases[i] * multiplier + offset;
+                    const float f = x - std::floor(x);
+                    const float expected = f < 1.0f ? f : 0.0f;
+                    EXPECT_EQ(std::bit_cast<uint32_t>(wrapped[i]), std::bit_cast<uint32_t>(expected))
+                        << "phase " << phases[i] << " x " << multiplier << " + " << offset << (wide ? " (wide)" : "");
+                }
+                dsp::cpu::AllowWideKernels(true);
             }
-        }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/XorShiftRandom.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <tuple>
@@ -262,7 +263,14 @@ inline bool Osc303::ProcessBody(const dsp::ProcessContext& context)
     float* const sawInputs[5] = {mainPhase, mainIncrement, wrapFlag, toWrap, sinceWrap};
     float* const sawOutputs[1] = {saw};
     dsp::RunModule(mSawA, MakeContext(context, sawInputs, 5, sawOutputs, 1, n));
-    mJfet.ProcessBlock(saw, n);
+    // In the square waveform the sawtooth is not heard in this block: only the newest samples the latency
+    // line reads after a switch back go through the JFET stage and the line (at the same distances from its
+    // write position).
+    const int latency = static_cast<int>(mLatency);
+    uint32_t sawStart = 0;
+    if (mSquare && dsp::cpu::UseFastArithmetic())
+        sawStart = n - std::min(n, static_cast<uint32_t>(latency));
+    mJfet.ProcessBlock(saw + sawStart, n - sawStart);
 
     float* square = nullptr;
     if (mSquare)
@@ -294,9 +302,8 @@ inline bool Osc303::ProcessBody(const dsp::ProcessContext& context)
     }
 
     // The sawtooth through the latency line in place: the line always holds the current sawtooth.
-    const int latency = static_cast<int>(mLatency);
-    if (latency > 0)
-        mLatencyLine.DelayWhole(saw, saw, static_cast<int>(n), latency);
+    if (latency > 0 && sawStart < n)
+        mLatencyLine.DelayWhole(saw + sawStart, saw + sawStart, static_cast<int>(n - sawStart), latency);
     if (mainOut != nullptr)
     {
         const float* const source = square != nullptr ? square : saw;

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 namespace Processor
 {
@@ -56,6 +56,40 @@ float Osc303JfetStage::ProcessSample(float x) const noexcept
 }
 
 void Osc303JfetStage::ProcessBlock(float* samples, uint32_t count) const noexcept
+{
+    if (dsp::cpu::UseWideKernels())
+        ProcessBlockWide(samples, count);
+    else
+        ProcessBlockBaseline(samples, count);
+}
+
+ZORVEK_WIDE_KERNEL void Osc303JfetStage::ProcessBlockWide(float* samples, uint32_t count) const noexcept
+{
+    // Eight samples at a time, each operation that of ProcessSample in its order: the same results.
+    const __m256 vp = _mm256_set1_ps(mVp);
+    const __m256 vp2 = _mm256_set1_ps(mVp2);
+    const __m256 fourK = _mm256_set1_ps(mFourK);
+    const __m256 c = _mm256_set1_ps(mC);
+    const __m256 invC = _mm256_set1_ps(mInvC);
+    const __m256 base = _mm256_sub_ps(vp2, _mm256_mul_ps(fourK, vp));
+    const __m256 cVp = _mm256_mul_ps(c, vp);
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256 x = _mm256_loadu_ps(samples + i);
+        const __m256 h = _mm256_sub_ps(_mm256_set1_ps(8.3f), _mm256_mul_ps(_mm256_set1_ps(2.9f), x));
+        const __m256 radicand = _mm256_add_ps(base, _mm256_mul_ps(fourK, h));
+        const __m256 positive = _mm256_cmp_ps(radicand, _mm256_setzero_ps(), _CMP_GT_OQ);
+        const __m256 root = _mm256_and_ps(positive, _mm256_sqrt_ps(radicand));
+        const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(vp, root), cVp), vp2),
+                                         _mm256_mul_ps(c, h));
+        _mm256_storeu_ps(samples + i, _mm256_mul_ps(sum, invC));
+    }
+    for (; i < count; ++i)
+        samples[i] = ProcessSample(samples[i]);
+}
+
+void Osc303JfetStage::ProcessBlockBaseline(float* samples, uint32_t count) const noexcept
 {
     // Four samples at a time, each operation that of ProcessSample in its order: the same results.
     const __m128 vp = _mm_set1_ps(mVp);
@@ -118,13 +152,13 @@ constexpr double kTolerance = 1e-4;
 // by a rounding of the last bit.
 [[gnu::always_inline]] inline double CubicPow2Short(double y) noexcept
 {
-    if (!(y >= -126.0))
+    if (!(y >= -126.0)) [[unlikely]]
         return 0.0;
     const double e = std::floor(y);
     const double f = y - e;
     const double f2 = f * f;
     const double mantissa = (0.6931471805599453 * f + 1.0) + f2 * (0.07944154167983575 * f + 0.2274112777602189);
-    if (y < 1024.0)
+    if (y < 1024.0) [[likely]]
         return mantissa * std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(e) + 1023) << 52);
     return mantissa * std::numeric_limits<double>::infinity();
 }
@@ -231,7 +265,7 @@ inline Osc303SquareShaper::Junction Osc303SquareShaper::EvaluateJunction(double 
     // The fast determinant is the same product expanded in the two exponentials, so that it does not wait
     // on the Jacobian's entries.
     const double det = kFast ? mDetA * (e1 * e2) + (mDetB * e1 + (mDetC * e2 + mDetD)) : j11 * j22 - j12 * j21;
-    return Junction {i1, i2, mS1 * i1 + mS2 * i2, mS5 * v1, mS3 * i1, mS4 * i2, j11, j12, j21, j22, det, 1.0 / det};
+    return Junction {i1, i2, j11, j12, j21, j22, det, 1.0 / det};
 }
 
 float Osc303SquareShaper::ProcessSample(float input) noexcept
@@ -250,12 +284,18 @@ inline float Osc303SquareShaper::Shape(float input, SolveState& st) noexcept
 
     // Residuals in their original order: r1 = mS1 i1 + mS2 i2 + (b - w + v1) mF,
     // r2 = (v2 + w - 5.333) mS6 + mS5 v1 + mS3 i1 + mS4 i2.
-    const auto step = [this](const Junction& j, double v1, double v2, double r1, double r2, double& c1, double& c2) {
+    // The candidate (c1, c2) = (v1, v2) - (d1, d2); the fast solve keeps the step (d1, d2) for its test.
+    double d1 = 0.0;
+    double d2 = 0.0;
+    const auto step = [&d1, &d2](const Junction& j, double v1, double v2, double r1, double r2, double& c1,
+                                 double& c2) {
         if constexpr (kFast)
         {
             // The inverse is formed with the junction, ahead of the residuals.
-            c1 = v1 - (j.j22 * r1 - j.j12 * r2) * j.inverseDet;
-            c2 = v2 - (j.j11 * r2 - j.j21 * r1) * j.inverseDet;
+            d1 = (j.j22 * r1 - j.j12 * r2) * j.inverseDet;
+            d2 = (j.j11 * r2 - j.j21 * r1) * j.inverseDet;
+            c1 = v1 - d1;
+            c2 = v2 - d2;
         }
         else
         {
@@ -264,8 +304,8 @@ inline float Osc303SquareShaper::Shape(float input, SolveState& st) noexcept
         }
     };
     const auto candidates = [b, w, this, &step](const Junction& j, double v1, double v2, double& c1, double& c2) {
-        const double r1 = j.r1Currents + (b - w + v1) * mF;
-        const double r2 = (v2 + w - 5.333) * mS6 + j.r2V1 + j.r2I1 + j.r2I2;
+        const double r1 = (mS1 * j.i1 + mS2 * j.i2) + (b - w + v1) * mF;
+        const double r2 = (v2 + w - 5.333) * mS6 + mS5 * v1 + mS3 * j.i1 + mS4 * j.i2;
         step(j, v1, v2, r1, r2, c1, c2);
     };
 
@@ -286,19 +326,32 @@ inline float Osc303SquareShaper::Shape(float input, SolveState& st) noexcept
         candidates(junction, v1, v2, candidateV1, candidateV2);
     for (int iteration = 0; iteration < kMaxExtraIterations; ++iteration)
     {
-        // A solve that ran off (singular Jacobian, overflow) keeps the last good values.
-        if (!std::isfinite(candidateV1) || !std::isfinite(candidateV2))
-            break;
-        if (std::fabs(candidateV1 - v1) + std::fabs(candidateV2 - v2) <= kTolerance)
-            break;
+        if constexpr (kFast)
+        {
+            // The step's size in place of the candidate's distance (they differ by a rounding of the
+            // candidate), tested first: a step that is not a number ends the solve here as well.
+            if (!(std::fabs(d1) + std::fabs(d2) > kTolerance))
+                break;
+            // A solve that ran off (singular Jacobian, overflow) keeps the last good values.
+            if (!((candidateV1 - candidateV1) + (candidateV2 - candidateV2) == 0.0)) [[unlikely]]
+                break;
+        }
+        else
+        {
+            // A solve that ran off (singular Jacobian, overflow) keeps the last good values.
+            if (!std::isfinite(candidateV1) || !std::isfinite(candidateV2))
+                break;
+            if (std::fabs(candidateV1 - v1) + std::fabs(candidateV2 - v2) <= kTolerance)
+                break;
+        }
         double nextV1 = candidateV1;
         double nextV2 = candidateV2;
-        if (nextV1 > kLimit1)
+        if (nextV1 > kLimit1) [[unlikely]]
             nextV1 = 0.032023399741869456 * FastLog2Poly(1.0 + 12629487487854.857 * nextV1);
-        if (nextV2 > kLimit2)
+        if (nextV2 > kLimit2) [[unlikely]]
             nextV2 = 0.0196410185083466 * FastLog2Poly(1.0 + 14084596830315.25 * nextV2);
         const Junction next = EvaluateJunction<kFast>(nextV1, nextV2);
-        if (!std::isfinite(next.i1) || !std::isfinite(next.i2))
+        if (!std::isfinite(next.i1) || !std::isfinite(next.i2)) [[unlikely]]
             break;
         v1 = nextV1;
         v2 = nextV2;
@@ -404,7 +457,7 @@ ZORVEK_WIDE_KERNEL void Osc303SquareShaper::ProcessDownsamplingWide(float* sampl
 {
     SolveState state = mState;
     ShapeInPlace<kFast> produce {*this, samples, state};
-    oversampler.DownsampleProducing(samples, output, count, produce);
+    oversampler.DownsampleProducing<true>(samples, output, count, produce);
     mState = state;
 }
 } // namespace Processor

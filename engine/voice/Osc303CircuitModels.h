@@ -29,6 +29,8 @@ public:
 
 private:
     void UpdateCurrentTerms() noexcept;
+    void ProcessBlockBaseline(float* samples, uint32_t count) const noexcept;
+    ZORVEK_WIDE_KERNEL void ProcessBlockWide(float* samples, uint32_t count) const noexcept;
 
     float mVp = -1.33f;
     float mVp2 = 1.33f * 1.33f;
@@ -79,15 +81,12 @@ public:
 
 private:
     // The part of a Newton evaluation that depends only on the junction voltages (and the settings): the
-    // currents, the terms of the residuals built from them, and the Jacobian.
+    // currents and the Jacobian. The residuals' terms are formed from the currents where they are used, so
+    // that what one sample carries to the next stays small.
     struct Junction
     {
         double i1;
         double i2;
-        double r1Currents;
-        double r2V1;
-        double r2I1;
-        double r2I2;
         double j11;
         double j12;
         double j21;

@@ -1,5 +1,6 @@
 #include "engine/voice/Osc303CircuitModels.h"
 
+#include "engine/core/Oversampler.h"
 #include "engine/core/WideKernels.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,12 @@ std::vector<float> ShapedSawtooth(double rate, double hz, double pulseWidthOhms,
     }
     return out;
 }
+
+struct ScopedWideKernels
+{
+    explicit ScopedWideKernels(bool wide) { dsp::cpu::AllowWideKernels(wide); }
+    ~ScopedWideKernels() { dsp::cpu::AllowWideKernels(true); }
+};
 
 struct ScopedReferenceArithmetic
 {
@@ -89,8 +96,9 @@ double DutyCycle(const std::vector<float>& x)
 }
 } // namespace
 
-// The block path gives ProcessSample's results bit for bit, for any count, across the settings' range and
-// through inputs that leave the saturation region (radicand at or below zero) and non-finite ones.
+// The block path gives ProcessSample's results bit for bit, on both kernels, for any count (whole groups
+// of four and eight and the rest), across the settings' range and through inputs that leave the saturation
+// region (radicand at or below zero) and non-finite ones.
 TEST(Osc303JfetStage, BlockIsTheSampleFormBitForBit)
 {
     std::vector<float> input;
@@ -99,21 +107,26 @@ TEST(Osc303JfetStage, BlockIsTheSampleFormBitForBit)
     for (float x : {0.0f, -0.0f, 1e-40f, std::numeric_limits<float>::infinity(),
                     -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
         input.push_back(x);
-    for (const float vp : {-5.0f, -1.33f, -0.2f, 0.0f})
-        for (const float idss : {1e-4f, 0.0005f, 0.1f})
-        {
-            Osc303JfetStage jfet;
-            jfet.SetPinchOffVoltage(vp);
-            jfet.SetSaturationCurrent(idss);
-            for (const uint32_t count : {static_cast<uint32_t>(input.size()), 7u, 3u})
+    for (const bool wide : {true, false})
+    {
+        const ScopedWideKernels kernels(wide);
+        for (const float vp : {-5.0f, -1.33f, -0.2f, 0.0f})
+            for (const float idss : {1e-4f, 0.0005f, 0.1f})
             {
-                std::vector<float> block(input.begin(), input.begin() + count);
-                jfet.ProcessBlock(block.data(), count);
-                for (uint32_t i = 0; i < count; ++i)
-                    ASSERT_EQ(std::bit_cast<uint32_t>(block[i]), std::bit_cast<uint32_t>(jfet.ProcessSample(input[i])))
-                        << "x " << input[i] << " vp " << vp << " idss " << idss;
+                Osc303JfetStage jfet;
+                jfet.SetPinchOffVoltage(vp);
+                jfet.SetSaturationCurrent(idss);
+                for (const uint32_t count : {static_cast<uint32_t>(input.size()), 15u, 7u, 3u})
+                {
+                    std::vector<float> block(input.begin(), input.begin() + count);
+                    jfet.ProcessBlock(block.data(), count);
+                    for (uint32_t i = 0; i < count; ++i)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(block[i]),
+                                  std::bit_cast<uint32_t>(jfet.ProcessSample(input[i])))
+                            << "x " << input[i] << " vp " << vp << " idss " << idss << " wide " << wide;
+                }
             }
-        }
+    }
 }
 
 TEST(Osc303JfetStage, SourceFollowerAtPrintedPoints)
@@ -341,5 +354,51 @@ TEST(Osc303SquareShaper, FastSolveStaysWithinRoundingOfTheReference)
             ASSERT_NEAR(fast.GetV1(), exact.GetV1(), 1e-12) << i;
             ASSERT_NEAR(fast.GetV2(), exact.GetV2(), 1e-12) << i;
         });
+    }
+}
+
+// The shaper run inside the downsampler's loop gives what shaping the whole block and then downsampling it
+// gives, bit for bit, on both kernels and in either arithmetic, block after block (the shaper's and the
+// cascade's states carried across).
+TEST(Osc303SquareShaper, ShapingInsideTheDownsamplerIsShapingTheBlockFirst)
+{
+    constexpr uint32_t kFactor = 2;
+    constexpr uint32_t kCount = 61;
+    const auto compare = [](bool wide) {
+        const ScopedWideKernels kernels(wide);
+        Osc303JfetStage jfet;
+        Osc303SquareShaper fused;
+        Osc303SquareShaper plain;
+        dsp::Oversampler fusedDown(kFactor);
+        dsp::Oversampler plainDown(kFactor);
+        for (Osc303SquareShaper* s : {&fused, &plain})
+            s->Prepare(352800.0);
+        uint32_t sample = 0;
+        for (int block = 0; block < 40; ++block)
+        {
+            std::vector<float> fusedIn(kCount * kFactor);
+            for (float& x : fusedIn)
+            {
+                const double phase = std::fmod(static_cast<double>(sample++) * 131.0 / 352800.0, 1.0);
+                x = jfet.ProcessSample(static_cast<float>(2.0 * phase - 1.0));
+            }
+            std::vector<float> plainIn = fusedIn;
+            std::vector<float> fusedOut(kCount);
+            std::vector<float> plainOut(kCount);
+            fused.ProcessBlockDownsampling(fusedIn.data(), kCount, fusedDown, fusedOut.data());
+            plain.ProcessBlock(plainIn.data(), kCount * kFactor);
+            plainDown.Downsample(plainIn.data(), plainOut.data(), kCount);
+            for (uint32_t i = 0; i < kCount; ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(fusedOut[i]), std::bit_cast<uint32_t>(plainOut[i]))
+                    << "block " << block << " sample " << i << " wide " << wide;
+            for (uint32_t j = 0; j < kCount * kFactor; ++j)
+                ASSERT_EQ(std::bit_cast<uint32_t>(fusedIn[j]), std::bit_cast<uint32_t>(plainIn[j])) << j;
+        }
+    };
+    for (const bool wide : {true, false})
+    {
+        compare(wide);
+        const ScopedReferenceArithmetic reference;
+        compare(wide);
     }
 }

@@ -268,21 +268,28 @@ TEST(Osc303, SawtoothDelayedByTheLatencyAndSquareTakenDirectly)
     }
 }
 
+// The square waveform feeds the latency line only what a switch back reads: blocks longer and shorter than
+// the latency.
 TEST(Osc303, WaveformSwitchKeepsTheSawtoothInTime)
 {
-    OscRig steady(176400.0f, 512, 99u);
-    OscRig switching(176400.0f, 512, 99u);
-    for (OscRig* rig : {&steady, &switching})
-        rig->osc->SetParameterPlain(Osc303::kFrequency, 87.3f);
-    steady.Render(3);
-    switching.Render(3);
-    switching.SetWaveform(true);
-    const auto square = switching.Render(2);
-    const auto reference = steady.Render(2);
-    EXPECT_GT(testkit::Rms(square.data(), square.size()), 0.0);
-    EXPECT_NE(square, reference);
-    switching.SetWaveform(false);
-    EXPECT_EQ(switching.Render(2), steady.Render(2));
+    for (const uint32_t block : {512u, 3u})
+    {
+        OscRig steady(176400.0f, block, 99u);
+        OscRig switching(176400.0f, block, 99u);
+        ASSERT_GT(switching.osc->GetLatency(), 3u);
+        const uint32_t blocks = 1536 / block;
+        for (OscRig* rig : {&steady, &switching})
+            rig->osc->SetParameterPlain(Osc303::kFrequency, 87.3f);
+        steady.Render(blocks);
+        switching.Render(blocks);
+        switching.SetWaveform(true);
+        const auto square = switching.Render(blocks);
+        const auto reference = steady.Render(blocks);
+        EXPECT_GT(testkit::Rms(square.data(), square.size()), 0.0);
+        EXPECT_NE(square, reference);
+        switching.SetWaveform(false);
+        EXPECT_EQ(switching.Render(blocks), steady.Render(blocks)) << block;
+    }
 }
 
 TEST(Osc303, PhaseRetriggerAndRandomStart)

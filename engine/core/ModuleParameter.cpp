@@ -30,24 +30,16 @@ ModuleParameter::ModuleParameter(std::string name, uint32_t type, float minimum,
 {
 }
 
-float ModuleParameter::GetNormalized()
+void ModuleParameter::RefreshNormalized()
 {
-    if (mState == kStateNormalizedStale)
-    {
-        mNormalized = PlainToNormalized(mPlain);
-        mState = kStateCurrent;
-    }
-    return mNormalized;
+    mNormalized = PlainToNormalized(mPlain);
+    mState = kStateCurrent;
 }
 
-float ModuleParameter::GetPlain()
+void ModuleParameter::RefreshPlain()
 {
-    if (mState == kStatePlainStale)
-    {
-        mPlain = NormalizedToPlain(mNormalized);
-        mState = kStateCurrent;
-    }
-    return mPlain;
+    mPlain = NormalizedToPlain(mNormalized);
+    mState = kStateCurrent;
 }
 
 float ModuleParameter::NormalizedToPlain(float x) const
@@ -105,14 +97,6 @@ void ModuleParameter::NormalizedToPlainBlock(float* out, const float* in, uint32
         for (uint32_t i = 0; i < count; ++i)
             out[i] = out[i] * range + minimum;
     }
-}
-
-float ModuleParameter::GetModulatedPlain(const ProcessContext& context, uint32_t inputIndex)
-{
-    const float* modulation = context.ActiveInput(inputIndex);
-    if (modulation == nullptr)
-        return GetPlain();
-    return NormalizedToPlain(ClampNormalized(GetNormalized() + modulation[0]));
 }
 
 void ModuleParameter::GetModulatedPlainBlock(const ProcessContext& context, uint32_t inputIndex, float* out)

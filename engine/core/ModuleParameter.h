@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basictools/PotardMapper.h"
+#include "engine/core/ProcessContext.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +9,11 @@
 
 namespace dsp
 {
-struct ProcessContext;
+// 0..1 with NaN as 0.
+inline float ClampNormalized(float x) noexcept
+{
+    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+}
 
 // One parameter slot of a module: a normalised value (0..1, what host and GUI send) and a plain value
 // (the unit the DSP code uses), converted lazily in either direction.
@@ -48,8 +53,18 @@ public:
     const std::string& GetName() const { return mName; }
 
     // Both convert when stale, then cache (state 0).
-    float GetNormalized();
-    float GetPlain();
+    float GetNormalized()
+    {
+        if (mState == kStateNormalizedStale) [[unlikely]]
+            RefreshNormalized();
+        return mNormalized;
+    }
+    float GetPlain()
+    {
+        if (mState == kStatePlainStale) [[unlikely]]
+            RefreshPlain();
+        return mPlain;
+    }
 
     // Stores a value and marks the other one stale. Dirty flags are the owner's business.
     void StoreNormalized(float x)
@@ -72,7 +87,13 @@ public:
 
     // Plain value with the modulation of input `inputIndex` added in the normalised domain
     // (clamped to 0..1) when that input is connected and active; otherwise GetPlain().
-    float GetModulatedPlain(const ProcessContext& context, uint32_t inputIndex);
+    float GetModulatedPlain(const ProcessContext& context, uint32_t inputIndex)
+    {
+        const float* modulation = context.ActiveInput(inputIndex);
+        if (modulation == nullptr)
+            return GetPlain();
+        return NormalizedToPlain(ClampNormalized(GetNormalized() + modulation[0]));
+    }
     // The same per sample over the context's block size into out (16-byte aligned).
     void GetModulatedPlainBlock(const ProcessContext& context, uint32_t inputIndex, float* out);
 
@@ -100,13 +121,11 @@ public:
     float mNormalized = 0.0f;
     float mPlain = 0.0f;
     int32_t mState = kStateCurrent;
-};
 
-// 0..1 with NaN as 0.
-inline float ClampNormalized(float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
+private:
+    void RefreshNormalized();
+    void RefreshPlain();
+};
 
 // True when the two values differ (an unordered comparison counts as equal).
 inline bool ValuesDiffer(float a, float b) noexcept

@@ -132,10 +132,13 @@ void SmootherInterp::ProcessBlock(float* out, uint32_t count)
         return;
     if (mCurrent != mTarget && RampRunning())
     {
+        // A signed step count converts four at a time (the same values for any block below 2^31).
         const float start = mCurrent;
-        for (uint32_t k = 1; k <= count; ++k)
-            out[k - 1] = start + static_cast<float>(k) * mIncrement;
-        mCounter += static_cast<int32_t>(count);
+        const float increment = mIncrement;
+        const auto steps = static_cast<int32_t>(count);
+        for (int32_t k = 1; k <= steps; ++k)
+            out[k - 1] = start + static_cast<float>(k) * increment;
+        mCounter += steps;
     }
     else
     {
@@ -172,12 +175,7 @@ void SmootherLPF::SetTarget(float x)
 
 float SmootherLPF::Next()
 {
-    const double d = (mTarget - mCurrent) * mB;
-    if (std::fabs(d) >= mThreshold)
-        mCurrent += d;
-    else
-        mCurrent = mTarget;
-    return static_cast<float>(mCurrent);
+    return StepTowards(mTarget);
 }
 
 void SmootherLPF::ProcessDecayBlock(float* out, uint32_t count)
@@ -244,12 +242,7 @@ float SmootherInterpLPF::Next()
     {
         mRampValue = mTarget;
     }
-    const double d = (mRampValue - mCurrent) * mB;
-    if (std::fabs(d) >= mThreshold)
-        mCurrent += d;
-    else
-        mCurrent = mRampValue;
-    return static_cast<float>(mCurrent);
+    return StepTowards(mRampValue);
 }
 
 void SmootherInterpLPF::Jump(float x)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace dsp
@@ -120,10 +121,21 @@ public:
         SetSamplesPerStep(samplesPerStep);
         UpdateCoefficients();
     }
+    double GetTime() const { return mTime; }
     double GetPole() const { return mA; }
     double GetThreshold() const { return mThreshold; }
 
 protected:
+    // One step of the low-pass towards x, snapping to it within the threshold.
+    float StepTowards(double x)
+    {
+        const double d = (x - mCurrent) * mB;
+        if (std::fabs(d) >= mThreshold)
+            mCurrent += d;
+        else
+            mCurrent = x;
+        return static_cast<float>(mCurrent);
+    }
     static double ThresholdFor(double target);
     // Closed form towards the target from the current value; updates the current value.
     void ProcessDecayBlock(float* out, uint32_t count);

@@ -342,7 +342,11 @@ void FXVariant::ExchangeLineMemory(bool offline)
                 delete WithdrawLineBlock(type);
         return;
     }
-    if (LineBlock* ready = mLineReady.exchange(nullptr, std::memory_order_acq_rel))
+    // Only this thread empties the slot, so a plain load tells whether there is a block to take.
+    LineBlock* ready = mLineReady.load(std::memory_order_relaxed) != nullptr
+                           ? mLineReady.exchange(nullptr, std::memory_order_acq_rel)
+                           : nullptr;
+    if (ready != nullptr)
     {
         if (ready->mType == mAskedType)
             mAskedType = kNoType;

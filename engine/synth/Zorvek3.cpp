@@ -747,9 +747,9 @@ bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
 
         RenderAmplifier(context, b2);
 
+        // The mixer always runs and writes the whole bus (a copy when it is off).
         float* bus = mMid[kVoiceBus];
-        std::copy(mMid[kAmpOut], mMid[kAmpOut] + b2, bus);
-        Run(Child<kMixer>(), context, &mMid[kVoiceBus], 1, &mMid[kVoiceBus], 1, b2);
+        Run(Child<kMixer>(), context, &mMid[kAmpOut], 1, &mMid[kVoiceBus], 1, b2);
         Run(Child<kDistortion>(), context, mDistortionInputs.data(), 3, &mMid[kVoiceBus], 1, b2);
         // The meter makes no sound and its readings reach only a view that shows them: without one it rests
         // and reads its floor, and starts afresh when a view shows it again.

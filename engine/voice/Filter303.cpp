@@ -309,13 +309,14 @@ bool Filter303::UpdateCutoffCoefficients(uint32_t count)
     // every sample of that value. Values are compared by their bits.
     const float* cutoff = mLanes[kLaneCutoff];
     const uint32_t first = std::bit_cast<uint32_t>(cutoff[0]);
-    bool flat = true;
+    // A moving ramp differs at its second sample already.
     for (uint32_t i = 1; i < count; ++i)
-        flat = flat && std::bit_cast<uint32_t>(cutoff[i]) == first;
-    if (!flat)
     {
-        mCutoffValidCount = 0;
-        return false;
+        if (std::bit_cast<uint32_t>(cutoff[i]) != first)
+        {
+            mCutoffValidCount = 0;
+            return false;
+        }
     }
     if (mCutoffValidCount >= count && mCutoffValidBits == first)
         return true;

@@ -180,6 +180,24 @@ void FilterEnv303::SetupResonanceNetwork(float x)
 
 void FilterEnv303::ComputeBlock(float a, float b, float accent, float res, float D, float A)
 {
+    const float n = dsp::ClampNormalized(Parameter(kAccentAttack).GetNormalized());
+    // Every quantity below is a function of these alone: the same bits give the same block.
+    const BlockInputs inputs = {
+        std::bit_cast<uint32_t>(a),   std::bit_cast<uint32_t>(b),   std::bit_cast<uint32_t>(accent),
+        std::bit_cast<uint32_t>(res), std::bit_cast<uint32_t>(D),   std::bit_cast<uint32_t>(A),
+        std::bit_cast<uint32_t>(n),   std::bit_cast<uint32_t>(mLo), std::bit_cast<uint32_t>(mHi),
+        std::bit_cast<uint32_t>(mAG), std::bit_cast<uint32_t>(mCa), std::bit_cast<uint32_t>(mRate)};
+    if (dsp::cpu::UseFastArithmetic() && mBlockInputsValid && inputs == mBlockInputs)
+    {
+        // The sweep release as below; its coefficients stand while its time does.
+        const double release = ReleaseTime(mTrel);
+        if (std::bit_cast<uint64_t>(mSS.GetTime()) != std::bit_cast<uint64_t>(release))
+            Retime(mSS, release);
+        return;
+    }
+    mBlockInputs = inputs;
+    mBlockInputsValid = true;
+
     const float fs = mRate;
 
     // envelope scale, offset and sweep target
@@ -194,7 +212,6 @@ void FilterEnv303::ComputeBlock(float a, float b, float accent, float res, float
     mResonanceFactor = (0.95604396f * res - 1.576923f) * res + 1.6208792f;
     SetupResonanceNetwork(Clamp(2.0f * res - 1.0f, -0.98f, 0.95f));
 
-    const float n = dsp::ClampNormalized(Parameter(kAccentAttack).GetNormalized());
     const float ro = Lookup(kAccentResonance, res, n) + 0.6f * n;
     mAccentScale = mAG * mResonanceFactor * ro * mAccentGain * kEnvelopeDepth;
 

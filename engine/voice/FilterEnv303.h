@@ -131,6 +131,10 @@ private:
     static constexpr float kC2b = 0.3876f;
     // resonance network
     float mRp = 0.0f, mRq = 0.0f, mKo = 0.0f, mKu = 0.0f, mKt = -1.0f, mKz = 0.0f;
+    // What the block quantities were last computed from (bits).
+    using BlockInputs = std::array<uint32_t, 12>;
+    BlockInputs mBlockInputs {};
+    bool mBlockInputsValid = false;
 
     // envelope state
     uint32_t mStage = kIdle;

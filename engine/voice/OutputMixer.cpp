@@ -3,8 +3,10 @@
 #include "engine/voice/ParameterRange.h"
 
 #include "engine/core/FastMath.h"
+#include "engine/core/WideKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -33,6 +35,7 @@ void OutputMixer::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mInputGain.UpdateCoefficients();
     mCompensation.SetSampleRate(sampleRate);
     mCompensation.SetRampLength(mBlockSize);
+    mBuffersSettled = false;
 }
 
 void OutputMixer::ResetImpl(bool)
@@ -42,6 +45,7 @@ void OutputMixer::ResetImpl(bool)
     // In effect a gain of -g - 6 dB.
     const float q = (((6.6613384e-17f * g - 1.5980273e-15f) * g + 1.4970664e-16f) * g - 0.05f) * g - 0.3f;
     mCompensation.Jump(std::pow(10.0f, q));
+    mBuffersSettled = false;
 }
 
 bool OutputMixer::UpdateParameters(const dsp::ProcessContext&)
@@ -57,14 +61,26 @@ bool OutputMixer::UpdateParameters(const dsp::ProcessContext&)
     if (IsDirty(kConfMixerOutputGain))
         mOutputGain = std::pow(10.0f, PlainInRange(*this, kConfMixerOutputGain) / 20.0f);
 
+    // Both smoothers resting where the buffers were last filled: this block would fill the same values.
+    const bool fast = dsp::cpu::UseFastArithmetic();
+    if (fast && mBuffersSettled && mInputGain.IsSettled() && mCompensation.IsSettled() &&
+        std::bit_cast<uint64_t>(mInputGain.GetTarget()) == mSettledGain &&
+        std::bit_cast<uint32_t>(mCompensation.GetTarget()) == mSettledCompensation)
+        return true;
+
     float* gain = mBuffers[kGain];
+    const bool gainFilled = mInputGain.IsSettled();
     mInputGain.ProcessBlock(gain, mBlockSize);
     const float gdb = 6.0206003f * dsp::FastLog2(gain[mBlockSize - 1]);
     const float p = (((1.3322676e-15f * gdb - 3.1960545e-14f) * gdb + 2.9941327e-15f) * gdb - 1.0f) * gdb - 6.0f;
     const float compensation = dsp::FastDbToGain(p);
     if (compensation != mCompensation.GetTarget())
         mCompensation.SetTarget(compensation);
+    const bool compensationFilled = mCompensation.IsSettled();
     mCompensation.ProcessBlock(mBuffers[kCompensation], mBlockSize);
+    mBuffersSettled = gainFilled && compensationFilled;
+    mSettledGain = std::bit_cast<uint64_t>(mInputGain.GetTarget());
+    mSettledCompensation = std::bit_cast<uint32_t>(mCompensation.GetTarget());
     return true;
 }
 

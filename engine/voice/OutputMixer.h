@@ -58,6 +58,10 @@ private:
     uint32_t mBlockSize = 4;
     dsp::SmootherInterpLPF mInputGain {0.01, 1};
     dsp::SmootherInterp mCompensation;
+    // The last block filled both buffers with these targets (bits).
+    bool mBuffersSettled = false;
+    uint64_t mSettledGain = 0;
+    uint32_t mSettledCompensation = 0;
     dsp::AlignedFloatVector mStorage;
     float* mBuffers[3] = {nullptr, nullptr, nullptr};
 };

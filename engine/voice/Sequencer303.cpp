@@ -147,6 +147,7 @@ void Sequencer303::SetPitchBend(float semitones)
     if (!(semitones == semitones))
         semitones = 0.0f;
     mPitchBend = std::clamp(semitones, -128.0f, 128.0f);
+    mPitchBendRatio = std::exp2(mPitchBend / 12.0f);
 }
 
 void Sequencer303::SetVibratoDepth(float depth)

@@ -188,6 +188,7 @@ private:
     int32_t mOctaveOffset = 0;
     float mVoiceFrequency = 20.0f;
     float mPitchBend = 0.0f;
+    float mPitchBendRatio = 1.0f; // 2^(bend / 12), formed when the bend is set
     float mVibratoDepth = 0.0f;
     uint8_t mMidiChannel = 0;
     const IMicrotuningClient* mTuning = nullptr;

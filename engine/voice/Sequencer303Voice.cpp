@@ -212,7 +212,7 @@ void Sequencer303::HandleNoteOff(dsp::MIDIEventQueue* out)
 
 void Sequencer303::ResetVoiceState()
 {
-    mGlide.Jump(TunedFrequency(mCurrentNote) * std::exp2(mPitchBend / 12.0f));
+    mGlide.Jump(TunedFrequency(mCurrentNote) * mPitchBendRatio);
     mEnvelopeRetriggered = false;
     mNoteTriggered = false;
     mNoteStarted = false;
@@ -406,7 +406,7 @@ bool Sequencer303::Process(const dsp::ProcessContext& context)
             SetGate(false, out);
     }
 
-    float frequency = mGlide.Next() * std::exp2(mPitchBend / 12.0f);
+    float frequency = mGlide.Next() * mPitchBendRatio;
 
     const bool playing = core.HasSoundingNotes() || (core.GetMode() != 0 && core.GetLatchedCount() > 0);
     SetParameter(kIsPlaying, playing ? 1.0f : 0.0f);

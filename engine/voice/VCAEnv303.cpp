@@ -3,8 +3,10 @@
 #include "engine/voice/ParameterRange.h"
 
 #include "engine/core/FastMath.h"
+#include "engine/core/WideKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -69,8 +71,16 @@ bool VCAEnv303::UpdateParameters(const dsp::ProcessContext& context)
     if (IsDirty(kAccent))
         mAccentFlag = Parameter(kAccent).GetNormalized() > 0.5f;
     const float a = ModulatedPlainInRange(*this, kAccentAmt, context, kInAccentAmt);
-    mAccentDecayIncrement = 1.0f / ((0.8247474f - 0.5171448f * dsp::FastExp(-2.6121657f * a)) * mRate);
-    mAccentAmount = (((5.7826924f - (5.4066505f - 1.8870193f * a) * a) * a + 0.33790064f) * a) + 1.1916164e-15f;
+    // Both follow the amount and the rate alone.
+    const uint64_t accentKey = (static_cast<uint64_t>(std::bit_cast<uint32_t>(a)) << 32) |
+                               std::bit_cast<uint32_t>(mRate);
+    if (!dsp::cpu::UseFastArithmetic() || !mAccentKeyValid || accentKey != mAccentKey)
+    {
+        mAccentDecayIncrement = 1.0f / ((0.8247474f - 0.5171448f * dsp::FastExp(-2.6121657f * a)) * mRate);
+        mAccentAmount = (((5.7826924f - (5.4066505f - 1.8870193f * a) * a) * a + 0.33790064f) * a) + 1.1916164e-15f;
+        mAccentKey = accentKey;
+        mAccentKeyValid = true;
+    }
 
     // gate and trigger
     const bool gateOn = Parameter(kGate).GetNormalized() > 0.5f;

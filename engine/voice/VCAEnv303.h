@@ -117,6 +117,9 @@ private:
     float mAccentDecayIncrement = 0.0f;
     float mAccentAmount = 0.0f; // K
     float mSmoothing = 1.0f;    // a of the 300 Hz one-pole
+    // The amount's and the rate's bits the accent decay step and amount were computed from.
+    uint64_t mAccentKey = 0;
+    bool mAccentKeyValid = false;
 
     uint32_t mMainStage = kMainIdle;
     float mMainPhase = 0.0f;

@@ -109,6 +109,16 @@ TEST(SmootherInterp, OneRampSpansOneBlock)
     for (int n = 0; n < 44; ++n)
         last = smoother.Next();
     EXPECT_EQ(last, 1.0f);
+
+    // Every sample of a long ramp is its start plus k increments, rounded once (k from 1).
+    smoother.SetRampLength(1000);
+    smoother.Jump(-3.0f);
+    smoother.SetTarget(7.7f);
+    const float increment = (7.7f + 3.0f) * (1.0f / 1000.0f);
+    out.assign(1000, 0.0f);
+    smoother.ProcessBlock(out.data(), 1000);
+    for (uint32_t k = 1; k <= 1000; ++k)
+        ASSERT_EQ(out[k - 1], -3.0f + static_cast<float>(k) * increment) << k;
 }
 
 TEST(SmootherInterp, SetAndRepeatedTargets)

@@ -3,10 +3,15 @@
 #include "testkit/ModuleBlockRig.h"
 #include "testkit/SignalAnalysis.h"
 
+#include "engine/core/WideKernels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -257,6 +262,62 @@ TEST(FilterEnv303, InactiveInputsAndTheAccentCutoffChangeNothing)
     EXPECT_EQ(render(1.0f, 0.0f, false), reference);
     EXPECT_EQ(render(0.0f, 0.4f, false), reference);
     EXPECT_NE(render(0.0f, 0.4f, true), reference);
+}
+
+// A block whose set-up inputs did not change keeps the last block's quantities; every setting that feeds
+// them, a trigger in every stage, and a new rate must reach the output as in the reference, which computes
+// every block.
+TEST(FilterEnv303, UnchangedBlocksMatchTheReferenceThroughEverySetting)
+{
+    const std::initializer_list<Parameter> start = {
+        {Env::kDecay, 0.3f},  {Env::kCutoff, 0.4f},           {Env::kEnvMod, 0.6f},
+        {Env::kAccent, 0.7f}, {Env::kAccentFilterGain, 0.5f}, {Env::kAccentAttack, 0.5f}};
+    EnvFixture fast(start);
+    EnvFixture reference(start);
+    struct Move
+    {
+        uint32_t block;
+        uint32_t index; // the parameter, or kParameterCount for a new rate
+        float value;
+    };
+    // Each move after the envelope and its smoothers have settled, then a trigger to show it.
+    const Move moves[] = {
+        {10, Env::kTrigIn, 1.0f},         {11, Env::kTrigIn, 0.0f},         {200, Env::kCutoff, 0.8f},
+        {400, Env::kEnvMod, 0.1f},        {600, Env::kResonance, 0.9f},     {800, Env::kAccent, 0.2f},
+        {1000, Env::kDecay, 0.9f},        {1200, Env::kCutoffExtend, 1.0f}, {1400, Env::kAccentFilterGain, 1.0f},
+        {1600, Env::kAccentAttack, 0.1f}, {1800, Env::kAccentOn, 1.0f},     {1801, Env::kTrigIn, 1.0f},
+        {1802, Env::kTrigIn, 0.0f},       {2000, Env::kAccentOn, 0.0f},     {2200, Env::kParameterCount, 0.0f},
+        {2400, Env::kCutoff, 0.4f},
+    };
+    size_t next = 0;
+    for (uint32_t block = 0; block < 2600; ++block)
+    {
+        while (next < std::size(moves) && moves[next].block == block)
+        {
+            const Move& move = moves[next++];
+            for (EnvFixture* f : {&fast, &reference})
+            {
+                if (move.index == Env::kParameterCount)
+                    f->env.Init(2.0f * kRate, 44);
+                else
+                    f->env.SetParameter(move.index, move.value);
+            }
+        }
+        // A trigger a while after each move shows the quantities it changed.
+        if (block % 200 == 100 || block % 200 == 101)
+            for (EnvFixture* f : {&fast, &reference})
+                f->env.SetParameter(Env::kTrigIn, block % 200 == 100 ? 1.0f : 0.0f);
+        fast.Run(1);
+        dsp::cpu::AllowFastArithmetic(false);
+        reference.Run(1);
+        dsp::cpu::AllowFastArithmetic(true);
+        ASSERT_EQ(std::memcmp(fast.rig.Out(0), reference.rig.Out(0), 44 * sizeof(float)), 0) << "block " << block;
+        ASSERT_EQ(std::memcmp(fast.rig.Out(1), reference.rig.Out(1), 44 * sizeof(float)), 0) << "block " << block;
+        ASSERT_EQ(std::bit_cast<uint32_t>(fast.env.GetAccentScale()),
+                  std::bit_cast<uint32_t>(reference.env.GetAccentScale()))
+            << "block " << block;
+    }
+    EXPECT_EQ(next, std::size(moves));
 }
 
 // A block whose later samples are stepped a part at a time (beside the filter's solve) and finished after

@@ -3,9 +3,13 @@
 #include "testkit/ModuleBlockRig.h"
 #include "testkit/SignalAnalysis.h"
 
+#include "engine/core/WideKernels.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -107,4 +111,60 @@ TEST(OutputMixer, InputGainIsSmoothedAndOutputGainIsImmediate)
     const float after = f.Run(0.001f);
     EXPECT_NEAR(after / before, 10.0f, 0.01f);
     EXPECT_FLOAT_EQ(f.mixer.GetOutputGain(), 10.0f);
+}
+
+// Blocks that rest on settled smoothers keep the buffers of the last fill; every move of the input gain
+// (a ramp, a reset, the same value again, a rate change) must reach them as in the reference, which fills
+// every block.
+TEST(OutputMixer, RestingBlocksMatchTheReferenceThroughGainMoves)
+{
+    MixerFixture fast(true, 6.0f);
+    MixerFixture reference(true, 6.0f);
+    const auto both = [&](auto&& action) {
+        action(fast);
+        action(reference);
+    };
+    // Block at which each change lands, and the change.
+    struct Move
+    {
+        int block;
+        void (*apply)(MixerFixture&);
+    };
+    const Move moves[] = {
+        {40, [](MixerFixture& f) { f.mixer.SetParameter(OutputMixer::kMixerInputGain, 0.5f); }},
+        {41, [](MixerFixture& f) { f.mixer.SetParameter(OutputMixer::kMixerInputGain, 0.5f); }},
+        {300, [](MixerFixture& f) { f.mixer.SetParameter(OutputMixer::kMixerInputGain, 0.25f); }},
+        {302, [](MixerFixture& f) { f.mixer.SetParameter(OutputMixer::kMixerInputGain, 0.5f); }},
+        {600, [](MixerFixture& f) { f.mixer.Reset(false); }},
+        {650,
+         [](MixerFixture& f) {
+             f.mixer.SetParameter(OutputMixer::kMixerInputGain, 0.0f);
+             f.mixer.Reset(false);
+         }},
+        {700, [](MixerFixture& f) { f.mixer.Init(kRate / 2.0f, kBlock); }},
+        {701, [](MixerFixture& f) { f.mixer.SetParameter(OutputMixer::kMixerInputGain, 1.0f); }},
+    };
+    size_t next = 0;
+    for (int block = 0; block < 1000; ++block)
+    {
+        if (next < std::size(moves) && moves[next].block == block)
+            both(moves[next++].apply);
+        const float x = 0.01f * static_cast<float>(block % 7) - 0.02f;
+        const float y = fast.Run(x);
+        dsp::cpu::AllowFastArithmetic(false);
+        const float yRef = reference.Run(x);
+        dsp::cpu::AllowFastArithmetic(true);
+        ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(yRef)) << "block " << block;
+        for (uint32_t i = 0; i < kBlock; ++i)
+        {
+            ASSERT_EQ(std::bit_cast<uint32_t>(fast.mixer.GetGain(i)),
+                      std::bit_cast<uint32_t>(reference.mixer.GetGain(i)))
+                << "block " << block << " sample " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(fast.mixer.GetCompensation(i)),
+                      std::bit_cast<uint32_t>(reference.mixer.GetCompensation(i)))
+                << "block " << block << " sample " << i;
+        }
+    }
+    EXPECT_EQ(next, std::size(moves));
+    EXPECT_NEAR(fast.mixer.GetGain(kBlock - 1), std::pow(10.0f, 24.0f / 20.0f), 0.3f);
 }

@@ -3,10 +3,14 @@
 #include "testkit/ModuleBlockRig.h"
 #include "testkit/SignalAnalysis.h"
 
+#include "engine/core/WideKernels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -199,4 +203,52 @@ TEST(VCAEnv303, AccentAddsABumpWhoseSizeAndDecayFollowTheAmount)
     plain.NoteOn(false);
     plain.RunSeconds(0.05);
     EXPECT_LT(plain.PeakFrom(from), 0.28);
+}
+
+// The accent quantities are kept while the amount and the rate hold; every move of the amount (its
+// parameter, its modulation input) and a new rate must reach the notes as in the reference, which computes
+// them every block.
+TEST(VCAEnv303, KeptAccentQuantitiesMatchTheReferenceThroughAmountMoves)
+{
+    EnvFixture fast(0.3f);
+    EnvFixture reference(0.3f);
+    for (uint32_t block = 0; block < 1200; ++block)
+    {
+        for (EnvFixture* f : {&fast, &reference})
+        {
+            if (block == 300)
+                f->env.SetParameter(Env::kAccentAmt, 0.9f);
+            if (block == 500)
+            {
+                f->rig.SetActive(Env::kInAccentAmt, true);
+                f->rig.Fill(Env::kInAccentAmt, -0.4f);
+            }
+            if (block == 700)
+                f->rig.Fill(Env::kInAccentAmt, 0.05f);
+            if (block == 800)
+                f->rig.SetActive(Env::kInAccentAmt, false);
+            if (block == 900)
+                f->env.Init(2.0f * kRate, kBlock);
+            const uint32_t phase = block % 100;
+            if (phase == 0 || phase == 1)
+            {
+                f->env.SetParameter(Env::kAccent, 1.0f);
+                f->env.SetParameter(Env::kGate, 1.0f);
+                f->env.SetParameter(Env::kTrigIn, phase == 0 ? 1.0f : 0.0f);
+            }
+            if (phase == 40)
+                f->env.SetParameter(Env::kGate, 0.0f);
+        }
+        fast.Run(1);
+        dsp::cpu::AllowFastArithmetic(false);
+        reference.Run(1);
+        dsp::cpu::AllowFastArithmetic(true);
+        ASSERT_EQ(std::memcmp(fast.out.data() + fast.out.size() - kBlock,
+                              reference.out.data() + reference.out.size() - kBlock, kBlock * sizeof(float)),
+                  0)
+            << "block " << block;
+        ASSERT_EQ(std::bit_cast<uint32_t>(fast.env.GetAccentDecayTime()),
+                  std::bit_cast<uint32_t>(reference.env.GetAccentDecayTime()))
+            << "block " << block;
+    }
 }

@@ -4,6 +4,8 @@
 #include "wrapperlib/src/Params/ParamId.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,13 @@ public:
     virtual bool IsAsyncLoading() const = 0;
     // A load requested and not finished: queued, in step 1 or waiting for or running step 2 (any thread, no lock).
     virtual bool HasLoadInFlight() const { return IsAsyncLoading(); }
+    // Message thread, while no load is in flight: the preset file's values in the slot tables' shadow set (slot
+    // 0), for `use` to read there; nothing else sees them. False (use not called) when a load is in flight or
+    // the file does not load.
+    virtual bool WithPresetInShadow(const std::filesystem::path& /*path*/, const std::function<void()>& /*use*/)
+    {
+        return false;
+    }
     // Ends the preset load of the slot (lowers the preset-load flag).
     virtual void EndPresetLoad(uint32_t slot) = 0;
     // Raises the stop flag and stops the asynchronous loader.

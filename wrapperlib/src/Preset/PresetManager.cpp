@@ -254,7 +254,7 @@ void PresetManager::SetPresetLoading(bool loading, int part)
     // edit of the preset.
     if (loading)
         mPresetLoading.store(true);
-    if (part == 0 && !mCore->IsApplyingPresetData())
+    if (part == 0 && !mCore->IsApplyingPresetData() && !mEngineKeepsValues)
     {
         if (const auto id = FindReservedParam("PresetLoading", 0))
         {
@@ -793,6 +793,25 @@ bool PresetManager::IsAsyncLoading() const
     return loader != nullptr && loader->IsBusy();
 }
 
+bool PresetManager::WithPresetInShadow(const std::filesystem::path& path, const std::function<void()>& use)
+{
+    std::unique_lock<std::mutex> lock(mLoadMutex);
+    if (mCore == nullptr || HasLoadInFlight() || mTerminating.load())
+        return false;
+    PresetData preset;
+    if (!PresetData::ReadPresetFile(path, preset, PresetData::eRead_Convert) ||
+        !IsPresetVersionSupported(preset, kProductInstrumentId))
+    {
+        CLOG("preset", LogLevel::Error, "could not read the preset ", path.generic_string());
+        return false;
+    }
+    if (!PresetLoader::LoadPreset(preset, 0, &RequirePresetParamWrapper(), false,
+                                  JuceVelmoraLib::IPresetParamWrapper::kShadowTable))
+        return false;
+    use();
+    return true;
+}
+
 bool PresetManager::HasLoadInFlight() const
 {
     // The loader's stages first, then step 2's, in the order a load passes them (see HasPendingWork).
@@ -1133,6 +1152,8 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     const PresetData& preset = load.Preset();
     const unsigned part = load.mRequest.mPart;
     const bool shadow = load.mLoadMode == PresetLoadRequest::kLoadInteractive;
+    // A program the engine switched to at its sample: the controller, the editor and the host follow.
+    const bool engineKeeps = part == 0 && shadow && mSlots->TakeProgramFollow(load.mRequest.mPath);
     JuceVelmoraLib::Performance::ScopedTimer timer(("Load '" + preset.mId.mName + "' Step 2").c_str(), mPerformance,
                                                    LogLevel::Info);
     std::unique_lock<std::mutex> lock(mLoadMutex);
@@ -1154,15 +1175,17 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             if (loadingRaised && manager.mPresetLoading.load())
                 manager.SetPresetLoading(false, static_cast<int>(part));
             manager.ResumeSlots(part);
+            manager.mEngineKeepsValues = false;
             manager.mStep2Running.store(false);
         }
     } end {*this, part, loadingRaised, slotsLocked};
 
     bool result = false;
+    mEngineKeepsValues = engineKeeps;
     try
     {
         const std::vector<uint32_t> slots = TargetSlots(part);
-        if (mEngines->AreEnginesPlaying())
+        if (mEngines->AreEnginesPlaying() && !engineKeeps)
         {
             if (part == 0)
             {
@@ -1187,11 +1210,11 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         // In real time the engines play the previous preset until the new values go in between two blocks: no
         // fade, and the engines are not held while the controller takes the values over.
         const bool betweenBlocks = shadow && sameInstruments && mSlots->CanSendValuesBetweenBlocks(part);
-        if (shadow && !betweenBlocks)
+        if (shadow && !betweenBlocks && !engineKeeps)
             FadeOutEngines(part);
         SetPresetLoading(true, static_cast<int>(part));
         loadingRaised = true;
-        if (!betweenBlocks)
+        if (!betweenBlocks && !engineKeeps)
         {
             mSlots->LockEngineSlots(true, part);
             slotsLocked = true;
@@ -1203,7 +1226,9 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
                                         mTables->GetSlotRecord(slot, true).mInstrumentId;
             if (shadow && sameInstrument)
                 CopyShadowSlotValues(slot);
-            mSlots->CommitSlotLoad(slot, shadow && !sameInstrument);
+            // What is queued for the engine stays: it plays the program already.
+            if (!engineKeeps)
+                mSlots->CommitSlotLoad(slot, shadow && !sameInstrument);
         }
 
         bool locksRestored = false;
@@ -1217,7 +1242,10 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             if (auto& samples = mTables->GetSlotRecord(slot, false).mSamplesManager)
                 samples->RefreshAllSamples();
 
-        result = betweenBlocks ? mSlots->SendValuesBetweenBlocks(part) : mSlots->SendValuesToEngines(part);
+        if (engineKeeps)
+            result = true;
+        else
+            result = betweenBlocks ? mSlots->SendValuesBetweenBlocks(part) : mSlots->SendValuesToEngines(part);
         if (load.mTakeRecord && load.mRecord != nullptr)
             TakeCurrentPreset(*load.mRecord, load.mRequest.mPath, part);
         else

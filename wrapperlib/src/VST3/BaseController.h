@@ -30,7 +30,6 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerParts.h"
-#include "wrapperlib/src/VST3/OfflineProgramGate.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
@@ -449,7 +448,7 @@ public:
     // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
     // when an engine ran.
     // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
-    bool RenderEngines(Steinberg::Vst::ProcessData& data, int32_t programEnd = 0);
+    bool RenderEngines(Steinberg::Vst::ProcessData& data);
 
     PlugInsManager* GetPlugInsManager() { return mParts.mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() { return mParts.mProcessDataManager.get(); }
@@ -469,7 +468,8 @@ public:
     }
     // Neither runs before initialize or while terminating; the drain's tick also takes what the audio thread
     // left behind.
-    void ApplyEngineProgramChange(int32_t channel, int32_t program) override;
+    void ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken) override;
+    bool TakeProgramFollow(const std::filesystem::path& path) override;
     void ApplyEngineOutputs() override;
     void SetFadeOnPresetChange(bool enabled) { mParts.mEngines.SetFadeOnPresetChange(enabled); }
 
@@ -592,11 +592,21 @@ public:
     void ApplyPendingProgramChange();
     // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
     void ApplyMidiProgramChange(int32_t channel, int32_t program);
-    // Offline processing side: the programs the block asks for, as MIDI or through the program parameters.
-    // Answers the sample after the last of them, 0 without any.
-    int32_t NoteOfflineProgramRequests(Steinberg::Vst::ProcessData& data);
-    // Offline processing side, at the block's end: the programs it asked for have loaded (or the wait timed out).
-    void WaitForOfflinePrograms();
+    // Message thread: each factory program's values, gathered for slot 0's engine so that it switches programs
+    // on its own; done once (again while a preset load is in flight).
+    void PrepareEnginePrograms();
+    // Message thread: whether a program the host sets through the controller goes to the audio side to switch.
+    bool OffersProgramToEngine(int program) const;
+    // Processing side: the block's program changes in sample order (the MIDI ones, the program parameters'
+    // points and a program the controller handed over); the number.
+    int32_t CollectBlockPrograms(Steinberg::Vst::ProcessData& data);
+    // Processing side, between two stretches of a block: slot 0's engine switches to the program, and the
+    // controller is told whether it did.
+    void SwitchEngineProgram(int32_t channel, int32_t program) noexcept;
+    // Message thread: the controller, the editor and the host follow a program the engine switched to.
+    void FollowEngineProgram(int32_t channel, int32_t program);
+    // Message thread, at the drain: a program handed over that no block took within a while loads as before.
+    void SettleProgramHandOver();
     // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
     void ShowCurrentProgram(int program);
     // Message thread, at the end of a preset load: the program parameters show the factory program of the file.
@@ -941,10 +951,33 @@ protected:
     std::array<std::atomic<int32_t>, 16> mChannelPrograms {};
     // The factory program that loaded last; -1 before any.
     int mCurrentProgram = -1;
-    // Offline, the block that asked for a program ends once it has loaded.
-    OfflineProgramGate mOfflineProgramGate;
     std::atomic<bool> mOfflineProcessing {false};
-    std::atomic<bool> mOfflineOnMessageThreadLogged {false};
+    // The programs slot 0's engine switches to on its own have been gathered.
+    bool mEngineProgramsPrepared = false;
+    // A program the controller hands to the audio side (channel x 128 + program), with the steady-clock time it
+    // was handed over; -1: none.
+    std::atomic<int32_t> mOfferedProgram {-1};
+    std::atomic<int64_t> mProgramOfferTime {0};
+    // Processing side: the block's program changes, and per channel the program the engine switched to plus one.
+    struct BlockProgram
+    {
+        int32_t mOffset;
+        int32_t mChannel;
+        int32_t mProgram;
+    };
+    std::array<BlockProgram, 64> mBlockPrograms {};
+    int32_t mBlockProgramCount = 0;
+    std::array<int32_t, 16> mEngineChannelPrograms {};
+    // A switch that found slot 0 held by the control side: tried again at the next blocks' starts (channel x 128 +
+    // program; -1: none), for at most kProgramRetryBlocks blocks.
+    static constexpr int32_t kProgramRetryBlocks = 64;
+    int32_t mRetriedProgram = -1;
+    int32_t mProgramRetries = 0;
+    // A switch the controller was not told of (its queue was full): channel x 128 + program; -1: none.
+    std::atomic<int32_t> mUntoldProgram {-1};
+    // Message thread: the preset files of programs the engine switched to whose loads have not reached step 2,
+    // with the steady-clock time each was asked for.
+    std::vector<std::pair<std::filesystem::path, int64_t>> mProgramFollows;
     // The host id of the program parameter of channel 1, for the processing side; -1 without one.
     std::atomic<int64_t> mFirstProgramParamId {-1};
 

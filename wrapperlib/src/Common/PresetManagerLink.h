@@ -39,10 +39,12 @@ public:
     virtual bool IsAsyncLoading() const = 0;
     // A load requested and not finished: queued, in step 1 or waiting for or running step 2 (any thread, no lock).
     virtual bool HasLoadInFlight() const { return IsAsyncLoading(); }
-    // Message thread, while no load is in flight: the preset file's values in the slot tables' shadow set (slot
-    // 0), for `use` to read there; nothing else sees them. False (use not called) when a load is in flight or
-    // the file does not load.
-    virtual bool WithPresetInShadow(const std::filesystem::path& /*path*/, const std::function<void()>& /*use*/)
+    // Message thread: each preset file's values in turn in the slot tables' shadow set (slot 0), for `use` (with
+    // the file's index) to read there; nothing else sees them, and the shadow set is as it was afterwards (a load
+    // under way finds what it wrote). A file that does not load is logged and skipped; false when nothing could
+    // be read.
+    virtual bool WithPresetsInShadow(const std::vector<std::filesystem::path>& /*paths*/,
+                                     const std::function<void(size_t)>& /*use*/)
     {
         return false;
     }

@@ -793,22 +793,49 @@ bool PresetManager::IsAsyncLoading() const
     return loader != nullptr && loader->IsBusy();
 }
 
-bool PresetManager::WithPresetInShadow(const std::filesystem::path& path, const std::function<void()>& use)
+bool PresetManager::WithPresetsInShadow(const std::vector<std::filesystem::path>& paths,
+                                        const std::function<void(size_t)>& use)
 {
+    // Step 1 writes the shadow set under the same lock, and step 2 runs on this thread: a load under way finds
+    // the shadow set as it left it.
     std::unique_lock<std::mutex> lock(mLoadMutex);
-    if (mCore == nullptr || HasLoadInFlight() || mTerminating.load())
+    if (mCore == nullptr || mTerminating.load())
         return false;
-    PresetData preset;
-    if (!PresetData::ReadPresetFile(path, preset, PresetData::eRead_Convert) ||
-        !IsPresetVersionSupported(preset, kProductInstrumentId))
+    const SlotRecord& shadow = mTables->GetSlotRecord(0, true);
+    const InstrumentParamDesc* desc = shadow.mInstrumentId != 0
+                                          ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+                                                shadow.mInstrumentId)
+                                          : nullptr;
+    if (desc == nullptr)
+        return false;
+    std::vector<std::pair<ParamId, ParamValue>> kept;
+    const auto keep = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
+        for (uint32_t index = 0; index < descriptors.size(); ++index)
+        {
+            const ParamId id = MakeParamId(0, index, internal);
+            if (const BaseParameter* parameter = mTables->FindParameterIn(id, mTables->GetTableSlotView(0, true)))
+                kept.emplace_back(id, parameter->GetValue());
+        }
+    };
+    keep(desc->mInternalParamDescriptors, true);
+    keep(desc->mVstParamDescriptors, false);
+    JuceVelmoraLib::IPresetParamWrapper& wrapper = RequirePresetParamWrapper();
+    for (size_t i = 0; i < paths.size(); ++i)
     {
-        CLOG("preset", LogLevel::Error, "could not read the preset ", path.generic_string());
-        return false;
+        PresetData preset;
+        if (!PresetData::ReadPresetFile(paths[i], preset, PresetData::eRead_Convert) ||
+            !IsPresetVersionSupported(preset, kProductInstrumentId))
+        {
+            CLOG("preset", LogLevel::Error, "could not read the preset ", paths[i].generic_string());
+            continue;
+        }
+        if (PresetLoader::LoadPreset(preset, 0, &wrapper, false, JuceVelmoraLib::IPresetParamWrapper::kShadowTable))
+            use(i);
     }
-    if (!PresetLoader::LoadPreset(preset, 0, &RequirePresetParamWrapper(), false,
-                                  JuceVelmoraLib::IPresetParamWrapper::kShadowTable))
-        return false;
-    use();
+    for (const auto& [id, value] : kept)
+        if (BaseParameter* parameter = mTables->FindParameterIn(id, mTables->GetTableSlotView(0, true)))
+            if (!(parameter->GetValue() == value))
+                parameter->SetValue(ParamValue(value), ParamChangeSource::PresetLoad, NotifyMode::Never);
     return true;
 }
 
@@ -1226,6 +1253,8 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
                                         mTables->GetSlotRecord(slot, true).mInstrumentId;
             if (shadow && sameInstrument)
                 CopyShadowSlotValues(slot);
+            if (engineKeeps)
+                mSlots->AdoptEngineValues(slot);
             // What is queued for the engine stays: it plays the program already.
             if (!engineKeeps)
                 mSlots->CommitSlotLoad(slot, shadow && !sameInstrument);

@@ -148,7 +148,8 @@ public:
     int GetLoaderMode() const override;
     bool IsAsyncLoading() const override;
     bool HasLoadInFlight() const override;
-    bool WithPresetInShadow(const std::filesystem::path& path, const std::function<void()>& use) override;
+    bool WithPresetsInShadow(const std::vector<std::filesystem::path>& paths,
+                             const std::function<void(size_t)>& use) override;
     void EndPresetLoad(uint32_t slot) override { SetPresetLoading(false, static_cast<int>(slot)); }
     void Stop() override;
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return FindPresetBrowserController(); }

@@ -470,6 +470,7 @@ public:
     // left behind.
     void ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken) override;
     bool TakeProgramFollow(const std::filesystem::path& path) override;
+    void AdoptEngineValues(uint32_t slot) override;
     void ApplyEngineOutputs() override;
     void SetFadeOnPresetChange(bool enabled) { mParts.mEngines.SetFadeOnPresetChange(enabled); }
 
@@ -952,8 +953,9 @@ protected:
     // The factory program that loaded last; -1 before any.
     int mCurrentProgram = -1;
     std::atomic<bool> mOfflineProcessing {false};
-    // The programs slot 0's engine switches to on its own have been gathered.
-    bool mEngineProgramsPrepared = false;
+    // The programs slot 0's engine switches to on its own have been gathered; held while they are.
+    std::atomic<bool> mEngineProgramsPrepared {false};
+    std::mutex mEngineProgramsMutex;
     // A program the controller hands to the audio side (channel x 128 + program), with the steady-clock time it
     // was handed over; -1: none.
     std::atomic<int32_t> mOfferedProgram {-1};

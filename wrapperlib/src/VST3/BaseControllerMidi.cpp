@@ -14,6 +14,7 @@
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
@@ -461,12 +462,42 @@ void BaseController::FollowEngineProgram(int32_t channel, int32_t program)
 
 bool BaseController::TakeProgramFollow(const std::filesystem::path& path)
 {
+    // The browser may load the bank's preset from its own copy of it: the pack and the name tell it.
+    const auto same = [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        return a.filename() == b.filename() && a.parent_path().filename() == b.parent_path().filename();
+    };
     const auto follow = std::find_if(mProgramFollows.begin(), mProgramFollows.end(),
-                                     [&path](const auto& entry) { return entry.first == path; });
+                                     [&](const auto& entry) { return same(entry.first, path); });
     if (follow == mProgramFollows.end())
         return false;
     mProgramFollows.erase(follow);
     return true;
+}
+
+void BaseController::AdoptEngineValues(uint32_t slot)
+{
+    const int32_t instrument = slot < kControllerSlotCount ? mParts.mRegistry.Slots()[slot].mInstrumentId : 0;
+    InstrumentParamDesc* desc = instrument != 0
+                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument)
+                                    : nullptr;
+    if (desc == nullptr || !mParts.mProcessDataManager)
+        return;
+    const SlotView view = GetLiveSlotView(slot);
+    const auto adopt = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
+        for (uint32_t index = 0; index < descriptors.size(); ++index)
+        {
+            if ((descriptors[index].mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)) == 0)
+                continue;
+            const ParamId id = MakeParamId(slot, index, internal);
+            const std::optional<float> engine = mParts.mProcessDataManager->GetMirroredValue(id);
+            BaseParameter* parameter = FindParameter(id, view);
+            if (engine && parameter != nullptr && parameter->GetValue().IsFloat() &&
+                parameter->GetValue().GetFloat() != *engine)
+                parameter->SetValue(ParamValue(*engine), ParamChangeSource::PresetLoad, NotifyMode::Never);
+        }
+    };
+    adopt(desc->mInternalParamDescriptors, true);
+    adopt(desc->mVstParamDescriptors, false);
 }
 
 void BaseController::ShowCurrentProgram(int program)

@@ -306,6 +306,8 @@ bool BaseController::InitProcessing()
     ReleaseEngines();
     mParts.MakeEngineStage(mFaces, CurrentManagers());
     mParts.mPlugInsManager = std::make_unique<PlugInsManager>();
+    // The new engines have no programs gathered yet.
+    mEngineProgramsPrepared.store(false);
     mParts.mPlugInsManager->SetLibraryResolver(
         [this](const std::string& type, std::string& outPath) { return ResolveLibrary(type, outPath); });
     mParts.mProcessDataManager = CreateProcessDataManager();
@@ -794,7 +796,9 @@ void BaseController::SwitchEngineProgram(int32_t channel, int32_t program) noexc
 
 void BaseController::PrepareEnginePrograms()
 {
-    if (mEngineProgramsPrepared || !IsOnMessageThread())
+    // The host may start processing from another thread than its message thread; the drain tries again.
+    const std::unique_lock<std::mutex> preparing(mEngineProgramsMutex, std::try_to_lock);
+    if (!preparing.owns_lock() || mEngineProgramsPrepared.load())
         return;
     const int32_t instrument = mParts.mRegistry.Slots()[0].mInstrumentId;
     if (mFactoryPrograms.Empty() || mPresetManager == nullptr || !mParts.mPlugInsManager || instrument == 0 ||
@@ -802,23 +806,22 @@ void BaseController::PrepareEnginePrograms()
         return;
     // The presets are read where the preset loader reads them: the shadow set must hold this instrument.
     if (mParts.mRegistry.Slots(true)[0].mInstrumentId != instrument)
-        return;
-    const auto started = std::chrono::steady_clock::now();
-    int prepared = 0;
-    for (int program = 0; program < mFactoryPrograms.Count(); ++program)
     {
-        const FactoryProgram* preset = mFactoryPrograms.Find(program);
-        bool gathered = false;
-        const bool read = preset != nullptr && mPresetManager->WithPresetInShadow(preset->mPath, [&] {
-            gathered = mParts.mPlugInsManager->PrepareProgram(program, EngineSlotView {0, instrument}, true);
-        });
-        // A load under way comes first: the programs are gathered at a later tick.
-        if (!read && mPresetManager->HasLoadInFlight())
-            return;
-        prepared += gathered ? 1 : 0;
+        return;
     }
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::filesystem::path> paths;
+    for (int program = 0; program < mFactoryPrograms.Count(); ++program)
+        if (const FactoryProgram* preset = mFactoryPrograms.Find(program))
+            paths.emplace_back(preset->mPath);
+    int prepared = 0;
+    if (!mPresetManager->WithPresetsInShadow(paths, [&](size_t program) {
+            if (mParts.mPlugInsManager->PrepareProgram(static_cast<int>(program), EngineSlotView {0, instrument}, true))
+                ++prepared;
+        }))
+        return;
     mParts.mPlugInsManager->PublishPrograms();
-    mEngineProgramsPrepared = true;
+    mEngineProgramsPrepared.store(true);
     CLOG("preset", LogLevel::Notice, "programs: ", prepared, " of ", mFactoryPrograms.Count(),
          " ready for the engine in ",
          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),

@@ -96,11 +96,17 @@ TEST_F(LoaderTest, FailuresNameTheFileAndLeaveNoListener)
          "must be 0 <= x <= 1"},
     };
     File("norootnode_actions.xml", "<other/>");
+    const std::string logged = "[XML] Error on parse file " + (folder / "main_actions.xml").string() + " : ";
     for (const Case& c : cases)
     {
+        testkit::LogCapture log("description debug\n");
         const std::string error = ErrorOf([&] { Load(c.text); });
-        EXPECT_EQ(error.rfind("[XML] Error on parse file " + (folder / "main_actions.xml").string(), 0), 0u) << error;
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        // The caller gets the failure itself; the log names the file and gives the failure's whole text.
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find("[XML] Error on parse file"), std::string::npos) << error;
+        const auto lines = log.Starting(logged + error);
+        ASSERT_EQ(lines.size(), 1u) << error;
+        EXPECT_NE(lines[0].message.find(c.message), std::string::npos) << lines[0].message;
     }
     const auto* listeners = manager.mNotifier.FindListeners(a, false);
     EXPECT_TRUE(listeners == nullptr || listeners->empty()) << "the forcer made before the failure is gone";

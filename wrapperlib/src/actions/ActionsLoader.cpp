@@ -198,12 +198,12 @@ LoadedActions LoadActionsFile(const std::string& path, uint32_t slot, IParamMana
     catch (const std::exception& error)
     {
         CLOG("description", LogLevel::Error, "[XML] Error on parse file ", filePath, " : ", error.what());
-        THROW_CEXCEPTION("[XML] Error on parse file " + filePath + " : " + error.what());
+        throw;
     }
     catch (...)
     {
         CLOG("description", LogLevel::Error, "[XML] Error on parse file ", filePath);
-        THROW_CEXCEPTION("[XML] Error on parse file " + filePath);
+        throw;
     }
     return std::move(loader.mResult);
 }

@@ -228,14 +228,13 @@ void DistoVisualizer::KeepTexture(std::unique_ptr<juce::OpenGLTexture> texture)
 
 void DistoVisualizer::DropTexture()
 {
-    if (mTexture != nullptr)
+    // Deleted only on its own context; one made outside any toolkit context, only outside one.
+    const bool contextGone = mTextureContext != nullptr && TextureContext() == nullptr;
+    if (mTexture != nullptr && !contextGone && mTextureContext == juce::OpenGLContext::getCurrentContext())
     {
-        juce::OpenGLContext* owner = TextureContext();
-        if (owner != nullptr && owner == juce::OpenGLContext::getCurrentContext())
-        {
-            mTexture->release();
-            owner->setAssociatedObject(WatchName(this).toRawUTF8(), nullptr);
-        }
+        mTexture->release();
+        if (mTextureContext != nullptr)
+            mTextureContext->setAssociatedObject(WatchName(this).toRawUTF8(), nullptr);
     }
     // A texture of a context that is not current stays there until that context goes.
     mTexture.reset();

@@ -6,6 +6,8 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/tests/ActionsFixture.h"
+#include "wrapperlib/src/actions/ParamForcer.h"
+#include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,34 @@ TEST_F(LoaderTest, DispatchesElementsExpandsLoopsAndIncludes)
     EXPECT_FLOAT_EQ(manager.Get(a), 0.75f);
     manager.Edit(b, 0.3f);
     EXPECT_FLOAT_EQ(manager.Get(b), 0.25f);
+}
+
+TEST_F(LoaderTest, TheConstantsContextCarriesTheControllersGenerator)
+{
+    struct Generator : JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator
+    {
+        std::unique_ptr<JuceVelmoraLib::IParameterController>
+        CreateParamController(std::int32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent*,
+                              JuceVelmoraLib::DeclarativeUI::IViewControlled*) override
+        {
+            return nullptr;
+        }
+        void RebindParamController(JuceVelmoraLib::IParameterController&, std::int32_t,
+                                   JuceVelmoraLib::DeclarativeUI::IViewControlled*) override
+        {
+        }
+    } generator;
+    options.mParamControllerGenerator = &generator;
+    std::vector<JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator*> seen;
+    options.mCustomAction = [&](const ActionNode&, uint32_t, JuceVelmoraLib::BasicShared& context,
+                                const ParamIdResolver&) -> std::unique_ptr<IParamAction> {
+        seen.push_back(dynamic_cast<ActionsContext&>(context).mParamControllerGenerator);
+        return std::make_unique<ParamForcer>(0.0f, std::vector<ParamId> {}, &manager);
+    };
+    File("inc_actions.xml", "<rootnode><custom_probe/></rootnode>");
+    Load(R"(<rootnode><custom_probe/><xmlfile_actions filename="inc_actions.xml"/></rootnode>)");
+    EXPECT_EQ(seen,
+              (std::vector<JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator*> {&generator, &generator}));
 }
 
 TEST_F(LoaderTest, FailuresNameTheFileAndLeaveNoListener)

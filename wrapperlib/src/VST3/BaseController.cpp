@@ -29,6 +29,7 @@
 #include "basictools/ModulePaths.h"
 #include "platform/SharedLibrary.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "wrapperlib/src/GUI/ActionsParameterControllerGenerator.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
@@ -1336,6 +1337,10 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     ActionsLoadOptions options;
     options.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     options.mInstrumentId = record.mInstrumentId;
+    ActionsParameterControllerGenerator generator(
+        mParts.mParams, [this] { return GetParamMappingMgr(); },
+        [this] { return dynamic_cast<JuceVelmoraLib::IPresetManager*>(GetPresetManagerLink()); });
+    options.mParamControllerGenerator = &generator;
     // Failures are logged by the loader and travel to initialize or the preset load.
     LoadedActions loaded = LoadActionsFile(path, slot, mParts.mParams, mParts.mActionPeers, options);
     for (auto& action : loaded.mActions)

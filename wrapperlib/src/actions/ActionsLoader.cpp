@@ -183,6 +183,7 @@ LoadedActions LoadActionsFile(const std::string& path, uint32_t slot, IParamMana
         };
     loader.mContext.mSlot = slot;
     loader.mContext.mResourcesFolder = options.mResourcesFolder;
+    loader.mContext.mParamControllerGenerator = options.mParamControllerGenerator;
     loader.mBaseFolder = std::filesystem::path(filePath).parent_path().string();
     try
     {

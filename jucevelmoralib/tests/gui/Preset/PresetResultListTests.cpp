@@ -142,7 +142,7 @@ TEST(PresetsResultListHeader, PublishesTheCountTexts)
         int selected, results;
         const char* text;
         const char* show;
-    } cases[] = {{0, 0, "0 preset", "Show results (0)"},
+    } cases[] = {{0, 0, "0 presets", "Show results (0)"},
                  {1, 1, "1 preset", "Show results (1)"},
                  {2, 5, "5 presets ( 2 selected )", "Show results (5)"}};
     for (const auto& c : cases)
@@ -273,7 +273,7 @@ TEST(PresetBrowserResultList, CountsItsRowsAndTogglesHeartsByClickAndKey)
     f.Connect<void(const std::string&)>(*f.list, "NbPresetsChanged",
                                         [&](const std::string& t) { counts.push_back(t); });
     for (const auto& [rows, text] :
-         std::vector<std::pair<size_t, std::string>> {{0, "0 preset"}, {1, "1 preset"}, {2, "2 presets"}})
+         std::vector<std::pair<size_t, std::string>> {{0, "0 presets"}, {1, "1 preset"}, {2, "2 presets"}})
     {
         f.list->SetRows(std::vector<JuceVelmoraLib::SBrowserRow>(rows));
         EXPECT_EQ(counts.back(), text);

@@ -307,8 +307,9 @@ TEST(PresetBrowserResultList, RowMenuActsOnTheClickedRowOrTheWholeSelection)
 {
     ListFixture f(4);
     ASSERT_TRUE(f.built) << f.gui.Error();
-    int newPlaylists = 0;
-    f.Connect<void()>(*f.list, "CreateNewPlaylist", [&] { ++newPlaylists; });
+    std::vector<std::string> newPlaylists;
+    f.Connect<void(const std::string&)>(*f.list, "CreateNewPlaylistWithPresets",
+                                        [&](const std::string& paths) { newPlaylists.push_back(paths); });
     auto* popup = f.gui.Find<JuceVelmoraLib::MessagePopup>("MessagePopup");
     ASSERT_NE(popup, nullptr);
 
@@ -335,7 +336,8 @@ TEST(PresetBrowserResultList, RowMenuActsOnTheClickedRowOrTheWholeSelection)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Add To Playlist"), texts.end());
     ASSERT_NE(newPlaylistId, 0);
     EXPECT_TRUE(f.runner.AnswerMenu(newPlaylistId));
-    EXPECT_EQ(newPlaylists, 1);
+    // The new playlist is of the row clicked, one path a line.
+    EXPECT_EQ(newPlaylists, std::vector<std::string> {f.Entries()[2].mFilePath + "\n"});
 
     // With two rows selected and the click on one of them, the menu acts on both.
     f.list->SetSelectedRows({1, 3}, false);

@@ -257,6 +257,8 @@ TEST(Zorvek3PianoRollTests, ANoteAboveTheRowsShowsOnTheTopRow)
         rig.Role("Velocity_S" + s + "_I0").value = 1.0f;
         rig.Changed("StepState_S" + s);
     }
+    rig.Role("TrackLength").value = 1.0f; // all four steps, none dimmed
+    rig.Changed("TrackLength");
     EXPECT_EQ(roll.GetStateGrid().Get(0, 1), 1.0f);
     EXPECT_FLOAT_EQ(roll.GetParam1Grid().Get(0, 1), 11.0f / 12.0f);
     for (int r = 0; r < 12; ++r)

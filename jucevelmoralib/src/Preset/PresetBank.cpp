@@ -303,8 +303,8 @@ ExportResult Export(const fs::path& path, std::vector<PresetData>& presets, cons
 
     if (!archive.SaveAtomically(path.string()))
     {
-        BANK_LOG(LogLevel::Error, "Cannot write bank file ", path.string());
-        return {false, "Cannot write bank file " + path.string()};
+        BANK_LOG(LogLevel::Error, "Cannot write the file ", path.string());
+        return {false, "Cannot write the file " + path.string()};
     }
     return {true, {}};
 }

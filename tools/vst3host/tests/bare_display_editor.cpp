@@ -38,11 +38,15 @@ int main(int argc, char** argv)
 
     std::string error;
     std::unique_ptr<vst3host::BundleModule> module = vst3host::BundleModule::Load(argv[1], error);
-    std::unique_ptr<vst3host::EditorInstance> instance = module != nullptr
-                                                             ? vst3host::EditorInstance::Create(*module, error)
-                                                             : nullptr;
+    std::unique_ptr<vst3host::EditorInstance> instance;
     for (int opening = 1; opening <= openings; ++opening)
     {
+        // Even openings reuse the instance, odd ones make a new one, as a host does when a project is reopened.
+        if (instance == nullptr || opening % 2 == 1)
+        {
+            instance.reset();
+            instance = module != nullptr ? vst3host::EditorInstance::Create(*module, error) : nullptr;
+        }
         Steinberg::IPlugView* view = instance != nullptr ? instance->CreateView() : nullptr;
         if (view == nullptr)
         {

@@ -216,8 +216,9 @@ int main(int argc, char** argv)
     if (!editorPng.empty())
     {
         // The picture is drawn without a display: none in the environment is taken (its server may go away
-        // meanwhile, and the picture's size would depend on it).
-        ::unsetenv("DISPLAY");
+        // meanwhile, and the picture's size would depend on it). Without a name the toolkit would try ":0", so
+        // it is given one that names no server and is refused before any connection is tried.
+        ::setenv("DISPLAY", ":none", 1);
         ::unsetenv("WAYLAND_DISPLAY");
         std::string error;
         const int result = vst3host::WriteEditorPng(plugin, editorPng, scale, page, error);

@@ -38,7 +38,6 @@ long TemporaryOwner(const std::string& name)
     return std::stol(name.substr(tmp + 4, dash - tmp - 4));
 }
 
-
 bool RemoveIfStale(const std::filesystem::path& path, std::chrono::seconds maxAge)
 {
     const long pid = TemporaryOwner(path.filename().string());

@@ -429,7 +429,11 @@ juce::Drawable* VelmoraImageManager::GetDrawable(const std::string& name)
     try
     {
         std::unique_ptr<juce::Drawable> drawable;
-        if (const std::unique_ptr<juce::XmlElement> svg = juce::parseXMLIfTagMatches(FileOf(path), "svg"))
+        std::string text;
+        if (!platform::ReadRegularFile(FileOf(path).getFullPathName().toStdString(), kMaxImageBytes, text, true))
+            text.clear();
+        if (const std::unique_ptr<juce::XmlElement> svg = juce::parseXMLIfTagMatches(
+                juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), "svg"))
             drawable = juce::Drawable::createFromSVG(*svg);
         return mDrawables.emplace(name, std::move(drawable)).first->second.get();
     }

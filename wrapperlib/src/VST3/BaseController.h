@@ -469,6 +469,7 @@ public:
     // Neither runs before initialize or while terminating; the drain's tick also takes what the audio thread
     // left behind.
     void ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken) override;
+    void ApplyProgramChangeValue(ParamId id, float value) override;
     bool TakeProgramFollow(const std::filesystem::path& path) override;
     void AdoptEngineValues(uint32_t slot) override;
     void ApplyEngineOutputs() override;
@@ -494,6 +495,11 @@ public:
     // Starts the preset database from the GUI description's "database" element; false without a readable
     // description (then no browser controller is made).
     bool InitPresetDatabase(std::vector<int32_t>& outInstrumentIds);
+    // The browser's instruments from the GUI description's "database" element (hasDatabase) and its
+    // "instruments" list, else the default name; unknown names throw. False: no instrument, so no database.
+    static bool ResolveBrowserInstruments(bool hasDatabase, const std::optional<std::string>& instruments,
+                                          const std::string& defaultName, std::vector<std::string>& names,
+                                          std::vector<int32_t>& ids);
     // Makes the preset browser controller, hands it to the preset manager and starts it: in the background,
     // or populating before it returns inside the libraries' own test runners.
     virtual void CreatePresetBrowserController(const std::string& databasePath,

@@ -911,7 +911,9 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     };
     MappingViewPublisher* publisher = mMappingView.load();
     const HeldView held {publisher, publisher != nullptr ? publisher->Acquire() : nullptr};
-    const bool learning = mPeers != nullptr && mPeers->mLearn != nullptr && mPeers->mLearn->IsMidiAssignModeOn();
+    // Learned controllers are held back while MIDI learn is on and while the assignments are suspended.
+    const bool learning = mPeers != nullptr && mPeers->mLearn != nullptr &&
+                          (mPeers->mLearn->IsMidiAssignModeOn() || mPeers->mLearn->IsMidiAssignmentSuspended());
     const bool offline = engine.mOffline == 1;
     const HostEditFollowUps* followUps = mFollowUps.load(std::memory_order_acquire);
 

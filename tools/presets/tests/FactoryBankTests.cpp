@@ -287,6 +287,6 @@ TEST(FactoryBank, SequenceFilesReadBackAsTheirSteps)
     const std::string shorter = presets::BuildSequenceFile(Desc(),
                                                            {"Short", {{0, 0, true, false}, {5, 1, false, true}}});
     EXPECT_NE(shorter.find("key=\"Length\" value=\"2\""), std::string::npos) << shorter;
-    EXPECT_NE(shorter.find("key=\"State3\" value=\"0.000000\""), std::string::npos) << shorter;
+    EXPECT_NE(shorter.find("key=\"State3\" value=\"Off\""), std::string::npos) << shorter;
     EXPECT_THROW(presets::BuildSequenceFile(Desc(), {"Empty", {}}), std::exception);
 }

@@ -408,8 +408,6 @@ public:
     bool StartAfterBuses(int32_t instrumentId);
     // Absolute path of the DSP library the description names; empty (logged) when it cannot be found.
     virtual std::string FindEngineLibrary();
-    // The process data manager InitProcessing creates (with its 20 ms drain timer).
-    virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     // The live view of the slot (slot 0: every slot in turn) to the engines; true when all accepted.
     bool SendValuesToEngines(uint32_t slot) override;
     bool SendValuesToEngines(const SlotView& view, bool presetVariant);
@@ -451,9 +449,13 @@ public:
     // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
     bool RenderEngines(Steinberg::Vst::ProcessData& data, int32_t programEnd = 0);
 
-    PlugInsManager* GetPlugInsManager() { return mParts.mPlugInsManager.get(); }
-    ProcessDataManager* GetProcessDataManager() { return mParts.mProcessDataManager.get(); }
-    PlugInsMixer* GetPlugInsMixer() { return mParts.mPlugInsMixer.get(); }
+    // The engine hosting's managers; null before initialize and after terminate.
+    PlugInsManager* GetPlugInsManager() { return mParts.Hosting() ? &mParts.Hosting()->PlugIns() : nullptr; }
+    ProcessDataManager* GetProcessDataManager()
+    {
+        return mParts.Hosting() ? &mParts.Hosting()->ProcessData() : nullptr;
+    }
+    PlugInsMixer* GetPlugInsMixer() { return mParts.Hosting() ? &mParts.Hosting()->Mixer() : nullptr; }
     EngineSlotState& GetEngineSlotState(uint32_t slot) { return mParts.mEngines.GetStates()[slot < 3 ? slot : 0]; }
     // An engine swap of some slot was requested and has not completed.
     bool IsEngineSwapPending() const { return mParts.mEngines.IsSwapPending(); }
@@ -813,8 +815,8 @@ protected:
     void RegisterReservedListeners();
     // At initialize: the switch and its parameter take the state file's value, or the file takes the parameter's.
     void ApplyAccessibilityState();
-    void LockEngineSlot(uint32_t slot);
-    void UnlockEngineSlot(uint32_t slot);
+    // The multi-core switch as the audio side reads it.
+    void ReadMultiCoreSwitch();
     void ApplyReadBackItems(uint32_t slot, bool displayList);
     void SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handler);
     // A load's drop of slot 0's queues, left by CommitSlotLoad for the audio side: done here, the slot held.

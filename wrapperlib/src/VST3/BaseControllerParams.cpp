@@ -447,7 +447,7 @@ bool BaseController::PostToMessageThread(int32_t kind, int32_t first, int32_t se
 
 void BaseController::ApplyHostEditFollowUps()
 {
-    if (!mParts.mProcessDataManager)
+    if (!mParts.Hosting())
         return;
     const bool locked = !IsOnMessageThread();
     if (locked)
@@ -456,7 +456,7 @@ void BaseController::ApplyHostEditFollowUps()
         if (locked)
             mLockedEditThread.store(std::thread::id(), std::memory_order_relaxed);
     });
-    mParts.mProcessDataManager->DrainHostEditFollowUps(true);
+    mParts.Hosting()->ProcessData().DrainHostEditFollowUps(true);
 }
 
 size_t BaseController::ApplyHostEdits(size_t max)
@@ -542,7 +542,7 @@ bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const std::str
 void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
 {
     const ParamDescriptor& descriptor = LiveDescriptor(id);
-    if (!mParts.mPlugInsManager || !mParts.mProcessDataManager)
+    if (!mParts.Hosting())
     {
         CLOG("parameters", LogLevel::Error, "Processor: could not process internal paramdata (id:", id,
              ", name:", descriptor.mName, ") PluginManager or ProcessDataMgr not initialized");
@@ -555,15 +555,15 @@ void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
     if (value.IsFloat())
     {
         const float f = value.GetFloat();
-        pushed = mParts.mProcessDataManager->PushParamDataToProcessorFromUIThread(id, &f, sizeof f);
+        pushed = mParts.Hosting()->ProcessData().PushParamDataToProcessorFromUIThread(id, &f, sizeof f);
     }
     else
     {
         const uint8_t* bytes = nullptr;
         uint64_t length = 0;
         value.GetData(bytes, length);
-        pushed = mParts.mProcessDataManager->PushParamDataToProcessorFromUIThread(id, bytes,
-                                                                                  static_cast<uint32_t>(length));
+        pushed = mParts.Hosting()->ProcessData().PushParamDataToProcessorFromUIThread(id, bytes,
+                                                                                      static_cast<uint32_t>(length));
     }
     if (!pushed)
         CLOG("parameters", LogLevel::Error, "Processor: could not process internal paramdata (id:", id,

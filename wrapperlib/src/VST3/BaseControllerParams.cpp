@@ -143,28 +143,9 @@ std::optional<std::pair<const uint8_t*, size_t>> BaseController::GetParamDataVie
     return mParts.mRegistry.GetDataView(id, UseShadowSet());
 }
 
-std::optional<float> BaseController::GetParamFloat(ParamId id, const SlotView& view) const
-{
-    const BaseParameter* parameter = FindParameter(id, view);
-    if (parameter == nullptr || !parameter->GetValue().IsFloat())
-        return std::nullopt;
-    return parameter->GetValue().GetFloat();
-}
-
-bool BaseController::SlotHasInstrument(uint32_t slot) const
-{
-    return GetSlotInstrumentId(slot) != 0;
-}
-
 int32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
 {
     return mParts.mRegistry.GetSlotInstrumentId(slot, UseShadowSet());
-}
-
-IParamAction* BaseController::GetPolyLimiter(uint32_t slot)
-{
-    return slot < kControllerSlotCount ? static_cast<IParamAction*>(mParts.mRegistry.Slots()[slot].mPolyLimiter.get())
-                                       : nullptr;
 }
 
 bool BaseController::IsSlotGuiVisible(uint32_t slot) const
@@ -372,69 +353,6 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
     return std::max(0.0, static_cast<double>(GetParamFloatValue(id)));
 }
 
-bool BaseController::GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText)
-{
-    if (id == kNoParamId)
-        return false;
-    VstParam* parameter = FindVstParam(id, GetSlotView(id));
-    if (parameter == nullptr)
-        return false;
-    outDiscrete = parameter->IsList();
-    outItemCount = parameter->GetItemCount();
-    outText = parameter->GetName();
-    return true;
-}
-
-namespace
-{
-const ParamDescriptor* FindNamedDescriptor(const std::string& name, int32_t instrumentId)
-{
-    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
-    const auto resolved = array->ResolveParamName(instrumentId, name);
-    if (!resolved)
-        return nullptr;
-    InstrumentParamDesc* desc = array->FindInstrumentParamDesc(instrumentId);
-    return desc ? &desc->GetDescriptor(RemoveParamSlot(*resolved)) : nullptr;
-}
-
-bool NamedFlag(const std::string& name, float* outDefault, int32_t instrumentId, uint32_t flag)
-{
-    const ParamDescriptor* descriptor = FindNamedDescriptor(name, instrumentId);
-    if (descriptor == nullptr)
-        return false;
-    if (outDefault != nullptr && descriptor->mDefaultValue.IsFloat())
-        *outDefault = descriptor->mDefaultValue.GetFloat();
-    return (descriptor->mFlags & flag) != 0;
-}
-} // namespace
-
-bool BaseController::HasNamedParam(const std::string& name, int32_t instrumentId)
-{
-    return InstrumentParamDescArray::GetInstance()->ResolveParamName(instrumentId, name).has_value();
-}
-
-bool BaseController::IsNamedParamOptimizeSave(const std::string& name, float& outDefault, int32_t instrumentId)
-{
-    return NamedFlag(name, &outDefault, instrumentId, ParamFlags::OptimizeSave);
-}
-
-bool BaseController::IsNamedParamSavedInState(const std::string& name, float& outDefault, int32_t instrumentId)
-{
-    return NamedFlag(name, &outDefault, instrumentId, ParamFlags::SavedInState);
-}
-
-bool BaseController::IsNamedParamSavedInPreset(const std::string& name, float& outDefault, int32_t instrumentId)
-{
-    if (NamedFlag(name, &outDefault, instrumentId, ParamFlags::SavedInPresetIfUserChangeMacro))
-        return false;
-    return NamedFlag(name, &outDefault, instrumentId, ParamFlags::SavedInPreset);
-}
-
-bool BaseController::IsNamedParamResetOnLoad(const std::string& name, int32_t instrumentId)
-{
-    return NamedFlag(name, nullptr, instrumentId, ParamFlags::ResetOnLoad);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Edits
 bool BaseController::PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value)
@@ -523,12 +441,6 @@ UndoControllerFlags BaseController::GetUndoFlags() const
     flags.mTerminating = mIsTerminating.load();
     flags.mRestoringState = mApplyingPresetData;
     return flags;
-}
-
-void BaseController::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
-                                                const ParamValue& newValue, bool force)
-{
-    mParts.mParams.RecordUndoableChange(source, id, oldValue, newValue, force);
 }
 
 bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const std::string& name, const ParamValue& newValue)

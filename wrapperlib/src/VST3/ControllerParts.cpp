@@ -99,7 +99,8 @@ void ControllerParts::DropEngineStage()
 {
     if (!mHosting)
         return;
-    // The engine slots let go of the engines before they go.
+    // The mixer stops first; then the engine slots let go of the engines before they go.
+    mHosting->Mixer().SetActive(false);
     mEngines.SetEngines(nullptr, nullptr);
     mHosting.reset();
 }

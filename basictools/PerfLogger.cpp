@@ -113,18 +113,15 @@ std::map<std::string, std::string> LoadConfFile()
     return {};
 }
 
-// The time-stamp counter's rate, measured over 10 ms once per process: the counter runs at a constant rate.
-double MicrosecondsPerTimeStampTick()
+// The time-stamp counter's rate, measured over 10 ms.
+double MeasureMicrosecondsPerTimeStampTick()
 {
-    static const double rate = [] {
-        const uint64_t tick0 = platform::ReadTimeStampCounter();
-        const int64_t time0 = platform::SteadyNanoseconds();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const uint64_t tick1 = platform::ReadTimeStampCounter();
-        const int64_t time1 = platform::SteadyNanoseconds();
-        return tick1 > tick0 ? static_cast<double>(time1 - time0) / 1000.0 / static_cast<double>(tick1 - tick0) : 0.0;
-    }();
-    return rate;
+    const uint64_t tick0 = platform::ReadTimeStampCounter();
+    const int64_t time0 = platform::SteadyNanoseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const uint64_t tick1 = platform::ReadTimeStampCounter();
+    const int64_t time1 = platform::SteadyNanoseconds();
+    return tick1 > tick0 ? static_cast<double>(time1 - time0) / 1000.0 / static_cast<double>(tick1 - tick0) : 0.0;
 }
 } // namespace
 
@@ -260,12 +257,7 @@ PerfLogger::Settings PerfLogger::ReadConfiguration(const Lookup& environment,
     }
     if (!ToNanoseconds(minNumber, minUnit, histogram.minDuration))
         histogram.minDuration = 0;
-    if (maxUnit == "%")
-    {
-        Message(kSameUnit);
-        histogram.maxDuration = 1000000;
-    }
-    else if (!ToNanoseconds(maxNumber, maxUnit, histogram.maxDuration))
+    if (!ToNanoseconds(maxNumber, maxUnit, histogram.maxDuration))
         histogram.maxDuration = 1000000;
     return settings;
 }
@@ -444,9 +436,9 @@ PerfLogger::MeasureSet::MeasureSet(std::vector<std::string> names, bool isEnable
         for (auto& bin : half)
             bin.store(0, std::memory_order_relaxed);
 
-    // A disabled set never times anything: it needs no rate.
+    // A disabled set drops every measurement: it needs no rate.
     if (enabled)
-        microsecondsPerTick = MicrosecondsPerTimeStampTick();
+        microsecondsPerTick = MeasureMicrosecondsPerTimeStampTick();
 }
 
 void PerfLogger::MeasureSet::EnableHistogram(unsigned column, const HistogramConfig& config)

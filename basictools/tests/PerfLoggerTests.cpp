@@ -76,7 +76,7 @@ TEST_F(PerfFixture, HistogramBoundsAndTheirMessages)
         {"50%", "2ms", 0.5f, 1.0f, 0, 1000000, kSame},
         {"1ms", "5ms", 0.0f, 100.0f, 1000000, 5000000, ""},
         {"2.7us", "1s", 0.0f, 100.0f, 2000, 1000000000, ""},
-        {"1ms", "50%", 0.0f, 100.0f, 1000000, 1000000, kSame},
+        {"1ms", "50%", 0.0f, 100.0f, 1000000, 1000000, kUnits},
         {"5parsecs", "3us", 0.0f, 100.0f, 0, 3000, kUnits},
         {"", "3us", 0.0f, 1.0f, 0, 1000000, kRequired},
         {"1ns", nullptr, 0.0f, 1.0f, 0, 1000000, kRequired},
@@ -198,6 +198,16 @@ TEST_F(PerfSet, DisabledSetDropsMeasurementsButClearsTheScratch)
     EXPECT_EQ(set.microsecondsPerTick, 0.0) << "a disabled set measures no counter rate";
     MeasureSet enabled({"a"}, true, &mIndex);
     EXPECT_GT(enabled.microsecondsPerTick, 0.0);
+}
+
+TEST_F(PerfSet, EveryEnabledSetMeasuresItsOwnCounterRate)
+{
+    MeasureSet first({"a"}, true, &mIndex);
+    const auto start = std::chrono::steady_clock::now();
+    MeasureSet second({"a"}, true, &mIndex);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(10)) << "the second set takes its own 10 ms measurement";
+    EXPECT_GT(second.microsecondsPerTick, 0.0);
 }
 
 TEST_F(PerfSet, HistogramDrawsRowsBarsAndAxis)

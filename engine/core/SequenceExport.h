@@ -3,6 +3,7 @@
 // The pieces of a sequence export that need no module: the list format, the tick arithmetic and the
 // collector that turns sequencer MIDI output into timed list entries.
 
+#include "engine/core/ChannelBuffers.h"
 #include "processorsdk/MidiEventQueue.h"
 
 #include <cstdint>
@@ -14,6 +15,8 @@ inline constexpr uint32_t kExportEventCount = 769;
 inline constexpr uint32_t kExportTicksPerQuarter = 960;
 inline constexpr uint64_t kExportListBytes = kExportEventCount * sizeof(MIDIEvent);
 static_assert(kExportListBytes == 6152);
+// An exported list; its storage is aligned to 32 bytes.
+using ExportEventList = std::vector<MIDIEvent, AlignedAllocator<MIDIEvent, 32>>;
 // Every list position not written by the collector.
 inline constexpr MIDIEvent kExportFillerEvent {0, 0xB0, 102, 0, 0};
 // Handed to the sequencer after its priming pass.

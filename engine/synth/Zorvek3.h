@@ -102,7 +102,7 @@ public:
     Zorvek3();
     ~Zorvek3() override;
 
-    using ExportList = std::vector<dsp::MIDIEvent>;
+    using ExportList = dsp::ExportEventList;
     using ParameterChangeBuffer = OutputPacketManager<ParameterChange, 1024>;
     static constexpr uint32_t kHeldNoteCapacity = 256;
 

@@ -40,14 +40,9 @@ void StandaloneHostNotifier::SetListener(IStandaloneHostListener* listener)
     }
     if (mRecords.empty())
         return;
-    // One contiguous block, so the address of the first record reaches all of them.
-    std::vector<std::uint8_t> block;
-    block.reserve(mRecords.size() * kRecordBytes);
-    for (const auto& record : mRecords)
-        block.insert(block.end(), record.begin(), record.end());
-    const CountAndAddress pair {static_cast<std::int64_t>(mRecords.size()), block.data()};
+    const std::vector<Record> records = std::move(mRecords);
     mRecords.clear();
-    listener->Deliver(kRecords, &pair, sizeof(pair));
+    NotifyRecords(records);
 }
 
 void StandaloneHostNotifier::Send(std::int32_t type, const void* data, std::size_t length)
@@ -90,11 +85,36 @@ bool StandaloneHostNotifier::SendPendingValues()
     return true;
 }
 
-void StandaloneHostNotifier::AddRecord(const void* data, std::size_t length)
+void StandaloneHostNotifier::NotifyText(std::int32_t type, const std::string& text)
 {
-    std::vector<std::uint8_t> record(kRecordBytes, 0);
-    if (data != nullptr)
-        std::memcpy(record.data(), data, std::min(length, kRecordBytes));
-    mRecords.push_back(std::move(record));
+    if (text.empty())
+        Send(type, nullptr, 0);
+    else if (mListener != nullptr)
+        mListener->Deliver(type, text.data(), text.size());
+}
+
+void StandaloneHostNotifier::NotifyTextWithTerminator(std::int32_t type, const std::string& text)
+{
+    if (text.empty())
+        Send(type, nullptr, 0);
+    else
+        Send(type, text.c_str(), text.size() + 1);
+}
+
+void StandaloneHostNotifier::NotifyInt(std::int32_t type, std::int32_t value)
+{
+    Send(type, &value, sizeof(value));
+}
+
+void StandaloneHostNotifier::NotifyRecords(const std::vector<Record>& records)
+{
+    if (mListener == nullptr)
+    {
+        mRecords = records;
+        return;
+    }
+    // The records are contiguous, so the address of the first reaches all of them.
+    const CountAndAddress pair {static_cast<std::int64_t>(records.size()), records.data()};
+    mListener->Deliver(kRecords, &pair, sizeof(pair));
 }
 } // namespace JuceVelmoraLib

@@ -3,6 +3,7 @@
 // The message link from the plug-in to the maker's standalone host application. Messages sent while the host
 // has attached no listener wait, one per type (a later one replaces it), and are delivered once it attaches.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -63,8 +64,18 @@ public:
     void Send(std::int32_t type, const void* data, std::size_t length);
     // Types 17 and 18, each the 32-bit rate in Hz.
     void NotifySampleRateRange(std::int32_t minimum, std::int32_t maximum);
-    // A 512-byte record kept for the next listener (shorter data is padded with zeros, longer cut).
-    void AddRecord(const void* data, std::size_t length);
+    // Types 1 and 2: the text's bytes. A non-empty text reaches only a connected listener; an empty one goes,
+    // or waits, without data.
+    void NotifyText(std::int32_t type, const std::string& text);
+    // Types 5 and 6: the text's bytes and its terminating zero; an empty text goes without data.
+    void NotifyTextWithTerminator(std::int32_t type, const std::string& text);
+    // The value's 4 bytes (types 4, 10, 12, 14).
+    void NotifyInt(std::int32_t type, std::int32_t value);
+    using Record = std::array<std::uint8_t, kRecordBytes>;
+    // Type 13 as (record count as 64-bit integer, address of the first record). Without a listener the
+    // records are kept in place of earlier ones and delivered when one attaches.
+    void NotifyRecords(const std::vector<Record>& records);
+    std::size_t PendingRecordCount() const { return mRecords.size(); }
     std::size_t QueuedCount() const { return mOrder.size(); }
     // Type 16 as (value count as 64-bit integer, address of the first value). Without a listener the values
     // are kept in place of earlier ones; attaching a listener does not deliver them (SendPendingValues does).
@@ -77,7 +88,7 @@ private:
     std::unordered_map<std::int32_t, std::string> mQueue;
     // Types in the order they were first queued.
     std::vector<std::int32_t> mOrder;
-    std::vector<std::vector<std::uint8_t>> mRecords;
+    std::vector<Record> mRecords;
     std::vector<std::int32_t> mValues;
     IStandaloneHostListener* mListener = nullptr;
 };

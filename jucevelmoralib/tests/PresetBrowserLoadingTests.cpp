@@ -71,7 +71,7 @@ public:
     int GetItemCount() override { return 3; }
     PresetDataId GetCurrentItemId() override { return {}; }
     std::string GetCurrentItemText() override { return "Song A"; }
-    std::string GetCurrentItemPath() override { return ""; }
+    std::string GetCurrentItemPath() override { return itemPath; }
     int GetSongCount() override { return 1; }
     std::string GetSelectedSongText() override { return "Song A"; }
     void SelectSongStep(bool forward) override { calls.push_back(forward ? "next song" : "previous song"); }
@@ -79,6 +79,7 @@ public:
     void HighlightPlaylist(const std::string&) override {}
     bool playlistMode = false;
     bool live = false;
+    std::string itemPath;
     std::vector<std::string> calls;
 };
 
@@ -380,7 +381,12 @@ TEST_F(PresetBrowserLoadingTest, StepsAndArrowKeysGoToThePlaylistInPlaylistMode)
     mPlaylist.playlistMode = true;
     mController->SetPlaylist(nullptr);
     EXPECT_FALSE(mController->IsPlaylistMode());
+    mPlaylist.itemPath = "/playlists/Set/Live Bass";
+    EXPECT_EQ(mController->GetCurrentPlaylistEntryPath(), "");
     mController->SetPlaylist(&mPlaylist);
+    // A save of a playlist preset writes the loaded entry's file.
+    EXPECT_EQ(mController->GetCurrentPlaylistEntryPath(), "/playlists/Set/Live Bass");
+    mPlaylist.itemPath.clear();
 
     // Entering browsing keeps the playlist driving; a second press leaves it for the category tree.
     mPlaylist.playlistMode = true;

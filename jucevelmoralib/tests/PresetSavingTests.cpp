@@ -48,6 +48,8 @@ public:
     {
         return mTarget.AddOrUpdatePreset(id, path, time, useTransaction);
     }
+    std::string GetCurrentPlaylistEntryPath() override { return mPlaylistEntry; }
+    std::string mPlaylistEntry;
 
 private:
     PresetBrowserController& mTarget;
@@ -80,7 +82,9 @@ protected:
         PresetLibraryTest::SetUp();
         mManager.SetPresetsFolder(mDir.Path());
         mController = MakeController(7, &mManager);
-        mManager.SetPresetBrowserController(std::make_unique<RegisteringBrowser>(*mController));
+        auto browser = std::make_unique<RegisteringBrowser>(*mController);
+        mBrowser = browser.get();
+        mManager.SetPresetBrowserController(std::move(browser));
     }
     void TearDown() override
     {
@@ -89,6 +93,7 @@ protected:
     }
 
     SavingManager mManager;
+    RegisteringBrowser* mBrowser = nullptr;
 };
 
 TEST_F(PresetSavingTest, PrepareSaveChoosesThePartAndWhenThePopupOpens)
@@ -222,6 +227,28 @@ TEST_F(PresetSavingTest, TheSaveShortcutAsksTheToolbar)
     EXPECT_FALSE(toolbar.requests[1].saveAs);
     EXPECT_EQ(toolbar.requests[1].partIndex, 0);
     mController->ClearToolbar();
+}
+
+TEST_F(PresetSavingTest, APlaylistPresetIsSavedOverItsLoadedEntrysFile)
+{
+    mManager.SetPresetParamWrapper(std::make_unique<ValuesWrapper>(&mManager));
+    PresetData record;
+    record.mId = Identity("Live Bass", "Acid", 87);
+    record.mId.mPlaylistPreset = 1;
+    const fs::path entry = mDir.Path() / "playlists" / "Set" / "Live Bass";
+    fs::create_directories(entry.parent_path());
+
+    // No loaded entry: nothing is written.
+    EXPECT_FALSE(mManager.SavePresetFileAndUpdatePresetList(record, 0, false, false).mSuccess);
+    EXPECT_FALSE(fs::exists(entry));
+
+    mBrowser->mPlaylistEntry = entry.string();
+    const PresetSaveResult saved = mManager.SavePresetFileAndUpdatePresetList(record, 0, false, false);
+    ASSERT_TRUE(saved.mSuccess);
+    PresetData written;
+    ASSERT_TRUE(PresetData::ReadPresetFile(entry, written, 0));
+    EXPECT_EQ(written.mId.mName, "Live Bass");
+    EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/User/Acid/Live Bass")) << "not in the presets folder";
 }
 } // namespace
 } // namespace presetlist

@@ -85,10 +85,14 @@ TEST(StandaloneHostNotifier, QueuesOneMessagePerTypeUntilAListenerAttaches)
 TEST(StandaloneHostNotifier, RecordsArriveAsOneMessageAfterTheQueue)
 {
     StandaloneHostNotifier notifier;
-    const std::uint8_t first[3] = {1, 2, 3};
-    const std::uint8_t second[1] = {9};
-    notifier.AddRecord(first, sizeof(first));
-    notifier.AddRecord(second, sizeof(second));
+    StandaloneHostNotifier::Record first {};
+    StandaloneHostNotifier::Record second {};
+    first[0] = 1;
+    second[0] = 9;
+    // A later list replaces an earlier one.
+    notifier.NotifyRecords({first, first, first});
+    notifier.NotifyRecords({first, second});
+    EXPECT_EQ(notifier.PendingRecordCount(), 2u);
     notifier.Send(4, "x", 1);
     Recorder recorder;
     notifier.SetListener(&recorder);
@@ -102,6 +106,37 @@ TEST(StandaloneHostNotifier, RecordsArriveAsOneMessageAfterTheQueue)
     Recorder later;
     notifier.SetListener(&later);
     EXPECT_TRUE(later.mMessages.empty());
+    // With a listener, at once and kept nowhere.
+    notifier.NotifyRecords({second});
+    ASSERT_EQ(later.mMessages.size(), 1u);
+    EXPECT_EQ(later.mRecordCount, 1);
+    EXPECT_EQ(notifier.PendingRecordCount(), 0u);
+}
+
+TEST(StandaloneHostNotifier, TextsAndIntegersTakeTheirTypesPayloads)
+{
+    StandaloneHostNotifier notifier;
+    // Without a listener: a port name is dropped, an empty one waits without data; a terminated text waits.
+    notifier.NotifyText(StandaloneHostNotifier::kMidiInputPort, "Pad In");
+    EXPECT_EQ(notifier.QueuedCount(), 0u);
+    notifier.NotifyText(StandaloneHostNotifier::kMidiOutputPort, "");
+    notifier.NotifyTextWithTerminator(StandaloneHostNotifier::kExcludedMidiInput, "Loop");
+    notifier.NotifyInt(StandaloneHostNotifier::kEnableMidiOutput, 1);
+    EXPECT_EQ(notifier.QueuedCount(), 3u);
+
+    Recorder recorder;
+    notifier.SetListener(&recorder);
+    ASSERT_EQ(recorder.mMessages.size(), 3u);
+    EXPECT_EQ(recorder.mMessages[0].type, 2);
+    EXPECT_TRUE(recorder.mMessages[0].null);
+    EXPECT_EQ(recorder.mMessages[1].bytes, std::string("Loop\0", 5));
+    EXPECT_EQ(recorder.mMessages[2].bytes, std::string("\x01\0\0\0", 4));
+
+    notifier.NotifyText(StandaloneHostNotifier::kMidiInputPort, "Pad In");
+    notifier.NotifyTextWithTerminator(StandaloneHostNotifier::kExcludedMidiOutput, "");
+    ASSERT_EQ(recorder.mMessages.size(), 5u);
+    EXPECT_EQ(recorder.mMessages[3].bytes, "Pad In");
+    EXPECT_TRUE(recorder.mMessages[4].null);
 }
 
 TEST(StandaloneHostNotifier, ValuesWaitInTheirOwnListUntilTheyAreSentToAnAttachedHost)

@@ -6,6 +6,8 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/tests/ActionsFixture.h"
+#include "wrapperlib/src/actions/ParamForcer.h"
+#include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,34 @@ TEST_F(LoaderTest, DispatchesElementsExpandsLoopsAndIncludes)
     EXPECT_FLOAT_EQ(manager.Get(b), 0.25f);
 }
 
+TEST_F(LoaderTest, TheConstantsContextCarriesTheControllersGenerator)
+{
+    struct Generator : JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator
+    {
+        std::unique_ptr<JuceVelmoraLib::IParameterController>
+        CreateParamController(std::int32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent*,
+                              JuceVelmoraLib::DeclarativeUI::IViewControlled*) override
+        {
+            return nullptr;
+        }
+        void RebindParamController(JuceVelmoraLib::IParameterController&, std::int32_t,
+                                   JuceVelmoraLib::DeclarativeUI::IViewControlled*) override
+        {
+        }
+    } generator;
+    options.mParamControllerGenerator = &generator;
+    std::vector<JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator*> seen;
+    options.mCustomAction = [&](const ActionNode&, uint32_t, JuceVelmoraLib::BasicShared& context,
+                                const ParamIdResolver&) -> std::unique_ptr<IParamAction> {
+        seen.push_back(dynamic_cast<ActionsContext&>(context).mParamControllerGenerator);
+        return std::make_unique<ParamForcer>(0.0f, std::vector<ParamId> {}, &manager);
+    };
+    File("inc_actions.xml", "<rootnode><custom_probe/></rootnode>");
+    Load(R"(<rootnode><custom_probe/><xmlfile_actions filename="inc_actions.xml"/></rootnode>)");
+    EXPECT_EQ(seen,
+              (std::vector<JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator*> {&generator, &generator}));
+}
+
 TEST_F(LoaderTest, FailuresNameTheFileAndLeaveNoListener)
 {
     struct Case
@@ -96,11 +126,17 @@ TEST_F(LoaderTest, FailuresNameTheFileAndLeaveNoListener)
          "must be 0 <= x <= 1"},
     };
     File("norootnode_actions.xml", "<other/>");
+    const std::string logged = "[XML] Error on parse file " + (folder / "main_actions.xml").string() + " : ";
     for (const Case& c : cases)
     {
+        testkit::LogCapture log("description debug\n");
         const std::string error = ErrorOf([&] { Load(c.text); });
-        EXPECT_EQ(error.rfind("[XML] Error on parse file " + (folder / "main_actions.xml").string(), 0), 0u) << error;
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        // The caller gets the failure itself; the log names the file and gives the failure's whole text.
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find("[XML] Error on parse file"), std::string::npos) << error;
+        const auto lines = log.Starting(logged + error);
+        ASSERT_EQ(lines.size(), 1u) << error;
+        EXPECT_NE(lines[0].message.find(c.message), std::string::npos) << lines[0].message;
     }
     const auto* listeners = manager.mNotifier.FindListeners(a, false);
     EXPECT_TRUE(listeners == nullptr || listeners->empty()) << "the forcer made before the failure is gone";

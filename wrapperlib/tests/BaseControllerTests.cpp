@@ -607,6 +607,62 @@ TEST_F(BaseControllerTest, UnknownBrowserInstrumentFailsInitialize)
     folder.Write(guiFile, "<rootnode><database instruments=\"Zorvek\"/></rootnode>");
 }
 
+TEST(BrowserInstruments, CatalogueNamesGiveTheirIdsAndUnknownNamesThrow)
+{
+    struct Case
+    {
+        const char* what;
+        bool hasDatabase;
+        std::optional<std::string> instruments;
+        std::string defaultName;
+        std::vector<std::string> names;
+        std::vector<int32_t> ids;
+        bool withDatabase;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"listed", true, " Zorvek,Tonarium", "Zorvek", {"Zorvek", "Tonarium"}, {87, 60}, true, nullptr},
+        {"unknown listed",
+         true,
+         "Zorvek, Foo",
+         "Zorvek",
+         {},
+         {},
+         true,
+         "Error: Unknown instrument name 'Foo' in gui xml. "},
+        {"default", true, std::nullopt, "Zorvek", {"Zorvek"}, {87}, true, nullptr},
+        {"unknown default",
+         true,
+         std::nullopt,
+         "Nope",
+         {},
+         {},
+         true,
+         "Error: Unknown default instrument name 'Nope' for browser config. "},
+        {"no default", true, std::nullopt, "", {}, {}, true, nullptr},
+        {"no database element", false, std::nullopt, "Nope", {"Zorvek"}, {87}, true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> names;
+        std::vector<int32_t> ids;
+        try
+        {
+            const bool with = BaseController::ResolveBrowserInstruments(c.hasDatabase, c.instruments, c.defaultName,
+                                                                        names, ids);
+            EXPECT_EQ(c.error, nullptr) << c.what;
+            EXPECT_EQ(with, c.withDatabase) << c.what;
+            EXPECT_EQ(names, c.names) << c.what;
+            EXPECT_EQ(ids, c.ids) << c.what;
+        }
+        catch (const std::exception& error)
+        {
+            ASSERT_NE(c.error, nullptr) << c.what << ": " << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind(c.error, 0), 0u) << error.what();
+        }
+    }
+}
+
 TEST_F(BaseControllerTest, EditorCallbacksTrackTheView)
 {
     Initialize();

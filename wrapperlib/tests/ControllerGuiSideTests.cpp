@@ -3,6 +3,8 @@
 #include "wrapperlib/tests/ControllerTestHost.h"
 #include "wrapperlib/tests/RecordingMappings.h"
 
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
@@ -135,4 +137,15 @@ TEST_F(GuiSide, TheCurrentPresetIsACopyAndEmptyWithoutAPresetManager)
     EXPECT_EQ(copy.mParamValues.size(), manager->GetCurrentPreset().mParamValues.size());
     copy.mId.mName += " edited";
     EXPECT_NE(manager->GetCurrentPreset().mId.mName, copy.mId.mName);
+}
+
+TEST_F(GuiSide, TheDefaultBuilderHasThePresetManager)
+{
+    Initialize();
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
+    ASSERT_NE(manager, nullptr);
+    JuceVelmoraLib::DeclarativeUI::SmartComponent root("Root");
+    const auto builder = mController->MakeUIBuilder(0, root);
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->GetPresetManager(), manager);
 }

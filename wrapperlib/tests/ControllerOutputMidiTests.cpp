@@ -575,7 +575,7 @@ TEST_F(ControllerOutputMidiTest, AnAttachingStandaloneHostGetsThePortSetUpOfTheD
     link.SetListener(&host);
     mController->GetEditor().OnStandaloneHostAttached(link);
     EXPECT_EQ(host.Of(8), (Sent {{8, std::string("\x01\x01", 2)}}));
-    EXPECT_EQ(host.Of(4), (Sent {{4, std::string("\x01", 1)}}));
+    EXPECT_EQ(host.Of(4), (Sent {{4, std::string("\x01\0\0\0", 4)}}));
     EXPECT_TRUE(host.Of(1).empty());
     EXPECT_TRUE(host.Of(2).empty());
     ASSERT_EQ(host.messages.size(), 5u);
@@ -597,8 +597,8 @@ TEST_F(ControllerOutputMidiTest, WithoutAPortInUseTheStandaloneHostGetsTheDescri
 </rootnode>)";
     Start(file, {});
     const std::vector<std::pair<std::string, Sent>> cases {
-        {"Pelmo 3", {{1, std::string("Pelmo In\0", 9)}, {1, std::string("Pelmo Out\0", 10)}}},
-        {"Pad", {{1, std::string("Pad\0", 4)}}},
+        {"Pelmo 3", {{1, "Pelmo In"}, {1, "Pelmo Out"}}},
+        {"Pad", {{1, "Pad"}}},
     };
     for (const auto& [name, expected] : cases)
     {
@@ -633,8 +633,8 @@ TEST_F(ControllerOutputMidiTest, WithoutListedInputsTheStandaloneHostGetsTheCurr
     const Sent inputs = host.Of(1);
     const Sent outputs = host.Of(2);
     EXPECT_EQ(exclusions, (Sent {{5, std::string("Loop In\0", 8)}, {5, std::string("Echo In\0", 8)}}));
-    EXPECT_EQ(inputs, (Sent {{1, std::string("Pelmo In\0", 9)}, {1, std::string("Pelmo Out\0", 10)}}));
-    EXPECT_EQ(outputs, (Sent {{2, std::string("Synth Out\0", 10)}}));
+    EXPECT_EQ(inputs, (Sent {{1, "Pelmo In"}, {1, "Pelmo Out"}}));
+    EXPECT_EQ(outputs, (Sent {{2, "Synth Out"}}));
 }
 
 TEST_F(ControllerOutputMidiTest, ShortOrEmptyStandaloneMessagesChangeNothing)

@@ -592,6 +592,28 @@ TEST_F(MappingFixture, RegisteredSelectorsShowTheirMappings)
               2u);
 }
 
+// Selectors made while a view is built learn the current mappings when the build ends.
+TEST_F(MappingFixture, ABuildsEndLabelsTheSelectorsItMade)
+{
+    ASSERT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
+    mManager->AssignMacroDestination(Macro(0), Id("Drive"), 2);
+    FakeSelector knob(-1);
+    FakeSelector third(2);
+    mManager->SetGuiBuilding(true);
+    EXPECT_TRUE(mManager->IsGuiBuilding());
+    mManager->RecordParamSelector("HwKnob", &knob);
+    mManager->RecordParamSelector(MacroName(0), &third);
+    EXPECT_EQ(knob.mText, "unset");
+    mManager->SetGuiBuilding(false);
+    EXPECT_FALSE(mManager->IsGuiBuilding());
+    EXPECT_EQ(knob.mText, "Reso");
+    EXPECT_TRUE(knob.mDefined);
+    EXPECT_EQ(third.mText, "Drive");
+    EXPECT_FALSE(knob.mSignals.empty());
+    mManager->UnrecordParamSelector("HwKnob", &knob);
+    mManager->UnrecordParamSelector(MacroName(0), &third);
+}
+
 TEST_F(MappingFixture, ALoadLabelsEverySourceOfASharedTarget)
 {
     // A preset whose two macros both drive Reso: the second macro's selector is labelled too.

@@ -62,6 +62,18 @@ TEST_F(SplitterTest, InvertAndMerge)
     EXPECT_EQ(manager.mWrites.size(), 2u) << "sources 4 and 5 are not merged back";
 }
 
+TEST_F(SplitterTest, AMergeTargetMergesThroughItsMergingCaseWhateverComesFirst)
+{
+    // The target's first case only drives it; the second one merges it back.
+    auto splitter = Make(R"(<case bit_pattern="0?a" param="Two" value="_a_"/>)"
+                         R"(<case bit_pattern="1?a" param="Two" value="_a_" merge="1"/>)");
+    manager.ClearLog();
+    manager.Edit(two, 1.0f);
+    EXPECT_FLOAT_EQ(manager.Get(source), 5.0f / 7.0f);
+    ASSERT_EQ(manager.mWrites.size(), 2u);
+    EXPECT_EQ(manager.mWrites[1].mSource, splitter->GetChangeSource());
+}
+
 TEST_F(SplitterTest, PatternAndCreationErrors)
 {
     const std::string long33(33, '1');

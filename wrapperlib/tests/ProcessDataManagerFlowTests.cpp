@@ -52,7 +52,8 @@ TEST(ProcessDataManagerFlow, KeyboardNotesOfSlotZeroGoToEverySlot)
         float value;
         uint8_t status;
         uint8_t velocity;
-    } cases[] {{0.5f, 0x90, 63}, {0.0f, 0x80, 0}, {100.0f / 127.0f, 0x90, 100}, {0.001f, 0x90, 1}};
+    } cases[] {
+        {0.5f, 0x90, 63}, {0.0f, 0x80, 0}, {100.0f / 127.0f, 0x90, 100}, {0.001f, 0x80, 0}, {1.0f / 127.0f, 0x90, 1}};
     for (const auto& c : cases)
     {
         ASSERT_TRUE(rig.data.PushParamDataToProcessorFromUIThread(Rig::kNoteBlock + 60, &c.value, sizeof c.value));

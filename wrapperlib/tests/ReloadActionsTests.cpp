@@ -218,3 +218,54 @@ TEST_F(ReloadActionsTest, NoSettingsLeaveTheRecordAsItWas)
     }
 }
 } // namespace
+
+namespace
+{
+// Follows its samples manager as a sample loader does.
+struct FollowingListener : JuceVelmoraLib::ISamplesManager::IListener
+{
+    void SampleChanged(ParamId, JuceVelmoraLib::SampleStatus, const std::string&) override {}
+    void SamplesManagerDeleted(JuceVelmoraLib::ISamplesManager* manager) override { mDeleted.push_back(manager); }
+    void SamplesManagerReplaced(JuceVelmoraLib::ISamplesManager* manager) override
+    {
+        mManager = manager;
+        manager->AddListener(this);
+    }
+    JuceVelmoraLib::ISamplesManager* mManager = nullptr;
+    std::vector<JuceVelmoraLib::ISamplesManager*> mDeleted;
+};
+} // namespace
+
+// A part prepared with the same instrument: the listeners of the live samples manager follow the prepared one.
+TEST_F(ReloadActionsTest, ASameInstrumentSwapHandsTheSamplesListenersToThePreparedManager)
+{
+    actiontest::ActionManager manager;
+    actiontest::FakeHost host;
+    host.mInstrument = kTonariumId;
+    const ParamId sample = manager.AddData("Live", Internal(1), 4);
+    const ParamId path = manager.AddData("LivePath", Internal(2), 260);
+    constexpr uint32_t kSlot = 2;
+    SlotRecord& live = mController->GetSlotRecord(kSlot, false);
+    SlotRecord& shadow = mController->GetSlotRecord(kSlot, true);
+    for (SlotRecord* record : {&live, &shadow})
+    {
+        record->mInstrumentId = kTonariumId;
+        record->mSamplesManager = std::make_unique<SamplesManager>(
+            std::vector<ParamId> {sample}, std::vector<ParamId> {path}, "/root", &manager, &host, kTonariumId);
+    }
+    SamplesManager* const before = live.mSamplesManager.get();
+    SamplesManager* const prepared = shadow.mSamplesManager.get();
+    FollowingListener listener;
+    before->AddListener(&listener);
+
+    mController->SwapShadowSlot(kSlot);
+    EXPECT_EQ(live.mSamplesManager.get(), prepared);
+    EXPECT_EQ(listener.mManager, prepared);
+    EXPECT_EQ(listener.mDeleted, std::vector<JuceVelmoraLib::ISamplesManager*> {before});
+    // The listener is the new manager's alone.
+    live.mSamplesManager.reset();
+    EXPECT_EQ(listener.mDeleted.size(), 2u);
+    shadow.mSamplesManager.reset();
+    EXPECT_EQ(listener.mDeleted.size(), 2u);
+    live.mInstrumentId = shadow.mInstrumentId = 0;
+}

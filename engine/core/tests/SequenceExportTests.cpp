@@ -133,6 +133,21 @@ TEST_F(CollectorTest, StoresAtMostTheListSize)
     EXPECT_EQ(mList.size(), dsp::kExportEventCount);
 }
 
+TEST(SequenceExportList, StorageIsAlignedTo32Bytes)
+{
+    // Allocations of other sizes in between move the heap's next address around.
+    std::vector<std::unique_ptr<char[]>> spacers;
+    std::vector<std::shared_ptr<dsp::ExportEventList>> lists;
+    dsp::EngineResourceManager manager;
+    for (size_t i = 0; i < 16; ++i)
+    {
+        spacers.push_back(std::make_unique<char[]>(8 + 8 * i));
+        lists.push_back(manager.Create<dsp::ExportEventList>(dsp::kExportEventCount, dsp::kExportFillerEvent));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(lists.back()->data()) % 32, 0u) << i;
+        EXPECT_EQ(lists.back()->size(), dsp::kExportEventCount);
+    }
+}
+
 // ---- the worker thread of the resource manager
 
 TEST(ResourceWorker, FreesUnusedResourcesAndStopJoins)

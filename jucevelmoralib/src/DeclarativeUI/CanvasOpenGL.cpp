@@ -83,6 +83,14 @@ void OpenGLCanvas::DrawInsidePolygon(const std::vector<float>& polygon, const st
     OpenGLHelpers::DrawInsidePolygon(polygon, draw);
 }
 
+void OpenGLCanvas::DrawInsideTriangles(const std::vector<float>& triangles, const std::function<void()>& draw)
+{
+    if (triangles.size() < 6)
+        return;
+    OpenGLHelpers::StencilFill(triangles.data(), static_cast<int>(triangles.size() / 2), 2 * sizeof(float), draw,
+                               GL_TRIANGLES);
+}
+
 void OpenGLCanvas::FillEllipse(juce::Point<float> centre, float radiusX, float radiusY, juce::Colour colour)
 {
     OpenGLHelpers::FillEllipse(centre, radiusX, radiusY, colour.getARGB());

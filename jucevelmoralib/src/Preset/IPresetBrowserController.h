@@ -50,6 +50,8 @@ public:
     {
         return 0;
     }
+    // The file of the current playlist's loaded entry; empty when no entry is loaded.
+    virtual std::string GetCurrentPlaylistEntryPath() { return {}; }
     // A load of the preset manager finished (a part of a multi preset when partLoaded); empty here.
     virtual void OnPresetLoadFinished(bool partLoaded) {}
     // A preset was loaded into the slot (0 for the whole preset).

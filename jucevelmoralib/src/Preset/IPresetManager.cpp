@@ -977,7 +977,9 @@ PresetSaveResult IPresetManager::SavePresetFileAndUpdatePresetList(const PresetD
     bool written = false;
     if (copy.mId.mPlaylistPreset != 0)
     {
-        // The playlist's entry names the file; without a current entry the path is empty and refused.
+        // The playlist's loaded entry names the file; without one the path is empty and refused.
+        if (mBrowserController)
+            path = mBrowserController->GetCurrentPlaylistEntryPath();
         written = copy.SaveToFileFromFullPath(path);
     }
     else

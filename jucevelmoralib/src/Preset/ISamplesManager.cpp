@@ -117,6 +117,19 @@ void ISamplesManager::RemoveListener(IListener* listener)
     mListeners.erase(listener);
 }
 
+void ISamplesManager::HandListenersTo(ISamplesManager& successor)
+{
+    if (&successor == this)
+        return;
+    const std::set<IListener*> listeners = std::move(mListeners);
+    mListeners.clear();
+    for (IListener* listener : listeners)
+    {
+        listener->SamplesManagerDeleted(this);
+        listener->SamplesManagerReplaced(&successor);
+    }
+}
+
 std::string ISamplesManager::SerializeAudioSample(const AudioSample& sample)
 {
     PortableBinaryWriter writer;

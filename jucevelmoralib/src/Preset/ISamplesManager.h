@@ -78,6 +78,9 @@ public:
     // Registers a listener once; the manager does not own it.
     void AddListener(IListener* listener);
     void RemoveListener(IListener* listener);
+    // Moves every listener to the successor: each forgets this manager (as if deleted) and is told of the
+    // successor; this manager keeps none.
+    void HandListenersTo(ISamplesManager& successor);
 
     // The record in the portable binary archive form (library version 10, flags 0).
     static std::string SerializeAudioSample(const AudioSample& sample);

@@ -223,6 +223,11 @@ bool PresetData::WritePresetFile(const fs::path& path, PresetData& record)
         CLOG_AT("preset", LogLevel::Error, "Failed to write data to ", path.string(), " with error : ", e.what());
         return false;
     }
+    catch (...)
+    {
+        CLOG_AT("preset", LogLevel::Error, "Failed to write data to ", path.string());
+        return false;
+    }
 
     // The text is checked before it replaces anything, so a bad write never costs the old file.
     try
@@ -240,6 +245,11 @@ bool PresetData::WritePresetFile(const fs::path& path, PresetData& record)
     {
         CLOG_AT("preset", LogLevel::Error, "Failed to check for errors in file ", path.string(),
                 " with error : ", e.what());
+        return false;
+    }
+    catch (...)
+    {
+        CLOG_AT("preset", LogLevel::Error, "Failed to check for errors in file ", path.string());
         return false;
     }
 

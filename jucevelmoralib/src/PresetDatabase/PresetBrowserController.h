@@ -508,6 +508,10 @@ public:
     static constexpr float kStepThreshold = 0.55f;
     void SetPlaylist(IBrowserPlaylist* playlist) { mPlaylistController = playlist; }
     IBrowserPlaylist* GetPlaylist() const { return mPlaylistController; }
+    std::string GetCurrentPlaylistEntryPath() override
+    {
+        return mPlaylistController ? mPlaylistController->GetCurrentItemPath() : std::string();
+    }
     // The playlist controller a start made, which this controller owns; null before the start.
     PlaylistController* GetPlaylistController() const;
     // The playlist controller of a start: on the model, the preset manager and this controller, its list of

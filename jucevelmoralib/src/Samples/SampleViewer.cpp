@@ -243,27 +243,24 @@ void DiscreteSampleViewer::BuildShape(const ColumnLists& columns)
                                scale * mBarWidth, scale * mBarPadding, mVertices);
 }
 
+void DiscreteSampleViewer::FillCover(ICanvas& canvas)
+{
+    canvas.FillRectangle({0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight())},
+                         GetCurveColour());
+}
+
 void DiscreteSampleViewer::DrawShape(ICanvas& canvas)
 {
     if (mVertices.empty())
         return;
-    // Separate triangles as one strip, joined by degenerate triangles.
-    std::vector<float> strip;
-    strip.reserve(mVertices.size() / 3 * 10);
-    for (size_t i = 0; i + 2 < mVertices.size(); i += 3)
+    // The bars' triangles mark where the cover shows.
+    std::vector<float> triangles;
+    triangles.reserve(mVertices.size() * 2);
+    for (const SamplePoint& p : mVertices)
     {
-        if (!strip.empty())
-        {
-            const float lastX = strip[strip.size() - 2];
-            const float lastY = strip[strip.size() - 1];
-            strip.insert(strip.end(), {lastX, lastY, mVertices[i].x, mVertices[i].y});
-        }
-        for (size_t k = 0; k < 3; ++k)
-        {
-            strip.push_back(mVertices[i + k].x);
-            strip.push_back(mVertices[i + k].y);
-        }
+        triangles.push_back(p.x);
+        triangles.push_back(p.y);
     }
-    canvas.FillTriangleStrip(strip, GetCurveColour());
+    canvas.DrawInsideTriangles(triangles, [&] { FillCover(canvas); });
 }
 } // namespace JuceVelmoraLib

@@ -112,6 +112,9 @@ public:
     void ReadWidgetAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
                               BasicShared& context) override;
 
+    // Paints what shows inside the bars: the curve colour over the whole component.
+    virtual void FillCover(ICanvas& canvas);
+
     const std::vector<SamplePoint>& GetTemplate() const { return mTemplate; }
     const std::vector<SamplePoint>& GetVertices() const { return mVertices; }
 

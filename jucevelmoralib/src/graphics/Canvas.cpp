@@ -162,6 +162,21 @@ void GraphicsCanvas::DrawInsidePolygon(const std::vector<float>& polygon, const 
     mGraphics.restoreState();
 }
 
+void GraphicsCanvas::DrawInsideTriangles(const std::vector<float>& triangles, const std::function<void()>& draw)
+{
+    if (triangles.size() < 6)
+        return;
+    juce::Path path;
+    for (size_t i = 0; i + 5 < triangles.size(); i += 6)
+        path.addTriangle(triangles[i], triangles[i + 1], triangles[i + 2], triangles[i + 3], triangles[i + 4],
+                         triangles[i + 5]);
+    path.setUsingNonZeroWinding(false);
+    mGraphics.saveState();
+    mGraphics.reduceClipRegion(path);
+    draw();
+    mGraphics.restoreState();
+}
+
 void GraphicsCanvas::FillEllipse(juce::Point<float> centre, float radiusX, float radiusY, juce::Colour colour)
 {
     mGraphics.setColour(colour);

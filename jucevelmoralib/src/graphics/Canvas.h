@@ -94,6 +94,8 @@ public:
                                   const std::array<juce::Colour, 4>& colours) = 0;
     // Runs draw with drawing limited to the inside of the polygon (x, y pairs, even-odd).
     virtual void DrawInsidePolygon(const std::vector<float>& polygon, const std::function<void()>& draw) = 0;
+    // The same inside separate triangles (three x, y pairs each, even-odd).
+    virtual void DrawInsideTriangles(const std::vector<float>& triangles, const std::function<void()>& draw) = 0;
     virtual void FillEllipse(juce::Point<float> centre, float radiusX, float radiusY, juce::Colour colour) = 0;
     // The band between two radii over the angles (radians from the x axis towards y), each rim in its colour.
     virtual void DrawArcBand(juce::Point<float> centre, float firstRadius, juce::Colour firstColour, float secondRadius,
@@ -120,6 +122,7 @@ public:
     void FillGradientQuad(const std::array<juce::Point<float>, 4>& corners,
                           const std::array<juce::Colour, 4>& colours) override;
     void DrawInsidePolygon(const std::vector<float>& polygon, const std::function<void()>& draw) override;
+    void DrawInsideTriangles(const std::vector<float>& triangles, const std::function<void()>& draw) override;
     void FillEllipse(juce::Point<float> centre, float radiusX, float radiusY, juce::Colour colour) override;
     void DrawArcBand(juce::Point<float> centre, float firstRadius, juce::Colour firstColour, float secondRadius,
                      juce::Colour secondColour, float startAngle, float endAngle, int steps) override;
@@ -150,6 +153,7 @@ public:
     void FillGradientQuad(const std::array<juce::Point<float>, 4>& corners,
                           const std::array<juce::Colour, 4>& colours) override;
     void DrawInsidePolygon(const std::vector<float>& polygon, const std::function<void()>& draw) override;
+    void DrawInsideTriangles(const std::vector<float>& triangles, const std::function<void()>& draw) override;
     void FillEllipse(juce::Point<float> centre, float radiusX, float radiusY, juce::Colour colour) override;
     void DrawArcBand(juce::Point<float> centre, float firstRadius, juce::Colour firstColour, float secondRadius,
                      juce::Colour secondColour, float startAngle, float endAngle, int steps) override;

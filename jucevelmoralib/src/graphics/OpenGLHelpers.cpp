@@ -394,9 +394,10 @@ void FillRectangle(juce::Rectangle<float> r, std::uint32_t colour)
     DrawClientArray(GL_QUADS, xy);
 }
 
-void DrawInsidePolygon(const std::vector<float>& polygon, const std::function<void()>& draw)
+void StencilFill(const float* vertices, int count, int strideBytes, const std::function<void()>& cover,
+                 unsigned int mode)
 {
-    if (polygon.size() < 2)
+    if (vertices == nullptr || count <= 0)
         return;
     glEnable(GL_STENCIL_TEST);
     glClearStencil(0);
@@ -404,14 +405,24 @@ void DrawInsidePolygon(const std::vector<float>& polygon, const std::function<vo
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilFunc(GL_NEVER, 0, 1);
     glStencilOp(GL_INVERT, GL_INVERT, GL_INVERT);
-    DrawClientArray(GL_TRIANGLE_FAN, polygon);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, strideBytes, vertices);
+    glDrawArrays(static_cast<GLenum>(mode), 0, static_cast<GLsizei>(count));
+    glDisableClientState(GL_VERTEX_ARRAY);
 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilFunc(GL_EQUAL, 1, 1);
     glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-    draw();
+    cover();
     glDisable(GL_STENCIL_TEST);
     glClear(GL_STENCIL_BUFFER_BIT);
+}
+
+void DrawInsidePolygon(const std::vector<float>& polygon, const std::function<void()>& draw)
+{
+    if (polygon.size() < 2)
+        return;
+    StencilFill(polygon.data(), static_cast<int>(polygon.size() / 2), 0, draw, GL_TRIANGLE_FAN);
 }
 
 void DrawImageStripSegments(const float* segments, int segmentCount, float overlap, juce::Point<float> size,

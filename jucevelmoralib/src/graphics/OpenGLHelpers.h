@@ -68,6 +68,11 @@ void DrawSoftEdge(const Polyline& polyline, std::uint32_t lineColour, std::uint3
 void DrawEllipseOutline(Point centre, float radiusX, float radiusY, std::uint32_t colour, float lineWidth);
 void FillEllipse(Point centre, float radiusX, float radiusY, std::uint32_t colour);
 void FillRectangle(juce::Rectangle<float> rectangle, std::uint32_t colour);
+// Draws the vertices (x, y floats, stride bytes apart; 0 when packed) with the primitive mode into the stencil
+// buffer only, then runs cover with drawing limited to where they left an odd count (an even-odd fill).
+// Nothing without vertices.
+void StencilFill(const float* vertices, int count, int strideBytes, const std::function<void()>& cover,
+                 unsigned int mode);
 // Runs draw with drawing limited to the inside of the polygon (even-odd) through the stencil buffer.
 void DrawInsidePolygon(const std::vector<float>& polygon, const std::function<void()>& draw);
 // Draws the segment list in batches through the shader; setup is called with the program before each quad.

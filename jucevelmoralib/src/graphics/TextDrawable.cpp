@@ -18,6 +18,12 @@ namespace
 {
 // The place recorded with the attribute errors.
 constexpr const char* kInitLocation = "Velmora::JuceVelmoraLib::TextDrawable::InitFromXML";
+constexpr const char* kJustifyLocation = "Velmora::JuceVelmoraLib::TextDrawable::GetJustificationFromAttribute";
+
+[[noreturn]] void ThrowJustificationError(const std::string& message, int line)
+{
+    throw Velmora::CException(message, kJustifyLocation, line);
+}
 
 // A boolean view of one value of a mode: reads true for that value, writes it or 0.
 template <int Value, int (TextDrawable::*Get)() const, void (TextDrawable::*Set)(int)>
@@ -149,7 +155,7 @@ int TextDrawable::GetJustificationFromAttribute(const std::string& value, const 
         return static_cast<int>(*number);
     const std::string where = drawableName + ": " + QuotedValue(value);
     if (value.empty() || value.size() > 2)
-        THROW_CEXCEPTION("Bad justification type for drawable " + where);
+        ThrowJustificationError("Bad justification type for drawable " + where, __LINE__);
     int flags = 0;
     int horizontal = 0;
     int vertical = 0;
@@ -178,13 +184,15 @@ int TextDrawable::GetJustificationFromAttribute(const std::string& value, const 
             ++vertical;
             break;
         case 'c': break;
-        default: THROW_CEXCEPTION("Unknown justification flag '" + std::string(1, c) + "' for drawable " + where);
+        default:
+            ThrowJustificationError("Unknown justification flag '" + std::string(1, c) + "' for drawable " + where,
+                                    __LINE__);
         }
     }
     if (horizontal > 1)
-        THROW_CEXCEPTION("2 horizontal flags in justification type for drawable " + where);
+        ThrowJustificationError("2 horizontal flags in justification type for drawable " + where, __LINE__);
     if (vertical > 1)
-        THROW_CEXCEPTION("2 vertical flags in justification type for drawable " + where);
+        ThrowJustificationError("2 vertical flags in justification type for drawable " + where, __LINE__);
     if (horizontal == 0)
         flags |= juce::Justification::horizontallyCentred;
     if (vertical == 0)

@@ -117,6 +117,14 @@ std::string FormatUnitValueText(const std::string& raw, const std::string& unit)
     return m >= 1000.0f ? Fixed(m * 0.001f, ps) + " s" : Fixed(m, pm) + " ms";
 }
 
+std::unique_ptr<JucedGuiParamController>
+JucedGuiParamController::Make(IParamManager* manager, ParamId id, JuceVelmoraLib::DeclarativeUI::IViewControlled* owner,
+                              IParamMappingMgr* mappings, void* data)
+{
+    const ParamDescriptor* descriptor = manager != nullptr ? &manager->GetParamDescriptor(id) : nullptr;
+    return std::make_unique<JucedGuiParamController>(manager, id, owner, descriptor, mappings, data);
+}
+
 JucedGuiParamController::JucedGuiParamController(IParamManager* manager, ParamId id,
                                                  JuceVelmoraLib::DeclarativeUI::IViewControlled* owner,
                                                  const ParamDescriptor* descriptor, IParamMappingMgr* mappings,

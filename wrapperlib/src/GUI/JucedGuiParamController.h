@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "wrapperlib/src/Params/GuiParamController.h"
 
+#include <memory>
 #include <string>
 
 namespace JuceVelmoraLib::DeclarativeUI
@@ -39,6 +40,11 @@ public:
     JucedGuiParamController(IParamManager* manager, ParamId id, JuceVelmoraLib::DeclarativeUI::IViewControlled* owner,
                             const ParamDescriptor* descriptor, IParamMappingMgr* mappings, void* data = nullptr);
     ~JucedGuiParamController() override;
+    // The controller of the parameter with the manager's descriptor of it: what the builder makes for a widget
+    // and the parameter actions without one.
+    static std::unique_ptr<JucedGuiParamController> Make(IParamManager* manager, ParamId id,
+                                                         JuceVelmoraLib::DeclarativeUI::IViewControlled* owner,
+                                                         IParamMappingMgr* mappings, void* data = nullptr);
 
     JuceVelmoraLib::DeclarativeUI::IViewControlled* GetOwner() const { return mOwner; }
     void* GetHookData() const { return mHookData; }

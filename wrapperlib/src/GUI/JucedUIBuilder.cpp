@@ -41,10 +41,8 @@ std::unique_ptr<IParameterController> JucedUIBuilder::CreateParamController(std:
                                                                             DeclarativeUI::SmartComponent* component,
                                                                             DeclarativeUI::IViewControlled* view)
 {
-    const auto id = static_cast<ParamId>(paramId);
-    const ParamDescriptor* descriptor = mManager != nullptr ? &mManager->GetParamDescriptor(id) : nullptr;
     // The component comes back with the view hooks' notices.
-    return std::make_unique<JucedGuiParamController>(mManager, id, view, descriptor, mMappings, component);
+    return JucedGuiParamController::Make(mManager, static_cast<ParamId>(paramId), view, mMappings, component);
 }
 
 void JucedUIBuilder::RebindParamController(IParameterController& controller, std::int32_t paramId,

@@ -297,7 +297,10 @@ public:
     void InitializeSlot(uint32_t slot, int32_t instrumentId) override;
     void ClearSlot(uint32_t slot) override { ClearSlot(slot, false); }
     void SetControllerNames(const std::vector<std::string>& names) override { mControllerNames = names; }
-    void SetGuiBuilding(bool) override {}
+    // Stores the mark, then shows the current mappings again on every registered selector: selectors made
+    // while a view was built have not seen them.
+    void SetGuiBuilding(bool building) override;
+    bool IsGuiBuilding() const { return mGuiBuilding; }
     void SetStateLoading(bool) override {}
     void Shutdown() override { Terminate(); }
     bool IsAssignMode() const override { return mMappingInProgress; }
@@ -450,6 +453,7 @@ private:
     bool mSelectionEnabled = true;
     bool mSelectionRunning = false;
     bool mEditingMapping = false;
+    bool mGuiBuilding = false;
     std::vector<BaseValue> mBaseValues;
     std::array<SlotMapping, kControllerSlotCount> mCurrent;
     std::array<SlotMapping, kControllerSlotCount> mStaged;

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <algorithm>
+#include <set>
 
 namespace WrapperLib
 {
@@ -138,6 +139,31 @@ void ParamMappingMgr::UpdateMappingLabels(ParamId source, ParamId target, int64_
         if (macro != nullptr && macro->mMappingCount > 1)
             UpdateMacroIndicator(*widget, *macro);
     }
+}
+
+void ParamMappingMgr::SetGuiBuilding(bool building)
+{
+    mGuiBuilding = building;
+    if (mWorkingSlot >= kControllerSlotCount)
+        return;
+    // As a load labels them: each source's mappings numbered in the order its family lists them.
+    std::set<ParamId> sources;
+    for (const auto& [name, family] : Working().mFamilies)
+    {
+        uint64_t run = 0;
+        for (size_t i = 0; i < family.mMappingParams.size(); ++i)
+        {
+            const ParamId owner = i < family.mSources.size() ? family.mSources[i] : kNoParamId;
+            run = (owner == kNoParamId || i == 0 || family.mSources[i - 1] != owner) ? 0 : run + 1;
+            if (owner == kNoParamId)
+                continue;
+            const ParamId target = i < family.mTargets.size() ? family.mTargets[i] : kNoParamId;
+            UpdateMappingLabels(owner, target, static_cast<int64_t>(run));
+            sources.insert(owner);
+        }
+    }
+    RefreshLoadedLabels(Working(), sources);
+    RefreshMappingIndicators();
 }
 
 void ParamMappingMgr::RefreshMappingIndicators()

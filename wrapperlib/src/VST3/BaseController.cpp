@@ -29,6 +29,7 @@
 #include "basictools/ModulePaths.h"
 #include "platform/SharedLibrary.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "wrapperlib/src/GUI/ActionsParameterControllerGenerator.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
@@ -1077,35 +1078,15 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
         CLOG("init", LogLevel::Error, "GUI XML file not found for database initialization ", mGUIXML);
         return false;
     }
-    // The product catalogue knows one instrument.
-    static const std::string kCatalogueName = ProductInfo::kProductName;
     std::vector<std::string> names;
-    if (const xml_tools::Node* database = root->first_node("database"))
-    {
+    const xml_tools::Node* database = root->first_node("database");
+    std::optional<std::string> instruments;
+    if (database != nullptr)
         if (const auto* attribute = database->first_attribute("instruments"))
-        {
-            std::vector<std::string> pieces;
-            stlutils::Split(std::string(attribute->value(), attribute->value_size()), pieces, ",", false);
-            for (std::string name : pieces)
-            {
-                name.erase(0, name.find_first_not_of(" \t\r\n"));
-                if (name != kCatalogueName)
-                    THROW_CEXCEPTION("Error: Unknown instrument name '" + name + "' in gui xml. ");
-                names.push_back(name);
-                outInstrumentIds.push_back(kProductInstrumentId);
-            }
-        }
-        else
-        {
-            names.push_back(kCatalogueName);
-            outInstrumentIds.push_back(kProductInstrumentId);
-        }
-    }
-    else
-    {
-        names.push_back(kCatalogueName);
-        outInstrumentIds.push_back(kProductInstrumentId);
-    }
+            instruments = std::string(attribute->value(), attribute->value_size());
+    const bool withDatabase = ResolveBrowserInstruments(
+        database != nullptr, instruments, JuceVelmoraLib::InstrumentCatalog::GetName(kProductInstrumentId), names,
+        outInstrumentIds);
     // The preset browser controller, owned by the preset manager, opens "db.db3" in the preset root.
     auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mParts.mOwnedPresetManager.get());
     if (manager == nullptr)
@@ -1113,10 +1094,10 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
     try
     {
         const std::string root = JuceVelmoraLib::GetPresetsFolder();
-        std::string path = JoinFolder(root, "db.db3");
+        std::string path = withDatabase ? JoinFolder(root, "db.db3") : std::string();
         std::replace(path.begin(), path.end(), '\\', '/');
         mPresetRootOfDatabase.clear();
-        if (!CanWriteDatabase(path) && !platform::VendorDataFolder().empty())
+        if (withDatabase && !CanWriteDatabase(path) && !platform::VendorDataFolder().empty())
         {
             const std::string copy = platform::VendorDataFolder() + "/tmp/db.db3";
             mPresetRootOfDatabase = root;
@@ -1135,6 +1116,45 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
         return false;
     }
     return true;
+}
+
+bool BaseController::ResolveBrowserInstruments(bool hasDatabase, const std::optional<std::string>& instruments,
+                                               const std::string& defaultName, std::vector<std::string>& names,
+                                               std::vector<int32_t>& ids)
+{
+    using JuceVelmoraLib::InstrumentCatalog;
+    // Id 0 is the catalogue's placeholder record, no instrument.
+    if (instruments)
+    {
+        std::vector<std::string> pieces;
+        stlutils::Split(*instruments, pieces, ",", false);
+        for (std::string name : pieces)
+        {
+            name.erase(0, name.find_first_not_of(" \t\r\n"));
+            const uint32_t id = name.empty() ? 0 : InstrumentCatalog::FindIdByName(name);
+            if (id == 0)
+                THROW_CEXCEPTION("Error: Unknown instrument name '" + name + "' in gui xml. ");
+            names.push_back(name);
+            ids.push_back(static_cast<int32_t>(id));
+        }
+        return true;
+    }
+    if (hasDatabase)
+    {
+        if (defaultName.empty())
+            return true;
+        const uint32_t id = InstrumentCatalog::FindIdByName(defaultName);
+        if (id == 0)
+            THROW_CEXCEPTION("Error: Unknown default instrument name '" + defaultName + "' for browser config. ");
+        names.push_back(defaultName);
+        ids.push_back(static_cast<int32_t>(id));
+        return true;
+    }
+    const std::string name = InstrumentCatalog::GetName(kProductInstrumentId);
+    if (!name.empty())
+        names.push_back(name);
+    ids.push_back(kProductInstrumentId);
+    return !name.empty();
 }
 
 nlohmann::json BaseController::SessionRecord() const
@@ -1320,6 +1340,10 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     ActionsLoadOptions options;
     options.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     options.mInstrumentId = record.mInstrumentId;
+    ActionsParameterControllerGenerator generator(
+        mParts.mParams, [this] { return GetParamMappingMgr(); },
+        [this] { return dynamic_cast<JuceVelmoraLib::IPresetManager*>(GetPresetManagerLink()); });
+    options.mParamControllerGenerator = &generator;
     // Failures are logged by the loader and travel to initialize or the preset load.
     LoadedActions loaded = LoadActionsFile(path, slot, mParts.mParams, mParts.mActionPeers, options);
     for (auto& action : loaded.mActions)

@@ -402,6 +402,7 @@ public:
     // Neither runs before initialize or while terminating; the drain's tick also takes what the audio thread
     // left behind.
     void ApplyEngineProgramChange(int32_t channel, int32_t program) override;
+    void ApplyProgramChangeValue(ParamId id, float value) override;
     void ApplyEngineOutputs() override;
     void SetFadeOnPresetChange(bool enabled) { mParts.mEngines.SetFadeOnPresetChange(enabled); }
 
@@ -420,6 +421,11 @@ public:
     virtual void ClearUnitsAndProgramLists();
     // The instrument's factory folder inside the bundle ("preset/<instrument>/Factory" beside the resources).
     virtual std::filesystem::path FactoryPresetsFolder() const;
+    // The browser's instruments from the GUI description's "database" element (hasDatabase) and its
+    // "instruments" list, else the default name; unknown names throw. False: no instrument, so no database.
+    static bool ResolveBrowserInstruments(bool hasDatabase, const std::optional<std::string>& instruments,
+                                          const std::string& defaultName, std::vector<std::string>& names,
+                                          std::vector<int32_t>& ids);
     // Makes the preset browser controller, hands it to the preset manager and starts it: in the background,
     // or populating before it returns inside the libraries' own test runners.
     virtual void CreatePresetBrowserController(const std::string& databasePath,

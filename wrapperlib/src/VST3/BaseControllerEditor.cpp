@@ -8,6 +8,7 @@
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
@@ -27,7 +28,9 @@ BaseController::CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::Sm
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
 BaseController::MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
-    auto builder = std::make_unique<JucedUIBuilder>(&mParts.mParams, GetParamMappingMgr(), nullptr, mMidiConfig, &root,
+    // The preset manager gives the GUI its preset browser (none of another kind).
+    auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(GetPluginPresetManager());
+    auto builder = std::make_unique<JucedUIBuilder>(&mParts.mParams, GetParamMappingMgr(), presets, mMidiConfig, &root,
                                                     slot, [this, slot] { return GetSlotInstrumentId(slot); });
     LinkUIBuilder(*builder, slot);
     return builder;

@@ -447,15 +447,20 @@ void BaseController::ApplyPendingProgramChange()
     std::memcpy(&value, &bits, sizeof(value));
     try
     {
-        const VstParam* parameter = id < static_cast<ParamId>(mParts.mRegistry.HostParameters().Count())
-                                        ? mParts.mRegistry.FindHostParameter(id)
-                                        : nullptr;
-        ApplyProgramChange(id, value, mMidiChannelIndex, parameter);
+        ApplyProgramChangeValue(id, value);
     }
     catch (const std::exception& error)
     {
         CLOG("midi", LogLevel::Error, "program change ", id, " failed: ", error.what());
     }
+}
+
+void BaseController::ApplyProgramChangeValue(ParamId id, float value)
+{
+    const VstParam* parameter = id < static_cast<ParamId>(mParts.mRegistry.HostParameters().Count())
+                                    ? mParts.mRegistry.FindHostParameter(id)
+                                    : nullptr;
+    ApplyProgramChange(id, value, mMidiChannelIndex, parameter);
 }
 
 void BaseController::ApplyMidiProgramChange(int32_t channel, int32_t program)
@@ -466,10 +471,7 @@ void BaseController::ApplyMidiProgramChange(int32_t channel, int32_t program)
     const auto id = static_cast<ParamId>(*first + static_cast<ParamId>(channel));
     try
     {
-        const VstParam* parameter = id < static_cast<ParamId>(mParts.mRegistry.HostParameters().Count())
-                                        ? mParts.mRegistry.FindHostParameter(id)
-                                        : nullptr;
-        ApplyProgramChange(id, static_cast<float>(program) / 127.0f, mMidiChannelIndex, parameter);
+        ApplyProgramChangeValue(id, static_cast<float>(program) / 127.0f);
     }
     catch (const std::exception& error)
     {

@@ -96,6 +96,11 @@ void BaseController::SwapShadowSlot(uint32_t slot)
             mParts.mParams.GetMappingManager()->ClearSlot(slot);
         ReleaseSlotInstrument(slot);
     }
+    else if (slot > 0 && live.mSamplesManager && shadow.mSamplesManager)
+    {
+        // The same instrument again: whoever follows the live samples manager follows the prepared one.
+        live.mSamplesManager->HandListenersTo(*shadow.mSamplesManager);
+    }
     if (slot > 0)
     {
         live.mActions.clear();

@@ -417,6 +417,8 @@ bool ControllerEditor::BuildSlotGui(uint32_t slot, const std::string& guiName)
     // The holder gets a fresh component that the part's own builder fills.
     view->ClearNamedChildren();
     auto content = std::make_unique<JuceVelmoraLib::BaseViewOpenGLAdapter>(SlotName(slot, " View Comp"));
+    // The part's look inherits what it does not set from its holder.
+    content->SetParent(view);
     const std::string resolution = mainBuilder->GetContext().mCurrentResolution;
     mSlotGuis[slot].mBuilder.reset();
     std::unique_ptr<UIBuilder> created = MakeSlotBuilder(slot, *content);

@@ -19,6 +19,8 @@
 #include <public.sdk/source/vst/vstparameters.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace nks
 {
@@ -103,11 +105,13 @@ int32 ControllerNks::WriteMetadata(IBStream* stream)
 void ControllerNks::AddUnits()
 {
     const int32 count = mRegistry.HostParameters().Count();
-    // The pages name parameters by id, which is not their place in the host's list.
+    // The pages name parameters by id, which is not their place in the host's list. An index outside the list
+    // is a broken description: the controller does not start.
     auto assign = [&](int32_t index, Vst::UnitID unit) {
-        if (index >= 0 && index < count)
-            if (VstParam* parameter = mRegistry.HostParameters().Find(static_cast<Vst::ParamID>(index)))
-                parameter->SetUnitId(unit);
+        if (index < 0 || index >= count)
+            throw std::out_of_range("NKS page parameter " + std::to_string(index) + " outside the parameter list");
+        if (VstParam* parameter = mRegistry.HostParameters().Find(static_cast<Vst::ParamID>(index)))
+            parameter->SetUnitId(unit);
     };
     Vst::UnitID next = kFirstNksUnitId;
     for (const nks::Section& section : BuildParameterPages())

@@ -406,7 +406,10 @@ bool ControllerParamManager::performEdit(EditSource source, ParamId id, const Pa
 
     if (path.mStopsAtProToolsProgramChange && mCore.GetHostFamily() == HostFamily::ProTools &&
         (descriptor.mVstFlags & VstFlags::ProgramChange))
+    {
+        mCore.ApplyProgramChangeValue(id, value.IsFloat() ? value.GetFloat() : 0.0f);
         return true;
+    }
 
     if (path.mIsHostAutomation && !IsInternalParam(id) && mParamIdAutomation == kNoParamId)
     {

@@ -14,17 +14,6 @@ namespace
 using Outgoing = JuceVelmoraLib::StandaloneHostNotifier;
 using Incoming = JuceVelmoraLib::IStandaloneHostListener;
 
-// Texts go as their bytes and one zero byte; an empty text as no data.
-void SendText(JuceVelmoraLib::StandaloneHostNotifier& link, int32_t type, const std::string& text)
-{
-    if (text.empty())
-    {
-        link.Send(type, nullptr, 0);
-        return;
-    }
-    link.Send(type, text.c_str(), text.size() + 1);
-}
-
 // A text read up to its size and its first zero byte.
 std::string ReadText(const void* data, std::size_t size)
 {
@@ -39,14 +28,11 @@ void SendPortSetUp(JuceVelmoraLib::StandaloneHostNotifier& link, const OutputMid
 {
     const OutputMidiManager::StandaloneOptions options = midi.GetStandaloneOptions();
     for (const std::string& name : options.mExcludedInputs)
-        SendText(link, Outgoing::kExcludedMidiInput, name);
+        link.NotifyTextWithTerminator(Outgoing::kExcludedMidiInput, name);
     for (const std::string& name : options.mExcludedOutputs)
-        SendText(link, Outgoing::kExcludedMidiOutput, name);
+        link.NotifyTextWithTerminator(Outgoing::kExcludedMidiOutput, name);
     if (options.mMidiOutputEnabled)
-    {
-        const uint8_t on = 1;
-        link.Send(Outgoing::kEnableMidiOutput, &on, 1);
-    }
+        link.NotifyInt(Outgoing::kEnableMidiOutput, 1);
     if (options.mOpenAllInputs || options.mOpenAllOutputs)
     {
         const uint8_t all[2] = {static_cast<uint8_t>(options.mOpenAllInputs ? 1 : 0),
@@ -59,19 +45,19 @@ void SendPortSetUp(JuceVelmoraLib::StandaloneHostNotifier& link, const OutputMid
         {
             const auto [first, second] = midi.GetCurrentPortNames();
             if (!first.empty())
-                SendText(link, Outgoing::kMidiInputPort, first);
+                link.NotifyText(Outgoing::kMidiInputPort, first);
             if (!second.empty() && second != first)
-                SendText(link, Outgoing::kMidiInputPort, second);
+                link.NotifyText(Outgoing::kMidiInputPort, second);
         }
         else
         {
             for (const std::string& name : options.mInputs)
-                SendText(link, Outgoing::kMidiInputPort, name);
+                link.NotifyText(Outgoing::kMidiInputPort, name);
         }
     }
     if (!options.mOpenAllOutputs)
         for (const std::string& name : options.mOutputs)
-            SendText(link, Outgoing::kMidiOutputPort, name);
+            link.NotifyText(Outgoing::kMidiOutputPort, name);
 }
 } // namespace
 

@@ -74,6 +74,8 @@ public:
                                  std::vector<std::pair<ParamId, float>>& /*linked*/)
     {
     }
+    // A program parameter's value read back from the engine goes to the program-change handler (Pro Tools).
+    virtual void ApplyProgramChangeValue(ParamId /*id*/, float /*value*/) {}
     // A whole preset's load has made the file current, before the host is told the values changed.
     virtual void OnPresetMadeCurrent(const std::filesystem::path& /*path*/) {}
 };

@@ -524,11 +524,9 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(ParamId id, const 
         {
             float value = 0.0f;
             std::memcpy(&value, bytes, sizeof value);
-            // Multiplied in float: n / 127 gives back n.
+            // Multiplied in float: n / 127 gives back n. Below 1/127 the note is released.
             const float scaled = std::clamp(value, 0.0f, 1.0f) * 127.0f;
-            int velocity = static_cast<int>(scaled);
-            if (value > 0.0f && velocity == 0)
-                velocity = 1;
+            const int velocity = static_cast<int>(scaled);
             const MidiPacket packet {static_cast<uint8_t>(velocity != 0 ? 0x90 : 0x80),
                                      static_cast<uint8_t>(id - *block),
                                      static_cast<uint8_t>(velocity),
@@ -691,6 +689,11 @@ int ProcessDataManager::DrainSlot(uint32_t slot)
     DataMessage message {};
     while (PopOutputMessage(slot, message))
     {
+        if (!mSetUp.load())
+        {
+            ReleaseOutputMessage(slot, message);
+            break;
+        }
         const ParamValue value(message.mData, message.mSize);
         const ParamId id = static_cast<ParamId>(message.mId);
         ReleaseOutputMessage(slot, message);
@@ -709,6 +712,8 @@ int ProcessDataManager::DrainSlot(uint32_t slot)
     ParamOutputPacket packet {};
     while (queues.mParamOutputQueue[slot].Pop(packet))
     {
+        if (!mSetUp.load())
+            break;
         mPeers->mParams.SetParamValue(ParamChangeSource::Engine, packet.mParamId, ParamValue(packet.mValue));
         ++moved;
         if (budget-- < 0)

@@ -13,6 +13,11 @@
 #include <string_view>
 #include <vector>
 
+namespace JuceVelmoraLib::DeclarativeUI
+{
+class IParameterControllerGenerator;
+}
+
 namespace WrapperLib
 {
 struct ActionPeers;
@@ -29,6 +34,8 @@ struct ActionsContext : JuceVelmoraLib::BasicShared
 
     uint32_t mSlot = 0;
     std::string mResourcesFolder;
+    // Makes the parameter controllers of the actions that need one; none outside the controller.
+    JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator* mParamControllerGenerator = nullptr;
 };
 
 // The resolver context of a creation function: the parameter manager, the controller states and the slot.

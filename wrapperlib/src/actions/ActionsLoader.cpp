@@ -183,6 +183,7 @@ LoadedActions LoadActionsFile(const std::string& path, uint32_t slot, IParamMana
         };
     loader.mContext.mSlot = slot;
     loader.mContext.mResourcesFolder = options.mResourcesFolder;
+    loader.mContext.mParamControllerGenerator = options.mParamControllerGenerator;
     loader.mBaseFolder = std::filesystem::path(filePath).parent_path().string();
     try
     {
@@ -198,12 +199,12 @@ LoadedActions LoadActionsFile(const std::string& path, uint32_t slot, IParamMana
     catch (const std::exception& error)
     {
         CLOG("description", LogLevel::Error, "[XML] Error on parse file ", filePath, " : ", error.what());
-        THROW_CEXCEPTION("[XML] Error on parse file " + filePath + " : " + error.what());
+        throw;
     }
     catch (...)
     {
         CLOG("description", LogLevel::Error, "[XML] Error on parse file ", filePath);
-        THROW_CEXCEPTION("[XML] Error on parse file " + filePath);
+        throw;
     }
     return std::move(loader.mResult);
 }

@@ -42,6 +42,8 @@ struct ActionsLoadOptions
     ParamIdResolver mResolve;
     SlotParamResolver mSlotResolve;
     CustomActionFactory mCustomAction;
+    // The controller's generator of the actions' parameter controllers, carried by the constants context.
+    JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator* mParamControllerGenerator = nullptr;
 };
 
 // Included actions files nest at most this deep.

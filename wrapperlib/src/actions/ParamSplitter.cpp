@@ -135,8 +135,10 @@ void ParamSplitter::ParamChangedNotification(ParamId id, const ParamValue& value
     }
     if (source == kRestoreSource || source == kHardwareSource)
         return;
-    const auto it = std::find_if(mCases.begin(), mCases.end(), [id](const Case& rule) { return rule.mTarget == id; });
-    if (it != mCases.end() && it->mMerge)
+    // Only a merging case has the one variable a merge writes.
+    const auto it = std::find_if(mCases.begin(), mCases.end(),
+                                 [id](const Case& rule) { return rule.mTarget == id && rule.mMerge; });
+    if (it != mCases.end())
         Merge(*it, v);
 }
 

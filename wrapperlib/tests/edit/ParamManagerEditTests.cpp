@@ -12,6 +12,7 @@
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 #include "wrapperlib/src/actions/PolyLimiter.h"
+#include "testkit/LogCapture.h"
 #include "wrapperlib/tests/RecordingMappings.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,7 @@ struct FakeHost : IControllerCore, IEditPoster, IMidiLearnSelection, IViewHooks
         toProcessorValues.push_back(value.GetFloat());
     }
     void StoreSlotPreference(uint32_t, ParamId) override {}
+    void ApplyProgramChangeValue(ParamId id, float value) override { programChanges.push_back({id, value}); }
     void ShowParameterEditOnDisplay(ParamId, float) override {}
     void GetLinkedValues(uint32_t, ParamId id, float value, std::vector<std::pair<ParamId, float>>& out) override
     {
@@ -115,6 +117,7 @@ struct FakeHost : IControllerCore, IEditPoster, IMidiLearnSelection, IViewHooks
     std::vector<ParamId> toProcessor;
     std::vector<float> toProcessorValues;
     std::vector<int> undoSources;
+    std::vector<std::pair<ParamId, float>> programChanges;
 };
 
 struct Spy : IParamListener
@@ -433,4 +436,61 @@ TEST_F(ParamManagerEdit, ThePassThroughOperationsReachTheHostAndTheReservedVstTa
     {
         EXPECT_EQ(std::string(error.what()), "ParamInterface for reserved vst VST_ProgramChange_0 not found");
     }
+}
+
+namespace
+{
+// Sets another parameter with source 2 whenever it hears of its own.
+struct FollowUp : IParamListener
+{
+    void ParamChangedNotification(ParamId, const ParamValue&, int) override
+    {
+        manager->SetParamValue(ParamChangeSource::Internal, target, ParamValue(0.6f));
+    }
+    ControllerParamManager* manager = nullptr;
+    ParamId target = kNoParamId;
+};
+} // namespace
+
+TEST_F(ParamManagerEdit, UnderProToolsAnEngineProgramValueGoesToTheProgramHandlerAndAnotherEditToTheEngine)
+{
+    host.family = HostFamily::ProTools;
+    const ParamId resonance = MakeParamId(0, 1, false);
+    ParamDescriptor& program =
+        InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(kInstrument).mVstParamDescriptors[1];
+    struct Restore
+    {
+        ParamDescriptor& descriptor;
+        uint32_t flags = descriptor.mVstFlags;
+        ~Restore() { descriptor.mVstFlags = flags; }
+    } restore {program};
+    program.mVstFlags |= VstFlags::ProgramChange;
+
+    // The engine's read-back of a program parameter: the program handler takes it, nothing is stored.
+    part.SetParamValue(ParamChangeSource::Silent, resonance, ParamValue(0.1f));
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Engine, resonance, ParamValue(0.25f)));
+    ASSERT_EQ(host.programChanges.size(), 1u);
+    EXPECT_EQ(host.programChanges[0].first, resonance);
+    EXPECT_FLOAT_EQ(host.programChanges[0].second, 0.25f);
+    EXPECT_FLOAT_EQ(Value(resonance), 0.1f);
+    // Any other source edits it as usual.
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Internal, resonance, ParamValue(0.5f)));
+    EXPECT_EQ(host.programChanges.size(), 1u);
+    EXPECT_FLOAT_EQ(Value(resonance), 0.5f);
+    program.mVstFlags = restore.flags;
+
+    // While the host's edit of the cutoff is applied, a listener's edit of the resonance skips the host.
+    FollowUp follow;
+    follow.manager = &part;
+    follow.target = resonance;
+    part.AddParamListener(kCutoff, &follow);
+    host.calls.clear();
+    host.toProcessor.clear();
+    testkit::LogCapture log("parameters debug\n");
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Host, kCutoff, ParamValue(0.3f)));
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(host.toProcessor, std::vector<ParamId> {resonance});
+    EXPECT_TRUE(log.Contains("dont performEdit " + std::to_string(resonance) + " (Resonance) during parameter " +
+                             std::to_string(kCutoff) + " automation. Send directly to the processor."));
+    part.UnregisterController(kCutoff, &follow);
 }

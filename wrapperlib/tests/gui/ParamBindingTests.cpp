@@ -6,6 +6,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "testkit/TempDir.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "wrapperlib/src/GUI/ActionsParameterControllerGenerator.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 
@@ -210,6 +212,53 @@ TEST_F(ParamBinding, ValueTextsFollowItemsAndTheOwnersText)
     cutoffController.SetValue(0.5f, false);
     EXPECT_EQ(cutoffController.GetValueText(), "0.5");
     EXPECT_EQ(cutoffKnob.GetParamValueText(static_cast<std::int32_t>(cutoff)), "0.5");
+}
+
+// The parameter actions' generator makes the builder's controllers without a widget, never rebinds them, writes no
+// parameter list and answers the controller's preset manager.
+TEST_F(ParamBinding, TheActionsGeneratorBindsParametersWithoutAWidget)
+{
+    const WrapperLib::ParamId mode = mController->IdOf("Mode");
+    const WrapperLib::ParamId cutoff = mController->IdOf("Cutoff");
+    JuceVelmoraLib::IPresetManager* presets = nullptr;
+    WrapperLib::ActionsParameterControllerGenerator generator(
+        mController->GetParamManager(), [this] { return mController->GetParamMappingMgr(); },
+        [&presets] { return presets; });
+    IParameterControllerGenerator& face = generator;
+    std::unique_ptr<IParameterController> made = face.CreateParamController(static_cast<std::int32_t>(cutoff), nullptr,
+                                                                            nullptr);
+    auto* controller = dynamic_cast<JucedGuiParamController*>(made.get());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetOwner(), nullptr);
+    EXPECT_EQ(controller->GetHookData(), nullptr);
+    EXPECT_EQ(controller->GetName(), "Cutoff");
+    EXPECT_EQ(controller->GetValueText(), "") << "no widget gives the text";
+    ASSERT_TRUE(controller->BeginEdit());
+    controller->SetValue(0.5f, true);
+    ASSERT_TRUE(controller->EndEdit());
+    ASSERT_EQ(mHandler.mEdits.size(), 1u);
+    EXPECT_DOUBLE_EQ(mHandler.mEdits.back().value, 0.5f);
+
+    face.RebindParamController(*controller, static_cast<std::int32_t>(mode), nullptr);
+    EXPECT_EQ(controller->GetName(), "Cutoff") << "not rebound";
+    mController->setParamNormalized(cutoff, 0.75);
+    ctltest::PumpMessages();
+    EXPECT_FLOAT_EQ(controller->GetValue(), 0.75f);
+
+    testkit::TempDir desktop;
+    const char* previous = std::getenv("XDG_DESKTOP_DIR");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("XDG_DESKTOP_DIR", desktop.Path().c_str(), 1);
+    face.DumpParameterInfo(true);
+    EXPECT_FALSE(std::filesystem::exists(desktop.Path() / "param.txt"));
+    if (previous != nullptr)
+        setenv("XDG_DESKTOP_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DESKTOP_DIR");
+
+    EXPECT_EQ(face.GetPresetManager(), nullptr);
+    presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPresetManagerLink());
+    EXPECT_EQ(face.GetPresetManager(), presets);
 }
 
 TEST_F(ParamBinding, TheParameterListFileNeverFollowsASymbolicLink)

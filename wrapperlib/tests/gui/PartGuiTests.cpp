@@ -36,12 +36,12 @@ using JuceVelmoraLib::DeclarativeUI::SmartComponent;
 
 namespace
 {
-// The main GUI: the holder view of part 1, the holders of its toolbars (600 x 40) and of its settings, and the
+// The main GUI: the holder view of part 1 (with a text colour), the holders of its toolbars (600 x 40) and of its settings, and the
 // button that closes part 1.
 std::string MainGui(int toolbarHolderWidth)
 {
     return R"(<gui><components x="0" y="0" w="800" h="450">
-      <smartcomponent title="Slot 1 View" x="0" y="50" w="10" h="10" check-bounds="0">
+      <smartcomponent title="Slot 1 View" x="0" y="50" w="10" h="10" check-bounds="0" text-color="#336699">
         <smartcomponent title="Placeholder" x="0" y="0" w="10" h="10"/></smartcomponent>
       <smartcomponent title="Slot 2 View" x="0" y="250" w="10" h="10" check-bounds="0"/>
       <smartcomponent title="Slot 1 Toolbar_Specific" x="0" y="0" w=")" +
@@ -153,6 +153,9 @@ TEST_F(PartGui, TheToolbarsAndSettingsMoveIntoTheMainGuiAndBack)
     EXPECT_TRUE(content->isVisible());
     EXPECT_EQ(view->getPosition(), juce::Point<int>(0, 50));
     EXPECT_EQ(content->getBounds(), juce::Rectangle<int>(0, 0, view->getWidth(), view->getHeight()));
+    // Its look inherits what it does not set from the holder's.
+    EXPECT_EQ(content->GetParent(), static_cast<JuceVelmoraLib::IDrawable*>(view));
+    EXPECT_EQ(content->GetTextColour(), juce::Colour(0xFF336699u));
 
     // 600 - 30 / 4 - 120 = 473, (40 - 30) / 2 = 5, as wide as its content.
     SmartComponent* toolbar = part->FindComponent("Toolbar_Specific");

@@ -58,6 +58,23 @@ private:
     }
 };
 
+// Stored in the texture's context: the context lets go of it when it shuts down, which tells that the context
+// and the textures it held are gone.
+class ContextWatch : public juce::ReferenceCountedObject
+{
+public:
+    explicit ContextWatch(std::shared_ptr<std::atomic<bool>> alive) : mAlive(std::move(alive)) {}
+    ~ContextWatch() override { mAlive->store(false); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> mAlive;
+};
+
+juce::String WatchName(const DistoVisualizer* owner)
+{
+    return "DistoVisualizer texture " + juce::String::toHexString(reinterpret_cast<juce::pointer_sized_int>(owner));
+}
+
 void Quad(float left, float right, float height)
 {
     glBegin(GL_QUADS);
@@ -195,17 +212,64 @@ void DistoVisualizer::RequestFrame()
     RepaintOpenGL();
 }
 
+juce::OpenGLContext* DistoVisualizer::TextureContext() const
+{
+    return mTextureContextAlive != nullptr && mTextureContextAlive->load() ? mTextureContext : nullptr;
+}
+
+void DistoVisualizer::KeepTexture(std::unique_ptr<juce::OpenGLTexture> texture)
+{
+    mTexture = std::move(texture);
+    mTextureContext = juce::OpenGLContext::getCurrentContext();
+    mTextureContextAlive = std::make_shared<std::atomic<bool>>(true);
+    if (mTextureContext != nullptr)
+        mTextureContext->setAssociatedObject(WatchName(this).toRawUTF8(), new ContextWatch(mTextureContextAlive));
+}
+
+void DistoVisualizer::DropTexture()
+{
+    // Deleted only on its own context; one made outside any toolkit context, only outside one.
+    const bool contextGone = mTextureContext != nullptr && TextureContext() == nullptr;
+    if (mTexture != nullptr && !contextGone && mTextureContext == juce::OpenGLContext::getCurrentContext())
+    {
+        mTexture->release();
+        if (mTextureContext != nullptr)
+            mTextureContext->setAssociatedObject(WatchName(this).toRawUTF8(), nullptr);
+    }
+    // A texture of a context that is not current stays there until that context goes.
+    mTexture.reset();
+    mTextureContext = nullptr;
+    mTextureContextAlive.reset();
+}
+
 void DistoVisualizer::ReleaseTexture()
 {
-    if (mTexture != nullptr)
-        mTexture->release();
-    mTexture.reset();
+    juce::OpenGLContext* owner = mTexture != nullptr ? TextureContext() : nullptr;
+    juce::OpenGLContext* current = juce::OpenGLContext::getCurrentContext();
+    if (owner == nullptr || owner == current)
+    {
+        DropTexture();
+        return;
+    }
+    if (owner->makeActive())
+    {
+        DropTexture();
+        // The caller goes on drawing on its own context.
+        if (current == nullptr || !current->makeActive())
+            juce::OpenGLContext::deactivateCurrentContext();
+    }
+    else
+    {
+        CLOG_AT("gui", LogLevel::Debug, GetNameUtf8(), ": the texture's context cannot be made current, left to it");
+        if (current != nullptr)
+            current->makeActive();
+        DropTexture();
+    }
 }
 
 void DistoVisualizer::OpenGLContextClosing()
 {
     SmartComponent::OpenGLContextClosing();
-    // Deleted on its own context when that one is current; otherwise the context's teardown frees it.
     ReleaseTexture();
     mReloadTexture = true;
 }
@@ -222,12 +286,13 @@ void DistoVisualizer::PaintOpenGL()
         glMatrixMode(GL_MODELVIEW);
         if (mReloadTexture.exchange(false))
         {
-            ReleaseTexture();
+            DropTexture();
             const juce::Image picture = GetImage("top-image");
             if (picture.isValid())
             {
-                mTexture = std::make_unique<juce::OpenGLTexture>();
-                mTexture->loadImage(picture);
+                auto texture = std::make_unique<juce::OpenGLTexture>();
+                texture->loadImage(picture);
+                KeepTexture(std::move(texture));
             }
             else if (!mMissingPictureLogged)
             {

@@ -84,10 +84,19 @@ public:
     bool IsAnimating() const { return mParamIds[kLevel] == -1 || mAudible.load(); }
     // The frames it asked the view's context for.
     std::int64_t GetFrameRequests() const { return mFrameRequests.load(); }
+    // The "top-image" texture's object, 0 without one.
+    unsigned int GetTextureId() const { return mTexture != nullptr ? mTexture->getTextureID() : 0u; }
 
 private:
     float Value(int role);
+    // Deletes the texture on its own context, made current for it when another one (or none) is; the texture is
+    // dropped all the same.
     void ReleaseTexture();
+    // Drops the texture, deleting it only when its own context is the current one.
+    void DropTexture();
+    void KeepTexture(std::unique_ptr<juce::OpenGLTexture> texture);
+    // The context that holds the texture, null once it has shut down.
+    juce::OpenGLContext* TextureContext() const;
     void RequestFrame();
 
     std::atomic<float> mTime {0.0f};
@@ -96,6 +105,9 @@ private:
     std::atomic<bool> mAudible {false};
     std::atomic<std::int64_t> mFrameRequests {0};
     std::unique_ptr<juce::OpenGLTexture> mTexture;
+    juce::OpenGLContext* mTextureContext = nullptr;
+    // Cleared when the texture's context drops its associated objects, as it does when it shuts down.
+    std::shared_ptr<std::atomic<bool>> mTextureContextAlive;
     std::atomic<bool> mReloadTexture {true};
     bool mMissingPictureLogged = false;
     Clock mClock;

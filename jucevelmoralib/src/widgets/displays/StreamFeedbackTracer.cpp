@@ -74,6 +74,10 @@ public:
     {
         mCanvas.DrawInsidePolygon(Flip(polygon), draw);
     }
+    void DrawInsideTriangles(const std::vector<float>& triangles, const std::function<void()>& draw) override
+    {
+        mCanvas.DrawInsideTriangles(Flip(triangles), draw);
+    }
     void FillEllipse(juce::Point<float> centre, float radiusX, float radiusY, juce::Colour colour) override
     {
         mCanvas.FillEllipse({centre.x, mHeight - centre.y}, radiusX, radiusY, colour);

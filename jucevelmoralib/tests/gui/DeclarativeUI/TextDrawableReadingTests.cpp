@@ -32,7 +32,12 @@ TEST(TextDrawableReading, JustificationTexts)
         {"", "Bad justification type for drawable label: \"\"."},
     };
     for (const auto& [text, message] : bad)
+    {
         EXPECT_EQ(MessageOf([&] { Justify(text); }), message) << text;
+        EXPECT_EQ(testkit::PlaceOf([&] { Justify(text); }),
+                  "Velmora::JuceVelmoraLib::TextDrawable::GetJustificationFromAttribute")
+            << text;
+    }
 }
 
 TEST(TextDrawableReading, CaseConversionTouchesAsciiLettersOnly)

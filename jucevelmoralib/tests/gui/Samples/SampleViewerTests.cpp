@@ -210,4 +210,47 @@ TEST(SampleViewerTests, TheBandAndTheBarsPaintTheSameInSoftwareAndWithOpenGL)
         EXPECT_EQ(RedAt(frame, c.points), c.expected) << c.tag << " OpenGL";
     }
 }
+
+// A cover of two colours: the bars show it, the gaps and the space above them do not.
+class TwoToneBars : public DiscreteSampleViewer
+{
+public:
+    using DiscreteSampleViewer::DiscreteSampleViewer;
+    void FillCover(JuceVelmoraLib::ICanvas& canvas) override
+    {
+        canvas.FillRectangle({0.0f, 0.0f, 100.0f, 100.0f}, juce::Colour(0xFF0000FFu));
+        canvas.FillRectangle({100.0f, 0.0f, 100.0f, 100.0f}, juce::Colour(0xFF00FF00u));
+    }
+};
+
+TEST(SampleViewerTests, TheBarsShowTheirCoverInSoftwareAndWithOpenGL)
+{
+    ViewerGui gui;
+    ASSERT_TRUE(gui.BuildWith(SampleGui::MultiMemory(R"(max-duration="0")"))) << gui.Error();
+    TwoToneBars bars("Bars", gui.Memory(), 0);
+    bars.setBounds(0, 0, 200, 100);
+    bars.LayoutChildren();
+    gui.SetPath(1, gui.Wav("ramp.wav", 1, 2000));
+    // Inside bar 0, in the gap after it, inside the last bar (high up), below the last bar.
+    const std::vector<juce::Point<int>> points = {{3, 50}, {8, 50}, {193, 5}, {193, 30}};
+    const std::vector<juce::Colour> expected = {juce::Colour(0xFF0000FFu), juce::Colour(0x00000000u),
+                                                juce::Colour(0xFF00FF00u), juce::Colour(0x00000000u)};
+    const auto colours = [&](const juce::Image& image) {
+        std::vector<juce::Colour> seen;
+        for (const auto& p : points)
+        {
+            const juce::Colour c = image.getPixelAt(p.x, p.y);
+            seen.push_back(c.getAlpha() < 60 ? juce::Colour(0x00000000u) : c);
+        }
+        return seen;
+    };
+    EXPECT_EQ(colours(gui::PaintComponent(bars)), expected) << "software";
+
+    JuceVelmoraLib::ScaleContext context;
+    bars.SetScaleContext(&context);
+    gui::GLRenderProbe probe(200, 100);
+    const juce::Image frame = probe.RenderOrFail([&] { bars.PaintOpenGL(); });
+    bars.SetScaleContext(nullptr);
+    EXPECT_EQ(colours(frame), expected) << "OpenGL";
+}
 } // namespace

@@ -14,6 +14,8 @@ namespace JuceVelmoraLib
 class WithFaderRandom : public WithFader
 {
 public:
+    // The fader's entries are not published for the random faders (the tooltip variant included).
+    static void AddAttributes(AttributeTable&) {}
     void ReadAttributes(const ISlider::Node* node, const std::string& name, DeclarativeUI::SShared& shared,
                         const DeclarativeUI::ParametersAttributes& parameters);
     void UpdateViewFromModel(std::int32_t paramId);

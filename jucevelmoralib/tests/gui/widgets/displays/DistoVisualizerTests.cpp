@@ -19,6 +19,7 @@
 
 using JuceVelmoraLib::DistoVisualizer;
 namespace gui = testkit::gui;
+using namespace juce::gl;
 
 namespace
 {
@@ -256,4 +257,60 @@ TEST(DistoVisualizerTests, OnlyAnotherTypeRepaintsIt)
         EXPECT_EQ(repaints.Count(), c.repaints) << c.item;
     }
     EXPECT_EQ(visualiser.GetDistortionType(), 6);
+}
+
+TEST(DistoVisualizerTests, ItsTextureGoesOnItsOwnContextWhileAnotherIsCurrent)
+{
+    testkit::TempDir resources;
+    WriteTestShaders(resources);
+    const std::string picture = (resources.Path() / "top.png").string();
+    {
+        juce::Image image(juce::Image::ARGB, 8, 8, true);
+        image.clear(image.getBounds(), juce::Colours::white.withAlpha(0.5f));
+        juce::FileOutputStream out {juce::File(picture)};
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+    Rig rig;
+    DistoVisualizer& visualiser = rig.Make(R"( top-image=")" + picture + R"(")");
+    visualiser.setSize(64, 64);
+    Velmora::Resources::GetInstance()->SetResourcesFolder(resources.Path().string());
+    JuceVelmoraLib::ScaleContext context;
+    visualiser.SetScaleContext(&context);
+    gui::GLRenderProbe owner(64, 64);
+    gui::GLRenderProbe other(64, 64);
+    GLuint texture = 0;
+    owner.RenderOrFail([&] {
+        visualiser.PaintOpenGL();
+        texture = visualiser.GetTextureId();
+        context.mShaders.clear();
+    });
+    ASSERT_NE(texture, 0u);
+
+    // The other context closes while it renders: the texture is deleted on its own, and the frame goes on.
+    juce::OpenGLContext* rendering = nullptr;
+    juce::OpenGLContext* afterwards = nullptr;
+    const juce::Image frame = other.RenderOrFail([&] {
+        rendering = juce::OpenGLContext::getCurrentContext();
+        visualiser.OpenGLContextClosing();
+        afterwards = juce::OpenGLContext::getCurrentContext();
+        glUseProgram(0);
+        glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        glBegin(GL_QUADS);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(64.0f, 0.0f);
+        glVertex2f(64.0f, 64.0f);
+        glVertex2f(0.0f, 64.0f);
+        glEnd();
+    });
+    EXPECT_NE(rendering, nullptr);
+    EXPECT_EQ(afterwards, rendering);
+    EXPECT_EQ(gui::PixelAt(frame, 32.0f, 32.0f), juce::Colour(0xFFFF0000u)) << "drawn on the context it renders";
+    EXPECT_EQ(visualiser.GetTextureId(), 0u);
+    EXPECT_TRUE(visualiser.NeedsTextureReload());
+
+    GLboolean stillThere = GL_TRUE;
+    owner.RenderOrFail([&] { stillThere = glIsTexture(texture); });
+    EXPECT_EQ(stillThere, GL_FALSE);
+    visualiser.SetScaleContext(nullptr);
 }

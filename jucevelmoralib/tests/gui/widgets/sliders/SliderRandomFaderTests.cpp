@@ -234,3 +234,18 @@ TEST(RandomFaderAndTooltip, ContinuousOctaveAndSlots)
     octave.slider->HandleMouseEvent(SliderMouseMove, move, id);
     EXPECT_EQ(octave.slider->mStandardTooltip, "Generated: 2 / Initial: @");
 }
+
+TEST(RandomFader, TheRandomFadersPublishNoFaderEntries)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"fader", true}, {"randomfader", false}, {"radomfaderandtooltip", false}};
+    for (const auto& [type, published] : cases)
+    {
+        RandomRig rig(type, "");
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        const AttributeTable& table = rig.slider->GetAttributeTable();
+        EXPECT_EQ(table.GetAttribute("type").mGetter(*rig.slider).ToString(), type);
+        for (const char* entry : {"fader-size", "fader-color"})
+            EXPECT_EQ(table.Contains(entry), published) << type << " " << entry;
+    }
+}

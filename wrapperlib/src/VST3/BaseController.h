@@ -378,6 +378,9 @@ public:
     void QueueGuiTask(std::function<void()> task) { mParts.mEditor.QueueGuiTask(std::move(task)); }
     // Turns what the audio thread left for the GUI thread into edits and log lines.
     void DrainAudioNotices();
+    // Audio thread, inside the engine pass.
+    void RequestFades();
+    void AdvanceFades(uint32_t numSamples);
 
     // The engine hosting's managers; null before initialize and after terminate.
     PlugInsManager* GetPlugInsManager() { return mParts.Hosting() ? &mParts.Hosting()->PlugIns() : nullptr; }
@@ -747,8 +750,6 @@ protected:
     void UnbindStreams(int32_t instrumentId, uint32_t slot);
     // Audio thread, inside the engine pass.
     void ApplySlotTransitions();
-    void RequestFades();
-    void AdvanceFades(uint32_t numSamples);
     // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
     // when an engine ran.
     // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.

@@ -1,5 +1,6 @@
 #include "basictools/AtomicFile.h"
 #include "basictools/FileHelpers.h"
+#include "platform/ProcessState.h"
 
 #include <atomic>
 #include <cctype>
@@ -9,7 +10,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,13 +38,6 @@ long TemporaryOwner(const std::string& name)
     return std::stol(name.substr(tmp + 4, dash - tmp - 4));
 }
 
-bool ProcessRuns(long pid)
-{
-    if (pid <= 0 || static_cast<pid_t>(pid) != pid)
-        return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 bool RemoveIfStale(const std::filesystem::path& path, std::chrono::seconds maxAge)
 {
     const long pid = TemporaryOwner(path.filename().string());
@@ -55,7 +48,7 @@ bool RemoveIfStale(const std::filesystem::path& path, std::chrono::seconds maxAg
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     const bool old = std::time(nullptr) - info.st_mtime > static_cast<std::time_t>(maxAge.count());
-    if (!old && (pid == ::getpid() || ProcessRuns(pid)))
+    if (!old && (pid == ::getpid() || platform::ProcessRuns(pid)))
         return false;
     return ::unlink(path.c_str()) == 0;
 }

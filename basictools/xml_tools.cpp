@@ -2,12 +2,12 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/InputFile.h"
 
 #include <utf8.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
@@ -16,39 +16,19 @@ namespace xml_tools
 {
 namespace
 {
+// Larger than any description, preset or document the product reads whole.
+constexpr size_t kMaxWholeFileBytes = 256u * 1024u * 1024u;
+
 std::string ReadFileBytes(const std::filesystem::path& path, const std::string& shownPath)
 {
-    // A folder opens as a stream on this platform but has no meaningful size.
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    if (!std::filesystem::exists(path, ec))
         return {};
-
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        return {};
-
-    in.seekg(0, std::ios::end);
-    if (!in)
-        return {};
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return {};
-    in.seekg(0, std::ios::beg);
-    if (!in)
-        return {};
-
-    std::string text(static_cast<size_t>(size), '\0');
-    if (size > 0)
-    {
-        in.read(text.data(), size);
-        if (in.gcount() < size)
-        {
-            if (in.eof())
-                CLOG("description", LogLevel::Error, "Unexpected end of file while reading: ", shownPath);
-            else
-                CLOG("description", LogLevel::Error, "Error reading: ", shownPath);
-        }
-    }
+    std::string text;
+    std::string why;
+    // A FIFO, a device or a folder in a file's place is refused before it is opened for reading.
+    if (!ReadRegularFile(path.string(), kMaxWholeFileBytes, text, why))
+        CLOG("description", LogLevel::Error, "Not read: ", shownPath, ": ", why);
     return text;
 }
 

@@ -17,8 +17,8 @@ using Document = rapidxml::xml_document<char>;
 using Node = rapidxml::xml_node<char>;
 using Attribute = rapidxml::xml_attribute<char>;
 
-// The whole file read in binary mode; the empty text when it cannot be opened or sized. A short read is logged
-// ("description", error) and the missing bytes stay zero.
+// The whole file read in binary mode; the empty text when it is missing, or is refused and logged ("description",
+// error): not a regular file (a FIFO, a device, a folder), too large to read whole, or not read to its end.
 std::string ReadWholeFile(const std::string& path);
 std::string ReadWholeFile(const char* path);
 std::string ReadWholeFile(const std::filesystem::path& path);

@@ -1,8 +1,10 @@
 #include "platform/SafeFile.h"
 
+#include <memory>
 #include <ext/stdio_filebuf.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -38,22 +40,86 @@ std::unique_ptr<std::streambuf> OpenRegularFileForWriting(const std::string& pat
     return buffer;
 }
 
-bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& out, bool followLinks)
+const char* FileKindName(unsigned int mode)
+{
+    if (S_ISREG(mode))
+        return "a regular file";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    return "not a file";
+}
+
+int OpenRegularFileDescriptor(const std::string& path, size_t maxBytes, bool followLinks, std::string& error,
+                              size_t* size)
 {
     if (path.empty())
-        return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    {
+        error = "no file named";
+        return -1;
+    }
+    // O_NONBLOCK: opening a FIFO must not wait for a writer before its kind is checked.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0)
-        return false;
+    {
+        error = errno == ELOOP && !followLinks ? "it is a symbolic link" : std::strerror(errno);
+        return -1;
+    }
     struct stat st
     {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<unsigned long long>(st.st_size) > maxBytes)
+    if (::fstat(fd, &st) != 0)
+        error = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        error = std::string("it is ") + FileKindName(st.st_mode) + ", not a regular file";
+    else if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes)
+        error = "it holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+                " read";
+    else
+    {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        if (size != nullptr)
+            *size = static_cast<size_t>(st.st_size);
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+std::unique_ptr<std::streambuf> OpenRegularFileForReading(const std::string& path, size_t maxBytes, std::string& error,
+                                                          bool followLinks)
+{
+    const int fd = OpenRegularFileDescriptor(path, maxBytes, followLinks, error);
+    if (fd < 0)
+        return nullptr;
+    auto buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::in);
+    if (!buffer->is_open())
     {
         ::close(fd);
-        return false;
+        error = "the file could not be opened";
+        return nullptr;
     }
-    std::string text(static_cast<size_t>(st.st_size), '\0');
+    return buffer;
+}
+
+bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& out, bool followLinks)
+{
+    std::string error;
+    size_t size = 0;
+    const int fd = OpenRegularFileDescriptor(path, maxBytes, followLinks, error, &size);
+    if (fd < 0)
+        return false;
+    std::string text(size, '\0');
     size_t done = 0;
     while (done < text.size())
     {

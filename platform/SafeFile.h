@@ -15,4 +15,17 @@ std::unique_ptr<std::streambuf> OpenRegularFileForWriting(const std::string& pat
 // is refused at once, and so is a symbolic link as the last path component unless followLinks is set. False
 // (out untouched) on any refusal or read error.
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& out, bool followLinks);
+
+// Opens a file for reading only when the path names a regular file (a link to one when followLinks is set) of at
+// most maxBytes. The open never blocks: a FIFO, a device or a folder is refused before anything is read. Returns the
+// descriptor (blocking again, close-on-exec) and the file's size, or -1 with the reason in error.
+int OpenRegularFileDescriptor(const std::string& path, size_t maxBytes, bool followLinks, std::string& error,
+                              size_t* size = nullptr);
+
+// The same checks, as a stream buffer for std::istream; null with the reason in error.
+std::unique_ptr<std::streambuf> OpenRegularFileForReading(const std::string& path, size_t maxBytes, std::string& error,
+                                                          bool followLinks = true);
+
+// "a FIFO", "a folder", ... for the st_mode of a path, as refusals word it.
+const char* FileKindName(unsigned int mode);
 } // namespace platform

@@ -201,9 +201,8 @@ public:
     }
     void SetParamValue(int source, ParamId id, const ParamValue& value) override
     {
-        if (mSlowSets.load())
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        std::lock_guard<std::mutex> lock(mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
+        mSetsReleased.wait(lock, [this] { return !mHoldSets; });
         mValues[id] = value;
         mSources.push_back(source);
         ++mSetCount;
@@ -235,6 +234,15 @@ public:
     std::vector<std::string> GetProtectedFolders() override { return protectedFolders; }
     std::shared_ptr<PlayedNoteSet> GetPlayedNotes() override { return playedNotes; }
 
+    // While held, a set waits on the GUI thread until the sets are let go.
+    void HoldSets(bool hold)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mHoldSets = hold;
+        }
+        mSetsReleased.notify_all();
+    }
     int SetCount()
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -247,7 +255,6 @@ public:
     }
 
     bool mLink = true;
-    std::atomic<bool> mSlowSets {false};
     FakeRecorder recorder;
     std::optional<bool> loading = false;
     JuceVelmoraLib::IPresetManager* presetManager = nullptr;
@@ -261,6 +268,8 @@ public:
 
 private:
     std::mutex mMutex;
+    std::condition_variable mSetsReleased;
+    bool mHoldSets = false;
     std::map<ParamId, ParamDescriptor> mDescriptors;
     std::map<std::string, ParamId> mIds;
     std::map<ParamId, ParamValue> mValues;
@@ -285,6 +294,7 @@ struct ConsoleRig
     }
     ~ConsoleRig()
     {
+        host.HoldSets(false);
         client.reset();
         if (console)
             gui->RunAndWait([this] { console.reset(); });
@@ -298,6 +308,23 @@ struct ConsoleRig
             result = client->GetReply(&reply);
         if (code != nullptr)
             *code = result.code;
+        return reply;
+    }
+
+    // Asks a command that only reads until the GUI thread serves it within the console's wait. On a loaded
+    // machine a short wait can end before the thread ran it or finished it; the console says so, and the
+    // thread is let finish before the next try.
+    std::string AskServed(const std::string& line)
+    {
+        std::string reply;
+        for (int tries = 0; tries < 100; ++tries)
+        {
+            reply = Ask(line);
+            if (reply.rfind("Error: timed out waiting for the GUI thread", 0) != 0 &&
+                reply != "Error: the GUI thread is busy with an earlier command.")
+                break;
+            gui->RunAndWait([] {});
+        }
         return reply;
     }
 

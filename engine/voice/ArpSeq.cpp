@@ -229,7 +229,9 @@ template <uint32_t N>
 void ArpSeq<N>::RefreshPitchCache(uint32_t step, bool scaleHandled)
 {
     const uint32_t index = kPitch1 + step;
-    if (!scaleHandled && mRawPitch[step] < 12.0f && Dirty(index))
+    // A 12 (above the octave) plays, and is written back, as the scale's highest pitch class; a later edit of
+    // the step is read again like any other.
+    if (!scaleHandled && Dirty(index))
     {
         mRawPitch[step] = static_cast<float>(SafeTrunc(Plain(index)));
         mPitchPosition[step] = mQuantizer.Position(mQuantizer.Clamp(mQuantizer.Quantize(mRawPitch[step])));

@@ -36,7 +36,8 @@ bool OpensAsRegularFile(const std::string& path)
         if (Recorder())
             Recorder()(path);
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO in a library's place must not wait for a writer before its kind is checked.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat info

@@ -189,7 +189,7 @@ TEST(PresetBank, FailedExportLeavesTheOldBankByteIdentical)
     const Case cases[] = {
         {"empty list", true, false, false, "Cannot export an empty preset list"},
         {"preset the archive refuses", false, true, false, "Cannot export preset Bass"},
-        {"target is a folder", false, false, true, "Cannot write bank file "},
+        {"target is a folder", false, false, true, "Cannot write the file "},
     };
     for (const Case& c : cases)
     {

@@ -1,16 +1,21 @@
 #include "jucevelmoralib/src/Preset/UserDataFolders.h"
 
+#include "basictools/AtomicFile.h"
+
 #include "testkit/ImmutableFolder.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using JuceVelmoraLib::PrepareUserDataFolders;
@@ -167,4 +172,59 @@ TEST(UserDataFoldersTests, TemporaryFilesOfAnInterruptedSaveAreRemovedAtStart)
     EXPECT_FALSE(fs::exists(staleTmp));
     EXPECT_EQ(testkit::ReadFile(preset), "whole");
     EXPECT_TRUE(fs::exists(live));
+}
+
+// A save or an import killed (kill -9) while its temporary file is there, and the next start before the killed
+// process is reaped by its parent: the start removes what the killed writer left.
+TEST(UserDataFoldersTests, AWriterKilledDuringASaveOrAnImportLeavesNothingAfterTheNextStart)
+{
+    struct Case
+    {
+        const char* what;
+        const char* folder;
+        int files;
+    };
+    for (const Case& c : {Case {"a save", "data/Presets/Zorvek/User/Mine", 1},
+                          Case {"an import", "data/Presets/Zorvek/User/Imported", 20}})
+    {
+        Install install;
+        const fs::path folder = install.dir.Path() / c.folder;
+        fs::create_directories(folder);
+        const std::string bytes(8u << 20, 'p');
+        const auto temporaryOf = [&](pid_t writer) {
+            const std::string owner = ".tmp" + std::to_string(writer) + "-";
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(folder, error))
+                if (entry.path().filename().string().find(owner) != std::string::npos)
+                    return true;
+            return false;
+        };
+        // The kill may land between two files: a writer is killed again until one leaves its temporary file.
+        pid_t killed = 0;
+        for (int attempt = 0; attempt < 20 && killed == 0; ++attempt)
+        {
+            const pid_t child = ::fork();
+            if (child == 0)
+                for (;;)
+                    for (int n = 0; n < c.files; ++n)
+                        WriteFileAtomically((folder / ("Victim" + std::to_string(n))).string(), bytes);
+            ASSERT_GT(child, 0);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!temporaryOf(child) && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ::kill(child, SIGKILL);
+            // Not reaped: the killed process stays a zombie while the next start runs.
+            siginfo_t info {};
+            ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+            if (temporaryOf(child))
+                killed = child;
+            else
+                ::waitpid(child, nullptr, 0);
+        }
+        ASSERT_NE(killed, 0) << c.what << ": no kill left a temporary file";
+
+        install.Prepare();
+        EXPECT_FALSE(temporaryOf(killed)) << c.what;
+        ::waitpid(killed, nullptr, 0);
+    }
 }

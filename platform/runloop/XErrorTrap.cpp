@@ -55,12 +55,12 @@ void Install(Logger logger)
 {
     const std::lock_guard<std::mutex> lock(gInstallMutex);
     gLogger.store(logger);
-    if (gInstalled.load() && gOwnDisplay.load() != nullptr)
-        return;
     juce::XWindowSystem* system = juce::XWindowSystem::getInstance();
     ::Display* display = system != nullptr ? system->getDisplay() : nullptr;
     if (display == nullptr)
         return;
+    // Taken again at every call: the toolkit closes its connection with its last window and opens a new one at
+    // the next opening.
     gOwnDisplay.store(display);
     if (gInstalled.load())
         return;

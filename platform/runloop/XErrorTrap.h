@@ -13,8 +13,8 @@ namespace platform::XErrorTrap
 // Told of each of the first dropped errors (what the server refused, as a line of text).
 using Logger = void (*)(const std::string& line);
 
-// On the message thread, once the toolkit's display may be open; again is harmless. Opens the toolkit's
-// display when it is not yet.
+// On the message thread, once the toolkit's display may be open, at every opening of a window: the toolkit's
+// current connection becomes the one whose errors are dropped. Opens the toolkit's display when it is not yet.
 void Install(Logger logger);
 // At the module's exit: gives the previous handler back, unless another handler was installed over ours
 // (which may call ours: it then stays).

@@ -345,3 +345,56 @@ write("sound_design_imports", "comments", b"\x00" + b"Zorvek/Factory/Acid Lines/
 write("sound_design_imports", "comments-refused", b"\x00../outside;x\nno separator\n")
 write("sound_design_imports", "default-bank", b"\x01" + bank([("Factory/One", archive)]))
 write("sound_design_imports", "factory-bank", b"\x02" + bank([("Factory/One", archive), ("Factory/Two", archive)]))
+
+# ---- The developer-mode markers: off by a first "0", on by anything else. ----
+write("developer_modes", "off", "0")
+write("developer_modes", "on", "1\n")
+write("developer_modes", "empty", "")
+write("developer_modes", "text", "sound design\r\n0")
+
+# ---- The renderer choice's cache: an odd first byte puts the request's key line first. ----
+write("renderer_cache", "keyed-software", "1renderer=llvmpipe (LLVM 15.0.7, 256 bits)\nversion=4.5 (Compatibility Profile) Mesa 23.2.1\naccelerated=0\n")
+write("renderer_cache", "keyed-hardware", "3renderer=Mesa Intel(R) UHD Graphics 620\nversion=4.6 Mesa 23.2.1\naccelerated=1\n")
+write("renderer_cache", "keyed-partial", "5renderer=softpipe\n")
+write("renderer_cache", "unkeyed", "0renderer=llvmpipe\nversion=4.5\naccelerated=0\n")
+write("renderer_cache", "other-key", "2key=0123456789abcdef\nrenderer=llvmpipe\nversion=4.5\n")
+
+# ---- The tutorial catalogue: a category and a screen, a screen with a preset, faulty files. ----
+write("tutorial_catalogue", "category", '<rootnode><category title="Basics"/><screen cond="next" title="Hello">'
+      '<body style="header" text="Hi"/></screen></rootnode>')
+write("tutorial_catalogue", "preset", '<rootnode><screen cond="next" title="A" preset="Bank/Lead.preset">'
+      '<body style="body" text="x"/><param name="Cutoff" value="0.5"/></screen></rootnode>')
+write("tutorial_catalogue", "outside-preset", '<rootnode><screen cond="next" preset="../../etc/passwd"/></rootnode>')
+write("tutorial_catalogue", "not-xml", "<rootnode><screen")
+for name in sorted(os.listdir(os.path.join(ROOT, "resources", "gui_xml", "tutorials")))[:2]:
+    write("tutorial_catalogue", "shipped-" + name.replace(" ", "-"), read(os.path.join("resources", "gui_xml", "tutorials", name)))
+
+
+# ---- Playlist archives: a playlist of one song, one that names a preset, hostile names. ----
+def playlist_archive(files):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in files:
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            z.writestr(info, data)
+    return out.getvalue()
+
+
+def playlist_json(name, songs, instrument="Zorvek"):
+    return '{"idx":0,"instrument":"%s","name":"%s","songs":%s,"version":2}' % (instrument, name, songs)
+
+
+uuid = "0a1b-2c3d-4e5f-6789"
+write("playlist_import", "one-song", playlist_archive([("Gig/", ""), ("Gig/Gig.json", playlist_json(
+    "Gig", '[{"idx":0,"name":"Intro","presets":[]}]'))]))
+write("playlist_import", "with-preset", playlist_archive([("Gig/", ""), ("Gig/Gig.json", playlist_json(
+    "Gig", '[{"idx":0,"name":"Intro","presets":[{"idx":0,"name":"p","path":"Intro/%s/p","uuid":"%s"}]}]'
+    % (uuid, uuid))), ("Gig/Intro/%s/p" % uuid, "not a preset")]))
+write("playlist_import", "same-name", playlist_archive([("Live/", ""), ("Live/Live.json", playlist_json("Live", "[]"))]))
+write("playlist_import", "climbing", playlist_archive([("../outside/x", "x"), ("Gig/Gig.json", playlist_json("Gig", "[]"))]))
+write("playlist_import", "other-instrument", playlist_archive([("Gig/Gig.json", playlist_json("Gig", "[]", "Other"))]))
+
+# ---- The file digest: empty, short and block-sized files. ----
+write("file_digest", "empty", b"")
+write("file_digest", "short", b"abc")
+write("file_digest", "blocks", bytes(range(256)) * 40)

@@ -20,7 +20,7 @@ void PrintUsage()
                 "       [--set NAME=VALUE]... [--automate NAME@SECONDS=VALUE]... [--list]\n"
                 "       [--load-state FILE] [--save-state FILE] [--offline | --realtime]\n"
                 "       zorvek_vst3host --plugin BUNDLE.vst3 --editor-png FILE.png [--scale 2] [--page NAME]\n"
-                "HZ is 44100 to 384000, the block N 1 to 65536 samples, the bars N 1 to 100000.\n"
+                "HZ is 44100 to 384000, the block N 1 to 65536 samples, the bars N 1 to 100000, BPM 1 to 999.\n"
                 "NAME is a parameter's name or # and its host id; VALUE its normalised value in [0, 1].\n"
                 "--list prints the plug-in's parameters (host id and name) and exits.\n"
                 "--load-state gives the plug-in a saved state before playing (a damaged state, or one the\n"
@@ -68,6 +68,8 @@ constexpr long kMinRate = 44100;
 constexpr long kMaxRate = 384000;
 constexpr long kMaxBlock = 65536;
 constexpr long kMaxBars = 100000;
+constexpr double kMinTempo = 1.0;
+constexpr double kMaxTempo = 999.0;
 
 // A whole decimal number from minimum to maximum, all of the text.
 bool ParseWhole(const std::string& text, long minimum, long maximum, long& out)
@@ -78,6 +80,20 @@ bool ParseWhole(const std::string& text, long minimum, long maximum, long& out)
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (errno != 0 || end == nullptr || *end != '\0' || value < minimum || value > maximum)
+        return false;
+    out = value;
+    return true;
+}
+
+// A finite decimal number from minimum to maximum, all of the text.
+bool ParseNumber(const std::string& text, double minimum, double maximum, double& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end == nullptr || *end != '\0' || !std::isfinite(value) || value < minimum || value > maximum)
         return false;
     out = value;
     return true;
@@ -160,11 +176,24 @@ int main(int argc, char** argv)
         else if (option == "--seconds")
             ok = ok && (settings.seconds = std::atof(value.c_str())) > 0.0;
         else if (option == "--tempo")
-            ok = ok && (settings.tempo = std::atof(value.c_str())) > 0.0;
+        {
+            if (!hasValue || !ParseNumber(value, kMinTempo, kMaxTempo, settings.tempo))
+            {
+                std::fprintf(stderr, "--tempo takes a number of beats per minute from %g to %g, not \"%s\"\n",
+                             kMinTempo, kMaxTempo, value.c_str());
+                return 2;
+            }
+        }
         else if (option == "--set" || option == "--automate")
         {
             vst3host::Automation automation;
             ok = ok && ParseAutomation(value, option == "--automate", automation);
+            if (ok && !(automation.value >= 0.0f && automation.value <= 1.0f))
+            {
+                std::fprintf(stderr, "%s takes a normalised value from 0 to 1, not \"%s\"\n", option.c_str(),
+                             value.c_str());
+                return 2;
+            }
             if (ok)
                 settings.automation.push_back(automation);
         }
@@ -186,6 +215,11 @@ int main(int argc, char** argv)
 
     if (!editorPng.empty())
     {
+        // The picture is drawn without a display: none in the environment is taken (its server may go away
+        // meanwhile, and the picture's size would depend on it). Without a name the toolkit would try ":0", so
+        // it is given one that names no server and is refused before any connection is tried.
+        ::setenv("DISPLAY", ":none", 1);
+        ::unsetenv("WAYLAND_DISPLAY");
         std::string error;
         const int result = vst3host::WriteEditorPng(plugin, editorPng, scale, page, error);
         if (result != 0)

@@ -8,23 +8,32 @@ using namespace std::chrono_literals;
 TEST(ConsoleHandOff, ARequestQueuedBehindABusyGuiThreadIsCancelled)
 {
     ConsoleRig rig(200ms);
-    rig.gui->Post([] { std::this_thread::sleep_for(1s); });
+    std::promise<void> release;
+    rig.gui->Post([free = release.get_future().share()] { free.wait(); });
     EXPECT_EQ(rig.Ask("set Cutoff 0.5n"), "Error: timed out waiting for the GUI thread; the command did not run.");
-    std::this_thread::sleep_for(1200ms);
+    release.set_value();
+    // The cancelled request's turn on the GUI thread has passed once this runs.
+    rig.gui->RunAndWait([] {});
     EXPECT_EQ(rig.host.SetCount(), 0);
-    EXPECT_EQ(rig.Ask("get Cutoff"), AsReceived("Cutoff: 0.000000(0.000000)\n"));
+    EXPECT_EQ(rig.AskServed("get Cutoff"), AsReceived("Cutoff: 0.000000(0.000000)\n"));
 }
 
 TEST(ConsoleHandOff, ACommandOutlivingTheWaitKeepsTheConsoleBusy)
 {
     ConsoleRig rig(200ms);
-    rig.host.mSlowSets.store(true);
-    EXPECT_EQ(rig.Ask("set Cutoff 0.5n"), "Error: timed out waiting for the GUI thread; the command is still running.");
+    rig.host.HoldSets(true);
+    // The set must have started within the wait; one that had not is cancelled unrun, and goes again.
+    std::string reply;
+    for (int tries = 0; tries < 20; ++tries)
+        if ((reply = rig.Ask("set Cutoff 0.5n")) !=
+            "Error: timed out waiting for the GUI thread; the command did not run.")
+            break;
+    EXPECT_EQ(reply, "Error: timed out waiting for the GUI thread; the command is still running.");
     EXPECT_EQ(rig.Ask("get Cutoff"), "Error: the GUI thread is busy with an earlier command.");
-    rig.host.mSlowSets.store(false);
-    std::this_thread::sleep_for(1200ms);
+    rig.host.HoldSets(false);
+    rig.gui->RunAndWait([] {});
     EXPECT_EQ(rig.host.SetCount(), 1);
-    EXPECT_EQ(rig.Ask("get Cutoff"), AsReceived("Cutoff: 500.000000(0.500000)\n"));
+    EXPECT_EQ(rig.AskServed("get Cutoff"), AsReceived("Cutoff: 500.000000(0.500000)\n"));
 }
 
 TEST(ConsoleHandOff, DestroyingTheConsoleOnTheGuiThreadDoesNotWaitForAWaitingRequest)

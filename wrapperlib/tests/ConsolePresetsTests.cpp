@@ -433,7 +433,12 @@ TEST_F(ConsolePresetTest, WithoutItsDatabaseTheFactoryBankStillListsAndLoads)
 
     const std::string init = fs::weakly_canonical(bundle / "Zorvek/Factory/Factory/Init").string();
     const std::string pluck = fs::weakly_canonical(bundle / "Zorvek/Factory/Factory/Pluck").string();
-    EXPECT_EQ(rig.Ask("list"), "\"Init\" \"Factory\" \"Zorvek\"\n\"Pluck\" \"Factory\" \"Zorvek\"");
+    // The user's presets are not listed, and the reply says why.
+    EXPECT_EQ(rig.Ask("list"),
+              "\"Init\" \"Factory\" \"Zorvek\"\n\"Pluck\" \"Factory\" \"Zorvek\"\nUser presets are not "
+              "listed: " +
+                  unopened->GetLibraryNotice());
+    EXPECT_EQ(rig.Ask("list factory_only"), "\"Init\" \"Factory\" \"Zorvek\"\n\"Pluck\" \"Factory\" \"Zorvek\"");
     EXPECT_EQ(rig.Ask("load Init Factory"), "");
     ASSERT_FALSE(manager.Requests().empty());
     EXPECT_EQ(manager.Requests().back(), std::make_pair(0u, init));
@@ -479,7 +484,9 @@ TEST_F(ConsolePresetTest, ANewLibraryAnswersWithTheFactoryBankFromTheFirstMoment
     EXPECT_EQ(rig.Ask("load Init Factory"), "");
     ASSERT_FALSE(manager.Requests().empty());
     EXPECT_EQ(manager.Requests().back(), std::make_pair(0u, init));
-    EXPECT_EQ(rig.Ask("list"), "\"Init\" \"Factory\" \"Zorvek\"\n\"Pluck\" \"Factory\" \"Zorvek\"");
+    EXPECT_EQ(rig.Ask("list"),
+              "\"Init\" \"Factory\" \"Zorvek\"\n\"Pluck\" \"Factory\" \"Zorvek\"\nUser presets are not "
+              "listed: The preset library is being filled from the preset folder");
     EXPECT_EQ(fresh->GetLibraryNotice(), "") << "a library being filled is no fault to tell";
     EXPECT_EQ(rig.Ask("deletebank Acid"),
               "Error: The preset library is being filled from the preset folder: try again in a moment");

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using WrapperLib::Preferences;
 
@@ -356,4 +362,30 @@ TEST(Preferences, NumbersWriteAndReadTheSameInAHostLocaleWithADecimalComma)
     EXPECT_FLOAT_EQ(old.prefs.mParamValues[0].mValue, 0.75f);
     EXPECT_FLOAT_EQ(old.prefs.mGuiValues.at("G"), -1.5f);
     EXPECT_EQ(old.prefs.mGuiTexts.at("T"), "1,5");
+}
+
+// A FIFO, a device or a folder in the file's place is not read, and the load answers at once.
+TEST(Preferences, AFifoADeviceOrAFolderInTheFilesPlaceIsNotRead)
+{
+    for (const char* kind : {"fifo", "device", "folder"})
+    {
+        PrefFixture f;
+        const std::filesystem::path file = f.prefs.GetPrefFilePath();
+        if (std::string(kind) == "fifo")
+            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+        else if (std::string(kind) == "device")
+            std::filesystem::create_symlink("/dev/zero", file);
+        else
+            std::filesystem::create_directories(file / "inner");
+        auto load = std::async(std::launch::async, [&] { return f.prefs.Load(); });
+        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the load waited on " << kind;
+            // A writer that comes and goes lets the waiting open return.
+            while (load.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+                if (const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                    ::close(fd);
+        }
+        EXPECT_FALSE(load.get()) << kind;
+    }
 }

@@ -215,6 +215,24 @@ TEST_F(SlotInstrumentSetupTest, UnreadableFileLeavesThePartSlotWithoutInstrument
     EXPECT_TRUE(mLog.Contains("has not been parsed correctly"));
 }
 
+// A two- and a three-part load ask for the parts' processor again and again: that none is named for the
+// instrument is logged once at most.
+TEST_F(SlotInstrumentSetupTest, AProcessorNotFoundForTheInstrumentIsLoggedOnceForManyParts)
+{
+    WriteParamFile(mDir, ValidFile());
+    const testkit::TempDir data;
+    const testkit::ScopedEnv programData("ZORVEK_PROGRAMDATA", data.Path().string());
+    for (const uint32_t slot : {1u, 2u, 1u, 2u, 3u})
+    {
+        mController->LoadProcessorDescriptors(slot, kPartInstrument, false);
+        mController->LoadProcessorDescriptors(slot, 0, false);
+    }
+    int told = 0;
+    for (const testkit::LoggedLine& line : mLog.Lines())
+        told += line.message.find("has not been found in any libpath xml tags") != std::string::npos ? 1 : 0;
+    EXPECT_LE(told, 1);
+}
+
 // An instrument with a folder of its own under the shared data folder keeps its preferences there.
 TEST_F(SlotInstrumentSetupTest, PreferencesGoToTheInstrumentsOwnFolderWhenItHasOne)
 {

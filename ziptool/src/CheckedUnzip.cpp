@@ -1,8 +1,10 @@
 #include "ziptool/src/CheckedUnzip.h"
+#include "platform/SafeFile.h"
 
 #include "ziptool/src/ArchiveLayout.h"
 #include "ziptool/src/EntryPath.h"
 
+#include <memory>
 #include <Poco/Zip/SkipCallback.h>
 #include <Poco/Zip/ZipArchive.h>
 #include <Poco/Zip/ZipStream.h>
@@ -150,9 +152,12 @@ bool UnzipChecked(const std::string& archive, const fs::path& folder, std::strin
         return refuse("the archive is not a regular file");
     if (fs::file_size(archive, code) > limits.maxArchiveBytes || code)
         return refuse("the archive is too large");
-    std::ifstream input(archive, std::ios::binary);
-    if (!input)
-        return refuse("the archive cannot be opened");
+    std::string why;
+    const std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForReading(archive, limits.maxArchiveBytes,
+                                                                                     why);
+    if (file == nullptr)
+        return refuse("the archive cannot be opened: " + why);
+    std::istream input(file.get());
     if (const std::string why = CheckArchiveLayout(input, fs::file_size(archive, code)); !why.empty())
         return refuse(why);
     try

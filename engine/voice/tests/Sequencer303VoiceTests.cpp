@@ -441,3 +441,17 @@ TEST(Sequencer303Voice, SteppedOctavesPlayQuantisedShifts)
         EXPECT_TRUE(Contains(rig.Run().mMidi, Message {0x90, c.note, 64})) << c.octave;
     }
 }
+
+// A step given 12 (the top of the module's 0..12) plays the scale's highest pitch class below it; an edit of that
+// step afterwards is played, not held at the 12.
+TEST(Sequencer303Voice, AStepGivenTwelveTakesLaterEdits)
+{
+    SequencerRig rig;
+    rig.Set(Core::kPitch1, 12.0f);
+    rig.Run(2);
+    EXPECT_EQ(rig.seq.GetCore().GetPlayedPitch(0), 11.0f);
+    rig.Set(Core::kPitch1, 9.0f);
+    rig.Run(2);
+    EXPECT_EQ(rig.seq.GetCore().GetPlayedPitch(0), 9.0f);
+    EXPECT_EQ(rig.Plain(Core::kPitch1), 9.0f);
+}

@@ -1,6 +1,7 @@
 // The root view's host: error screen, developer file copies and the rebuild timer.
 
 #include "jucevelmoralib/src/Builder/BaseView.h"
+#include "platform/SafeFile.h"
 
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Builder/ViewComp.h"
@@ -8,7 +9,9 @@
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 
-#include <fstream>
+#include <istream>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -122,7 +125,10 @@ void BaseView::ReadXmlFilesList()
 {
     try
     {
-        std::ifstream stream(GetXmlFilesListPath());
+        std::string why;
+        const std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForReading(
+            GetXmlFilesListPath().string(), std::numeric_limits<size_t>::max(), why);
+        std::istream stream(file.get());
         std::string line;
         while (std::getline(stream, line))
         {

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/WholePixelDrawing.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -118,6 +119,7 @@ void UIBuilder::SetResolution(const std::string& name)
         mResolutionChangeRunning = false;
     });
     const auto& list = mContext.mResolutions;
+    const bool sizeChanged = name != mContext.mCurrentResolution;
     mContext.mCurrentResolution = name;
     const size_t position = PositionOf(list, name);
     if (position == list.size())
@@ -139,6 +141,9 @@ void UIBuilder::SetResolution(const std::string& name)
             }
         SelectImageSetForResolution();
         UpdateRootCompSize();
+        // The pictures' copies scaled for the size left are not drawn again.
+        if (sizeChanged)
+            ForgetScaledCopies();
         for (const auto& listener : mResolutionListeners)
             listener();
     }

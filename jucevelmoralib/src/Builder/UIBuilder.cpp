@@ -35,6 +35,7 @@
 #include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "platform/KnownFolders.h"
 
+#include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -180,7 +181,8 @@ bool UIBuilder::BuildUI(const std::string& mainFile, const std::string& instrume
         ScopedTimer timer("UIBuilder::BuildUI", mTimingListener, LogLevel::Notice);
         mMainFile = mainFile;
         mInstrumentFolder = instrumentFolderName;
-        if (!std::ifstream(mainFile).is_open())
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(mainFile, missing))
         {
             mLastError = "[XML] File not existing " + mainFile;
             CLOG_AT("gui", LogLevel::Error, mLastError);

@@ -5,6 +5,7 @@
 
 #include "basictools/CLog.h"
 
+#include <cmath>
 #include <memory>
 
 namespace JuceVelmoraLib::DeclarativeUI
@@ -113,19 +114,105 @@ public:
         if (pattern.isEmpty())
             pattern = "*";
         // Not the native dialog: on Linux that would start zenity or kdialog.
-        auto chooser = std::make_shared<juce::FileChooser>(juce::String::fromUTF8(request.mTitle.c_str()),
-                                                           request.mStart, pattern, false);
+        auto chooser = std::make_shared<ZoomedFileChooser>(request, pattern);
+        chooser->mBox.centreWithDefaultSize(request.mAround);
         // The chooser keeps itself alive through its callback; once that has run, it is released from the
         // message queue, outside its own call.
-        chooser->launchAsync(request.mFlags, [chooser, onResult = std::move(onResult)](const juce::FileChooser& done) {
-            std::vector<juce::File> files;
-            for (const juce::File& file : done.getResults())
-                files.push_back(file);
-            juce::MessageManager::callAsync([keep = chooser] {});
-            if (onResult)
-                onResult(files);
-        });
+        chooser->mBox.enterModalState(
+            true, juce::ModalCallbackFunction::create([chooser, onResult = std::move(onResult)](int answer) {
+                std::vector<juce::File> files;
+                if (answer != 0)
+                    for (int i = 0; i < chooser->mBrowser.getNumSelectedFiles(); ++i)
+                        files.push_back(chooser->mBrowser.getSelectedFile(i));
+                juce::MessageManager::callAsync([keep = chooser] {});
+                if (onResult)
+                    onResult(files);
+            }),
+            false);
+        // A name can be typed at once; Return chooses it.
+        chooser->FocusFileName();
     }
+
+private:
+    // The toolkit's own chooser, drawn at the editor's zoom.
+    struct ZoomedFileChooser
+    {
+        class Box : public juce::FileChooserDialogBox
+        {
+        public:
+            Box(const juce::String& title, juce::FileBrowserComponent& browser, bool warn, float zoom)
+                : juce::FileChooserDialogBox(title, {}, browser, warn,
+                                             browser.findColour(juce::AlertWindow::backgroundColourId)),
+                  mZoom(std::isfinite(zoom) && zoom > 0.0f ? zoom : 1.0f)
+            {
+            }
+            float getDesktopScaleFactor() const override
+            {
+                return juce::Desktop::getInstance().getGlobalScaleFactor() * mZoom;
+            }
+
+        private:
+            float mZoom;
+        };
+
+        ZoomedFileChooser(const FileChooserRequest& request, const juce::String& pattern)
+            : mFilter((request.mFlags & juce::FileBrowserComponent::canSelectFiles) != 0 ? pattern : juce::String(),
+                      (request.mFlags & juce::FileBrowserComponent::canSelectDirectories) != 0 ? "*" : juce::String(),
+                      {}),
+              mBrowser(request.mFlags, request.mStart, &mFilter, nullptr),
+              mBox(juce::String::fromUTF8(request.mTitle.c_str()), mBrowser,
+                   (request.mFlags & juce::FileBrowserComponent::warnAboutOverwriting) != 0, request.mZoom)
+        {
+        }
+        ~ZoomedFileChooser()
+        {
+            mFocus.stopTimer();
+            mBox.exitModalState(0);
+        }
+
+        // The name box takes the keys once its window shows (it may show a little later).
+        void FocusFileName()
+        {
+            for (juce::Component* child : mBrowser.getChildren())
+                if (auto* name = dynamic_cast<juce::TextEditor*>(child); name != nullptr && !name->isReadOnly())
+                {
+                    // First in the window's focus order: where its focus goes when it becomes active.
+                    name->setExplicitFocusOrder(1);
+                    mFocus.mName = name;
+                    mFocus.mTries = 0;
+                    mFocus.timerCallback();
+                    return;
+                }
+        }
+
+        struct FocusTimer : juce::Timer
+        {
+            void timerCallback() override
+            {
+                juce::TextEditor* name = mName.getComponent();
+                if (name != nullptr && name->isShowing())
+                {
+                    name->grabKeyboardFocus();
+                    if (name->hasKeyboardFocus(false))
+                    {
+                        stopTimer();
+                        return;
+                    }
+                }
+                if (name == nullptr || ++mTries > 40)
+                    stopTimer();
+                else if (!isTimerRunning())
+                    startTimer(50);
+            }
+            juce::Component::SafePointer<juce::TextEditor> mName;
+            int mTries = 0;
+        };
+
+        juce::WildcardFileFilter mFilter;
+        juce::FileBrowserComponent mBrowser;
+        Box mBox;
+        FocusTimer mFocus;
+    };
 };
 
 class ImageManagerSource : public IImageSource

@@ -58,6 +58,10 @@ struct FileChooserRequest
     std::string mPattern;
     // juce::FileBrowserComponent flags (open or save, files or folders, multiple selection).
     int mFlags = 0;
+    // The editor's size against its 100 % one: the chooser is drawn that much larger.
+    float mZoom = 1.0f;
+    // The chooser opens centred on it (none: on the screen); used only while it opens.
+    juce::Component* mAround = nullptr;
 };
 
 // Runs dialogs, menus and file choosers without a nested loop; the result reaches the callback later, on the

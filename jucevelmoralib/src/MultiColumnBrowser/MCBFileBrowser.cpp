@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBFileBrowser.h"
+#include "platform/SafeFile.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserListContainer.h"
@@ -34,6 +35,7 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+constexpr size_t kMaxUserFoldersFileBytes = 4u * 1024u * 1024u;
 std::string WithoutTrailingSeparators(std::string text)
 {
     while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
@@ -789,7 +791,10 @@ void MCBFileBrowser::LoadUserFolderList()
         file = UserFoldersFilePath(false);
     if (file.empty() || !fs::is_regular_file(file, error))
         return;
-    const juce::var parsed = juce::JSON::parse(juce::File(file.string()).loadFileAsString());
+    std::string text;
+    if (!platform::ReadRegularFile(file.string(), kMaxUserFoldersFileBytes, text, true))
+        return;
+    const juce::var parsed = juce::JSON::parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
     const juce::var& folders = parsed.getProperty("user-folders", juce::var());
     if (!parsed.isObject() || !folders.isArray())
         return;

@@ -1,9 +1,12 @@
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBTreePreparation.h"
+#include "platform/SafeFile.h"
 
 #include "basictools/CLog.h"
 
 #include <algorithm>
-#include <fstream>
+#include <istream>
+#include <limits>
+#include <memory>
 #include <unordered_map>
 
 namespace JuceVelmoraLib
@@ -38,12 +41,15 @@ private:
 
 bool ReadTextFileLines(const std::string& path, const std::function<void(const std::string&)>& callback)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string why;
+    const std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForReading(
+        path, std::numeric_limits<size_t>::max(), why);
+    if (file == nullptr)
     {
-        CLOG("gui", LogLevel::Warning, "Unable to open file: ", path);
+        CLOG("gui", LogLevel::Warning, "Unable to open file: ", path, ": ", why);
         return false;
     }
+    std::istream in(file.get());
     std::string line;
     while (std::getline(in, line))
     {

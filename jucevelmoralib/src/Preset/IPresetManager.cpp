@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/DeclarativeUI/DeveloperModes.h"
 
 #include "basictools/ScopeExit.h"
 #include "generated/ProductInfo.h"
@@ -25,7 +26,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -304,18 +305,16 @@ DeveloperModes ReadDeveloperModes()
 {
     DeveloperModes modes;
     const fs::path folder = GetDeveloperMarkerFolder();
-    std::error_code error;
     const fs::path soundDesign = folder / "sounddesignmode.txt";
-    if (fs::exists(soundDesign, error))
+    std::string head;
+    if (DeclarativeUI::ReadMarkerFile(soundDesign.string(), &head, 1))
     {
         modes.mSoundDesignAvailable = true;
-        std::ifstream in(soundDesign, std::ios::binary);
-        char first = 0;
-        modes.mSoundDesignActive = !(in.get(first) && first == '0');
+        modes.mSoundDesignActive = head != "0";
         modes.mValidatorActive = false;
         return modes;
     }
-    modes.mValidatorActive = fs::exists(folder / "validatormode.txt", error);
+    modes.mValidatorActive = DeclarativeUI::ReadMarkerFile((folder / "validatormode.txt").string());
     return modes;
 }
 

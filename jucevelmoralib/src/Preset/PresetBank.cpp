@@ -1,5 +1,6 @@
 // Preset banks: a zip archive of preset records, their additional files and the pack's image.
 #include "jucevelmoralib/src/Preset/PresetBank.h"
+#include "platform/SafeFile.h"
 
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
@@ -22,7 +23,9 @@
 #include <utf8.h>
 
 #include <algorithm>
-#include <fstream>
+#include <istream>
+#include <limits>
+#include <memory>
 #include <iterator>
 #include <locale>
 #include <optional>
@@ -241,9 +244,15 @@ void AddFilesToStream(std::iostream& stream, const std::vector<FileToExport>& fi
         std::error_code error;
         if (!fs::exists(source, error))
             BANK_LOG(LogLevel::Error, "Couldn't find file to export: ", ToGenericUtf8(file.mSource));
-        std::ifstream in(source, std::ios::binary);
-        if (!in)
+        std::string why;
+        const std::unique_ptr<std::streambuf> buffer = platform::OpenRegularFileForReading(
+            source.string(), std::numeric_limits<size_t>::max(), why);
+        if (buffer == nullptr)
+        {
+            BANK_LOG(LogLevel::Error, "Couldn't read file to export: ", ToGenericUtf8(file.mSource), ": ", why);
             continue;
+        }
+        std::istream in(buffer.get());
         try
         {
             records.push_back(FileToImport {file.mTarget, ReadWholeStream(in)});
@@ -303,8 +312,8 @@ ExportResult Export(const fs::path& path, std::vector<PresetData>& presets, cons
 
     if (!archive.SaveAtomically(path.string()))
     {
-        BANK_LOG(LogLevel::Error, "Cannot write bank file ", path.string());
-        return {false, "Cannot write bank file " + path.string()};
+        BANK_LOG(LogLevel::Error, "Cannot write the file ", path.string());
+        return {false, "Cannot write the file " + path.string()};
     }
     return {true, {}};
 }
@@ -494,9 +503,12 @@ bool Import(const fs::path& path, std::vector<PresetData>& presets, std::vector<
     zip::ZipFile archive;
     try
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            throw std::runtime_error("cannot open the file");
+        std::string cause;
+        const std::unique_ptr<std::streambuf> buffer = platform::OpenRegularFileForReading(
+            path.string(), std::numeric_limits<size_t>::max(), cause);
+        if (buffer == nullptr)
+            throw std::runtime_error("cannot open the file: " + cause);
+        std::istream in(buffer.get());
         archive.ReadFrom(in);
     }
     catch (const Velmora::CException& e)

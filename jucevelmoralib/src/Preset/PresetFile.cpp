@@ -1,5 +1,6 @@
 // Preset files on disk: reading, checked atomic writing, repair and the factory-modified side files.
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
+#include "platform/SafeFile.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Preset/UserDataFolders.h"
@@ -12,7 +13,9 @@
 #include "platform/KnownFolders.h"
 
 #include <charconv>
-#include <fstream>
+#include <istream>
+#include <limits>
+#include <memory>
 #include <iterator>
 #include <sstream>
 #include <system_error>
@@ -23,11 +26,17 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+// A flag file holds a few fields.
+constexpr size_t kMaxFlagFileBytes = 1024u * 1024u;
+
 std::string ReadWholeFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw Velmora::CException("File not found: " + path.string(), __FILE__, __LINE__);
+    std::string why;
+    const std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForReading(
+        path.string(), std::numeric_limits<size_t>::max(), why);
+    if (file == nullptr)
+        throw Velmora::CException("File not found: " + path.string() + ": " + why, __FILE__, __LINE__);
+    std::istream in(file.get());
     // A regular file in one read of its size, then whatever it grew by meanwhile.
     std::string text;
     std::error_code error;
@@ -76,10 +85,9 @@ bool PresetData::ReadFactoryModified(const fs::path& path, PresetDataId& id)
 {
     try
     {
-        std::ifstream in(GetFactoryModifiedPath(path), std::ios::binary);
-        if (!in)
+        std::string text;
+        if (!platform::ReadRegularFile(GetFactoryModifiedPath(path).string(), kMaxFlagFileBytes, text, true))
             return false;
-        const std::string text {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         PresetDataFactoryModified flag;
         PresetArchive::ReadOrThrow(text, flag);
         id.mFavorite = flag.mFavorite;
@@ -160,17 +168,21 @@ bool PresetData::ReadPresetId(const fs::path& path, PresetDataId& id, unsigned f
 
 bool PresetData::ReadPresetFile(const fs::path& path, PresetData& record, unsigned flags)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string why;
+    std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForReading(path.string(),
+                                                                               std::numeric_limits<size_t>::max(), why);
+    if (file == nullptr)
     {
-        CLOG_AT("preset", LogLevel::Error, "Could not read preset. File not found: ", path.string());
+        CLOG_AT("preset", LogLevel::Error, "Could not read preset. File not found: ", path.string(), ": ", why);
         return false;
     }
+    std::istream in(file.get());
     try
     {
         PresetData read = record;
         read.LoadFromStream(in);
-        in.close();
+        in.rdbuf(nullptr);
+        file.reset();
         if (flags & eRead_CheckFileSystem)
             CheckPresetDataAgainstFileSystem(path, read.mId);
         if (read.mId.mIsFactory)

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/Preset/PresetUsageStatistics.h"
+#include "basictools/InputFile.h"
 
 #include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -24,6 +24,8 @@ namespace
 {
 // Instrument ids from this one on have no code name in the built-in table.
 constexpr int32_t kFirstUnnamedInstrumentId = 105;
+// Far more than years of use record.
+constexpr size_t kMaxStatisticsBytes = 64u * 1024u * 1024u;
 
 std::string OsName(juce::SystemStats::OperatingSystemType type)
 {
@@ -174,14 +176,13 @@ bool PresetUsageStatistics::LoadFromFile(const std::string& path)
     std::error_code error;
     if (!fs::exists(path, error))
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    std::string why;
+    if (!ReadRegularFile(path, kMaxStatisticsBytes, text, why))
     {
-        CLOG("stats", LogLevel::Error, "Could not open the statistics document ", path);
+        CLOG("stats", LogLevel::Error, "Could not open the statistics document ", path, ": ", why);
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
     json read = json::parse(text, nullptr, false);
     if (!read.is_discarded() && read.is_object())
     {

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/Preset/UserDataFolders.h"
+#include "platform/SafeFile.h"
 
 #include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
@@ -6,6 +7,7 @@
 #include "basictools/stlutils.h"
 #include "platform/KnownFolders.h"
 
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,17 +56,15 @@ bool IsUserArea(const fs::path& relative)
 bool CopyFileReplacing(const fs::path& from, const fs::path& to, bool sync, std::string& failure)
 {
     static std::atomic<unsigned> counter {0};
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int in = platform::OpenRegularFileDescriptor(from.string(), std::numeric_limits<size_t>::max(), false,
+                                                       failure);
     if (in < 0)
-    {
-        failure = std::strerror(errno);
         return false;
-    }
     struct stat source
     {};
-    if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode))
+    if (::fstat(in, &source) != 0)
     {
-        failure = "not a regular file";
+        failure = std::strerror(errno);
         ::close(in);
         return false;
     }

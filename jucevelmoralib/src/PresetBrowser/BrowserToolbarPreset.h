@@ -10,6 +10,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetPopupMenu.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
@@ -237,6 +238,9 @@ protected:
     // already of that name, which the dialog did not ask about.
     void ChooseExportFile(const std::string& title, const std::string& defaultFile, const std::string& extension,
                           std::function<void(const juce::File&)> done);
+    // The chooser at the editor's zoom, centred on the editor; no files without a runner.
+    void ShowFileChooser(DeclarativeUI::FileChooserRequest request,
+                         std::function<void(const std::vector<juce::File>&)> done);
     // Hides the progress popup after an export, or shows the export's error (failure when it gave none).
     void ShowExportResult(const ExportResult& result, const std::string& failure);
     void ImportChosenFiles(const std::vector<juce::File>& files);

@@ -5,6 +5,8 @@
 // it exists.
 #include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/IGuiBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Preset/PresetBank.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
@@ -21,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <filesystem>
 #include <memory>
 
@@ -31,7 +34,42 @@ namespace JuceVelmoraLib
 namespace
 {
 constexpr const char* kImportError = "An error occured while importing ";
+
+// The folder, or the nearest one above it that exists (a documents folder never made opens its parent).
+juce::File ExistingFolder(juce::File folder)
+{
+    while (folder != juce::File() && !folder.isDirectory() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+    return folder.isDirectory() ? folder : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
+// The editor's size against its 100 % one, from the size chosen ("200%"); 1 when unknown.
+float ChooserZoom(DeclarativeUI::IGuiBuilder* builder)
+{
+    if (builder == nullptr)
+        return 1.0f;
+    const std::string& name = builder->GetContext().mCurrentResolution;
+    int percent = 0;
+    const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), percent);
+    if (error != std::errc() || stop == name.data() || percent <= 0)
+        return 1.0f;
+    return static_cast<float>(percent) / 100.0f;
+}
 } // namespace
+
+void BrowserToolbarPreset::ShowFileChooser(DeclarativeUI::FileChooserRequest request,
+                                           std::function<void(const std::vector<juce::File>&)> done)
+{
+    DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner;
+    if (runner == nullptr)
+    {
+        done({});
+        return;
+    }
+    request.mZoom = ChooserZoom(mUIBuilder);
+    request.mAround = getTopLevelComponent();
+    runner->ChooseFiles(request, std::move(done));
+}
 
 void BrowserToolbarPreset::ShowProgress(const std::string& title, const std::string& message)
 {
@@ -70,21 +108,16 @@ void BrowserToolbarPreset::ShowMessage(const std::string& title, const std::stri
 void BrowserToolbarPreset::ChooseExportFile(const std::string& title, const std::string& defaultFile,
                                             const std::string& extension, std::function<void(const juce::File&)> done)
 {
-    DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner;
-    if (runner == nullptr)
-    {
-        done(juce::File());
-        return;
-    }
     const juce::String suffix = extension.empty() ? juce::String() : "." + juce::String::fromUTF8(extension.c_str());
     DeclarativeUI::FileChooserRequest request;
     request.mTitle = title;
-    request.mStart = mFileDialogFolder.getChildFile(juce::String::fromUTF8(defaultFile.c_str()) + suffix);
+    request.mStart =
+        ExistingFolder(mFileDialogFolder).getChildFile(juce::String::fromUTF8(defaultFile.c_str()) + suffix);
     const std::string patterns = Controller().mFileChooserPattern;
     request.mPattern = juce::String(patterns).trim().isEmpty() ? "*" : patterns;
     request.mFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                      juce::FileBrowserComponent::warnAboutOverwriting;
-    runner->ChooseFiles(
+    ShowFileChooser(
         request,
         DeclarativeUI::WhileAlive(this, [suffix, done = std::move(done)](BrowserToolbarPreset& toolbar,
                                                                          const std::vector<juce::File>& files) {
@@ -188,24 +221,17 @@ void BrowserToolbarPreset::ImportFromFileChooser(const std::string& patterns)
     if (mMessagePopup != nullptr)
         mMessagePopup->SetFlags(mMessagePopup->GetFlags() &
                                 ~(ATopLevelComponent::CloseOnClick | ATopLevelComponent::CloseOnEscape));
-    ShowProgress("", "Importing, please wait . . .");
-    DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner;
-    if (runner == nullptr)
-    {
-        HideMessagePopup();
-        return;
-    }
     DeclarativeUI::FileChooserRequest request;
     request.mTitle = "Import";
-    request.mStart = mFileDialogFolder;
+    request.mStart = ExistingFolder(mFileDialogFolder);
     request.mPattern = dialogPatterns;
     request.mFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     if (mPresetManager->IsSoundDesignModeActive())
         request.mFlags |= juce::FileBrowserComponent::canSelectMultipleItems;
-    runner->ChooseFiles(request, DeclarativeUI::WhileAlive(this, [](BrowserToolbarPreset& toolbar,
-                                                                    const std::vector<juce::File>& files) {
-                            toolbar.Guarded("ImportFromFileChooser", [&] { toolbar.ImportChosenFiles(files); });
-                        }));
+    ShowFileChooser(request, DeclarativeUI::WhileAlive(this, [](BrowserToolbarPreset& toolbar,
+                                                                const std::vector<juce::File>& files) {
+                        toolbar.Guarded("ImportFromFileChooser", [&] { toolbar.ImportChosenFiles(files); });
+                    }));
 }
 
 void BrowserToolbarPreset::ImportChosenFiles(const std::vector<juce::File>& files)
@@ -215,6 +241,8 @@ void BrowserToolbarPreset::ImportChosenFiles(const std::vector<juce::File>& file
         HideMessagePopup();
         return;
     }
+    // Shown once the files are chosen, not while the chooser is open.
+    ShowProgress("", "Importing, please wait . . .");
     auto run = std::make_shared<ImportRun>();
     mImportRun = run;
     for (const juce::File& file : files)

@@ -92,6 +92,7 @@ PresetsResultList::PresetsResultList(const std::string& name, std::unique_ptr<Pr
     RegisterSignal<void()>("OpenRecommendation", &mOpenRecommendation);
     RegisterSignal<void()>("EscapePressed", &mEscapePressed);
     RegisterSignal<void()>("CreateNewPlaylist", &mCreateNewPlaylist);
+    RegisterSignal<void(const std::string&)>("CreateNewPlaylistWithPresets", &mCreateNewPlaylistWithPresets);
     RegisterSignal<void(const std::string&)>("NbPresetsChanged", &mNbPresetsChanged);
     RegisterSlot<void()>("OpenRecommendation", [this] {
         if (IsDragInProgress())
@@ -111,9 +112,9 @@ PresetsResultList::~PresetsResultList()
 
 bool PresetsResultList::CreateSignal(const std::string& name)
 {
-    for (const char* own :
-         {"StartDraggingPreset", "StartDraggingPresetRestricted", "StartDraggingPresetList", "PresetDropped",
-          "OpenRecommendation", "EscapePressed", "CreateNewPlaylist", "NbPresetsChanged"})
+    for (const char* own : {"StartDraggingPreset", "StartDraggingPresetRestricted", "StartDraggingPresetList",
+                            "PresetDropped", "OpenRecommendation", "EscapePressed", "CreateNewPlaylist",
+                            "CreateNewPlaylistWithPresets", "NbPresetsChanged"})
         if (name == own)
             return true;
     return ResultList::CreateSignal(name);
@@ -168,7 +169,7 @@ void PresetsResultList::OnRowsChanged()
 std::string PresetsResultList::CountText() const
 {
     const size_t n = mRows.size();
-    return std::to_string(n) + " preset" + (n >= 2 ? "s" : "");
+    return std::to_string(n) + " preset" + (n == 1 ? "" : "s");
 }
 
 void PresetsResultList::EmitCount()
@@ -617,9 +618,14 @@ void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
             });
         if (!names.empty())
             playlists.addSeparator();
-        playlists.addItem("+ New Playlist", [safe] {
-            if (safe != nullptr)
-                safe->mCreateNewPlaylist();
+        // The new playlist holds the rows the menu is for, not the preset loaded.
+        playlists.addItem("+ New Playlist", [safe, paths = paths] {
+            if (safe == nullptr)
+                return;
+            std::string lines;
+            for (const std::string& path : paths)
+                lines += path + "\n";
+            safe->mCreateNewPlaylistWithPresets(lines);
         });
         menu.addSubMenu("Add To Playlist", playlists);
     }
@@ -815,9 +821,35 @@ void PresetBrowserResultList::ShowAndFocus()
 
 // ---- search bar ----
 
+namespace
+{
+// Calls back when the watched component or one of its parents is shown or hidden.
+class ShowingWatcher : public juce::ComponentMovementWatcher
+{
+public:
+    ShowingWatcher(juce::Component& watched, std::function<void()> changed)
+        : juce::ComponentMovementWatcher(&watched), mChanged(std::move(changed))
+    {
+    }
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+    void componentMovedOrResized(bool, bool) override {}
+    void componentPeerChanged() override {}
+    void componentVisibilityChanged() override { mChanged(); }
+
+private:
+    std::function<void()> mChanged;
+};
+} // namespace
+
 SmartSearchBarPresetBrowser::SmartSearchBarPresetBrowser(const std::string& name, const TextBoxAttributes& attributes)
     : SmartSearchBar(name, attributes)
 {
+    mShowingWatcher = std::make_unique<ShowingWatcher>(*this, [this] {
+        SearchResultDialog* dialog = mDialog.getComponent();
+        if (dialog != nullptr && dialog->IsOpen() && !isShowing())
+            dialog->Close();
+    });
     RegisterSignal<void()>("FilterValidatedVoid", &mFilterValidatedVoid);
     RegisterSignal<void(int32_t)>("FilterValidated", &mFilterValidated);
     RegisterSignal<void()>("DeleteKeyPressed", &mDeleteKeyPressed);
@@ -825,6 +857,7 @@ SmartSearchBarPresetBrowser::SmartSearchBarPresetBrowser(const std::string& name
 
 SmartSearchBarPresetBrowser::~SmartSearchBarPresetBrowser()
 {
+    mShowingWatcher.reset();
     if (SearchResultDialog* dialog = mDialog.getComponent())
         dialog->SetOwner(nullptr);
     DisconnectAll();

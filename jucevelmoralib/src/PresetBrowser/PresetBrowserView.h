@@ -170,6 +170,8 @@ private:
     DeclarativeUI::Signal<void()> mOpenRecommendation;
     DeclarativeUI::Signal<void()> mEscapePressed;
     DeclarativeUI::Signal<void()> mCreateNewPlaylist;
+    // The row menu's "+ New Playlist": the paths of the rows it is for, one a line.
+    DeclarativeUI::Signal<void(const std::string&)> mCreateNewPlaylistWithPresets;
     DeclarativeUI::Signal<void(const std::string&)> mNbPresetsChanged;
 };
 
@@ -229,6 +231,8 @@ public:
 private:
     PresetBrowserController* mController = nullptr;
     juce::Component::SafePointer<SearchResultDialog> mDialog;
+    // Closes the suggestions (a child of the root, not of the browser) when the bar stops showing.
+    std::unique_ptr<juce::ComponentMovementWatcher> mShowingWatcher;
     juce::Component* mRoot = nullptr;
     bool mWarned = false;
     bool mWarnedMissingComponents = false;

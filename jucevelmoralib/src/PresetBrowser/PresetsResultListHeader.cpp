@@ -140,7 +140,7 @@ void PresetsResultListHeader::NotifyFeatured(bool on, bool byUser)
 
 std::string PresetsResultListHeader::CountText(int selected, int results)
 {
-    std::string text = std::to_string(results) + " preset" + (results >= 2 ? "s" : "");
+    std::string text = std::to_string(results) + " preset" + (results == 1 ? "" : "s");
     if (selected >= 2)
         text += " ( " + std::to_string(selected) + " selected )";
     return text;

@@ -1,6 +1,7 @@
 // The sound designer's text exports of a pack (identity CSV, comments, artists, spelling findings) and the
 // import of edited comments back into the preset files.
 #include "jucevelmoralib/src/SoundDesign/SoundDesignerModeController.h"
+#include "platform/SafeFile.h"
 
 #include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
@@ -12,7 +13,9 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <limits>
+#include <memory>
 #include <sstream>
 
 namespace JuceVelmoraLib::SoundDesignManager
@@ -214,15 +217,16 @@ void SoundDesignerModeController::ExportSpellIssues()
 void SoundDesignerModeController::ImportComments()
 {
     SetStatus(Busy, "Importing comments into presets");
-    std::error_code error;
-    std::ifstream in;
-    if (fs::is_regular_file(fs::u8path(mImportFilePath), error))
-        in.open(fs::u8path(mImportFilePath));
-    if (!in)
+    std::string why;
+    const std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForReading(
+        mImportFilePath, std::numeric_limits<size_t>::max(), why);
+    if (file == nullptr)
     {
+        CLOG("common", LogLevel::Error, "Comments not imported from ", mImportFilePath, ": ", why);
         SetStatus(Error, "Error when trying to open file");
         return;
     }
+    std::istream in(file.get());
     const fs::path root = mPresetManager != nullptr ? mPresetManager->GetPresetRoot() : fs::u8path(GetPresetsFolder());
     std::string line;
     while (true)

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/SoundDesign/PresetValidation.h"
+#include "platform/SafeFile.h"
 
 #include "basictools/CLog.h"
 #include "generated/ProductInfo.h"
@@ -10,7 +11,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <istream>
+#include <limits>
+#include <memory>
 #include <iomanip>
 #include <sstream>
 
@@ -301,8 +304,11 @@ void PresetValidationReport::AddFailedGuideline(const PresetData& preset, const 
 
 int PresetValidationReport::CheckHeader(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string why;
+    const std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForReading(
+        path.string(), std::numeric_limits<size_t>::max(), why);
+    std::istream in(file.get());
+    if (file == nullptr)
         AddBareIssue(34, path.string());
     std::string line;
     while (in && line.size() < 32)

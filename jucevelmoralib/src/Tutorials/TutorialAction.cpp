@@ -396,8 +396,12 @@ void TutorialAction::ShowSteps(const TutoScreen& screen, std::uint64_t index)
     const std::set<SmartComponent*> highlighted = HighlightedComponents(step.components, toolbarFlag);
     focus->SetHighlightedComponents(highlighted, toolbarFlag);
 
+    const bool nextShown = step.condition == kTutoConditionNext;
     if (SmartComponent* next = panel->GetNextButton())
-        next->setVisible(step.condition == kTutoConditionNext);
+        next->setVisible(nextShown);
+    // On the last step Next reads "Close": one Close button, not two.
+    if (SmartComponent* close = panel->GetCloseButton())
+        close->setVisible(!(nextShown && panel->GetNextButton() != nullptr && index + 1 == mScreens.size()));
     if (SmartComponent* previous = panel->GetPreviousButton())
         previous->setVisible(index != 0);
     SmartComponent* textBox = panel->GetTextBox();

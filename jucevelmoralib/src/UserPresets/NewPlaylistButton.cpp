@@ -26,6 +26,35 @@ NewPlaylistButton::NewPlaylistButton(const std::string& name, IPresetManager* pr
     RegisterSlot<void()>("DragEnded", std::function<void()>([this] { ShowDragOver(false); }));
     RegisterSlot<void()>("NewPlaylistFromToolbar",
                          std::function<void()>([this] { CreatePlaylistFromBrowserSelection(); }));
+    RegisterSlot<void(const std::string&)>("NewPlaylistWithPresets",
+                                           std::function<void(const std::string&)>([this](const std::string& lines) {
+                                               std::vector<std::string> paths;
+                                               std::string::size_type start = 0;
+                                               while (start < lines.size())
+                                               {
+                                                   std::string::size_type end = lines.find('\n', start);
+                                                   if (end == std::string::npos)
+                                                       end = lines.size();
+                                                   if (end > start)
+                                                       paths.push_back(lines.substr(start, end - start));
+                                                   start = end + 1;
+                                               }
+                                               CreatePlaylistWithPresets(ReadPresets(paths));
+                                           }));
+}
+
+NewPlaylistButton::Presets NewPlaylistButton::ReadPresets(const std::vector<std::string>& paths)
+{
+    Presets presets;
+    for (const std::string& path : paths)
+    {
+        PresetData record;
+        if (PresetData::ReadPresetFile(path, record, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert))
+            presets.emplace_back(std::move(record), path);
+        else
+            CLOG("gui", LogLevel::Warning, "[NewPlaylistButton] Cannot read the preset ", path);
+    }
+    return presets;
 }
 
 NewPlaylistButton::~NewPlaylistButton()
@@ -113,14 +142,7 @@ void NewPlaylistButton::CreatePlaylistFromBrowserSelection()
     const std::vector<int> rows = browser->GetBrowserView() != nullptr ? browser->GetBrowserView()->GetSelectedRows()
                                                                        : std::vector<int> {};
     if (rows.size() > 1)
-    {
-        for (const std::string& path : browser->GetModel().GetFilePathsAt(rows))
-        {
-            PresetData record;
-            if (PresetData::ReadPresetFile(path, record, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert))
-                presets.emplace_back(std::move(record), path);
-        }
-    }
+        presets = ReadPresets(browser->GetModel().GetFilePathsAt(rows));
     else
     {
         const PresetData& current = mPresetManager->GetCurrentPreset();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The button that makes a user playlist: a click asks for a name and makes an empty playlist with one song,
-// the "NewPlaylistFromToolbar" slot makes one from the browser's selection (or the current preset), and
+// the "NewPlaylistFromToolbar" slot makes one from the browser's selection (or the current preset),
+// "NewPlaylistWithPresets" one from the presets whose paths it is given (one a line), and
 // presets dropped on the button become a new playlist's content.
 
 #include "jucevelmoralib/src/DeclarativeUI/DragOverState.h"
@@ -39,6 +40,8 @@ public:
     // From the browser's selected rows when more than one is selected, else from the current preset. Throws
     // std::runtime_error without a browser controller.
     void CreatePlaylistFromBrowserSelection();
+    // The presets read from the files (one that cannot be read is left out, with a log line).
+    static Presets ReadPresets(const std::vector<std::string>& paths);
     // "Playlist n" for the first n whose playlist does not exist.
     std::string MakeDefaultName() const;
 

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/UserPresets/PlaylistLegacyImporter.h"
+#include "platform/SafeFile.h"
 
 #include "basictools/CLog.h"
 #include "basictools/TextHelpers.h"
@@ -9,6 +10,8 @@
 #include "jucevelmoralib/src/Utils/ConfinedFiles.h"
 #include "ziptool/src/CheckedUnzip.h"
 
+#include <limits>
+#include <memory>
 #include <Poco/DateTime.h>
 #include <Poco/Path.h>
 #include <Poco/Zip/Compress.h>
@@ -122,9 +125,12 @@ void AddTree(Poco::Zip::Compress& zip, const fs::path& folder, const std::string
 bool VerifyArchive(const fs::path& archive, const std::map<std::string, uint32_t>& files,
                    const std::set<std::string>& folders)
 {
-    std::ifstream input(archive, std::ios::binary);
-    if (!input)
+    std::string why;
+    const std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForReading(
+        archive.string(), std::numeric_limits<size_t>::max(), why);
+    if (file == nullptr)
         return false;
+    std::istream input(file.get());
     Poco::Zip::ZipArchive zip(input);
     size_t count = 0;
     for (auto it = zip.headerBegin(); it != zip.headerEnd(); ++it)

@@ -1,10 +1,12 @@
 #include "jucevelmoralib/src/Utils/FileDigest.h"
+#include "platform/SafeFile.h"
 
 #include <Poco/DigestEngine.h>
 #include <Poco/MD5Engine.h>
 
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <memory>
 #include <system_error>
 
 namespace JuceVelmoraLib
@@ -33,9 +35,11 @@ bool FileMatchesStream(const std::string& filePath, std::istream& stream, std::u
     if (error || size != expectedSize)
         return false;
     const std::string streamDigest = ComputeStreamMD5Hex(stream);
-    std::ifstream file(filePath, std::ios::binary);
-    if (!file)
+    std::string why;
+    const std::unique_ptr<std::streambuf> buffer = platform::OpenRegularFileForReading(filePath, size, why);
+    if (buffer == nullptr)
         return false;
+    std::istream file(buffer.get());
     return ComputeStreamMD5Hex(file) == streamDigest;
 }
 } // namespace JuceVelmoraLib

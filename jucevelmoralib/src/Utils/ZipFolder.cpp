@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/Utils/ZipFolder.h"
+#include "platform/SafeFile.h"
 
 #include "basictools/CLog.h"
 
@@ -8,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <istream>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -50,9 +53,12 @@ void AddFolderTree(Poco::Zip::Compress& zip, const fs::path& folder, const std::
         }
         else if (fs::is_regular_file(status))
         {
-            std::ifstream input(entry.path(), std::ios::binary);
-            if (!input)
-                throw Poco::IOException("cannot read " + entry.path().string());
+            std::string why;
+            const std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForReading(
+                entry.path().string(), std::numeric_limits<size_t>::max(), why, false);
+            if (file == nullptr)
+                throw Poco::IOException("cannot read " + entry.path().string() + ": " + why);
+            std::istream input(file.get());
             zip.addFile(input, FileModificationTime(entry.path()), Poco::Path(name, Poco::Path::PATH_UNIX),
                         Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_MAXIMUM);
         }

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/graphics/AFont.h"
+#include "basictools/InputFile.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -9,7 +10,6 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 namespace JuceVelmoraLib
@@ -90,14 +90,12 @@ juce::Typeface::Ptr AFont::LoadFont(const std::string& name)
     const std::string path = folder + relative;
     CheckPath(path);
 
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw Velmora::CException("Failed to open file " + path, kLoadFontLocation, __LINE__);
+    std::string bytes;
+    std::string why;
+    if (!ReadRegularFile(path, 256u * 1024u * 1024u, bytes, why))
+        throw Velmora::CException("Failed to open file " + path + ": " + why, kLoadFontLocation, __LINE__);
     juce::MemoryBlock data;
-    {
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        data.append(bytes.data(), bytes.size());
-    }
+    data.append(bytes.data(), bytes.size());
     // A file that is not a font is refused before the toolkit reads it.
     juce::Typeface::Ptr typeface;
     if (IsFontData(data))

@@ -1,8 +1,10 @@
 #include "jucevelmoralib/src/graphics/ImageStripFile.h"
+#include "platform/SafeFile.h"
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManagerDecoder.h"
 
+#include <limits>
 #include <cstring>
 #include <optional>
 
@@ -50,7 +52,18 @@ juce::Image DecodeFrame(juce::FileInputStream& stream, std::uint32_t count, std:
 
 juce::Image ReadFrame(const std::string& path, std::uint32_t index)
 {
-    juce::FileInputStream stream(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path)));
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+    std::string why;
+    // The kind is checked first: the toolkit's stream would wait on a FIFO.
+    const int checked = platform::OpenRegularFileDescriptor(file.getFullPathName().toStdString(),
+                                                            std::numeric_limits<size_t>::max(), true, why);
+    if (checked < 0)
+    {
+        CLOG("gui", LogLevel::Error, "Failed to read image strip file '", path, "': ", why);
+        return {};
+    }
+    ::close(checked);
+    juce::FileInputStream stream(file);
     if (stream.failedToOpen())
     {
         CLOG("gui", LogLevel::Error, "Failed to read image strip file '", path,

@@ -1,6 +1,7 @@
 // The scale context's OpenGL side: theme programs, clips applied to the context and the framebuffer
 // snapshot. Render thread only.
 #include "jucevelmoralib/src/graphics/ScaleContext.h"
+#include "platform/SafeFile.h"
 #include "jucevelmoralib/src/graphics/ScaleContextSnapshot.h"
 
 #include "basictools/Resources.h"
@@ -20,8 +21,11 @@ const char* const kNoProgramTheme = "common/Default";
 // The file's lines joined again with "\n"; empty when it cannot be read.
 juce::String ReadShaderSource(const std::string& path)
 {
+    std::string text;
+    if (!platform::ReadRegularFile(path, 16u * 1024u * 1024u, text, true))
+        return {};
     juce::StringArray lines;
-    lines.addLines(juce::File(juce::String(path)).loadFileAsString());
+    lines.addLines(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
     return lines.joinIntoString("\n");
 }
 

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+#include "platform/SafeFile.h"
 
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
@@ -15,7 +16,9 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <limits>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -23,6 +26,8 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+constexpr size_t kMaxImageBytes = 256u * 1024u * 1024u;
+
 const juce::Image& NullImage()
 {
     static const juce::Image image;
@@ -133,7 +138,7 @@ bool IsStartOfFrame(unsigned char marker)
 }
 
 // Walks the JPEG segments from offset 2 to the first start-of-frame segment.
-std::optional<VelmoraImageManager::ImageSize> ReadJpegSize(std::ifstream& file, std::int64_t fileSize)
+std::optional<VelmoraImageManager::ImageSize> ReadJpegSize(std::istream& file, std::int64_t fileSize)
 {
     std::int64_t offset = 2;
     for (;;)
@@ -234,8 +239,11 @@ void VelmoraImageManager::StartDecoding(const std::vector<std::string>& names)
         DecodeJob job;
         int width = 0;
         int height = 0;
-        if (!file.loadFileAsData(job.data) ||
-            !ImageDecoder::ReadPngSize(job.data.getData(), job.data.getSize(), width, height))
+        std::string bytes;
+        if (!platform::ReadRegularFile(file.getFullPathName().toStdString(), kMaxImageBytes, bytes, true))
+            continue;
+        job.data = juce::MemoryBlock(bytes.data(), bytes.size());
+        if (!ImageDecoder::ReadPngSize(job.data.getData(), job.data.getSize(), width, height))
             continue;
         job.key = key;
         job.image = juce::Image(juce::Image::ARGB, width, height, false);
@@ -421,7 +429,11 @@ juce::Drawable* VelmoraImageManager::GetDrawable(const std::string& name)
     try
     {
         std::unique_ptr<juce::Drawable> drawable;
-        if (const std::unique_ptr<juce::XmlElement> svg = juce::parseXMLIfTagMatches(FileOf(path), "svg"))
+        std::string text;
+        if (!platform::ReadRegularFile(FileOf(path).getFullPathName().toStdString(), kMaxImageBytes, text, true))
+            text.clear();
+        if (const std::unique_ptr<juce::XmlElement> svg = juce::parseXMLIfTagMatches(
+                juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), "svg"))
             drawable = juce::Drawable::createFromSVG(*svg);
         return mDrawables.emplace(name, std::move(drawable)).first->second.get();
     }
@@ -618,9 +630,12 @@ std::optional<VelmoraImageManager::ImageSize> VelmoraImageManager::ReadImageFile
 {
     if (path.size() > 3 && path.compare(path.size() - 4, 4, ".svg") == 0)
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string why;
+    const std::unique_ptr<std::streambuf> buffer = platform::OpenRegularFileForReading(
+        path, std::numeric_limits<size_t>::max(), why);
+    if (buffer == nullptr)
         return std::nullopt;
+    std::istream file(buffer.get());
     file.seekg(0, std::ios::end);
     const std::int64_t fileSize = file.tellg();
     unsigned char header[24];

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/graphics/VelmoraImageManagerDecoder.h"
+#include "platform/SafeFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,8 @@ namespace JuceVelmoraLib::ImageDecoder
 {
 namespace
 {
+constexpr size_t kMaxImageFileBytes = 256u * 1024u * 1024u;
+
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // A header announcing more is taken for corrupt rather than allocated for.
@@ -458,9 +461,9 @@ juce::Image Decode(const void* data, std::size_t size)
 
 juce::Image DecodeFile(const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
+    std::string bytes;
+    if (!platform::ReadRegularFile(file.getFullPathName().toStdString(), kMaxImageFileBytes, bytes, true))
         return {};
-    return Decode(bytes.getData(), bytes.getSize());
+    return Decode(bytes.data(), bytes.size());
 }
 } // namespace JuceVelmoraLib::ImageDecoder

@@ -201,6 +201,18 @@ public:
     // Images this large are worth knowing the opaque parts of.
     static constexpr int kScannedPixels = 128 * 128;
 
+    void Clear()
+    {
+        const std::lock_guard lock(mMutex);
+        while (!mEntries.empty())
+            Drop(mEntries.end() - 1);
+    }
+    std::int64_t Pixels()
+    {
+        const std::lock_guard lock(mMutex);
+        return mPixels;
+    }
+
 private:
     struct Entry
     {
@@ -245,6 +257,16 @@ ScaledCache& ScaledCopies()
     return cache;
 }
 } // namespace
+
+void ForgetScaledCopies()
+{
+    ScaledCopies().Clear();
+}
+
+std::int64_t ScaledCopyPixels()
+{
+    return ScaledCopies().Pixels();
+}
 
 bool FillWholePixelRect(juce::Graphics& g, juce::Rectangle<float> area)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
+
 namespace JuceVelmoraLib
 {
 // The software renderer fills a float rectangle and draws an image through an edge table made for the call and
@@ -30,6 +32,12 @@ bool ClipIsRectangles(juce::Graphics& g);
 // the image whatever lies below (unscaled at whole pixels, no opacity, a clip of rectangles): the image's rows
 // and columns that are opaque all along. Empty when that is not known.
 juce::RectangleList<int> OpaqueImageArea(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
+
+// Forgets the copies kept of pictures drawn scaled (those of a zoom no longer shown); the next paints make the
+// ones they need again.
+void ForgetScaledCopies();
+// The pixels the kept copies hold.
+std::int64_t ScaledCopyPixels();
 
 // Draws image stretched to area as g.drawImage(image, area) would, through DrawWholePixelImage where it can; a
 // large image's opaque rows and columns are copied instead of blended.

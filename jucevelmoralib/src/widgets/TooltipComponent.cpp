@@ -1,11 +1,10 @@
 #include "jucevelmoralib/src/widgets/TooltipComponent.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/DeveloperModes.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
 namespace JuceVelmoraLib
 {
@@ -18,9 +17,7 @@ constexpr float kThird = 0.33333334f;
 
 bool TooltipModeMarkerPresent()
 {
-    const std::filesystem::path marker = GetDeveloperMarkerFolder() / "tooltipmode.txt";
-    std::error_code error;
-    return std::filesystem::exists(marker, error) && std::ifstream(marker).is_open();
+    return DeclarativeUI::ReadMarkerFile((GetDeveloperMarkerFolder() / "tooltipmode.txt").string());
 }
 } // namespace
 

@@ -1,7 +1,8 @@
 // Opens the bundle's editor in a plain X window on a display without a window manager, with Xlib's default
 // error handler in place, which ends the process at any X error it receives; lets the editor draw and run its
-// timers for a while, then closes it. Exits 0 when the editor opened, ran and closed.
-// Usage: bare_display_editor BUNDLE [SECONDS]
+// timers for a while, then closes it; as many times as asked, each with a new view. Exits 0 when the editor
+// opened, ran and closed every time.
+// Usage: bare_display_editor BUNDLE [SECONDS] [OPENINGS]
 #include "tools/vst3host/EditorPng.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -18,10 +19,11 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: bare_display_editor BUNDLE [SECONDS]\n");
+        std::fprintf(stderr, "usage: bare_display_editor BUNDLE [SECONDS] [OPENINGS]\n");
         return 2;
     }
     const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
+    const int openings = argc > 3 ? std::atoi(argv[3]) : 1;
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
     {
@@ -36,39 +38,47 @@ int main(int argc, char** argv)
 
     std::string error;
     std::unique_ptr<vst3host::BundleModule> module = vst3host::BundleModule::Load(argv[1], error);
-    std::unique_ptr<vst3host::EditorInstance> instance = module != nullptr
-                                                             ? vst3host::EditorInstance::Create(*module, error)
-                                                             : nullptr;
-    Steinberg::IPlugView* view = instance != nullptr ? instance->CreateView() : nullptr;
-    if (view == nullptr)
+    std::unique_ptr<vst3host::EditorInstance> instance;
+    for (int opening = 1; opening <= openings; ++opening)
     {
-        std::fprintf(stderr, "no editor: %s\n", error.c_str());
-        return 2;
-    }
-    // No frame, so no host run loop: the plug-in serves its toolkit from its own thread meanwhile.
-    if (view->attached(reinterpret_cast<void*>(parent), Steinberg::kPlatformTypeX11EmbedWindowID) !=
-        Steinberg::kResultOk)
-    {
-        std::fprintf(stderr, "the editor refused the window\n");
-        view->release();
-        return 1;
-    }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        while (XPending(display) > 0)
+        // Even openings reuse the instance, odd ones make a new one, as a host does when a project is reopened.
+        if (instance == nullptr || opening % 2 == 1)
         {
-            XEvent event;
-            XNextEvent(display, &event);
+            instance.reset();
+            instance = module != nullptr ? vst3host::EditorInstance::Create(*module, error) : nullptr;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Steinberg::IPlugView* view = instance != nullptr ? instance->CreateView() : nullptr;
+        if (view == nullptr)
+        {
+            std::fprintf(stderr, "no editor: %s\n", error.c_str());
+            return 2;
+        }
+        // No frame, so no host run loop: the plug-in serves its toolkit from its own thread meanwhile.
+        if (view->attached(reinterpret_cast<void*>(parent), Steinberg::kPlatformTypeX11EmbedWindowID) !=
+            Steinberg::kResultOk)
+        {
+            std::fprintf(stderr, "the editor refused the window at opening %d\n", opening);
+            view->release();
+            return 1;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            while (XPending(display) > 0)
+            {
+                XEvent event;
+                XNextEvent(display, &event);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        view->removed();
+        view->release();
+        std::printf("opening %d: the editor opened, ran and closed\n", opening);
+        std::fflush(stdout);
     }
-    view->removed();
-    view->release();
     instance.reset();
     module.reset();
     XDestroyWindow(display, parent);
     XCloseDisplay(display);
-    std::printf("the editor opened, ran and closed\n");
     return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the program refuses before it plays, with a message and an error exit, writing neither the WAV file nor
 # its temporary file: a length no WAV file holds, a MIDI file whose note lies beyond that, numbers of bars,
-# block samples and sample rates out of range, and damaged states.
+# block samples, sample rates, tempos and parameter values out of range, and damaged states.
 # Usage: refused_inputs.sh WORKDIR HOST_PROGRAM BUNDLE
 set -uo pipefail
 work="$1" host="$2" bundle="$3"
@@ -31,6 +31,13 @@ expect_refused "100000 bars" "--bars 100000 at 120 BPM is longer than a WAV file
 expect_refused "a block of 2147483647" "--block takes a whole number from 1 to 65536" --block 2147483647
 expect_refused "a rate of 1 Hz" "--rate takes a whole number from 44100 to 384000" --rate 1
 expect_refused "a rate of 96k" "--rate takes a whole number from 44100 to 384000" --rate 96k
+for tempo in inf 1e308 nan 0 -5 1000 120x; do
+  expect_refused "a tempo of $tempo" "--tempo takes a number of beats per minute from 1 to 999" --bars 1 --tempo "$tempo"
+done
+for value in 1e30 -0.5 1.01; do
+  expect_refused "Cutoff at $value" "--set takes a normalised value from 0 to 1" --bars 1 --set "Cutoff=$value"
+done
+expect_refused "an automation to 2" "--automate takes a normalised value from 0 to 1" --bars 1 --automate "Cutoff@0.1=2"
 expect_refused "a MIDI note a day away" "longer than a WAV file" --midi far.mid
 expect_refused "one byte of a state" "Cannot load the state file one.state: the state is damaged" --load-state one.state
 expect_refused "half a state" "Cannot load the state file half.state: the state is cut short" --load-state half.state

@@ -14,7 +14,8 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
+#include <system_error>
 #include <set>
 #include <stdexcept>
 
@@ -574,13 +575,11 @@ bool ParamMappingMgr::LoadConfig()
     const std::string path = !mMappingFile.empty()
                                  ? mMappingFile
                                  : Velmora::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml";
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing))
     {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe)
-        {
-            CLOG_AT("parameters", LogLevel::Info, " No param mapping file : ", path);
-            return true;
-        }
+        CLOG_AT("parameters", LogLevel::Info, " No param mapping file : ", path);
+        return true;
     }
     try
     {
@@ -643,7 +642,8 @@ void ParamMappingMgr::LoadInstrumentMappingFiles(const std::string& resourcesFol
         const std::string name = JuceVelmoraLib::InstrumentCatalog::GetDisplayName(q, true);
         const std::string path = resourcesFolder + (name.empty() ? name : JuceVelmoraLib::SanitizePathComponent(name)) +
                                  "/resources//mapping.pref.xml";
-        if (!std::ifstream(path, std::ios::binary))
+        std::error_code missing;
+        if (!std::filesystem::exists(path, missing))
             continue;
         xml_tools::Document document;
         std::string buffer;

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace WrapperLib
@@ -145,7 +144,8 @@ void Preferences::SetDataValue(const std::string& name, const void* bytes, size_
 
 bool Preferences::Load()
 {
-    if (!std::ifstream(mFilePath, std::ios::binary).is_open())
+    std::error_code missing;
+    if (!std::filesystem::exists(mFilePath, missing))
     {
         CLOG_AT("gui", LogLevel::Notice, " xml pref file not found : ", mFilePath);
         return false;

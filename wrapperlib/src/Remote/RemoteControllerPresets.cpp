@@ -40,6 +40,8 @@ const char* const kFailedLoad = "Error: failed to load preset";
 constexpr int kProductInstrument = 87;
 constexpr int kMultiInstrument = 60;
 
+constexpr const char* kLibraryNotServed = "The preset library is not served";
+
 JuceVelmoraLib::PresetBrowserController& RequireBrowser(IConsoleHost& host)
 {
     JuceVelmoraLib::PresetBrowserController* browser = host.GetPresetBrowser();
@@ -279,6 +281,14 @@ std::string RemoteController::ListPresets(int kind, const std::string& bank, int
         for (const auto& preset :
              browser.GetPresetsByTypesAndPacks(2, bank, kind, std::string(), id, std::string(), {}, false))
             reply += "\"" + preset.mName + "\" \"" + preset.mPackName + "\" \"" + display + "\"\n";
+    }
+    // While the factory bank serves in the library's place the user's presets are not listed: the reply says why.
+    if (kind != 0 && browser.IsFactoryBankOnly())
+    {
+        const std::string notice = browser.IsLibraryFilling()
+                                       ? std::string("The preset library is being filled from the preset folder")
+                                       : browser.GetLibraryNotice();
+        reply += "User presets are not listed: " + (notice.empty() ? std::string(kLibraryNotServed) : notice) + "\n";
     }
     return reply;
 }

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -125,10 +125,9 @@ void BaseController::FillPartControllerProxies(int32_t mainInstrumentId, int32_t
         };
         for (const auto& [path, factory] : files)
         {
-            std::ifstream probe(path);
-            if (!probe)
+            std::error_code missing;
+            if (!std::filesystem::exists(path, missing))
                 continue;
-            probe.close();
             config->LoadMIDIConfigs(path, factory);
             break;
         }

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <tuple>
 
@@ -124,8 +125,13 @@ int32_t ProcessorIndexOf(const std::string& name)
     for (const ProcessorDescriptor& descriptor : *ProcessorDescriptors::GetInstance())
         if (descriptor.mType.find(name) != std::string::npos)
             return descriptor.mId;
-    CLOG("description", LogLevel::Error, "The processor fullname has not been found in any libpath xml tags for ",
-         name);
+    // Asked again at every part's load: told once per name.
+    static std::mutex toldLock;
+    static std::set<std::string> told;
+    const std::lock_guard<std::mutex> hold(toldLock);
+    if (told.insert(name).second)
+        CLOG("description", LogLevel::Error, "The processor fullname has not been found in any libpath xml tags for ",
+             name);
     return -1;
 }
 

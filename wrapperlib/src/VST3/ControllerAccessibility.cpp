@@ -1,4 +1,5 @@
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
+#include "platform/SafeFile.h"
 
 #include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
@@ -7,7 +8,9 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <limits>
+#include <memory>
 
 namespace WrapperLib
 {
@@ -52,14 +55,12 @@ void ControllerAccessibility::SetAnnouncementPoster(std::function<void(const std
 std::optional<bool> ControllerAccessibility::ReadState() const
 {
     constexpr std::streamsize kMaxStateBytes = 16;
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(mAccessibilityStateFile, error);
-    const bool regular = !error && std::filesystem::is_regular_file(status);
-    std::ifstream in;
-    if (regular)
-        in.open(mAccessibilityStateFile, std::ios::binary);
-    if (!in.is_open())
+    std::string why;
+    const std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForReading(
+        mAccessibilityStateFile, std::numeric_limits<size_t>::max(), why, false);
+    if (file == nullptr)
         return std::nullopt;
+    std::istream in(file.get());
     std::string head(static_cast<size_t>(kMaxStateBytes), '\0');
     in.read(head.data(), kMaxStateBytes);
     head.resize(static_cast<size_t>(in.gcount()));

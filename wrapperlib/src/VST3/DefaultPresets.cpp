@@ -1,4 +1,5 @@
 #include "wrapperlib/src/VST3/DefaultPresets.h"
+#include "platform/SafeFile.h"
 
 #include "basictools/CLog.h"
 #include "basictools/PathTools.h"
@@ -7,7 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <limits>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -226,18 +228,20 @@ std::shared_ptr<const PresetData> LoadSharedDefaultPresetFile(const std::string&
     }
     std::error_code error;
     ReadFileKey key {tried, fs::file_size(tried, error), {}};
-    std::ifstream in;
-    if (!error && fs::is_regular_file(tried, error))
+    std::unique_ptr<std::streambuf> file;
+    if (!error)
     {
         key.mWritten = fs::last_write_time(tried, error);
+        std::string why;
         if (!error)
-            in.open(tried, std::ios::binary);
+            file = platform::OpenRegularFileForReading(tried, std::numeric_limits<size_t>::max(), why);
     }
-    if (!in.is_open())
+    if (file == nullptr)
     {
         LogNotFound(path, tried, root);
         return nullptr;
     }
+    std::istream in(file.get());
     if (auto shared = SharedRecords().Find(key))
         return shared;
     try

@@ -3,7 +3,8 @@
 #include "basictools/CLog.h"
 
 #include <cstring>
-#include <fstream>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
 
 namespace WrapperLib
@@ -36,13 +37,11 @@ ProcessorFactories Load(Velmora::DynamicLibrary& library, const std::string& pat
         return {};
     }
 
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(path, missing))
     {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe.is_open())
-        {
-            CLOG(kCategory, LogLevel::Error, "Library not found - Path = ", path);
-            return {};
-        }
+        CLOG(kCategory, LogLevel::Error, "Library not found - Path = ", path);
+        return {};
     }
 
     if (!library.LoadLib(path.c_str()))

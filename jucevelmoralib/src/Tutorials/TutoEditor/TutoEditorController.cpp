@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorController.h"
+#include "basictools/InputFile.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -20,7 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
@@ -30,6 +31,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// A tutorial's pictures and pages; far larger than any.
+constexpr size_t kMaxCopiedFileBytes = 256u * 1024u * 1024u;
+
 constexpr const char* kCategory = "TutoEditor";
 constexpr const char* kTemplate =
     "<rootnode>\n\t<screen cond=\"next\" title=\"Empty Title\">\n\t</screen>\n</rootnode>";
@@ -71,12 +75,14 @@ std::string EscapeAttribute(const std::string& text)
 // Copies a regular file's bytes to the target, replacing it atomically.
 bool CopyFileAtomically(const std::string& from, const std::string& to)
 {
-    std::ifstream input(from, std::ios::binary);
-    if (!input)
+    std::string bytes;
+    std::string why;
+    if (!ReadRegularFile(from, kMaxCopiedFileBytes, bytes, why))
+    {
+        CLOG("tutorial", LogLevel::Error, "Not copied: ", from, ": ", why);
         return false;
-    std::ostringstream bytes;
-    bytes << input.rdbuf();
-    return input.good() || input.eof() ? WriteFileAtomically(to, bytes.str()) : false;
+    }
+    return WriteFileAtomically(to, bytes);
 }
 
 // The GUI's buttons are smart components of the button family; a toolkit button counts as well.

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
+#include "platform/SafeFile.h"
 
 #include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
@@ -14,7 +15,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <limits>
+#include <memory>
 #include <iterator>
 #include <system_error>
 
@@ -38,8 +41,15 @@ bool SameContent(const fs::path& a, const fs::path& b)
     std::error_code error;
     if (fs::file_size(a, error) != fs::file_size(b, error) || error)
         return false;
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
+    std::string why;
+    const std::unique_ptr<std::streambuf> firstFile = platform::OpenRegularFileForReading(
+        a.string(), std::numeric_limits<size_t>::max(), why);
+    const std::unique_ptr<std::streambuf> secondFile = platform::OpenRegularFileForReading(
+        b.string(), std::numeric_limits<size_t>::max(), why);
+    if (firstFile == nullptr || secondFile == nullptr)
+        return false;
+    std::istream first(firstFile.get());
+    std::istream second(secondFile.get());
     return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
                       std::istreambuf_iterator<char>(second));
 }

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/widgets/panels/DispersionPanel.h"
+#include "basictools/InputFile.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
@@ -16,7 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <limits>
 #include <sstream>
 
@@ -357,18 +358,11 @@ void DispersionPanel::ImportValues()
                 return;
             panel.Guarded("Import", [&] {
                 const std::string path = files.front().getFullPathName().toStdString();
-                std::ifstream in(path, std::ios::binary);
-                if (!in)
+                std::string text;
+                std::string why;
+                if (!ReadRegularFile(path, kMaxFileSize, text, why))
                 {
-                    CLOG("gui", LogLevel::Error, "[DispersionPanel] Can't read " + path);
-                    return;
-                }
-                std::string text(kMaxFileSize + 1, '\0');
-                in.read(text.data(), static_cast<std::streamsize>(text.size()));
-                text.resize(static_cast<size_t>(in.gcount()));
-                if (text.size() > kMaxFileSize)
-                {
-                    CLOG("gui", LogLevel::Error, "[DispersionPanel] " + path + " is too large to import");
+                    CLOG("gui", LogLevel::Error, "[DispersionPanel] Can't read " + path + ": " + why);
                     return;
                 }
                 panel.ImportText(text);

@@ -271,9 +271,12 @@ TEST_F(TutorialEngine, ATutorialStepsThroughItsScreensAndCloses)
     ASSERT_TRUE(tutorials.ChangeStep(1));
     EXPECT_EQ(panel.mLabel.GetText(), "3/3");
     EXPECT_EQ(panel.mNext.GetText(), "Close");
+    EXPECT_TRUE(panel.mNext.isVisible());
+    EXPECT_FALSE(panel.mClose.isVisible()) << "one Close button on the last screen";
     ASSERT_TRUE(tutorials.ChangeStep(0));
     EXPECT_EQ(panel.mLabel.GetText(), "2/3");
     EXPECT_EQ(panel.mNext.GetText(), "Next");
+    EXPECT_TRUE(panel.mClose.isVisible());
     ASSERT_TRUE(tutorials.ChangeStep(1));
     journal.clear();
 

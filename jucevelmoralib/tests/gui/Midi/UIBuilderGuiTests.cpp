@@ -2,6 +2,7 @@
 #include "jucevelmoralib/src/Builder/BaseView.h"
 #include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
+#include "jucevelmoralib/src/graphics/WholePixelDrawing.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/GuiFromXml.h"
@@ -55,6 +56,29 @@ TEST(ResolutionsTests, SwitchingResizesTheRootAndScalesByTheLastEntry)
     gui.mBuilder.SetResolution("50%");
     EXPECT_FALSE(gui.mBuilder.SetPreviousResolution());
     EXPECT_EQ(gui.Size(), "800x500");
+}
+
+// The copies of pictures drawn scaled are kept for the size on show only: another size forgets them, the same
+// size asked for again keeps them.
+TEST(ResolutionsTests, AnotherSizeForgetsThePicturesScaledForTheOld)
+{
+    Gui gui;
+    ASSERT_TRUE(gui.Build(kThreeSizes));
+    gui.mBuilder.SetResolution("75%");
+    juce::Image picture(juce::Image::ARGB, 100, 100, true, juce::SoftwareImageType());
+    picture.clear(picture.getBounds(), juce::Colour(0xff204060));
+    const juce::Image held = picture;
+    const auto drawScaled = [&] {
+        juce::Image target(juce::Image::ARGB, 200, 200, true, juce::SoftwareImageType());
+        juce::Graphics g(target);
+        JuceVelmoraLib::DrawImageInArea(g, picture, {0.0f, 0.0f, 75.0f, 75.0f});
+    };
+    drawScaled();
+    ASSERT_GT(JuceVelmoraLib::ScaledCopyPixels(), 0);
+    gui.mBuilder.SetResolution("75%");
+    EXPECT_GT(JuceVelmoraLib::ScaledCopyPixels(), 0);
+    gui.mBuilder.SetResolution("100%");
+    EXPECT_EQ(JuceVelmoraLib::ScaledCopyPixels(), 0);
 }
 
 TEST(ResolutionsTests, TheImageSetFollowsTheDisplayScale)

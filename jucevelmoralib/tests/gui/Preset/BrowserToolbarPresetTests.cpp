@@ -507,6 +507,35 @@ TEST(BrowserToolbarPreset, ExportWritesTheChosenFileUnderTheDefaultNameAndImport
     EXPECT_EQ(successes, 2);
 }
 
+// A file dialog folder that does not exist (a home without "Documents") opens its nearest parent that does, and
+// an export chosen there is written; the import's progress shows once a file is chosen, not while choosing.
+TEST(BrowserToolbarPreset, TheFileChoosersOpenInAFolderThatExists)
+{
+    ScriptedModalRunner runner;
+    ToolbarGui f(ToolbarElement(R"(extension="zvp" backup-extension="zvb")"));
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.MakeCurrent(testfixtures::LibraryIdentity(false, "Mine", "My Bass"));
+    testkit::TempDir out;
+    f.Toolbar().SetFileDialogFolder(juce::File((out.Path() / "home" / "Documents").string()));
+    fs::create_directory(out.Path() / "home");
+
+    f.Toolbar().ExportPreset();
+    ASSERT_EQ(runner.mFileRequests.size(), 1u);
+    const juce::File start = runner.mFileRequests.back().mRequest.mStart;
+    EXPECT_EQ(start.getParentDirectory().getFullPathName().toStdString(), (out.Path() / "home").string());
+    runner.AnswerFiles({start});
+    EXPECT_FALSE(f.message->isVisible()) << f.MessageText();
+    EXPECT_TRUE(fs::is_regular_file(start.getFullPathName().toStdString()));
+
+    f.Toolbar().SetFileDialogFolder(juce::File((out.Path() / "gone").string()));
+    f.Toolbar().ImportFromFileChooser(f.Controller().mFileChooserPattern);
+    ASSERT_EQ(runner.mFileRequests.size(), 2u);
+    EXPECT_EQ(runner.mFileRequests.back().mRequest.mStart.getFullPathName().toStdString(), out.Path().string());
+    EXPECT_FALSE(f.message->isVisible()) << "nothing is importing while the chooser is open";
+    runner.AnswerFiles({start});
+    EXPECT_EQ(f.MessageText(), "Presets imported successfully.");
+}
+
 TEST(BrowserToolbarPreset, ABankWithAPathOutsideTheRootListsThatPresetAndWritesNothingOutside)
 {
     ScriptedModalRunner runner;

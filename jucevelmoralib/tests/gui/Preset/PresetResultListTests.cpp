@@ -142,7 +142,7 @@ TEST(PresetsResultListHeader, PublishesTheCountTexts)
         int selected, results;
         const char* text;
         const char* show;
-    } cases[] = {{0, 0, "0 preset", "Show results (0)"},
+    } cases[] = {{0, 0, "0 presets", "Show results (0)"},
                  {1, 1, "1 preset", "Show results (1)"},
                  {2, 5, "5 presets ( 2 selected )", "Show results (5)"}};
     for (const auto& c : cases)
@@ -273,7 +273,7 @@ TEST(PresetBrowserResultList, CountsItsRowsAndTogglesHeartsByClickAndKey)
     f.Connect<void(const std::string&)>(*f.list, "NbPresetsChanged",
                                         [&](const std::string& t) { counts.push_back(t); });
     for (const auto& [rows, text] :
-         std::vector<std::pair<size_t, std::string>> {{0, "0 preset"}, {1, "1 preset"}, {2, "2 presets"}})
+         std::vector<std::pair<size_t, std::string>> {{0, "0 presets"}, {1, "1 preset"}, {2, "2 presets"}})
     {
         f.list->SetRows(std::vector<JuceVelmoraLib::SBrowserRow>(rows));
         EXPECT_EQ(counts.back(), text);
@@ -307,8 +307,9 @@ TEST(PresetBrowserResultList, RowMenuActsOnTheClickedRowOrTheWholeSelection)
 {
     ListFixture f(4);
     ASSERT_TRUE(f.built) << f.gui.Error();
-    int newPlaylists = 0;
-    f.Connect<void()>(*f.list, "CreateNewPlaylist", [&] { ++newPlaylists; });
+    std::vector<std::string> newPlaylists;
+    f.Connect<void(const std::string&)>(*f.list, "CreateNewPlaylistWithPresets",
+                                        [&](const std::string& paths) { newPlaylists.push_back(paths); });
     auto* popup = f.gui.Find<JuceVelmoraLib::MessagePopup>("MessagePopup");
     ASSERT_NE(popup, nullptr);
 
@@ -335,7 +336,8 @@ TEST(PresetBrowserResultList, RowMenuActsOnTheClickedRowOrTheWholeSelection)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Add To Playlist"), texts.end());
     ASSERT_NE(newPlaylistId, 0);
     EXPECT_TRUE(f.runner.AnswerMenu(newPlaylistId));
-    EXPECT_EQ(newPlaylists, 1);
+    // The new playlist is of the row clicked, one path a line.
+    EXPECT_EQ(newPlaylists, std::vector<std::string> {f.Entries()[2].mFilePath + "\n"});
 
     // With two rows selected and the click on one of them, the menu acts on both.
     f.list->SetSelectedRows({1, 3}, false);

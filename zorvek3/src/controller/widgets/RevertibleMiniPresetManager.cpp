@@ -199,7 +199,9 @@ void RevertibleMiniPresetManager::UpdateViewFromModel(std::int32_t p)
         SetValue(mModifiedParam, 1.0f);
         if (mDisplayNameParam != -1)
         {
-            const std::string name = GetParamController(mDisplayNameParam).GetDataAsText() + "*";
+            // A pattern never named (the default's) reads as a word, not a lone mark.
+            std::string name = GetParamController(mDisplayNameParam).GetDataAsText();
+            name = (name.empty() ? std::string("Untitled") : name) + "*";
             SetDataOf(mDisplayNameParam, name.data(), name.size(), true);
         }
     }

@@ -97,8 +97,33 @@ void Zorvek3PianoRoll::ReadStepFromParams(int step)
         return;
     // Slot 0 of the step: the step's own velocity also with several slots per step.
     const float velocity = ValueAt(mTable.velocityStart + step * mSlots);
-    for (int r = 0; r < static_cast<int>(mRows); ++r)
+    const int rows = static_cast<int>(mRows);
+    for (int r = 0; r < rows; ++r)
         mParam2.At(r, step) = velocity;
+    ShowNoteAboveTheRows(step);
+}
+
+void Zorvek3PianoRoll::ShowNoteAboveTheRows(int step)
+{
+    // A step that plays a note above the rows (the sequencer plays it as its highest) shows it on the top row,
+    // where a click or a drag edits it like any other. Its column is kept as read: it is written only when edited.
+    const int rows = static_cast<int>(mRows);
+    if (rows == 0 || ValueAt(mTable.stepStateStart + step) <= 0.5f)
+        return;
+    for (int r = 0; r < rows; ++r)
+        if (mState.At(r, step) > 0.0f)
+            return;
+    for (int i = 0; i < mSlots; ++i)
+    {
+        if (IndexAt(mTable.pitchStart + step * mSlots + i) <= rows - 1)
+            continue;
+        const float length = std::min(SlotIndexToLength(IndexAt(mTable.lengthStart + step * mSlots + i)),
+                                      static_cast<float>(mSteps - static_cast<std::uint32_t>(step)));
+        mState.At(0, step) = mHalfSteps ? length : std::max(1.0f, std::floor(length));
+        mParam1.At(0, step) = static_cast<float>(rows - 1) / static_cast<float>(rows);
+        mParam2.At(0, step) = ValueAt(mTable.velocityStart + step * mSlots + i);
+        return;
+    }
 }
 
 void Zorvek3PianoRoll::PaintCells(juce::Graphics& g, float cw, float rh, float gs) const

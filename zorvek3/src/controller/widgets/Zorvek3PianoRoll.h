@@ -44,6 +44,7 @@ public:
 
 private:
     void EmitWaitingForKey(bool always);
+    void ShowNoteAboveTheRows(int step);
     // The empty cells under everything, those the clip reaches: a repaint of one step fills its column's cells,
     // not all of them.
     void PaintCells(juce::Graphics& g, float cw, float rh, float gs) const;

@@ -152,6 +152,12 @@ TEST(RevertibleMiniPresetManagerTests, AnEditMarksTheLoadedSequenceOnce)
     manager.UpdateViewFromModel(kPresetLoading);
     manager.UpdateViewFromModel(kPitch);
     EXPECT_EQ(rig.Parameter(kModified).value, 0.0f);
+    // A pattern never named is marked by a word, not a lone "*".
+    rig.Parameter(kPresetLoading).value = 0.0f;
+    manager.UpdateViewFromModel(kPresetLoading);
+    rig.Parameter(kDisplay).data.clear();
+    manager.UpdateViewFromModel(kPitch);
+    EXPECT_EQ(std::string(rig.Parameter(kDisplay).data.c_str()), "Untitled*");
 }
 
 TEST(RevertibleMiniPresetManagerTests, SavedNamesAreUniqueAndConfinedToTheFolder)

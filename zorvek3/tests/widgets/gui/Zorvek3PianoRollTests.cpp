@@ -243,6 +243,33 @@ TEST(Zorvek3PianoRollTests, AClickEditsOnlyTheStepItHits)
     }
 }
 
+// A step that plays a note above the rows (pitch index 12 of 12 rows, which the sequencer plays as its highest
+// note) shows it on the top row, drawn as every other note; a step switched off shows nothing.
+TEST(Zorvek3PianoRollTests, ANoteAboveTheRowsShowsOnTheTopRow)
+{
+    Rig rig;
+    Zorvek3PianoRoll& roll = rig.Make(12, 4, 1, R"(free-draw="1" edit="1" PitchReset="0")", 400, 1200);
+    for (const auto& [step, on] : std::vector<std::pair<int, float>> {{1, 1.0f}, {2, 0.0f}})
+    {
+        const std::string s = std::to_string(step);
+        rig.Role("StepState_S" + s).value = on;
+        rig.Role("Pitch_S" + s + "_I0").value = 1.0f;
+        rig.Role("Velocity_S" + s + "_I0").value = 1.0f;
+        rig.Changed("StepState_S" + s);
+    }
+    rig.Role("TrackLength").value = 1.0f; // all four steps, none dimmed
+    rig.Changed("TrackLength");
+    EXPECT_EQ(roll.GetStateGrid().Get(0, 1), 1.0f);
+    EXPECT_FLOAT_EQ(roll.GetParam1Grid().Get(0, 1), 11.0f / 12.0f);
+    for (int r = 0; r < 12; ++r)
+        EXPECT_EQ(roll.GetStateGrid().Get(r, 2), 0.0f) << r;
+    const juce::Image image = gui::PaintComponent(roll);
+    EXPECT_EQ(gui::PixelAt(image, 150.0f, 50.0f), juce::Colour(Zorvek3PianoRoll::kAccentColour));
+    EXPECT_EQ(gui::PixelAt(image, 250.0f, 50.0f), juce::Colour(Zorvek3PianoRoll::kCellColour));
+    // Shown, not written: nothing changes until the note is edited.
+    EXPECT_EQ(rig.Role("Pitch_S1_I0").value, 1.0f);
+}
+
 // The roll's picture shows nothing of the play position: a pattern that plays looks as one that waits, and a
 // moving position repaints nothing. The pattern waits for a key while it is on and does not run.
 TEST(Zorvek3PianoRollTests, ThePlayPositionDrawsNothingAndAWaitingPatternAsksForAKey)

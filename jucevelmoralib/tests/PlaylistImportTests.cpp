@@ -19,6 +19,7 @@
 #include <deque>
 #include <future>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -222,12 +223,16 @@ TEST_F(PlaylistImportTest, HostileArchivesAndFilesAreRefusedWholeAndLeaveNothing
         std::string what;
         Files files; // none: a plain file that is no zip archive
         std::string message;
+        std::string detail = {}; // the line goes on with this, the parser's own text after the path
     };
     const std::string invalid = "Invalid Json file : ";
     const std::vector<Case> cases {
         {"not a zip", {}, "Couldn't unzip : "},
         {"no JSON file", {{"Gig/Intro/" + uuid + "/p", "x"}}, "The playlist doesn't contain any JSON file : "},
-        {"not JSON", {{"Gig/Gig.json", "{\"instrument\": "}}, "Failed to load : "},
+        {"not JSON",
+         {{"Gig/Gig.json", "{\"instrument\": "}},
+         "Failed to load : ",
+         "Gig.json : [json.exception.parse_error"},
         {"no instrument", {{"Gig/Gig.json", R"({"name":"Gig"})"}}, invalid},
         {"other instrument", {{"Gig/Gig.json", file("Gig", "[]", "Other")}}, "Wrong instrument : \"Other\" | Zorvek"},
         {"song named ..",
@@ -249,11 +254,40 @@ TEST_F(PlaylistImportTest, HostileArchivesAndFilesAreRefusedWholeAndLeaveNothing
         testkit::LogCapture log("playlists debug\n");
         EXPECT_FALSE(mStore->Import(archive.string())) << c.what;
         EXPECT_TRUE(log.Contains("[PlaylistController::Import] " + c.message)) << c.what;
+        if (!c.detail.empty())
+        {
+            EXPECT_TRUE(log.Contains(c.detail)) << c.what;
+        }
         EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/Playlists/Gig")) << c.what;
         EXPECT_FALSE(mStore->PlaylistExists("Gig")) << c.what;
         EXPECT_TRUE(StagingLeft().empty()) << c.what;
         EXPECT_FALSE(fs::exists(mDir.Path() / "x")) << c.what;
     }
+}
+
+// Under a new name every entry folder the archive holds gets a new uuid; an entry without its folder does not
+// stop the import.
+TEST_F(PlaylistImportTest, ARenamedImportGivesEveryEntryFolderANewUuid)
+{
+    const std::string kept = "0a1b-2c3d-4e5f-6789";
+    const std::string missing = "1111-2222-3333-4444";
+    std::ifstream preset(WritePreset("a"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(preset)), std::istreambuf_iterator<char>());
+    const std::string json = R"({"idx":0,"instrument":"Zorvek","name":"Live","songs":[{"idx":0,"name":"Intro",)"
+                             R"("presets":[{"idx":0,"name":"a","path":"/x","uuid":")" +
+                             kept + R"("},{"idx":1,"name":"q","path":"/y","uuid":")" + missing +
+                             R"("}]}],"version":2})";
+    const fs::path archive = Archive("Live.vplst", {{"Live/Live.json", json}, {"Live/Intro/" + kept + "/a", bytes}});
+    fs::create_directories(mDir.Path() / "Zorvek/Playlists/Live");
+    ASSERT_TRUE(mStore->Import(archive.string()));
+    PlaylistFile copy("Live (1)", "Zorvek", mBrowser.get(), &mBrowser->GetModel(), true, false);
+    ASSERT_EQ(copy.mData.songs.size(), 1u);
+    ASSERT_FALSE(copy.mData.songs[0].presets.empty());
+    const auto& moved = copy.mData.songs[0].presets[0];
+    EXPECT_NE(moved.uuid, kept);
+    EXPECT_TRUE(fs::is_regular_file(copy.FullPath(moved.path))) << moved.path;
+    EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/Playlists/Live (1)/Intro" / kept));
+    EXPECT_TRUE(StagingLeft().empty());
 }
 
 TEST_F(PlaylistImportTest, AnArchiveNamedOtherwiseInstallsUnderItsTopFolderName)

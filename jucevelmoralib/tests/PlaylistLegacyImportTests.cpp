@@ -134,7 +134,11 @@ protected:
         fs::create_directories(Projects());
     }
 
-    void TearDown() override { PlaylistLegacyImporter::BackupStreamFactory() = {}; }
+    void TearDown() override
+    {
+        PlaylistLegacyImporter::BackupStreamFactory() = {};
+        PlaylistLegacyImporter::FolderRemover() = {};
+    }
 
     fs::path Resources() const { return mDir.Path() / "resources"; }
     fs::path Projects() const { return Resources() / "projects"; }
@@ -441,4 +445,42 @@ TEST_F(PlaylistLegacyImportTest, TheBackupIsReadBackBeforeItReplacesTheOlderOne)
     EXPECT_EQ(names,
               (std::set<std::string> {"projects/", "projects/Gig.vplst", "projects/sub/", "projects/sub/notes.txt"}));
     EXPECT_TRUE(fs::exists(Projects() / "Gig.vplst")) << "the backup leaves its folder";
+}
+
+// A folder that cannot be removed is reported by the kind of failure and the folder stays.
+TEST_F(PlaylistLegacyImportTest, ClearPathReportsEachKindOfFailure)
+{
+    const fs::path folder = Resources() / "old";
+    fs::create_directories(folder / "inner");
+    const std::string prefix = "[ImportLegacyTRQ::ClearPath] Failed to delete old playlist directory ";
+    struct Case
+    {
+        const char* what;
+        std::function<void(const fs::path&, std::error_code&)> remover;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"error code",
+         [](const fs::path&, std::error_code& error) { error = std::make_error_code(std::errc::permission_denied); },
+         prefix + ": " + folder.generic_string() + ": " + std::make_error_code(std::errc::permission_denied).message()},
+        {"file-system exception",
+         [](const fs::path& path, std::error_code&) {
+             throw fs::filesystem_error("remove", path, std::make_error_code(std::errc::device_or_resource_busy));
+         },
+         prefix + ": " + folder.generic_string() + ": " +
+             std::make_error_code(std::errc::device_or_resource_busy).message()},
+        {"other exception", [](const fs::path&, std::error_code&) { throw std::runtime_error("boom"); },
+         prefix + "(Unknown Error) : \"" + folder.generic_string() + "\""},
+    };
+    for (const Case& c : cases)
+    {
+        PlaylistLegacyImporter::FolderRemover() = c.remover;
+        testkit::LogCapture log("init debug\n");
+        EXPECT_FALSE(PlaylistLegacyImporter::ClearPath(folder, Resources())) << c.what;
+        EXPECT_TRUE(log.Contains(c.line)) << c.what;
+        EXPECT_TRUE(fs::is_directory(folder)) << c.what;
+    }
+    PlaylistLegacyImporter::FolderRemover() = {};
+    EXPECT_TRUE(PlaylistLegacyImporter::ClearPath(folder, Resources()));
+    EXPECT_FALSE(fs::exists(folder));
 }

@@ -84,6 +84,10 @@ TEST_F(ModelTest, TypedNamesRoundTripAndChangeNoStatement)
         EXPECT_TRUE(mModel->PresetNameExists(name));
         EXPECT_TRUE(mModel->PackNameExists(name));
     }
+    // A row without a file does not take its name.
+    const int key = mModel->AddOrUpdatePreset(Identity("temp"), Preset("pathless"), 1);
+    Db().Execute(SqlText("UPDATE Preset_Id SET name = 'Pathless', file_path = '' WHERE key_id = ?", {int64_t(key)}));
+    EXPECT_FALSE(mModel->PresetNameExists("Pathless"));
     // The search rank matches each word literally, wildcards and escape character included.
     const auto ranked = [&](const std::string& word) {
         std::vector<std::string> found;

@@ -30,6 +30,10 @@ protected:
             return PresetData::ReadPresetId(path, id, flags);
         };
         seams.resourcesFolder = (Folder() / "resources").string();
+        seams.knownFileRow = [this](const std::string& path) {
+            if (mRowHook)
+                mRowHook(path);
+        };
         mController = std::make_unique<PresetBrowserController>(nullptr, seams);
         mController->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
     }
@@ -78,6 +82,7 @@ protected:
     testkit::TempDir mDir;
     std::unique_ptr<PresetBrowserController> mController;
     std::vector<std::string> mRead;
+    std::function<void(const std::string&)> mRowHook;
 };
 
 TEST_F(FolderScanTest, AMissingFolderIsLoggedAndChangesNothing)
@@ -88,6 +93,29 @@ TEST_F(FolderScanTest, AMissingFolderIsLoggedAndChangesNothing)
     EXPECT_FALSE(mController->processPresetsFiles(missing, known, "", false));
     EXPECT_TRUE(log.Contains("[DIR NOT FOUND] Cannot process presets " + missing));
     EXPECT_TRUE(RowNames().empty());
+}
+
+// A known row that cannot be taken is logged and left out; the rows after it are still read.
+TEST_F(FolderScanTest, AKnownRowThatFailsIsLoggedAndTheOthersAreStillRead)
+{
+    const std::string first = Write("User/Acid/One", "Acid").generic_string();
+    const std::string second = Write("User/Acid/Two", "Acid").generic_string();
+    ASSERT_TRUE(Scan());
+    std::vector<std::string> offered;
+    mRowHook = [&](const std::string& path) {
+        offered.push_back(path);
+        if (offered.size() == 1)
+            throw std::runtime_error("no room");
+    };
+    testkit::LogCapture log("database error\n");
+    PresetBrowserController::KnownPresetFiles known;
+    mController->FillPathsAndStamps(known, PresetBrowserController::kInstrumentId);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_TRUE(log.Contains("[FillPathsAndStamps] Failed to get data for preset with file_path -> " + offered[0]));
+    EXPECT_EQ(known.size(), 1u);
+    EXPECT_EQ(known.count(offered[1]), 1u);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), first), offered.end());
+    EXPECT_NE(std::find(offered.begin(), offered.end(), second), offered.end());
 }
 
 TEST_F(FolderScanTest, NewFilesAreReadOnceAndAKnownRowWithoutATimeIsLeftAlone)

@@ -1,10 +1,12 @@
 // Step 1 of a preset load: missing files, part unloads, version checks, conversions, the load-in-progress
 // flag on refusals and the last-open stamp posted to the message thread.
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "testkit/BrowserControllerStub.h"
+#include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +142,30 @@ TEST_F(PresetLoaderTest, ASinglePresetPlayedByTheMultiHostBecomesItsFirstPart)
     ASSERT_FALSE(out.mChildren.empty());
     EXPECT_EQ(out.mChildren[0].mName, "Single");
     EXPECT_EQ(out.mId.mMode, PresetDataId::eMode_Single);
+}
+
+// A playlist preset of the multi host whose first part is another instrument is refused with the loader's
+// source position and the catalogue name of that instrument.
+TEST_F(PresetLoaderTest, APlaylistPresetOfAnotherInstrumentIsRefusedWithItsName)
+{
+    const int32_t other = 12;
+    PresetData record;
+    record.mId.mName = "Other";
+    record.mId.mPackName = "Bank";
+    record.mId.mInstrumentId = other;
+    record.mParamValues["Cutoff"] = 0.25f;
+    ASSERT_TRUE(record.ConvertPresetToTonariumSlot(1, PresetDataId::eMode_Single));
+    record.mId.mPlaylistPreset = 1;
+    const fs::path path = mDir.Path() / "Other";
+    ASSERT_TRUE(PresetData::WritePresetFile(path, record));
+    testkit::LogCapture log("preset debug\n");
+    PresetData out;
+    EXPECT_EQ(Init(path, out), PresetLoader::kResultNotApplied);
+    const auto lines = log.Starting("PresetLoader.cpp:");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string tail = " [InitPresetToLoad] Preset converted coming from instrument " +
+                             InstrumentCatalog::Get(static_cast<uint32_t>(other)).name;
+    EXPECT_TRUE(lines[0].message.ends_with(tail)) << lines[0].message;
 }
 
 TEST_F(PresetLoaderTest, TheLastOpenStampReachesOnlyALiveBrowser)

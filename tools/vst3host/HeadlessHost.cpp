@@ -519,7 +519,7 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
 {
     using Pace = RenderSettings::Pace;
     // The processing mode is part of the plug-in's set-up: it is prepared again when the mode changes.
-    const bool offline = settings.pace == Pace::Offline;
+    const bool offline = settings.pace == Pace::Offline || settings.pace == Pace::OfflineOnCaller;
     if (mPlugin->isNonRealtime() != offline)
     {
         mPlugin->releaseResources();
@@ -556,6 +556,7 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
     ProgramWatch watch;
     mPlugin->addListener(&watch);
     const bool onCaller = settings.pace == Pace::OnCaller;
+    const bool exportOnCaller = settings.pace == Pace::OfflineOnCaller;
     const auto started = std::chrono::steady_clock::now();
 
     const auto playBlocks = [&] {
@@ -651,7 +652,7 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
                 WaitForProgram(watch, reportsBefore, settings.programLoadTimeoutSeconds, *mPlugin, wantedProgram);
         }
     };
-    if (onCaller)
+    if (onCaller || exportOnCaller)
         playBlocks();
     else
     {

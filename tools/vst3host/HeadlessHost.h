@@ -80,12 +80,14 @@ struct RenderSettings
     // above. Offline and RealTime render on a thread of their own while the calling thread runs the message
     // loop, as a DAW's audio thread and message thread do: Offline tells the plug-in it processes offline
     // (`setProcessing` with kOffline) and renders as fast as it can, never waiting for the plug-in; RealTime
-    // hands each block over no sooner than its place on the clock.
+    // hands each block over no sooner than its place on the clock. OfflineOnCaller: offline as Offline, on the
+    // calling thread (a host's export on its message thread), which handles no messages until the render ends.
     enum class Pace
     {
         OnCaller,
         Offline,
-        RealTime
+        RealTime,
+        OfflineOnCaller
     };
     Pace pace = Pace::OnCaller;
 };

@@ -421,7 +421,8 @@ TEST_F(ControllerHostingTest, EngineSwapsWhileProcessingKeepTheAudioThreadFree)
 
 // Three processors in the description give three engine slots; only the main one has an engine here.
 // A controller the user learned reaches the engine in the block that carries it: scaled into the slot's range,
-// relative, or through the audio path's own take-over, and not while MIDI learn is on.
+// relative, or through the audio path's own take-over, and not while MIDI learn is on or the assignments are
+// suspended.
 TEST_F(ControllerHostingTest, LearnedControllersReachTheEngineInTheirBlock)
 {
     Start();
@@ -450,6 +451,10 @@ TEST_F(ControllerHostingTest, LearnedControllersReachTheEngineInTheirBlock)
     mController->GetMidiLearn().SetAssignMode(true);
     EXPECT_NEAR(send(1.0), 0.4f, 1e-2f);
     mController->GetMidiLearn().SetAssignMode(false);
+    // Suspended: the learned assignments are held back as well.
+    mController->GetMidiLearn().SetMidiAssignmentSuspended(true);
+    EXPECT_NEAR(send(1.0), 0.4f, 1e-2f);
+    mController->GetMidiLearn().SetMidiAssignmentSuspended(false);
 
     // Relative: the distance from the centre moves the value, within the range.
     config->SetMIDICCRelative(true, 7, 2, false);

@@ -525,9 +525,9 @@ public:
 
     bool HasAudioStarted() const override { return true; }
     bool ReadsBackSlotGuiValues(uint32_t) const override { return false; }
-    void ApplyEngineProgramChange(int32_t channel, int32_t program) override
+    void ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken) override
     {
-        mPrograms.push_back({channel, program});
+        mPrograms.push_back({channel, taken ? program + 1000 : program});
     }
     void ApplyEngineOutputs() override {}
 
@@ -548,44 +548,21 @@ Event ProgramChange(int8_t channel, int8_t program)
 }
 } // namespace
 
-TEST(EngineMidiInputTest, ProgramChangeEventsGoToTheControllerNotTheEngine)
+// Program changes are the controller's: the engine never sees them, and the drain hands on what the audio side
+// queued, in order, with whether the engine took the program.
+TEST(EngineMidiInputTest, ProgramChangeEventsStayOutOfTheEngineAndQueuedOnesReachTheController)
 {
     testkit::LogCapture capture("internal critical\n");
     Fixture f;
     ProgramHost controller;
     f.manager.SetUp(&controller.mPeers, nullptr);
     f.host.mEvents = {NoteOn(0, 60, 0.5f), ProgramChange(2, 5), ProgramChange(0, 0)};
-    // Another controller number is no program change; a slot other than the first hands none over.
-    Event other = ProgramChange(0, 9);
-    other.midiCCOut.controlNumber = 7;
-    f.host.mEvents.push_back(other);
     f.Run();
     EXPECT_EQ(f.engine.mMidiEventCount, 1u);
-    f.Run(1);
-    EXPECT_TRUE(controller.mPrograms.empty());
-    f.manager.timerCallback();
-    EXPECT_EQ(controller.mPrograms, (std::vector<std::pair<int32_t, int32_t>> {{2, 5}, {0, 0}}));
-}
-
-// Offline, a block's program changes reach the controller only once the block waits for their loads: a drain
-// meanwhile hands over nothing, and the release hands over the last change of each channel in order.
-TEST(EngineMidiInputTest, HeldProgramChangesWaitForTheReleaseAndTheLastOfAChannelWins)
-{
-    Fixture f;
-    ProgramHost controller;
-    f.manager.SetUp(&controller.mPeers, nullptr);
-    f.manager.HoldProgramChanges();
-    f.host.mEvents = {ProgramChange(0, 4), ProgramChange(2, 5), ProgramChange(0, 7)};
-    f.Run();
     f.manager.timerCallback();
     EXPECT_TRUE(controller.mPrograms.empty());
-    f.manager.ReleaseProgramChanges();
+    EXPECT_TRUE(f.manager.QueueMidiProgramChange(2, 5, false));
+    EXPECT_TRUE(f.manager.QueueMidiProgramChange(0, 7, true));
     f.manager.timerCallback();
-    EXPECT_EQ(controller.mPrograms, (std::vector<std::pair<int32_t, int32_t>> {{2, 5}, {0, 7}}));
-    // Released, the next block's changes go straight on.
-    controller.mPrograms.clear();
-    f.host.mEvents = {ProgramChange(1, 3)};
-    f.Run();
-    f.manager.timerCallback();
-    EXPECT_EQ(controller.mPrograms, (std::vector<std::pair<int32_t, int32_t>> {{1, 3}}));
+    EXPECT_EQ(controller.mPrograms, (std::vector<std::pair<int32_t, int32_t>> {{2, 5}, {0, 1007}}));
 }

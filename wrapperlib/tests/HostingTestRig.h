@@ -228,7 +228,7 @@ public:
     // ---- the engine slots and the controller's steps ----
     bool HasAudioStarted() const override { return mProcessing.load(); }
     bool ReadsBackSlotGuiValues(uint32_t) const override { return mGuiVisible; }
-    void ApplyEngineProgramChange(int32_t, int32_t) override {}
+    void ApplyEngineProgramChange(int32_t, int32_t, bool) override {}
     void ApplyEngineOutputs() override { mApplyCalls.fetch_add(1); }
 
     struct Applied

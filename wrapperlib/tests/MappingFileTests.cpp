@@ -3,6 +3,7 @@
 #include "MappingFixture.h"
 
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "wrapperlib/src/Macros/ParamMappingInstrumentData.h"
 #include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -318,4 +319,37 @@ TEST(ProductMappingFile, ReadsAndNamesParametersOfTheDescription)
         for (const MappingDestination& destination : macro.mDestinations)
             check(destination);
     EXPECT_GE(named, 7u);
+}
+
+// Numbers of a mapping file are read as the standard conversions read them: leading blanks and a "+" are
+// taken, trailing text is ignored, and text that is no number throws their errors.
+TEST(MappingFile, NumbersReadAsTheStandardConversionsDo)
+{
+    namespace Data = WrapperLib::ParamMappingInstrumentData;
+    const std::pair<const char*, float> floats[] = {{"0.5", 0.5f},   {" 0.5", 0.5f},    {"+0.5", 0.5f},
+                                                    {"\t-2", -2.0f}, {"  +1e1", 10.0f}, {"3x", 3.0f}};
+    for (const auto& [text, value] : floats)
+        EXPECT_EQ(Data::ParseFloat(text), value) << text;
+    EXPECT_EQ(Data::ParseInt(" +7"), 7);
+    EXPECT_EQ(Data::ParseInt("\n-7"), -7);
+    EXPECT_EQ(Data::ParseUnsigned(" +7"), 7u);
+    for (const char* bad : {"", " ", "+", "+-1", "x1", "- 1"})
+    {
+        EXPECT_THROW(Data::ParseFloat(bad), std::invalid_argument) << bad;
+        EXPECT_THROW(Data::ParseInt(bad), std::invalid_argument) << bad;
+    }
+    EXPECT_THROW(Data::ParseUnsigned("-1"), std::invalid_argument);
+    EXPECT_THROW(Data::ParseFloat("1e99"), std::out_of_range);
+    EXPECT_THROW(Data::ParseInt(" 4000000000"), std::out_of_range);
+}
+
+// The manager's words of the mapping file, in their order.
+TEST(MappingFile, TheManagerKnowsTheFilesWordsInOrder)
+{
+    const std::vector<std::string> words(ParamMappingMgr::kMappingFileWords.begin(),
+                                         ParamMappingMgr::kMappingFileWords.end());
+    EXPECT_EQ(words,
+              (std::vector<std::string> {"block", "nbblock", "param", "instrument", "slot", "defaultmappingmacro",
+                                         "dest_slot", "prefix_slot", "current", "any", "default_mapping", "id", "dest",
+                                         "param_mapping", "mapped_to", "name", "selectable"}));
 }

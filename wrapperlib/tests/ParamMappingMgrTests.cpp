@@ -1126,3 +1126,40 @@ TEST_F(MappingFixture, SelectingASlotTellsTheCallerOfEachSlotLoaded)
         EXPECT_EQ(loaded, c.mSlots) << c.mInstrument;
     }
 }
+
+// A 37th mapping onto one target is more than the destination records hold: the collection throws the
+// allocation failure, while the audio view keeps the first 36.
+TEST(MappingDestinations, MoreThanThirtySixOntoOneTargetThrowWhereTheAudioViewKeepsTheFirst)
+{
+    // 37 macros (of two destinations: a macro has more than one), each with its first onto one target.
+    constexpr int32_t kWide = 9137;
+    constexpr uint32_t kWideMacros = 37;
+    EnsureInstrument(kWide, kWideMacros, 2);
+    const testkit::TempDir dir;
+    FakeParams params;
+    FakeHost host;
+    AddParameters(params, kWide, kWideMacros);
+    ParamMappingMgr manager(params, &host.mUndo);
+    host.Attach(manager);
+    manager.SetMappingFilePath(dir.Write("mapping.pref.xml", RigMappingFile()).string());
+    ASSERT_TRUE(manager.Init(kWide));
+    ASSERT_TRUE(manager.InitializeSlot(0, kWide, true));
+    manager.SwapSlotMappings(0);
+    const auto id = [&](const std::string& name) { return MakeParamId(0, EnsureInstrument(kWide)[name], false); };
+    const ParamId cutoff = id("Cutoff");
+    // A stored preset may hold them: one target takes a single macro when assigned.
+    for (uint32_t m = 0; m < kWideMacros; ++m)
+        params.SetRaw(id(Mapping(m, 0)), MakeMappingValue(static_cast<int32_t>(cutoff)));
+    try
+    {
+        manager.LoadCurrentSlot(2, false, false, false, 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    for (uint32_t m = 0; m < kWideMacros; ++m)
+        ASSERT_EQ(manager.GetMappedTarget(id(Mapping(m, 0)), kAnySlot), cutoff) << m;
+    EXPECT_THROW(manager.CollectDestinations(cutoff), std::bad_alloc);
+    EXPECT_EQ(manager.CollectDestinations(cutoff, false).Size(), kMaxDestinationRecords);
+    EXPECT_TRUE(manager.PublishAudioView());
+}

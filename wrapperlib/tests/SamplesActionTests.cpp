@@ -139,6 +139,16 @@ TEST_F(SamplesTest, EnginePathWritesMakeRecords)
     EXPECT_EQ(manager.mWrites.size(), 1u) << "the same absolute file changes nothing";
 }
 
+// A freed folder slot below the used count is skipped with a line naming the slot and the manager's source.
+TEST_F(SamplesTest, AFreedFolderSlotIsSkippedWithItsSource)
+{
+    auto samples = Make();
+    ASSERT_TRUE(samples->SetIndexedFolder(0, ""));
+    testkit::LogCapture log("internal debug\n");
+    samples->SetSamplePath((root / "samples" / "kits" / "kick.wav").string(), sample, false);
+    EXPECT_TRUE(log.Contains("Unable to reconstruct path 0wrapperlib/src/actions/SamplesManager246"));
+}
+
 TEST_F(SamplesTest, IndexerLimitsAndCreationErrors)
 {
     auto samples = Make();

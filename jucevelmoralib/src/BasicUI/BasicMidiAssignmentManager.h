@@ -22,6 +22,7 @@ public:
     bool IsAfterTouchController(int32_t) override { return false; }
     bool IsPitchBendController(int32_t) override { return false; }
     bool CheckMidiAssignmentSizes(int32_t, int32_t) override { return true; }
+    bool IsMidiAssignmentSuspended() override { return false; }
     bool IsMidiAssignModeOn() override { return false; }
     void SetMidiAssignMode(bool) override {}
     int32_t GetCurrentParamIdSelectedForMidiCCAssignment() override { return -1; }

@@ -571,7 +571,7 @@ bool UIBuilder::CreatePresetComponent(const Node* element, std::uint64_t key, co
     case TagKey("search-result-dialog"):
         return Made(out, SearchResultDialog::Create(element, title, mContext, mPresetManager));
     case TagKey("smartsearchbarpresetbrowser"):
-        return Made(out, SmartSearchBarPresetBrowser::Create(element, title, mContext));
+        return Made(out, SmartSearchBarPresetBrowser::Create(element, title, mContext, mPresetManager));
     case TagKey("droppresetcomponent"): return Made(out, DropPresetComponent::Create(element, title, mContext));
     case TagKey("playlistcomponent"):
         return Made(out, PlaylistComponent::Create(element, title, mContext, mPresetManager));

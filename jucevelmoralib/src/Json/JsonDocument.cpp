@@ -9,7 +9,7 @@
 
 namespace JuceVelmoraLib::JsonDocument
 {
-ReadResult Read(const std::string& path, nlohmann::json& out)
+ReadResult Read(const std::string& path, nlohmann::json& out, std::string* why)
 {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
@@ -17,7 +17,11 @@ ReadResult Read(const std::string& path, nlohmann::json& out)
         return ReadResult::Missing;
     std::string text;
     if (!platform::ReadRegularFile(path, kMaxFileBytes, text, true))
+    {
+        if (why != nullptr)
+            *why = "not a readable regular file of at most " + std::to_string(kMaxFileBytes) + " bytes";
         return ReadResult::Refused;
+    }
     try
     {
         auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
@@ -30,8 +34,16 @@ ReadResult Read(const std::string& path, nlohmann::json& out)
         out = nlohmann::json::parse(text, limitDepth);
         return ReadResult::Read;
     }
+    catch (const std::exception& e)
+    {
+        if (why != nullptr)
+            *why = e.what();
+        return ReadResult::Refused;
+    }
     catch (...)
     {
+        if (why != nullptr)
+            *why = "unknown error";
         return ReadResult::Refused;
     }
 }

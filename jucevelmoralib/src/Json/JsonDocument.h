@@ -23,8 +23,9 @@ enum class ReadResult
     Refused // not a regular file, too large, unreadable, not JSON or nested too deeply
 };
 
-// Parses the document at path into out. A missing file answers Missing and leaves out untouched.
-ReadResult Read(const std::string& path, nlohmann::json& out);
+// Parses the document at path into out. A missing file answers Missing and leaves out untouched. On Refused,
+// why (when given) receives the reason: the parser's own text for a document that is not JSON.
+ReadResult Read(const std::string& path, nlohmann::json& out, std::string* why = nullptr);
 
 // The document as one compact line, keys in byte order, strict UTF-8 (throws on invalid UTF-8).
 std::string Dump(const nlohmann::json& document);

@@ -174,6 +174,8 @@ public:
     virtual bool IsAfterTouchController(int32_t controller) = 0;
     virtual bool IsPitchBendController(int32_t controller) = 0;
     virtual bool CheckMidiAssignmentSizes(int32_t channels, int32_t controllersPerChannel) = 0;
+    // While true the audio path does not apply learned assignments.
+    virtual bool IsMidiAssignmentSuspended() = 0;
     virtual bool IsMidiAssignModeOn() = 0;
     virtual void SetMidiAssignMode(bool on) = 0;
     virtual int32_t GetCurrentParamIdSelectedForMidiCCAssignment() = 0;

@@ -539,10 +539,22 @@ void MidiConfigManager::NotifyRangeChanged(int32_t cc, int32_t channel, float mi
 // Take-over
 int32_t MidiConfigManager::GetMidiAssignmentIndex(int32_t cc, int32_t channel)
 {
-    // The audio side calls this: out of range answers -1 without a word.
-    if (!MidiAssignmentConfig::IsValidSlot(cc, channel))
+    // The audio side calls this too: there the failure lines go through the logger's fixed audio queue. The
+    // checks only write, as the other checks of this file do. Out of range answers -1.
+    const int64_t result = int64_t {cc} + int64_t {channel} * MidiAssignmentConfig::kNbControllersPerChannel;
+    const bool ccInRange = cc < MidiAssignmentConfig::kNbControllersPerChannel;
+    const bool channelInRange = channel < MidiAssignmentConfig::kNbChannels;
+    const bool indexInRange = result >= 0 && result < MidiAssignmentConfig::kNbAssignableControllers;
+    if (!ccInRange)
+        ReportFailedCheck("inMidiCC < MidiAssignmentConfig::kNbControllersPerChannel", __LINE__, "out of range CC");
+    if (!channelInRange)
+        ReportFailedCheck("channel < MidiAssignmentConfig::kNbChannels", __LINE__, "out of range channel");
+    if (!indexInRange)
+        ReportFailedCheck("result >= 0 && result<MidiAssignmentConfig::kNbAssignableControllers", __LINE__,
+                          "out of range controller index");
+    if (!ccInRange || !channelInRange || !indexInRange)
         return -1;
-    return cc + channel * MidiAssignmentConfig::kNbControllersPerChannel;
+    return static_cast<int32_t>(result);
 }
 
 void MidiConfigManager::ResetTakeOverState(int32_t cc, int32_t channel)

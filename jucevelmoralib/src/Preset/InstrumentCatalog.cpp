@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
+#include "basictools/CLog.h"
+
 #include <array>
 #include <cctype>
 #include <climits>
@@ -250,5 +252,16 @@ SlotNaming GetSlotNaming(unsigned part, uint32_t id)
     case PartLayout::Voices: return {"Voice" + n + "_", "Voice " + std::to_string(part + 1)};
     default: return {};
     }
+}
+
+void LogPresetConverted(std::string_view category, std::string_view file, char separator, int line,
+                        std::string_view function, uint32_t instrument)
+{
+    CLog* log = CLog::GetInstance();
+    if (!log->IsEnabled(category, LogLevel::Error))
+        return;
+    const std::string& name = InstrumentCatalog::Get(instrument).name;
+    log->Log(category, LogLevel::Error, file, separator, line, " [", function, "] ",
+             "Preset converted coming from instrument ", name);
 }
 } // namespace JuceVelmoraLib

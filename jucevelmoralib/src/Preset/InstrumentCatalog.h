@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace JuceVelmoraLib
@@ -86,4 +87,8 @@ VariationSlot FindVariationSlot(const std::vector<std::string>& ids, uint32_t id
 
 uint32_t GetSlotCountForInstrument(uint32_t id);
 SlotNaming GetSlotNaming(unsigned part, uint32_t id);
+
+// "file:line [function] Preset converted coming from instrument NAME" at error level.
+void LogPresetConverted(std::string_view category, std::string_view file, char separator, int line,
+                        std::string_view function, uint32_t instrument);
 } // namespace JuceVelmoraLib

@@ -138,10 +138,9 @@ int PresetLoader::InitPresetToLoad(const PresetLoadRequest& request, PresetData&
         read.ConvertTonariumSlotToPluginSingle(1, true);
         if (read.mId.mInstrumentId != request.mInstrumentId)
         {
-            CLOG("preset", LogLevel::Error, "Preset converted coming from instrument ",
-                 read.mId.mInstrumentId >= 0
-                     ? InstrumentCatalog::Get(static_cast<uint32_t>(read.mId.mInstrumentId)).codeName
-                     : std::string());
+            LogPresetConverted("preset", "PresetLoader.cpp", ':', __LINE__, "InitPresetToLoad",
+                               read.mId.mInstrumentId >= 0 ? static_cast<uint32_t>(read.mId.mInstrumentId)
+                                                           : InstrumentCatalog::Size);
             outPreset = std::move(read);
             return refuse(kResultNotApplied);
         }

@@ -55,15 +55,4 @@ bool FavoriteRowMatcher::operator()(const std::string& rowName, const std::strin
     const size_t at = rowTypeText.find(" >");
     return (at == std::string::npos ? rowTypeText : rowTypeText.substr(0, at)) == mType;
 }
-
-void LogPresetConverted(std::string_view category, std::string_view file, char separator, int line,
-                        std::string_view function, uint32_t instrument)
-{
-    CLog* log = CLog::GetInstance();
-    if (!log->IsEnabled(category, LogLevel::Error))
-        return;
-    const std::string& name = InstrumentCatalog::Get(instrument).name;
-    log->Log(category, LogLevel::Error, file, separator, line, " [", function, "] ",
-             "Preset converted coming from instrument ", name);
-}
 } // namespace JuceVelmoraLib

@@ -4,6 +4,8 @@
 // toolbar's image folders, the row collector of the characteristics query, the row matcher of a changed
 // favourite mark and the log line of a preset converted from another instrument.
 
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -37,8 +39,4 @@ private:
     std::string mSubtype;
     std::string mType;
 };
-
-// "file:line [function] Preset converted coming from instrument NAME" at error level.
-void LogPresetConverted(std::string_view category, std::string_view file, char separator, int line,
-                        std::string_view function, uint32_t instrument);
 } // namespace JuceVelmoraLib

@@ -865,11 +865,18 @@ SmartSearchBarPresetBrowser::~SmartSearchBarPresetBrowser()
 
 SmartSearchBarPresetBrowser* SmartSearchBarPresetBrowser::Create(const rapidxml::xml_node<char>* element,
                                                                  const std::string& name,
-                                                                 DeclarativeUI::SShared& context)
+                                                                 DeclarativeUI::SShared& context,
+                                                                 IPresetManager* manager)
 {
     TextBoxAttributes attributes;
     GetTextBoxAttribute(attributes, element, context);
+    auto* controller = manager != nullptr
+                           ? dynamic_cast<PresetBrowserController*>(manager->FindPresetBrowserController())
+                           : nullptr;
+    if (controller == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     auto bar = std::make_unique<SmartSearchBarPresetBrowser>(name, attributes);
+    bar->mController = controller;
     bar->SetRefreshDelay(
         XMLUtils::GetOptionalAttributeWithMax<int>("refresh-delay", element, nullptr, 400, 2147483647));
     bar->mRoot = context.mRootComponent;
@@ -884,16 +891,9 @@ void SmartSearchBarPresetBrowser::InitAfterAllGUILoaded(BasicShared& basic)
     auto* context = dynamic_cast<DeclarativeUI::SShared*>(&basic);
     if (context == nullptr)
         return;
-    const auto found = context->mComponents.find("SearchResultDialog");
-    if (found == context->mComponents.end() || found->second == nullptr)
-    {
-        CLOG("gui", LogLevel::Warning, "[SmartSearchBarPresetBrowser] No SearchResultDialog: no search suggestions");
-        return;
-    }
-    auto* dialog = dynamic_cast<SearchResultDialog*>(found->second);
-    if (dialog == nullptr)
-        THROW_CEXCEPTION("Mandatory component SearchResultDialog has wrong type.");
+    auto* dialog = context->GetRequiredComponentAs<SearchResultDialog>("SearchResultDialog", "", "");
     mDialog = dialog;
+    mActiveFilters = ActiveFilters();
     juce::Component* root = mRoot != nullptr ? mRoot : context->mRootComponent;
     if (root != nullptr && dialog->getParentComponent() != root)
         root->addChildComponent(dialog);
@@ -990,13 +990,20 @@ bool SmartSearchBarPresetBrowser::ApplyResult(int index)
     return true;
 }
 
+SimpleFilledComponent* SmartSearchBarPresetBrowser::ActiveFilters() const
+{
+    if (SimpleFilledComponent* taken = mActiveFilters.getComponent())
+        return taken;
+    IPresetBrowserView* view = mController != nullptr ? mController->GetBrowserView() : nullptr;
+    return view != nullptr ? dynamic_cast<SimpleFilledComponent*>(view->FindActiveFilters()) : nullptr;
+}
+
 std::string SmartSearchBarPresetBrowser::GetActiveFiltersText() const
 {
-    if (mController == nullptr)
+    const SimpleFilledComponent* chips = ActiveFilters();
+    if (chips == nullptr)
         return "Currently no active filters.";
-    std::set<std::string> names;
-    for (const ActiveFilter& entry : mController->GetActiveFilters().GetEntries())
-        names.insert(entry.name);
+    const std::set<std::string> names = chips->GetVisibleItemNames();
     std::string text = "Currently ";
     if (names.empty())
         return text + " no active filters.";
@@ -1081,10 +1088,8 @@ bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key, juce::Co
         auto* view = mController != nullptr ? dynamic_cast<PresetBrowser*>(mController->GetBrowserView()) : nullptr;
         if (dialog == nullptr || view == nullptr || view->GetResultList() == nullptr)
         {
-            // The dialog is optional: one line per bar, the keys go on unhandled.
-            if (!mWarnedMissingComponents)
-                CLOG("gui", LogLevel::Error, "Missing components in SmartSearchBarPresetBrowser::keyPressed.");
-            mWarnedMissingComponents = true;
+            // The keys go on unhandled.
+            CLOG("gui", LogLevel::Error, "Missing components in SmartSearchBarPresetBrowser::keyPressed.");
             return;
         }
         const juce::ModifierKeys mods = key.getModifiers();
@@ -1093,7 +1098,7 @@ bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key, juce::Co
         const bool editing = GetEditor().hasKeyboardFocus(true);
         // The active-filter chips: the last one to the left, the first one to the right.
         const auto toChips = [&](bool left) {
-            auto* chips = dynamic_cast<SimpleFilledComponent*>(view->FindActiveFilters());
+            SimpleFilledComponent* chips = ActiveFilters();
             if (chips == nullptr || mController->GetActiveFilters().GetEntries().empty())
                 mController->Announce("No active filter");
             else

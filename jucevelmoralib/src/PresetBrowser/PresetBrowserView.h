@@ -29,6 +29,7 @@ class IPresetManager;
 class MessagePopup;
 class PresetBrowserController;
 class PresetBrowserModel;
+class SimpleFilledComponent;
 class Button;
 class ButtonBase;
 
@@ -198,10 +199,12 @@ class SmartSearchBarPresetBrowser : public SmartSearchBar
 public:
     SmartSearchBarPresetBrowser(const std::string& name, const TextBoxAttributes& attributes);
     ~SmartSearchBarPresetBrowser() override;
+    // Takes the preset manager's browser controller; throws std::runtime_error when there is none yet.
     static SmartSearchBarPresetBrowser* Create(const rapidxml::xml_node<char>* element, const std::string& name,
-                                               DeclarativeUI::SShared& context);
+                                               DeclarativeUI::SShared& context, IPresetManager* manager);
     void SetController(PresetBrowserController* controller) { mController = controller; }
-    // Finds "SearchResultDialog" (of another class: CException) and puts it above everything in the root.
+    // Takes the required "SearchResultDialog" (missing or of another class: CException) and puts it above
+    // everything in the root; takes the controller's active filters.
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void OnDelayedSearch() override;
     void OnReturnSearch() override { ValidateSearch(); }
@@ -211,6 +214,7 @@ public:
     void ValidateSearch();
     // Applies the result as a filter; false for an index that names no result.
     bool ApplyResult(int index);
+    // The names the active-filters strip shows; "Currently no active filters." without the strip.
     std::string GetActiveFiltersText() const;
 
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
@@ -229,13 +233,17 @@ public:
     void OnResultListClicked(bool clicked);
 
 private:
+    // The controller's active-filters strip: the one taken after the GUI was built, else the controller's
+    // browser view's; null without either.
+    SimpleFilledComponent* ActiveFilters() const;
+
     PresetBrowserController* mController = nullptr;
     juce::Component::SafePointer<SearchResultDialog> mDialog;
     // Closes the suggestions (a child of the root, not of the browser) when the bar stops showing.
     std::unique_ptr<juce::ComponentMovementWatcher> mShowingWatcher;
+    juce::Component::SafePointer<SimpleFilledComponent> mActiveFilters;
     juce::Component* mRoot = nullptr;
     bool mWarned = false;
-    bool mWarnedMissingComponents = false;
     bool mInKeyHandling = false;
     DeclarativeUI::Signal<void()> mFilterValidatedVoid;
     DeclarativeUI::Signal<void(int32_t)> mFilterValidated;

@@ -26,6 +26,8 @@ constexpr int kCornerSize = 10;
 constexpr int kDialogCorners = 2;
 constexpr int kResultCorners = 15;
 constexpr int kCentred = 36;
+// The flex item's align-self: centre.
+constexpr int kAlignCentre = 3;
 
 struct CategoryQuery
 {
@@ -106,10 +108,28 @@ void SearchResultDialog::SetOwner(SmartSearchBarPresetBrowser* owner)
 
 void SearchResultComponent::mouseDown(const juce::MouseEvent&)
 {
-    Guarded("SearchResultComponent::mouseDown", [this] {
-        if (mOwner != nullptr)
-            mOwner->ApplyResult(mIndex);
-    });
+    Guarded("SearchResultComponent::mouseDown", [this] { Click(); });
+}
+
+void SearchResultComponent::Click()
+{
+    if (mOwner != nullptr)
+        mOwner->ApplyResult(mIndex);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SearchResultComponent::createAccessibilityHandler()
+{
+    return std::make_unique<SearchResultComponentAH>(*this);
+}
+
+SearchResultComponent::SearchResultComponentAH::SearchResultComponentAH(SearchResultComponent& component)
+    : SmartComponentAH(component, juce::AccessibilityRole::button), mResultComponent(component)
+{
+}
+
+void SearchResultComponent::SearchResultComponentAH::Press()
+{
+    mResultComponent.Guarded("SearchResultComponent::Press", [this] { mResultComponent.Click(); });
 }
 
 SearchResultDialog::SearchResultDialog(const std::string& name, PresetBrowserController* controller)
@@ -163,6 +183,30 @@ void SearchResultDialog::UpdateAfterChildrenLoading()
     SetRoundedCorners(kDialogCorners);
 }
 
+void SearchResultDialog::InitAfterAllGUILoaded(BasicShared& context)
+{
+    SmartComponent::InitAfterAllGUILoaded(context);
+    for (int category = 0; category < kCategoryCount; ++category)
+        GetResultContainer(category);
+}
+
+DeclarativeUI::SmartComponent* SearchResultDialog::GetResultContainer(int category) const
+{
+    if (category < 0 || category >= kCategoryCount || mContainers[static_cast<size_t>(category)] == nullptr)
+        throw std::runtime_error("SearchResultDialog: given filter category (" + std::to_string(category) +
+                                 ") does not match any result category");
+    return mContainers[static_cast<size_t>(category)];
+}
+
+juce::Colour SearchResultDialog::LightenedColour(juce::Colour colour)
+{
+    const auto lighten = [](juce::uint8 c) {
+        return static_cast<juce::uint8>(255.0f - static_cast<float>(255 - c) * 0.71428573f);
+    };
+    return juce::Colour(lighten(colour.getRed()), lighten(colour.getGreen()), lighten(colour.getBlue()),
+                        colour.getAlpha());
+}
+
 void SearchResultDialog::QueryCategory(SearchCategory category, const std::string& pattern,
                                        std::vector<FilterResult>& out)
 {
@@ -209,8 +253,15 @@ void SearchResultDialog::Search(const std::string& text, int x, int y, int width
         const std::string title = "Filter by " + word + " : " + candidate.name + ". Press Enter to add this filter";
         auto result = std::make_unique<SearchResultComponent>(std::move(candidate), static_cast<int>(mResults.size()),
                                                               mOwner.getComponent());
-        const int left = mCounts[row] > 0 ? rightEdges[row] + kSpacing : 0;
-        result->setBounds(left, 0, w, kResultHeight);
+        result->mHighlightColour = LightenedColour(Background().GetColour());
+        result->mHasHighlightColour = true;
+        // The container's flex row places the results: centred across, a gap after each, never narrower
+        // than their text.
+        result->mFlexItem.mAlignSelf = kAlignCentre;
+        result->mFlexItem.mMarginRight = kSpacing;
+        result->mFlexItem.mMaxHeight = kResultHeight;
+        result->mFlexItem.mMinWidth = w;
+        result->setBounds(0, 0, w, kResultHeight);
         result->TextElement().SetJustification(kCentred);
         result->SetRoundedCorners(kResultCorners);
         result->SetBgColour(mItemBackground);
@@ -223,7 +274,6 @@ void SearchResultDialog::Search(const std::string& text, int x, int y, int width
         const FilledDrawable& hover = GetHoverDrawable().Background();
         result->mHasHighlightColour = hover.HasOwnColour() && hover.GetColour().getARGB() != kUnsetColour;
         result->mHighlightColour = result->mHasHighlightColour ? hover.GetColour() : juce::Colour(kUnsetColour);
-        rightEdges[row] = left + w;
         ++mCounts[row];
         SearchResultComponent* placed = result.get();
         container->addAndMakeVisible(placed);
@@ -231,6 +281,8 @@ void SearchResultDialog::Search(const std::string& text, int x, int y, int width
         placed->SetRoundedCornersSize(static_cast<float>(kCornerSize) * scale);
         container->AddNamedChild(result.release());
         mResults.push_back(placed);
+        container->LayoutChildren();
+        rightEdges[row] = placed->getRight();
     }
 
     mVisibleZoneCount = 0;

@@ -10,6 +10,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,20 @@ class SearchResultComponent : public DeclarativeUI::SmartComponent
 public:
     SearchResultComponent(FilterResult result, int index, SmartSearchBarPresetBrowser* owner);
     void mouseDown(const juce::MouseEvent& e) override;
+    // What a click does: the owner bar applies this result.
+    void Click();
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    // A button to screen readers; its press is a click.
+    class SearchResultComponentAH : public SmartComponentAH
+    {
+    public:
+        explicit SearchResultComponentAH(SearchResultComponent& component);
+        void Press() override;
+
+    private:
+        SearchResultComponent& mResultComponent;
+    };
     const FilterResult& GetResult() const { return mResult; }
     int GetIndex() const { return mIndex; }
     juce::Colour mHighlightColour {0u};
@@ -76,6 +91,13 @@ public:
 
     // Binds the rows; throws std::runtime_error when a container or a zone is missing.
     void UpdateAfterChildrenLoading() override;
+    // Checks that every category has its row of results.
+    void InitAfterAllGUILoaded(BasicShared& context) override;
+    // The result container of the category's row; throws std::runtime_error for a category without one.
+    DeclarativeUI::SmartComponent* GetResultContainer(int category) const;
+    // The colour of a result's own highlight: each of red, green and blue c becomes 255 - (255 - c) x 0.71428573,
+    // alpha kept.
+    static juce::Colour LightenedColour(juce::Colour colour);
 
     // The results for the text, placed under (x, y) with the width; closes when nothing matches.
     void Search(const std::string& text, int x, int y, int width);

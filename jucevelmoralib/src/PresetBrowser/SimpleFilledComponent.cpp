@@ -299,7 +299,7 @@ bool SimpleFilledComponent::IsNameDisabled(const std::string& name)
     return false;
 }
 
-std::set<std::string> SimpleFilledComponent::GetVisibleNames() const
+std::set<std::string> SimpleFilledComponent::GetVisibleItemNames() const
 {
     std::set<std::string> names;
     for (size_t i = 0; i < mItems.size() && i < mItemCount; ++i)
@@ -461,7 +461,7 @@ void SimpleFilledComponent::FillNames(const std::vector<std::string>& input, boo
     if (resetStates)
         mItemStates.clear();
     std::vector<std::string> selected = GetSelectedItems();
-    const std::set<std::string> visible = GetVisibleNames();
+    const std::set<std::string> visible = GetVisibleItemNames();
     std::vector<std::string> both;
     std::sort(selected.begin(), selected.end());
     std::set_intersection(selected.begin(), selected.end(), visible.begin(), visible.end(), std::back_inserter(both));

@@ -157,7 +157,8 @@ public:
     // ---- other operations ----
     void SetSelectedItems(const std::vector<std::string>& names, bool notify);
     void SetItemText(size_t index, const std::string& text);
-    std::set<std::string> GetVisibleNames() const;
+    // The names of the visible items, sorted, without the add-item entry and the list's last element.
+    std::set<std::string> GetVisibleItemNames() const;
     void SetShowSelectedOnly(bool on);
     void SetEditRestriction(const std::string& allowedCharacters);
     void ScrollPage(bool forwards);

@@ -1057,9 +1057,21 @@ void PresetBrowserController::FillPathsAndStamps(KnownPresetFiles& knownFiles, u
     if (instrumentKey != InstrumentCatalog::Size)
         sql += SqlText(" WHERE instrument_key = ?", {int64_t(instrumentKey)});
     GetModel().GetDatabase().Execute(sql, [&](int columns, char** values, char**) {
-        if (columns == 3 && values[0] && values[0][0] != '\0')
+        if (columns != 3 || !values[0] || values[0][0] == '\0')
+            return 0;
+        // A row that cannot be taken is logged; the remaining rows are still read.
+        try
+        {
+            if (mSeams.knownFileRow)
+                mSeams.knownFileRow(values[0]);
             knownFiles.emplace(values[0], std::make_pair(std::string(values[1] ? values[1] : ""),
                                                          std::string(values[2] ? values[2] : "")));
+        }
+        catch (const std::exception&)
+        {
+            Log("database", LogLevel::Error, "[FillPathsAndStamps] Failed to get data for preset with file_path -> ",
+                values[0]);
+        }
         return 0;
     });
 }
@@ -1264,7 +1276,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
 
 bool PresetBrowserController::IndexPresetFolder(const std::string& folder, uint32_t instrumentKey)
 {
-    std::lock_guard<std::mutex> scan(mScanMutex);
+    const auto scan = LockScan();
     KnownPresetFiles known;
     FillPathsAndStamps(known, instrumentKey);
     return processPresetsFiles(folder, known, "", false);

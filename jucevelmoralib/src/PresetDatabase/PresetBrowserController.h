@@ -106,6 +106,8 @@ struct PresetBrowserControllerSeams
     // From this many result rows on, the facet pass after a list query reads the characteristics from their
     // links instead of joining them to every preset again.
     size_t characteristicsScanRows = 5000;
+    // Called with each indexed file's path before FillPathsAndStamps adds it; tests throw from it.
+    std::function<void(const std::string&)> knownFileRow;
     // Reads a preset identity; empty: PresetData::ReadPresetId.
     std::function<bool(const std::filesystem::path&, PresetDataId&, unsigned)> readPresetId;
     // The errno of looking the path up (0: it exists); empty: stat.
@@ -345,6 +347,8 @@ public:
     // from any thread that has its own database connection. The presets already indexed are those of the
     // instrument key (InstrumentCatalog::Size: of every instrument).
     bool IndexPresetFolder(const std::string& folder, uint32_t instrumentKey = kInstrumentId);
+    // Held for one scan of FillPathsAndStamps and processPresetsFiles outside the population.
+    [[nodiscard]] std::unique_lock<std::mutex> LockScan() { return std::unique_lock<std::mutex>(mScanMutex); }
 
     // ---- IPresetBrowserController. ----
     bool Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames,

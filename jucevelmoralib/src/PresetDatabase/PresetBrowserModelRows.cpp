@@ -541,13 +541,14 @@ bool PresetBrowserModel::PresetExists(const PresetDataId& id, bool withFactory)
     return IsPresetNameTaken(id, withFactory);
 }
 
+// A name is taken when its first row holds a file (a pack: a name that is not empty).
 bool PresetBrowserModel::PresetNameExists(const std::string& name)
 {
-    return mDatabase.ExecuteInt64(SqlText("SELECT count(*) FROM Preset_Id WHERE name = ?", {name})) != 0;
+    return !mDatabase.ExecuteText(SqlText("SELECT file_path FROM Preset_Id WHERE name = ? LIMIT 1", {name})).empty();
 }
 
 bool PresetBrowserModel::PackNameExists(const std::string& name)
 {
-    return mDatabase.ExecuteInt64(SqlText("SELECT count(*) FROM Packs WHERE name = ?", {name})) != 0;
+    return !mDatabase.ExecuteText(SqlText("SELECT name FROM Packs WHERE name = ? LIMIT 1", {name})).empty();
 }
 } // namespace JuceVelmoraLib

@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <vector>
 #include <thread>
 
 namespace juce
@@ -54,6 +55,17 @@ bool TakenByAnyInstrument(const std::string& name, const fs::path& root)
     std::string unique = name;
     UserPresets::PlaylistLegacyImporter::MakeUniquePlaylistName(unique, root);
     return unique != name;
+}
+
+// The folders directly inside folder (links and files left out).
+std::vector<fs::path> SubfoldersOf(const fs::path& folder)
+{
+    std::vector<fs::path> folders;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (fs::is_directory(fs::symlink_status(entry.path(), error)))
+            folders.push_back(entry.path());
+    return folders;
 }
 
 // The first path component of the entry that sorts first.
@@ -140,7 +152,11 @@ bool PlaylistController::ProcessPresetsFromImport()
         const long key = std::strtol(mInstrumentKey.c_str(), nullptr, 10);
         const uint32_t instrument = key == 60 ? InstrumentCatalog::Size
                                               : static_cast<uint32_t>(std::clamp<long>(key, 0, INT32_MAX));
-        mBrowserController->IndexPresetFolder((mModel->GetPresetRoot() / mInstrumentName).generic_string(), instrument);
+        const auto scan = mBrowserController->LockScan();
+        PresetBrowserController::KnownPresetFiles known;
+        mBrowserController->FillPathsAndStamps(known, instrument);
+        mBrowserController->processPresetsFiles((mModel->GetPresetRoot() / mInstrumentName).generic_string(), known, "",
+                                                false);
         return true;
     }
     catch (const std::exception& e)
@@ -173,11 +189,11 @@ bool PlaylistController::ImportInNewThread(const std::string& path)
     const fs::path staging = pattern;
     Velmora::ScopeExit removeStaging([&] { RemoveTreeInside(root / "tmp", staging); });
 
-    std::string why;
-    if (!zip::UnzipChecked(path, staging, why, &mCancelImport))
+    std::string unzipError;
+    if (!zip::UnzipChecked(path, staging, unzipError, &mCancelImport))
     {
         CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::Import] Couldn't unzip : ", path, " to ",
-                staging.string(), " : ", why);
+                staging.string(), " : ", unzipError);
         return false;
     }
     const std::string stem = fs::path(path).stem().string();
@@ -219,10 +235,11 @@ bool PlaylistController::ImportInNewThread(const std::string& path)
     // The file is checked whole before anything is installed: names that become folders must be plain.
     nlohmann::json document;
     JsonData::Playlist content;
-    if (JsonDocument::Read(json.string(), document) != JsonDocument::ReadResult::Read)
+    std::string why;
+    if (JsonDocument::Read(json.string(), document, &why) != JsonDocument::ReadResult::Read)
     {
-        CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::Import] Failed to load : ", json.string(),
-                " : not a readable JSON document");
+        CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::Import] Failed to load : ", json.string(), " : ",
+                why);
         return false;
     }
     try
@@ -263,7 +280,14 @@ bool PlaylistController::ImportInNewThread(const std::string& path)
             finalName = name + " (" + std::to_string(++n) + ")";
         installed = playlistsFolder / finalName;
         if (MoveNoReplace(folder, installed, error))
-            break;
+        {
+            if (fs::exists(fs::symlink_status(installed, error)))
+                break;
+            CLOG_AT("playlists", LogLevel::Error,
+                    "[PlaylistController::Import] Failed to rename  : ", folder.generic_string(), " to ",
+                    installed.generic_string());
+            return false;
+        }
         if (error != std::errc::file_exists || attempt + 1 >= kMaxInstallTries)
         {
             CLOG_AT("playlists", LogLevel::Error,
@@ -298,15 +322,18 @@ bool PlaylistController::ImportInNewThread(const std::string& path)
         return false;
     if (finalName != name)
     {
+        // Every entry folder the archive brought gets a new uuid: song folder -> uuid folder -> new uuid.
         std::map<std::string, std::map<std::string, std::string>> renaming;
-        for (const auto& song : content.songs)
-            for (const auto& entry : song.presets)
-                renaming[song.name][entry.uuid] = PlaylistFile::UuidSource() ? PlaylistFile::UuidSource()()
-                                                                             : RandomizeTemplate("%%%%-%%%%-%%%%-%%%%");
+        for (const fs::path& song : SubfoldersOf(installed))
+            for (const fs::path& entry : SubfoldersOf(song))
+                renaming[song.filename().string()][entry.filename().string()] = PlaylistFile::UuidSource()
+                                                                                    ? PlaylistFile::UuidSource()()
+                                                                                    : RandomizeTemplate(
+                                                                                          "%%%%-%%%%-%%%%-%%%%");
         PlaylistFile file(finalName, mInstrumentName, mBrowserController, mModel, mIsLocal, false);
         for (const auto& [song, uuids] : renaming)
             for (const auto& [oldUuid, newUuid] : uuids)
-                if (file.FindPresetByUuid(oldUuid) && !file.UpdateUUID(song, oldUuid, newUuid))
+                if (!file.UpdateUUID(song, oldUuid, newUuid))
                     return false;
         if (!file.Save(false))
             return false;

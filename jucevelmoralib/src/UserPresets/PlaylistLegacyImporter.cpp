@@ -169,6 +169,12 @@ std::function<std::unique_ptr<std::ostream>(const fs::path&)>& PlaylistLegacyImp
     return factory;
 }
 
+std::function<void(const fs::path&, std::error_code&)>& PlaylistLegacyImporter::FolderRemover()
+{
+    static std::function<void(const fs::path&, std::error_code&)> remover;
+    return remover;
+}
+
 bool PlaylistLegacyImporter::ImportLegacyTRQ(LegacyImportResult& result, const Folders& folders)
 {
     try
@@ -534,7 +540,26 @@ bool PlaylistLegacyImporter::ClearPath(const fs::path& folder, const fs::path& r
                 ": outside the resources folder");
         return false;
     }
-    fs::remove_all(folder, error);
+    try
+    {
+        if (FolderRemover())
+            FolderRemover()(folder, error);
+        else
+            fs::remove_all(folder, error);
+    }
+    catch (const fs::filesystem_error& e)
+    {
+        error = e.code();
+        if (!error)
+            error = std::make_error_code(std::errc::io_error);
+    }
+    catch (...)
+    {
+        CLOG_AT("init", LogLevel::Error,
+                "[ImportLegacyTRQ::ClearPath] Failed to delete old playlist directory (Unknown Error) : ",
+                Quoted(folder.generic_string()));
+        return false;
+    }
     if (error)
     {
         CLOG_AT("init", LogLevel::Error,

@@ -58,6 +58,8 @@ public:
 
     // Opens the stream the backup archive is written to; empty: a plain file stream. Tests fail it.
     static std::function<std::unique_ptr<std::ostream>(const std::filesystem::path&)>& BackupStreamFactory();
+    // Removes a folder tree for ClearPath; empty: std::filesystem::remove_all. Tests fail it.
+    static std::function<void(const std::filesystem::path&, std::error_code&)>& FolderRemover();
 
     static bool ImportLegacyTRQ(LegacyImportResult& result, const Folders& folders);
     static bool GetAvailableProjectsTRQ(const std::string& folder, std::vector<std::string>& names);

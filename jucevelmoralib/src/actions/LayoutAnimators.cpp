@@ -205,9 +205,9 @@ void MovingLayout::RecordItemsInContainer()
     }
 }
 
-void MovingLayout::LogPlaced(const char* function, int position, const SmartComponent& item) const
+void MovingLayout::LogPlaced(const char* function, int line, int position, const SmartComponent& item) const
 {
-    CLOG("gui", LogLevel::Error, "LayoutAnimators.cpp [", function, "] ",
+    CLOG("gui", LogLevel::Error, "LayoutAnimators.cpp:", line, " [", function, "] ",
          mHorizontal ? "update width of layout " : "update height of layout ", position, " by adding component ",
          item.GetNameUtf8());
 }
@@ -246,7 +246,7 @@ void AnimatedLayout::ResizeLayout(SmartComponent*)
         if (item->IsRequestedVisible())
         {
             position += MainOf(*item);
-            LogPlaced("ResizeLayout", position, *item);
+            LogPlaced("ResizeLayout", __LINE__, position, *item);
         }
     }
 }
@@ -343,7 +343,7 @@ void ComponentAnimator::AnimateLayout()
         if (item->IsRequestedVisible())
         {
             position += MainOf(*item);
-            LogPlaced("AnimateLayout", position, *item);
+            LogPlaced("AnimateLayout", __LINE__, position, *item);
         }
     }
 }

@@ -69,7 +69,8 @@ protected:
     // "toolbarfile".
     void RecordItemsInContainer();
     // Logs one re-stacked item the way both animated layouts do.
-    void LogPlaced(const char* function, int position, const DeclarativeUI::SmartComponent& item) const;
+    // "LayoutAnimators.cpp:<line> [<function>] update ... of layout <position> by adding component <name>".
+    void LogPlaced(const char* function, int line, int position, const DeclarativeUI::SmartComponent& item) const;
 
     std::string mLabel;
     std::int32_t mPendingWidth = -1;

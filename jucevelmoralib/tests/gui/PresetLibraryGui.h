@@ -90,6 +90,29 @@ inline std::string ToolbarElement(const std::string& attributes = "", const std:
            "</" + tag + ">";
 }
 
+// The search result dialog under the browser's search bar with its seven rows; the zone named skip is left
+// out (its result container stays), extra adds attributes.
+inline std::string DialogElement(const std::string& skip = "", const std::string& extra = "")
+{
+    std::string rows;
+    int y = 0;
+    for (const char* row : {"Instrument", "Type", "Subtype", "Style", "Banks", "Designer", "Artist"})
+    {
+        const std::string zone = std::string(row) + " Filter Zone";
+        const std::string result = R"(<flex-horizontal title=")" + std::string(row) +
+                                   R"( Filter Result" x="0" y="0" w="600" h="45"/>)";
+        if (zone == skip)
+            rows += result;
+        else
+            rows += R"(<smartcomponent title=")" + zone + R"(" x="0" y=")" + std::to_string(y) +
+                    R"(" w="600" h="50">)" + result + "</smartcomponent>";
+        y += 50;
+    }
+    return R"(<search-result-dialog title="SearchResultDialog" x="0" y="0" w="600" h="350" visible="0" )"
+           R"(item-bg-color="FF202020" item-text-color="FFFFFFFF" item-text-color-active="FFFF0000" )" +
+           extra + ">" + rows + "</search-result-dialog>";
+}
+
 // A preset browser at the top left holding its bank and type lists (the bank list with the given extra
 // attributes), its result list "PRL Body" and the given children.
 inline std::string BrowserElement(const std::string& children = "", const std::string& packsAttributes = "")

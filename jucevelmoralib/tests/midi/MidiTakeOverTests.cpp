@@ -1,5 +1,6 @@
 // Controller value conversion: the take-over codes, their per-slot records, resets and refused values.
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +142,40 @@ TEST(MidiTakeOverTest, NaNAndOutOfRangeValuesAreRefused)
             EXPECT_EQ(value, c.mValue);
         }
     }
+}
+
+// A controller slot out of range answers -1 and writes the failed checks in order; on an audio thread the lines
+// are queued and written later, and nothing is thrown there.
+TEST(MidiTakeOverTest, AnOutOfRangeSlotWritesItsFailedChecks)
+{
+    const std::string cc = "out of range CC";
+    const std::string channel = "out of range channel";
+    const std::string index = "out of range controller index";
+    const struct
+    {
+        int32_t mCc, mChannel;
+        std::vector<std::string> mExtras;
+    } cases[] = {
+        {130, 0, {cc}}, {0, 16, {channel, index}}, {-1, 0, {index}}, {5, -1, {index}}, {200, 20, {cc, channel, index}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mCc) + " " + std::to_string(c.mChannel));
+        testkit::LogCapture log("internal debug\n");
+        {
+            CLog::ScopedAudioThread audio;
+            EXPECT_EQ(MidiConfigManager::GetMidiAssignmentIndex(c.mCc, c.mChannel), -1);
+        }
+        CLog::GetInstance()->DrainAudioLines();
+        const auto lines = log.Starting("assert fail  => ");
+        ASSERT_EQ(lines.size(), c.mExtras.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            EXPECT_EQ(lines[i].level, "error");
+            EXPECT_NE(lines[i].message.find("\nat file : "), std::string::npos);
+            EXPECT_TRUE(lines[i].message.ends_with(c.mExtras[i])) << lines[i].message;
+        }
+    }
+    testkit::LogCapture log("internal debug\n");
+    EXPECT_EQ(MidiConfigManager::GetMidiAssignmentIndex(129, 15), 2079);
+    EXPECT_TRUE(log.Lines().empty());
 }

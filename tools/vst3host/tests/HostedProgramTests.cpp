@@ -310,13 +310,14 @@ struct ProgramLine
     }
 };
 
-ProgramLine MakeProgramLine(int beats, const std::vector<int>& programs)
+// onTick: every change on the tick of its beat's first note.
+ProgramLine MakeProgramLine(int beats, const std::vector<int>& programs, bool onTick = false)
 {
     ProgramLine line;
     for (int b = 0; b < beats; ++b)
     {
         const double beat = 0.5 + 0.5 * b;
-        const int placement = b % 3;
+        const int placement = onTick ? 0 : b % 3;
         line.changes.push_back({placement == 0   ? beat
                                 : placement == 1 ? beat - 0.022
                                                  : beat + 0.15,
@@ -375,15 +376,17 @@ int NearestProgram(const juce::AudioBuffer<float>& audio, double from,
     return best;
 }
 
-// Runs of at least 2 ms of exact zero in the left channel while the notes are held, and the longest run in ms.
-// (The reset at the end of a preset load restarts a held note from silence: its first engine block, 1 ms, is
-// exact zero.)
-int ZeroRunsInNotes(const juce::AudioBuffer<float>& audio, const std::vector<TimedNote>& notes, double& longestMs)
+// Runs of at least `shortest` seconds of exact zero in the left channel while the notes are held (of the notes
+// that start at or after `from`), and the longest run in ms.
+int ZeroRunsInNotes(const juce::AudioBuffer<float>& audio, const std::vector<TimedNote>& notes, double& longestMs,
+                    double shortest = 0.0005, double from = 0.0)
 {
     int runs = 0;
     longestMs = 0.0;
     for (const TimedNote& note : notes)
     {
+        if (note.from < from)
+            continue;
         const auto from = static_cast<int>((note.from + 0.003) * kRate);
         const int to = std::min(static_cast<int>(note.to * kRate), audio.getNumSamples());
         int length = 0;
@@ -391,7 +394,7 @@ int ZeroRunsInNotes(const juce::AudioBuffer<float>& audio, const std::vector<Tim
         {
             length = audio.getSample(0, i) == 0.0f ? length + 1 : 0;
             longestMs = std::max(longestMs, 1000.0 * length / kRate);
-            if (length == static_cast<int>(0.002 * kRate))
+            if (length == static_cast<int>(shortest * kRate))
                 ++runs;
         }
     }
@@ -400,12 +403,13 @@ int ZeroRunsInNotes(const juce::AudioBuffer<float>& audio, const std::vector<Tim
 
 struct LineFigures
 {
+    // Runs of zero of 0.5 ms or more in the notes that start at or after the first change.
     int zeroRuns = 0;
+    // Notes below -50 dB over their held part.
+    int silentNotes = 0;
     double longestZeroMs = 0.0;
-    // Notes whose start plays another program than the one of the last change before them, among all the notes
-    // and among those that start a beat's second eighth a quarter of a second or more after the change.
+    // Notes whose start plays another program than the one of the last change before them.
     int wrongStarts = 0;
-    int wrongSecondEighths = 0;
     // Notes that no change falls under whose second half plays another program than the one of the last change
     // before them.
     int wrongEnds = 0;
@@ -417,19 +421,20 @@ LineFigures Measure(const juce::AudioBuffer<float>& audio, const ProgramLine& li
                     const std::vector<std::pair<int, juce::AudioBuffer<float>>>& references)
 {
     LineFigures figures;
-    figures.zeroRuns = ZeroRunsInNotes(audio, line.notes, figures.longestZeroMs);
+    figures.zeroRuns = ZeroRunsInNotes(audio, line.notes, figures.longestZeroMs, 0.0005,
+                                       line.changes.empty() ? 0.0 : line.changes.front().first);
     for (size_t n = 0; n < line.notes.size(); ++n)
     {
         const TimedNote& note = line.notes[n];
+        if (RmsDb(audio, note.from + 0.003, note.to) < -50.0)
+        {
+            ++figures.silentNotes;
+            figures.wrongNotes += " silent " + std::to_string(note.from) + " s";
+        }
         const bool wrongStart = NearestProgram(audio, note.from + 0.003, references) != line.ProgramAt(note.from);
         figures.wrongStarts += wrongStart ? 1 : 0;
         if (wrongStart)
             figures.wrongNotes += " " + std::to_string(note.from) + " s";
-        double changed = 0.0;
-        for (const auto& [when, program] : line.changes)
-            if (when <= note.from)
-                changed = when;
-        figures.wrongSecondEighths += wrongStart && n % 2 == 1 && note.from - changed >= 0.249 ? 1 : 0;
         const bool changeUnder = line.ProgramAt(note.to) != line.ProgramAt(note.from);
         figures.wrongEnds += !changeUnder &&
                                      NearestProgram(audio, note.from + 0.1, references) != line.ProgramAt(note.from)
@@ -462,10 +467,23 @@ std::vector<std::pair<int, juce::AudioBuffer<float>>> RenderReferences(const Pro
     return references;
 }
 
+// How a host delivers the line's changes: as MIDI or as the program parameter, through the toolkit (which tells
+// the controller of the parameter too) or straight to the processor (the parameter in its input only).
+struct Delivery
+{
+    const char* name;
+    bool automation;
+    bool processorOnly;
+};
+const Delivery kDeliveries[] = {{"MIDI through the toolkit", false, false},
+                                {"the program parameter through the toolkit", true, false},
+                                {"MIDI to the processor", false, true},
+                                {"the program parameter to the processor only", true, true}};
+
 // The line played at the block size and pace, its changes as MIDI or as automation of the program parameter;
 // empty when the plug-in does not load.
 juce::AudioBuffer<float> RenderLine(const ProgramLine& line, const MidiTake& take, int blockSize,
-                                    vst3host::RenderSettings::Pace pace, bool automation)
+                                    vst3host::RenderSettings::Pace pace, bool automation, bool processorOnly = false)
 {
     std::string error;
     auto host = vst3host::HeadlessHost::Load(ZORVEK3_BUNDLE, kRate, blockSize, error);
@@ -476,6 +494,7 @@ juce::AudioBuffer<float> RenderLine(const ProgramLine& line, const MidiTake& tak
     settings.pace = pace;
     settings.seconds = line.seconds;
     settings.notes = take.notes;
+    settings.sampleAccurate = processorOnly;
     if (automation)
         for (const auto& [when, program] : line.changes)
             settings.automation.push_back({"VST_ProgramChange_0", when, static_cast<float>(program) / 127.0f});
@@ -489,68 +508,97 @@ juce::AudioBuffer<float> RenderLine(const ProgramLine& line, const MidiTake& tak
 const std::vector<int> kLinePrograms = {4, 24, 29, 11};
 } // namespace
 
-// An eighth-note line with a program change every beat, as MIDI and as automation of the program parameter,
-// rendered offline as fast as the host can (the plug-in told it processes offline, the host never waiting for
-// it): every note plays its program from its first sample to its end, without a run of zero. Before, at blocks
-// of 512 the notes after the first change kept the first program, and most changes never reached the notes.
+// An eighth-note line with a program change every beat (on the tick of the beat's first note, or 22 ms before
+// it, or under it), rendered offline as fast as the host can, on a worker while the message thread runs and on
+// the message thread itself, however the host delivers the changes: every note plays its program from its first
+// sample to its end, none is silent and none has a run of zero. Before, every note that came with a change was
+// silent while the render waited 10 s for the controller at each change (a host that sends the program
+// parameter to the processor only loaded nothing).
 TEST(HostedProgram, AnOfflineRenderPlaysEveryNoteWithItsProgram)
 {
     const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
-    const ProgramLine line = MakeProgramLine(12, kLinePrograms);
+    using Pace = vst3host::RenderSettings::Pace;
+    for (const bool onTick : {true, false})
+    {
+        const ProgramLine line = MakeProgramLine(12, kLinePrograms, onTick);
+        const auto references = RenderReferences(line, kLinePrograms);
+        ASSERT_EQ(references.size(), kLinePrograms.size());
+        const MidiTake take = WriteAndReadMidiFile(line.changes, line.notes);
+        for (const Pace pace : {Pace::Offline, Pace::OfflineOnCaller})
+            for (const Delivery& delivery : kDeliveries)
+                for (const int blockSize : {128, 512, 1024})
+                {
+                    const std::string label = std::string(delivery.name) +
+                                              (pace == Pace::Offline ? " on a worker" : " on the message thread") +
+                                              (onTick ? ", changes on the tick" : ", changes around the tick") +
+                                              " at blocks of " + std::to_string(blockSize);
+                    const auto started = std::chrono::steady_clock::now();
+                    const auto audio = RenderLine(line, take, blockSize, pace, delivery.automation,
+                                                  delivery.processorOnly);
+                    const double took =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                    ASSERT_EQ(audio.getNumSamples(), static_cast<int>(std::llround(line.seconds * kRate))) << label;
+                    const LineFigures figures = Measure(audio, line, references);
+                    std::printf("offline, %s: %.1f s loaded and played in %.2f s, %d silent, %d runs of zero, %d of "
+                                "%zu notes start and %d end with another program\n",
+                                label.c_str(), line.seconds, took, figures.silentNotes, figures.zeroRuns,
+                                figures.wrongStarts, line.notes.size(), figures.wrongEnds);
+                    EXPECT_EQ(figures.silentNotes, 0) << label << ":" << figures.wrongNotes;
+                    EXPECT_EQ(figures.zeroRuns, 0) << label << ": the longest " << figures.longestZeroMs << " ms";
+                    EXPECT_EQ(figures.wrongStarts, 0) << label << ":" << figures.wrongNotes;
+                    EXPECT_EQ(figures.wrongEnds, 0) << label << ":" << figures.wrongNotes;
+                }
+    }
+    // A 33 s line of 128 notes, 64 of them with a change, exported on the message thread: the time it takes is
+    // shown (641 s before, at 10 s a change). The references play each program through the whole line, so past the
+    // short lines the state a note finds (a glide from the note before, say) tells less of the program; the count
+    // of starts is shown, not checked.
+    const ProgramLine line = MakeProgramLine(64, kLinePrograms, true);
     const auto references = RenderReferences(line, kLinePrograms);
     ASSERT_EQ(references.size(), kLinePrograms.size());
     const MidiTake take = WriteAndReadMidiFile(line.changes, line.notes);
-    for (const bool automation : {false, true})
-        for (const int blockSize : {128, 512, 1024})
-        {
-            const std::string label = std::string(automation ? "automation" : "MIDI") + " at blocks of " +
-                                      std::to_string(blockSize);
-            const auto started = std::chrono::steady_clock::now();
-            const auto audio = RenderLine(line, take, blockSize, vst3host::RenderSettings::Pace::Offline, automation);
-            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            ASSERT_EQ(audio.getNumSamples(), static_cast<int>(std::llround(line.seconds * kRate))) << label;
-            const LineFigures figures = Measure(audio, line, references);
-            std::printf(
-                "offline, %s: %.1f s loaded and played in %.2f s, %d runs of zero, %d of %zu notes start and %d end with "
-                "another program\n",
-                label.c_str(), line.seconds, took, figures.zeroRuns, figures.wrongStarts, line.notes.size(),
-                figures.wrongEnds);
-            EXPECT_EQ(figures.zeroRuns, 0) << label;
-            EXPECT_EQ(figures.wrongStarts, 0) << label << ":" << figures.wrongNotes;
-            EXPECT_EQ(figures.wrongEnds, 0) << label << ":" << figures.wrongNotes;
-        }
+    const auto started = std::chrono::steady_clock::now();
+    const auto audio = RenderLine(line, take, 512, Pace::OfflineOnCaller, false);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const LineFigures figures = Measure(audio, line, references);
+    std::printf("offline on the message thread, a %.1f s line with %zu changes: played in %.2f s, %d silent, %d runs "
+                "of zero, %d of %zu notes start and %d end with another program\n",
+                line.seconds, line.changes.size(), took, figures.silentNotes, figures.zeroRuns, figures.wrongStarts,
+                line.notes.size(), figures.wrongEnds);
+    EXPECT_EQ(figures.silentNotes, 0) << figures.wrongNotes;
+    EXPECT_EQ(figures.zeroRuns, 0) << "the longest " << figures.longestZeroMs << " ms";
+    EXPECT_EQ(figures.wrongEnds, 0) << figures.wrongNotes;
 }
 
-// The same line played in real time at three block sizes: the new program has taken over by the beat's second
-// eighth, and no change cuts a run of zero into a note. A note on the change's tick starts with the new program
-// too, but on a very busy machine a load now and then misses its block (one note in 64 renders at blocks of
-// 1024), so that count is shown, not checked. Before, the second eighths of a third of the beats still played
-// the program before; later, with the values put in between two blocks, a note on the change's tick still
-// started with the program before at blocks of 512 and 1024 (three of twelve at 1024), and with other renders
-// running beside it, a block now and then found the engine held by the message thread, which had lost its
-// processor while the values went in (runs of 3 to 7 ms at blocks of 128).
+// The same line of changes on the tick played in real time at three block sizes, as MIDI through the toolkit and
+// as the program parameter to the processor only: every note starts and ends with its program, none is silent,
+// no change cuts a run of zero into a note. Before, nearly every note that came with a change started with the
+// program before, fell to zero for 1 to 1.25 ms and started again (and the parameter to the processor only
+// loaded nothing).
 TEST(HostedProgram, ARealTimeRenderChangesProgramsWithoutADropout)
 {
     const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
-    const ProgramLine line = MakeProgramLine(6, kLinePrograms);
+    const ProgramLine line = MakeProgramLine(6, kLinePrograms, true);
     const auto references = RenderReferences(line, kLinePrograms);
     ASSERT_EQ(references.size(), kLinePrograms.size());
     const MidiTake take = WriteAndReadMidiFile(line.changes, line.notes);
-    for (const int blockSize : {128, 512, 1024})
-    {
-        const std::string label = "at blocks of " + std::to_string(blockSize);
-        const auto audio = RenderLine(line, take, blockSize, vst3host::RenderSettings::Pace::RealTime, false);
-        ASSERT_EQ(audio.getNumSamples(), static_cast<int>(std::llround(line.seconds * kRate))) << label;
-        const LineFigures figures = Measure(audio, line, references);
-        std::printf("real time, %s: %d runs of zero (the longest %.1f ms), %d of %zu notes start with another "
-                    "program (%d second eighths), %d end with another\n",
-                    label.c_str(), figures.zeroRuns, figures.longestZeroMs, figures.wrongStarts, line.notes.size(),
-                    figures.wrongSecondEighths, figures.wrongEnds);
-        // The previous program plays until a block start takes the values; the silence left is the reset that
-        // ends a load (1 ms, below what is counted).
-        EXPECT_EQ(figures.zeroRuns, 0) << label << ": the longest " << figures.longestZeroMs << " ms";
-        EXPECT_EQ(figures.wrongSecondEighths, 0) << label << ":" << figures.wrongNotes;
-    }
+    for (const Delivery& delivery : {kDeliveries[0], kDeliveries[3]})
+        for (const int blockSize : {128, 512, 1024})
+        {
+            const std::string label = std::string(delivery.name) + " at blocks of " + std::to_string(blockSize);
+            const auto audio = RenderLine(line, take, blockSize, vst3host::RenderSettings::Pace::RealTime,
+                                          delivery.automation, delivery.processorOnly);
+            ASSERT_EQ(audio.getNumSamples(), static_cast<int>(std::llround(line.seconds * kRate))) << label;
+            const LineFigures figures = Measure(audio, line, references);
+            std::printf("real time, %s: %d silent, %d runs of zero (the longest %.1f ms), %d of %zu notes start "
+                        "with another program, %d end with another\n",
+                        label.c_str(), figures.silentNotes, figures.zeroRuns, figures.longestZeroMs,
+                        figures.wrongStarts, line.notes.size(), figures.wrongEnds);
+            EXPECT_EQ(figures.silentNotes, 0) << label << ":" << figures.wrongNotes;
+            EXPECT_EQ(figures.zeroRuns, 0) << label << ": the longest " << figures.longestZeroMs << " ms";
+            EXPECT_EQ(figures.wrongStarts, 0) << label << ":" << figures.wrongNotes;
+            EXPECT_EQ(figures.wrongEnds, 0) << label << ":" << figures.wrongNotes;
+        }
 }
 
 // The host's current program and every channel's program parameter follow the program that loaded: set by the

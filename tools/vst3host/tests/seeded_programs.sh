@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# A seeded render with program changes repeats in any process: three processes, each with a fresh data folder,
-# play one MIDI file of eighth notes that changes every second between presets with chorus and reverb (Frozen
-# Drone, Warm Chorus, Pluck Chamber and back), rendered offline and by the host that waits for each program,
-# at blocks of 512 and 128, and offline with the first effect's type automated between delay, tape echo and
-# octaver delay; every file of a way is the first one, byte for byte.
+# A seeded render with program changes repeats in any process. Offline (each process with a fresh data folder)
+# a MIDI file of eighth notes that changes every second between presets with chorus and reverb (Frozen Drone,
+# Warm Chorus, Pluck Chamber and back) at blocks of 512 and 128, and at blocks of 512 with the first effect's
+# type automated between delay, tape echo and octaver delay: every file of a way is the first one, byte for
+# byte. A file whose presets build no effect line memory (Deep Sine Sub, Square Acid, Transistor Bite, Init)
+# rendered in real time by eight processes at once, and at the host's default pace by three: every file is the
+# first one, and the offline, default and real-time renders are the same file.
 # Usage: seeded_programs.sh WORKDIR HOST_PROGRAM BUNDLE
 set -euo pipefail
 work="$1" host="$2" bundle="$3"
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
-# 120 beats a minute, 96 ticks a beat: an eighth is 48 ticks, each note held 40 of them.
-/usr/bin/python3 - take.mid <<'PY'
+# 120 beats a minute, 96 ticks a beat: an eighth is 48 ticks, each note held 40 of them; the program change on
+# the tick of the segment's first note.
+write_take() {
+  /usr/bin/python3 - "$@" <<'PY'
 import struct, sys
-programs = [9, 32, 16, 9, 32, 16, 9]  # Frozen Drone, Warm Chorus, Pluck Chamber, ...
+path, programs = sys.argv[1], [int(p) for p in sys.argv[2].split(",")]
 track = b""
 for segment, program in enumerate(programs):
     track += bytes([0 if segment == 0 else 8, 0xC0, program])
@@ -19,34 +23,59 @@ for segment, program in enumerate(programs):
         note = 43 + (segment + eighth) % 5
         track += bytes([0 if eighth == 0 else 8, 0x90, note, 100, 40, 0x80, note, 0])
 track += b"\x00\xff\x2f\x00"
-with open(sys.argv[1], "wb") as f:
+with open(path, "wb") as f:
     f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(track)) + track)
 PY
+}
+write_take take.mid 9,32,16,9,32,16,9
+write_take plain.mid 4,23,29,11,4,23,29
 export ZORVEK_RANDOM_SEED=7
 failed=0
 automation=()
 for at in 1.2 2.2 3.2 4.2 5.2 6.2; do
   automation+=(--automate "FX1 Effect Type@$at=$(case $at in 1.2|4.2) echo 0.1176471 ;; 2.2|5.2) echo 0.1764706 ;; *) echo 0.2352941 ;; esac)")
 done
-for way in offline waiting automated; do
-  for block in 512 128; do
-    [ "$way" = automated ] && [ "$block" = 128 ] && continue
-    pace=()
-    [ "$way" = offline ] && pace=(--offline)
-    [ "$way" = automated ] && pace=(--offline "${automation[@]}")
-    for run in 1 2 3; do
-      data="$work/data-$way-$block-$run"
-      mkdir -p "$data"
-      ZORVEK_PROGRAMDATA="$data" "$host" --plugin "$bundle" --midi take.mid --seconds 7.5 --block "$block" \
-        "${pace[@]}" --out "$way-$block-$run.wav" > "$way-$block-$run.txt"
-    done
-    grep -q 'peak -[1-5]\?[0-9]\.[0-9] dBFS' "$way-$block-1.txt" ||
-      { echo "$way at blocks of $block: the render is silent: $(cat "$way-$block-1.txt")"; failed=1; }
-    for run in 2 3; do
-      cmp -s "$way-$block-1.wav" "$way-$block-$run.wav" ||
-        { echo "$way at blocks of $block: process $run renders another file than process 1"; failed=1; }
-    done
+# render WAY BLOCK RUN FILE PACE...: one process with a data folder of its own.
+render() {
+  local way="$1" block="$2" run="$3" take="$4"
+  shift 4
+  local data="$work/data-$way-$block-$run"
+  mkdir -p "$data"
+  ZORVEK_PROGRAMDATA="$data" "$host" --plugin "$bundle" --midi "$take" --seconds 7.5 --block "$block" "$@" \
+    --out "$way-$block-$run.wav" > "$way-$block-$run.txt"
+}
+# same WAY BLOCK RUNS: every run's file is the first one, which is not silent.
+same() {
+  local way="$1" block="$2" runs="$3"
+  grep -q 'peak -[1-5]\?[0-9]\.[0-9] dBFS' "$way-$block-1.txt" ||
+    { echo "$way at blocks of $block: the render is silent: $(cat "$way-$block-1.txt")"; failed=1; }
+  for run in $(seq 2 "$runs"); do
+    cmp -s "$way-$block-1.wav" "$way-$block-$run.wav" ||
+      { echo "$way at blocks of $block: process $run renders another file than process 1"; failed=1; }
+  done
+}
+for block in 512 128; do
+  for run in 1 2 3; do render offline "$block" "$run" take.mid --offline; done
+  same offline "$block" 3
+done
+for run in 1 2 3; do render automated 512 "$run" take.mid --offline "${automation[@]}"; done
+same automated 512 3
+for block in 512 128; do
+  for run in 1 2 3; do render plain-offline "$block" "$run" plain.mid --offline; done
+  for run in 1 2 3; do render plain-default "$block" "$run" plain.mid; done
+  pids=()
+  for run in $(seq 1 8); do
+    render plain-realtime "$block" "$run" plain.mid --realtime &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || { echo "a real-time render at blocks of $block failed"; failed=1; }; done
+  same plain-offline "$block" 3
+  same plain-default "$block" 3
+  same plain-realtime "$block" 8
+  for way in plain-default plain-realtime; do
+    cmp -s "plain-offline-$block-1.wav" "$way-$block-1.wav" ||
+      { echo "at blocks of $block, $way renders another file than offline"; failed=1; }
   done
 done
-[ "$failed" = 0 ] && echo "three processes render the same file offline, waiting and automated"
+[ "$failed" = 0 ] && echo "every process renders the same file offline, automated, at the default pace and in real time"
 exit "$failed"

@@ -4,6 +4,8 @@
 #include "wrapperlib/src/Params/ParamId.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,15 @@ public:
     virtual bool IsAsyncLoading() const = 0;
     // A load requested and not finished: queued, in step 1 or waiting for or running step 2 (any thread, no lock).
     virtual bool HasLoadInFlight() const { return IsAsyncLoading(); }
+    // Message thread: each preset file's values in turn in the slot tables' shadow set (slot 0), for `use` (with
+    // the file's index) to read there; nothing else sees them, and the shadow set is as it was afterwards (a load
+    // under way finds what it wrote). A file that does not load is logged and skipped; false when nothing could
+    // be read.
+    virtual bool WithPresetsInShadow(const std::vector<std::filesystem::path>& /*paths*/,
+                                     const std::function<void(size_t)>& /*use*/)
+    {
+        return false;
+    }
     // Ends the preset load of the slot (lowers the preset-load flag).
     virtual void EndPresetLoad(uint32_t slot) = 0;
     // Raises the stop flag and stops the asynchronous loader.

@@ -89,12 +89,18 @@ namespace
 template <class Number>
 Number ParseNumber(std::string_view text, const char* invalid, const char* range)
 {
+    // As the standard conversions read numbers: leading white space and a "+" sign are taken.
     Number value {};
     const char* begin = text.data();
     const char* end = begin + text.size();
-    if constexpr (std::is_integral_v<Number> && std::is_signed_v<Number>)
-        if (begin != end && *begin == '+')
-            ++begin;
+    while (begin != end && (*begin == ' ' || (*begin >= '\t' && *begin <= '\r')))
+        ++begin;
+    if (begin != end && *begin == '+')
+    {
+        ++begin;
+        if (begin != end && *begin == '-')
+            throw std::invalid_argument(invalid);
+    }
     const auto [ptr, error] = std::from_chars(begin, end, value);
     if (error == std::errc::result_out_of_range)
         throw std::out_of_range(range);

@@ -650,8 +650,8 @@ void ParamMappingMgr::LoadInstrumentMappingFiles(const std::string& resourcesFol
         const Node* root = xml_tools::LoadRootNode(path, document, buffer);
         if (root == nullptr)
             THROW_CEXCEPTION("Error on opening mapping XML file : " + path);
-        Data::LoadDefaultMacros(root->first_node("defaultmappingmacro"), mDefaultMacros, mInstrumentData,
-                                static_cast<int32_t>(q));
+        Data::LoadDefaultMacros(root->first_node(MappingFileWords::kDefaultMappingMacro), mDefaultMacros,
+                                mInstrumentData, static_cast<int32_t>(q));
     }
 }
 
@@ -663,12 +663,13 @@ bool ParamMappingMgr::LoadMappedParams(const xml_tools::Node& node, const std::s
     {
         if (child->type() != rapidxml::node_element)
             continue;
-        const std::string name = xml_tools::GetRequiredAttribute(child, "name");
+        const std::string name = xml_tools::GetRequiredAttribute(child, MappingFileWords::kName);
         const std::string full = prefix.empty() ? name : (name.empty() ? prefix : prefix + "_" + name);
         const std::string_view tag = xml_tools::NameOf(*child);
-        if (tag == "block")
+        if (tag == MappingFileWords::kBlock)
         {
-            const uint32_t repetitions = Data::ParseUnsigned(xml_tools::GetRequiredAttribute(child, "nbblock"));
+            const uint32_t repetitions = Data::ParseUnsigned(
+                xml_tools::GetRequiredAttribute(child, MappingFileWords::kNbBlock));
             if (repetitions > kMaxBlockRepetitions)
                 THROW_CEXCEPTION("[XML] Mapping : nbblock " + std::to_string(repetitions) + " of block " + full +
                                  " is above " + std::to_string(kMaxBlockRepetitions));
@@ -679,11 +680,11 @@ bool ParamMappingMgr::LoadMappedParams(const xml_tools::Node& node, const std::s
                     return false;
             }
         }
-        else if (tag == "param")
+        else if (tag == MappingFileWords::kParam)
         {
-            const int kinds = (child->first_node("instrument") != nullptr ? 1 : 0) +
-                              (child->first_node("slot") != nullptr ? 1 : 0) +
-                              (child->first_node("dest") != nullptr ? 1 : 0);
+            const int kinds = (child->first_node(MappingFileWords::kInstrument) != nullptr ? 1 : 0) +
+                              (child->first_node(MappingFileWords::kSlot) != nullptr ? 1 : 0) +
+                              (child->first_node(MappingFileWords::kDest) != nullptr ? 1 : 0);
             if (kinds != 1)
             {
                 CLOG_AT("parameters", LogLevel::Error, "param ", full,
@@ -692,26 +693,26 @@ bool ParamMappingMgr::LoadMappedParams(const xml_tools::Node& node, const std::s
             }
             MappingEntry entry;
             entry.mName = full;
-            if (const auto text = Data::FindAttribute(*child, "default_mapping"))
-                entry.mDefaultMapping = xml_tools::ParseBool(*text, full, "default_mapping");
-            const std::string destSlot = xml_tools::GetRequiredAttribute(child, "dest_slot");
-            const int32_t dest = destSlot == "current" ? kCurrentSlot
-                                 : destSlot == "any"   ? kAnySlot
-                                                       : Data::ParseInt(destSlot);
+            if (const auto text = Data::FindAttribute(*child, MappingFileWords::kDefaultMapping))
+                entry.mDefaultMapping = xml_tools::ParseBool(*text, full, MappingFileWords::kDefaultMapping);
+            const std::string destSlot = xml_tools::GetRequiredAttribute(child, MappingFileWords::kDestSlot);
+            const int32_t dest = destSlot == MappingFileWords::kCurrent ? kCurrentSlot
+                                 : destSlot == MappingFileWords::kAny   ? kAnySlot
+                                                                        : Data::ParseInt(destSlot);
             for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
             {
-                const std::string attribute = "prefix_slot" + std::to_string(slot);
+                const std::string attribute = MappingFileWords::kPrefixSlot + std::to_string(slot);
                 entry.mPrefixSlot[slot] = Data::FindAttribute(*child, attribute.c_str()).value_or(std::string());
             }
             bool ok = true;
-            if (child->first_node("instrument") != nullptr)
+            if (child->first_node(MappingFileWords::kInstrument) != nullptr)
             {
                 entry.mKind = MappingEntry::PerInstrument;
                 entry.mIndex = -1;
                 entry.mDestSlot = dest;
                 ok = LoadInstrumentPages(*child, entry);
             }
-            else if (child->first_node("slot") != nullptr)
+            else if (child->first_node(MappingFileWords::kSlot) != nullptr)
             {
                 entry.mKind = MappingEntry::PerSlot;
                 entry.mIndex = -1;
@@ -730,7 +731,7 @@ bool ParamMappingMgr::LoadMappedParams(const xml_tools::Node& node, const std::s
             if (!ok)
                 return false;
         }
-        else if (tag == "defaultmappingmacro")
+        else if (tag == MappingFileWords::kDefaultMappingMacro)
         {
             Data::LoadDefaultMacros(child, mDefaultMacros, mInstrumentData,
                                     static_cast<int32_t>(MappingListIndex(mInitInstrument)));
@@ -743,18 +744,20 @@ bool ParamMappingMgr::LoadSlotPages(const xml_tools::Node& param, MappingEntry& 
 {
     uint32_t largest = 0;
     bool any = false;
-    for (const Node* slot = param.first_node("slot"); slot != nullptr; slot = slot->next_sibling("slot"))
+    for (const Node* slot = param.first_node(MappingFileWords::kSlot); slot != nullptr;
+         slot = slot->next_sibling(MappingFileWords::kSlot))
     {
-        const uint32_t id = Data::ParseUnsigned(xml_tools::GetRequiredAttribute(slot, "id"));
+        const uint32_t id = Data::ParseUnsigned(xml_tools::GetRequiredAttribute(slot, MappingFileWords::kId));
         if (id >= kControllerSlotCount)
             THROW_CEXCEPTION("[XML] Mapping : slot id " + std::to_string(id) + " out of range");
         largest = std::max(largest, id);
         any = true;
     }
     entry.mPages.resize(any ? largest + 1 : 0);
-    for (const Node* slot = param.first_node("slot"); slot != nullptr; slot = slot->next_sibling("slot"))
+    for (const Node* slot = param.first_node(MappingFileWords::kSlot); slot != nullptr;
+         slot = slot->next_sibling(MappingFileWords::kSlot))
     {
-        const uint32_t id = Data::ParseUnsigned(xml_tools::GetRequiredAttribute(slot, "id"));
+        const uint32_t id = Data::ParseUnsigned(xml_tools::GetRequiredAttribute(slot, MappingFileWords::kId));
         if (!Data::LoadDefaultParams(*slot, entry.mPages[id], mInstrumentData[0]))
             return false;
     }
@@ -764,10 +767,10 @@ bool ParamMappingMgr::LoadSlotPages(const xml_tools::Node& param, MappingEntry& 
 bool ParamMappingMgr::LoadInstrumentPages(const xml_tools::Node& param, MappingEntry& entry)
 {
     entry.mPages.resize(kMappingInstrumentCount);
-    for (const Node* element = param.first_node("instrument"); element != nullptr;
-         element = element->next_sibling("instrument"))
+    for (const Node* element = param.first_node(MappingFileWords::kInstrument); element != nullptr;
+         element = element->next_sibling(MappingFileWords::kInstrument))
     {
-        const std::string name = xml_tools::GetRequiredAttribute(element, "name");
+        const std::string name = xml_tools::GetRequiredAttribute(element, MappingFileWords::kName);
         const int32_t id = FindInstrumentId(name);
         if (id <= 0 || static_cast<size_t>(id) >= kMappingInstrumentCount)
         {
@@ -777,7 +780,7 @@ bool ParamMappingMgr::LoadInstrumentPages(const xml_tools::Node& param, MappingE
         if (Data::LoadDefaultParams(*element, entry.mPages[static_cast<size_t>(id)],
                                     mInstrumentData[static_cast<size_t>(id)]))
         {
-            if (const Node* macros = element->first_node("defaultmappingmacro"))
+            if (const Node* macros = element->first_node(MappingFileWords::kDefaultMappingMacro))
             {
                 Data::InstrumentRecords scratch;
                 Data::LoadDefaultMacros(macros, mDefaultMacros, scratch, id);

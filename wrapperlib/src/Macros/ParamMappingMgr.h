@@ -90,6 +90,36 @@ public:
         kHardwareMappingChanged = 19,
     };
 
+    // The words of the mapping file: its elements, attributes and keywords.
+    struct MappingFileWords
+    {
+        static constexpr const char* kBlock = "block";
+        static constexpr const char* kNbBlock = "nbblock";
+        static constexpr const char* kParam = "param";
+        static constexpr const char* kInstrument = "instrument";
+        static constexpr const char* kSlot = "slot";
+        static constexpr const char* kDefaultMappingMacro = "defaultmappingmacro";
+        static constexpr const char* kDestSlot = "dest_slot";
+        static constexpr const char* kPrefixSlot = "prefix_slot";
+        static constexpr const char* kCurrent = "current";
+        static constexpr const char* kAny = "any";
+        static constexpr const char* kDefaultMapping = "default_mapping";
+        static constexpr const char* kId = "id";
+        static constexpr const char* kDest = "dest";
+        static constexpr const char* kParamMapping = "param_mapping";
+        static constexpr const char* kMappedTo = "mapped_to";
+        static constexpr const char* kName = "name";
+        static constexpr const char* kSelectable = "selectable";
+    };
+    // The same words in their order.
+    static constexpr std::array<const char*, 17> kMappingFileWords {
+        MappingFileWords::kBlock,      MappingFileWords::kNbBlock,        MappingFileWords::kParam,
+        MappingFileWords::kInstrument, MappingFileWords::kSlot,           MappingFileWords::kDefaultMappingMacro,
+        MappingFileWords::kDestSlot,   MappingFileWords::kPrefixSlot,     MappingFileWords::kCurrent,
+        MappingFileWords::kAny,        MappingFileWords::kDefaultMapping, MappingFileWords::kId,
+        MappingFileWords::kDest,       MappingFileWords::kParamMapping,   MappingFileWords::kMappedTo,
+        MappingFileWords::kName,       MappingFileWords::kSelectable};
+
     // undo is the history a change of a mapping's target is recorded in (null: none).
     explicit ParamMappingMgr(IParamManager& params, JuceVelmoraLib::IUndoSystem* undo = nullptr);
     // The MIDI configuration whose controller assignments the labels show (null while there is none).
@@ -129,7 +159,10 @@ public:
     bool GetTotalValueParam(ParamId source, ParamId& outId);
     bool GetDestinationRecord(ParamId source, uint64_t k, ParamId& outMappingParam, DestinationRecord& outRecord,
                               DestinationLocation& outLocation);
-    DestinationRecordList CollectDestinations(ParamId target) const;
+    // More than 36 mappings onto one target throw std::bad_alloc; the audio view's build keeps the first 36
+    // and counts the others instead.
+    DestinationRecordList CollectDestinations(ParamId target) const { return CollectDestinations(target, true); }
+    DestinationRecordList CollectDestinations(ParamId target, bool throwWhenFull) const;
     bool IsListened(ParamId id) const;
     bool IsMacroMapped(size_t macro) const;
     // Over the macros "Macro Edited" counts, in the current slot's mappings: a macro with a target at all, and

@@ -1024,7 +1024,7 @@ void ParamMappingMgr::RebuildAudioView(MappingAudioView& view) const
     {
         const ParamInterface* parameter = Param(target);
         const bool twoState = parameter != nullptr && parameter->IsList() && parameter->GetItemCount() == 2;
-        view.AddTarget(target, twoState, CollectDestinations(target));
+        view.AddTarget(target, twoState, CollectDestinations(target, false));
     }
     for (const SlotMapping& tables : mCurrent)
         for (const auto& [source, info] : tables.mSources)

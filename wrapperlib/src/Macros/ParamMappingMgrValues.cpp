@@ -11,6 +11,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstring>
 
@@ -386,7 +387,7 @@ bool ParamMappingMgr::GetDestinationRecord(ParamId source, uint64_t k, ParamId& 
     return false;
 }
 
-DestinationRecordList ParamMappingMgr::CollectDestinations(ParamId target) const
+DestinationRecordList ParamMappingMgr::CollectDestinations(ParamId target, bool throwWhenFull) const
 {
     DestinationRecordList records;
     if (target == kNoParamId)
@@ -420,7 +421,11 @@ DestinationRecordList ParamMappingMgr::CollectDestinations(ParamId target) const
                 if (i < family.mEnvelopes.size())
                     record.mEnvelope = family.mEnvelopes[i];
                 if (!records.Add(record))
+                {
+                    if (throwWhenFull)
+                        throw std::bad_alloc();
                     CLOG("parameters", LogLevel::Error, "More than 36 mappings onto ", target, "; one is left out");
+                }
             }
     return records;
 }

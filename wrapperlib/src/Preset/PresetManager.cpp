@@ -252,7 +252,7 @@ void PresetManager::SetPresetLoading(bool loading, int part)
     // edit of the preset.
     if (loading)
         mPresetLoading.store(true);
-    if (part == 0 && !mCore->IsApplyingPresetData())
+    if (part == 0 && !mCore->IsApplyingPresetData() && !mEngineKeepsValues)
     {
         if (const auto id = FindReservedParam("PresetLoading", 0))
         {
@@ -789,6 +789,52 @@ bool PresetManager::IsAsyncLoading() const
     return loader != nullptr && loader->IsBusy();
 }
 
+bool PresetManager::WithPresetsInShadow(const std::vector<std::filesystem::path>& paths,
+                                        const std::function<void(size_t)>& use)
+{
+    // Step 1 writes the shadow set under the same lock, and step 2 runs on this thread: a load under way finds
+    // the shadow set as it left it.
+    std::unique_lock<std::mutex> lock(mLoadMutex);
+    if (mCore == nullptr || mTerminating.load())
+        return false;
+    const SlotRecord& shadow = mTables->GetSlotRecord(0, true);
+    const InstrumentParamDesc* desc = shadow.mInstrumentId != 0
+                                          ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+                                                shadow.mInstrumentId)
+                                          : nullptr;
+    if (desc == nullptr)
+        return false;
+    std::vector<std::pair<ParamId, ParamValue>> kept;
+    const auto keep = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
+        for (uint32_t index = 0; index < descriptors.size(); ++index)
+        {
+            const ParamId id = MakeParamId(0, index, internal);
+            if (const BaseParameter* parameter = mTables->FindParameterIn(id, mTables->GetTableSlotView(0, true)))
+                kept.emplace_back(id, parameter->GetValue());
+        }
+    };
+    keep(desc->mInternalParamDescriptors, true);
+    keep(desc->mVstParamDescriptors, false);
+    JuceVelmoraLib::IPresetParamWrapper& wrapper = RequirePresetParamWrapper();
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        PresetData preset;
+        if (!PresetData::ReadPresetFile(paths[i], preset, PresetData::eRead_Convert) ||
+            !IsPresetVersionSupported(preset, kProductInstrumentId))
+        {
+            CLOG("preset", LogLevel::Error, "could not read the preset ", paths[i].generic_string());
+            continue;
+        }
+        if (PresetLoader::LoadPreset(preset, 0, &wrapper, false, JuceVelmoraLib::IPresetParamWrapper::kShadowTable))
+            use(i);
+    }
+    for (const auto& [id, value] : kept)
+        if (BaseParameter* parameter = mTables->FindParameterIn(id, mTables->GetTableSlotView(0, true)))
+            if (!(parameter->GetValue() == value))
+                parameter->SetValue(ParamValue(value), ParamChangeSource::PresetLoad, NotifyMode::Never);
+    return true;
+}
+
 bool PresetManager::HasLoadInFlight() const
 {
     // The loader's stages first, then step 2's, in the order a load passes them (see HasPendingWork).
@@ -1129,6 +1175,8 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     const PresetData& preset = load.Preset();
     const unsigned part = load.mRequest.mPart;
     const bool shadow = load.mLoadMode == PresetLoadRequest::kLoadInteractive;
+    // A program the engine switched to at its sample: the controller, the editor and the host follow.
+    const bool engineKeeps = part == 0 && shadow && mSlots->TakeProgramFollow(load.mRequest.mPath);
     JuceVelmoraLib::Performance::ScopedTimer timer(("Load '" + preset.mId.mName + "' Step 2").c_str(), mPerformance,
                                                    LogLevel::Info);
     std::unique_lock<std::mutex> lock(mLoadMutex);
@@ -1150,15 +1198,17 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             if (loadingRaised && manager.mPresetLoading.load())
                 manager.SetPresetLoading(false, static_cast<int>(part));
             manager.ResumeSlots(part);
+            manager.mEngineKeepsValues = false;
             manager.mStep2Running.store(false);
         }
     } end {*this, part, loadingRaised, slotsLocked};
 
     bool result = false;
+    mEngineKeepsValues = engineKeeps;
     try
     {
         const std::vector<uint32_t> slots = TargetSlots(part);
-        if (mEngines->AreEnginesPlaying())
+        if (mEngines->AreEnginesPlaying() && !engineKeeps)
         {
             if (part == 0)
             {
@@ -1183,11 +1233,11 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         // In real time the engines play the previous preset until the new values go in between two blocks: no
         // fade, and the engines are not held while the controller takes the values over.
         const bool betweenBlocks = shadow && sameInstruments && mSlots->CanSendValuesBetweenBlocks(part);
-        if (shadow && !betweenBlocks)
+        if (shadow && !betweenBlocks && !engineKeeps)
             FadeOutEngines(part);
         SetPresetLoading(true, static_cast<int>(part));
         loadingRaised = true;
-        if (!betweenBlocks)
+        if (!betweenBlocks && !engineKeeps)
         {
             mSlots->LockEngineSlots(true, part);
             slotsLocked = true;
@@ -1199,7 +1249,11 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
                                         mTables->GetSlotRecord(slot, true).mInstrumentId;
             if (shadow && sameInstrument)
                 CopyShadowSlotValues(slot);
-            mSlots->CommitSlotLoad(slot, shadow && !sameInstrument);
+            if (engineKeeps)
+                mSlots->AdoptEngineValues(slot);
+            // What is queued for the engine stays: it plays the program already.
+            if (!engineKeeps)
+                mSlots->CommitSlotLoad(slot, shadow && !sameInstrument);
         }
 
         bool locksRestored = false;
@@ -1213,7 +1267,10 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             if (auto& samples = mTables->GetSlotRecord(slot, false).mSamplesManager)
                 samples->RefreshAllSamples();
 
-        result = betweenBlocks ? mSlots->SendValuesBetweenBlocks(part) : mSlots->SendValuesToEngines(part);
+        if (engineKeeps)
+            result = true;
+        else
+            result = betweenBlocks ? mSlots->SendValuesBetweenBlocks(part) : mSlots->SendValuesToEngines(part);
         if (load.mTakeRecord && load.mRecord != nullptr)
             TakeCurrentPreset(*load.mRecord, load.mRequest.mPath, part);
         else

@@ -148,6 +148,8 @@ public:
     int GetLoaderMode() const override;
     bool IsAsyncLoading() const override;
     bool HasLoadInFlight() const override;
+    bool WithPresetsInShadow(const std::vector<std::filesystem::path>& paths,
+                             const std::function<void(size_t)>& use) override;
     void EndPresetLoad(uint32_t slot) override { SetPresetLoading(false, static_cast<int>(slot)); }
     void Stop() override;
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return FindPresetBrowserController(); }
@@ -296,6 +298,8 @@ private:
     std::atomic<bool> mStep2Pending {false};
     std::atomic<bool> mTerminating {false};
     std::atomic<bool> mPresetLoading {false};
+    // Step 2 of a load whose values slot 0's engine plays already: the engine hears nothing of it.
+    bool mEngineKeepsValues = false;
     std::atomic<bool> mPresetStepRunning {false};
     // Posted step 2 records check it before they touch the manager (message thread only).
     std::shared_ptr<AliveToken> mAlive;

@@ -30,7 +30,6 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerParts.h"
-#include "wrapperlib/src/VST3/OfflineProgramGate.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
@@ -381,6 +380,10 @@ public:
     // Audio thread, inside the engine pass.
     void RequestFades();
     void AdvanceFades(uint32_t numSamples);
+    // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
+    // when an engine ran.
+    // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
+    bool RenderEngines(Steinberg::Vst::ProcessData& data);
 
     // The engine hosting's managers; null before initialize and after terminate.
     PlugInsManager* GetPlugInsManager() { return mParts.Hosting() ? &mParts.Hosting()->PlugIns() : nullptr; }
@@ -404,8 +407,10 @@ public:
     }
     // Neither runs before initialize or while terminating; the drain's tick also takes what the audio thread
     // left behind.
-    void ApplyEngineProgramChange(int32_t channel, int32_t program) override;
+    void ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken) override;
     void ApplyProgramChangeValue(ParamId id, float value) override;
+    bool TakeProgramFollow(const std::filesystem::path& path) override;
+    void AdoptEngineValues(uint32_t slot) override;
     void ApplyEngineOutputs() override;
     void SetFadeOnPresetChange(bool enabled) { mParts.mEngines.SetFadeOnPresetChange(enabled); }
 
@@ -512,6 +517,23 @@ public:
     virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
     // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
     void ApplyMidiProgramChange(int32_t channel, int32_t program);
+    // Message thread: each factory program's values, gathered for slot 0's engine so that it switches programs
+    // on its own; done once (again while a preset load is in flight).
+    void PrepareEnginePrograms();
+    // Message thread: whether a program the host sets through the controller goes to the audio side to switch.
+    bool OffersProgramToEngine(int program) const;
+    // Processing side: the block's program changes in sample order (the MIDI ones, the program parameters'
+    // points and a program the controller handed over); the number.
+    int32_t CollectBlockPrograms(Steinberg::Vst::ProcessData& data);
+    // Processing side, between two stretches of a block: slot 0's engine switches to the program, and the
+    // controller is told whether it did.
+    void SwitchEngineProgram(int32_t channel, int32_t program) noexcept;
+    // Message thread: the controller, the editor and the host follow a program the engine switched to.
+    void FollowEngineProgram(int32_t channel, int32_t program);
+    // Message thread, at the drain: a program handed over that no block took within a while loads as before.
+    void SettleProgramHandOver();
+    // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
+    void ShowCurrentProgram(int program);
     // Message thread, at the end of a preset load: the program parameters show the factory program of the file.
     void OnPresetMadeCurrent(const std::filesystem::path& path) override;
     virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
@@ -750,10 +772,6 @@ protected:
     void UnbindStreams(int32_t instrumentId, uint32_t slot);
     // Audio thread, inside the engine pass.
     void ApplySlotTransitions();
-    // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
-    // when an engine ran.
-    // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
-    bool RenderEngines(Steinberg::Vst::ProcessData& data, int32_t programEnd = 0);
     HostFamily HostFamilyFromCode(int hostCode) const;
     void BuildUnitsAndProgramLists();
     // Starts the preset database from the GUI description's "database" element; false without a readable
@@ -775,13 +793,6 @@ protected:
                             bool hostValue = false);
     // The message thread's share of a program change made on another thread.
     void ApplyPendingProgramChange();
-    // Offline processing side: the programs the block asks for, as MIDI or through the program parameters.
-    // Answers the sample after the last of them, 0 without any.
-    int32_t NoteOfflineProgramRequests(Steinberg::Vst::ProcessData& data);
-    // Offline processing side, at the block's end: the programs it asked for have loaded (or the wait timed out).
-    void WaitForOfflinePrograms();
-    // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
-    void ShowCurrentProgram(int program);
     void ReleaseOutputHWManager();
     // Text of the unsupported-rate message for the current range.
     std::string UnsupportedSampleRateText() const;
@@ -930,10 +941,34 @@ protected:
     std::array<std::atomic<int32_t>, 16> mChannelPrograms {};
     // The factory program that loaded last; -1 before any.
     int mCurrentProgram = -1;
-    // Offline, the block that asked for a program ends once it has loaded.
-    OfflineProgramGate mOfflineProgramGate;
     std::atomic<bool> mOfflineProcessing {false};
-    std::atomic<bool> mOfflineOnMessageThreadLogged {false};
+    // The programs slot 0's engine switches to on its own have been gathered; held while they are.
+    std::atomic<bool> mEngineProgramsPrepared {false};
+    std::mutex mEngineProgramsMutex;
+    // A program the controller hands to the audio side (channel x 128 + program), with the steady-clock time it
+    // was handed over; -1: none.
+    std::atomic<int32_t> mOfferedProgram {-1};
+    std::atomic<int64_t> mProgramOfferTime {0};
+    // Processing side: the block's program changes, and per channel the program the engine switched to plus one.
+    struct BlockProgram
+    {
+        int32_t mOffset;
+        int32_t mChannel;
+        int32_t mProgram;
+    };
+    std::array<BlockProgram, 64> mBlockPrograms {};
+    int32_t mBlockProgramCount = 0;
+    std::array<int32_t, 16> mEngineChannelPrograms {};
+    // A switch that found slot 0 held by the control side: tried again at the next blocks' starts (channel x 128 +
+    // program; -1: none), for at most kProgramRetryBlocks blocks.
+    static constexpr int32_t kProgramRetryBlocks = 64;
+    int32_t mRetriedProgram = -1;
+    int32_t mProgramRetries = 0;
+    // A switch the controller was not told of (its queue was full): channel x 128 + program; -1: none.
+    std::atomic<int32_t> mUntoldProgram {-1};
+    // Message thread: the preset files of programs the engine switched to whose loads have not reached step 2,
+    // with the steady-clock time each was asked for.
+    std::vector<std::pair<std::filesystem::path, int64_t>> mProgramFollows;
     // The host id of the program parameter of channel 1, for the processing side; -1 without one.
     std::atomic<int64_t> mFirstProgramParamId {-1};
 

@@ -13,11 +13,14 @@
 #include "wrapperlib/src/Midi/ControllerDescriptionFile.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
@@ -338,19 +341,6 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
         return false;
     const int64_t channel = static_cast<int64_t>(id) - static_cast<int64_t>(*first);
     const int program = RoundHalfAway(static_cast<double>(value) * 127.0);
-    // However this request ends here, an offline block waiting for it goes on; not when it is posted below.
-    struct TakenMark
-    {
-        OfflineProgramGate& gate;
-        int channel;
-        int program;
-        bool posted = false;
-        ~TakenMark()
-        {
-            if (!posted)
-                gate.NoteTaken(channel, program);
-        }
-    } mark {mOfflineProgramGate, static_cast<int>(channel), program};
     if (globalChannel != 0 && globalChannel != channel + 1)
         return false;
     // A host re-sends its value on a state restore or an automation pass: reloading would drop the user's edits.
@@ -360,6 +350,15 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
     if (hostValue && taken != nullptr && taken->load() == program + 1)
     {
         CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
+        return true;
+    }
+    // Once blocks have run, the audio side switches the engine at the program's sample in the block that brings it
+    // too, else at its next block, and the controller follows.
+    if (hostValue && taken != nullptr && OffersProgramToEngine(program))
+    {
+        taken->store(program + 1);
+        mProgramOfferTime.store(std::chrono::steady_clock::now().time_since_epoch().count());
+        mOfferedProgram.store(static_cast<int32_t>(channel) * 128 + program);
         return true;
     }
     // Some hosts set the program from their audio thread: the latest one loads on the message thread.
@@ -372,7 +371,6 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
         const int64_t packed = (static_cast<int64_t>(id) << 32) | static_cast<int64_t>(bits);
         if (mPendingProgramChange.exchange(packed) == -1)
             mMessageListener->Post(BaseControllerMessageListener::kApplyProgramChange, 0, 0, ParamValue(0.0f));
-        mark.posted = true;
         return true;
     }
     CLOG("midi", LogLevel::Notice, "Program Change message catch to select a preset chan ", channel, " val ", value);
@@ -408,6 +406,97 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
         throw;
     }
     return true;
+}
+
+bool BaseController::OffersProgramToEngine(int program) const
+{
+    return mParts.Hosting() && mParts.Hosting()->PlugIns().HasProgram(program) && mParts.mEngines.HasAudioStarted();
+}
+
+void BaseController::SettleProgramHandOver()
+{
+    // Handed over and not taken: no block runs any more, so it loads as before.
+    constexpr auto kTakeLimit = std::chrono::milliseconds(200);
+    const int32_t offered = mOfferedProgram.load();
+    const auto since = std::chrono::steady_clock::now().time_since_epoch() -
+                       std::chrono::steady_clock::duration(mProgramOfferTime.load());
+    if (offered >= 0 && since > kTakeLimit)
+    {
+        int32_t expected = offered;
+        if (mOfferedProgram.compare_exchange_strong(expected, -1))
+            ApplyMidiProgramChange(offered / 128, offered % 128);
+    }
+    // The follows whose loads never reached step 2 (a later one replaced them) are forgotten once no load is
+    // under way.
+    constexpr auto kFollowLimit = std::chrono::seconds(2);
+    if (!mProgramFollows.empty() && (mPresetManager == nullptr || !mPresetManager->HasLoadInFlight()))
+    {
+        const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::erase_if(mProgramFollows, [now, kFollowLimit](const auto& follow) {
+            return std::chrono::steady_clock::duration(now - follow.second) > kFollowLimit;
+        });
+    }
+}
+
+void BaseController::FollowEngineProgram(int32_t channel, int32_t program)
+{
+    const FactoryProgram* preset = mFactoryPrograms.Find(program);
+    if (preset == nullptr || mPresetManager == nullptr || channel < 0 || channel > 15)
+        return;
+    CLOG("midi", LogLevel::Notice, "Program Change message catch to select a preset chan ", channel, " val ",
+         static_cast<float>(program) / 127.0f);
+    mChannelPrograms[static_cast<size_t>(channel)].store(program + 1);
+    mProgramFollows.emplace_back(preset->mPath, std::chrono::steady_clock::now().time_since_epoch().count());
+    try
+    {
+        mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
+        RequireBrowserController().SelectPresetFile(preset->mPath);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("midi", LogLevel::Error, "program change ", program, " on channel ", channel + 1,
+             " failed: ", error.what());
+    }
+}
+
+bool BaseController::TakeProgramFollow(const std::filesystem::path& path)
+{
+    // The browser may load the bank's preset from its own copy of it: the pack and the name tell it.
+    const auto same = [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        return a.filename() == b.filename() && a.parent_path().filename() == b.parent_path().filename();
+    };
+    const auto follow = std::find_if(mProgramFollows.begin(), mProgramFollows.end(),
+                                     [&](const auto& entry) { return same(entry.first, path); });
+    if (follow == mProgramFollows.end())
+        return false;
+    mProgramFollows.erase(follow);
+    return true;
+}
+
+void BaseController::AdoptEngineValues(uint32_t slot)
+{
+    const int32_t instrument = slot < kControllerSlotCount ? mParts.mRegistry.Slots()[slot].mInstrumentId : 0;
+    InstrumentParamDesc* desc = instrument != 0
+                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument)
+                                    : nullptr;
+    if (desc == nullptr || !mParts.Hosting())
+        return;
+    const SlotView view = GetLiveSlotView(slot);
+    const auto adopt = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
+        for (uint32_t index = 0; index < descriptors.size(); ++index)
+        {
+            if ((descriptors[index].mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)) == 0)
+                continue;
+            const ParamId id = MakeParamId(slot, index, internal);
+            const std::optional<float> engine = mParts.Hosting()->ProcessData().GetMirroredValue(id);
+            BaseParameter* parameter = FindParameter(id, view);
+            if (engine && parameter != nullptr && parameter->GetValue().IsFloat() &&
+                parameter->GetValue().GetFloat() != *engine)
+                parameter->SetValue(ParamValue(*engine), ParamChangeSource::PresetLoad, NotifyMode::Never);
+        }
+    };
+    adopt(desc->mInternalParamDescriptors, true);
+    adopt(desc->mVstParamDescriptors, false);
 }
 
 void BaseController::ShowCurrentProgram(int program)

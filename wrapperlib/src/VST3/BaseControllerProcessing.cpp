@@ -143,14 +143,26 @@ void BaseController::ReleaseEngines()
     mParts.DropEngineStage();
 }
 
-void BaseController::ApplyEngineProgramChange(int32_t channel, int32_t program)
+void BaseController::ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken)
 {
-    if (IsInitialized() && !IsTerminating())
+    if (!IsInitialized() || IsTerminating())
+        return;
+    if (taken)
+        FollowEngineProgram(channel, program);
+    else
         ApplyMidiProgramChange(channel, program);
 }
 
 void BaseController::ApplyEngineOutputs()
 {
+    if (IsInitialized() && !IsTerminating())
+    {
+        const int32_t untold = mUntoldProgram.exchange(-1);
+        if (untold >= 0)
+            FollowEngineProgram(untold / 128, untold % 128);
+        SettleProgramHandOver();
+        PrepareEnginePrograms();
+    }
     ApplyEngineOutputValues();
     if (IsInitialized() && !IsTerminating())
         DrainAudioNotices();
@@ -262,6 +274,8 @@ bool BaseController::InitProcessing()
 {
     AddBuses(nullptr);
     ReleaseEngines();
+    // The new engines have no programs gathered yet.
+    mEngineProgramsPrepared.store(false);
     if (UsesAudioPreview() && mPreviewStreamer == nullptr)
         mPreviewStreamer = std::make_unique<JuceVelmoraLib::AudioPreviewPlayer>();
     mParts.mEngines.ResetStates();
@@ -404,12 +418,9 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     const size_t maxBlock = static_cast<size_t>(std::max<int32>(setup.maxSamplesPerBlock, 0));
     for (auto& scratch : mInPlaceScratch)
         scratch.assign(maxBlock, 0.0f);
-    // A host changes each parameter through one queue per block. Only blocks longer than the mixer's, and
-    // offline blocks at their program changes, are cut into pieces: the slice's lists are made for a host that
-    // announces such blocks or processes offline.
-    const bool sliced = setup.maxSamplesPerBlock > static_cast<int32>(PlugInsMixer::kMaxBlock) ||
-                        setup.processMode == Vst::kOffline;
-    mBlockSlice.Prepare(sliced ? kMaxSlicedEvents : 0, sliced ? mParts.mRegistry.HostParameters().Count() + 1 : 0);
+    // A host changes each parameter through one queue per block. Blocks longer than the mixer's, and every
+    // block at its program changes, are cut into pieces.
+    mBlockSlice.Prepare(kMaxSlicedEvents, mParts.mRegistry.HostParameters().Count() + 1);
     mParts.mEngines.GetMixContext().fastFadeStep = 200.0f / working;
     mParts.mEngines.GetMixContext().slowFadeStep = 0.5f / working;
     return result;
@@ -469,6 +480,8 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     }
     if (state)
     {
+        // The host's programs are ready before its first block.
+        PrepareEnginePrograms();
         BeginPresetPopulation();
         // The font scan, ready for the first editor, starts once the instance's creation is over: a host's
         // describe and the creation's peak and time carry none of it.
@@ -504,12 +517,11 @@ uint32 PLUGIN_API BaseController::getLatencySamples()
 }
 
 // ---------------------------------------------------------------------------------------------------------
-bool BaseController::RenderEngines(Vst::ProcessData& data, int32 programEnd)
+bool BaseController::RenderEngines(Vst::ProcessData& data)
 {
     const int32 numSamples = data.numSamples;
     const auto stretch = static_cast<int32>(PlugInsMixer::kMaxBlock);
-    const bool split = programEnd > 0 && programEnd < numSamples;
-    if (numSamples <= stretch && !split)
+    if (numSamples <= stretch && mBlockProgramCount == 0)
     {
         ApplySlotTransitions();
         RequestFades();
@@ -518,14 +530,18 @@ bool BaseController::RenderEngines(Vst::ProcessData& data, int32 programEnd)
         return ran;
     }
     bool anyRan = false;
+    int32_t nextProgram = 0;
     for (int32 start = 0; start < numSamples;)
     {
+        // The block's program changes fall between two stretches, at their own samples.
+        while (nextProgram < mBlockProgramCount && mBlockPrograms[static_cast<size_t>(nextProgram)].mOffset <= start)
+        {
+            const BlockProgram& change = mBlockPrograms[static_cast<size_t>(nextProgram++)];
+            SwitchEngineProgram(change.mChannel, change.mProgram);
+        }
         int32 length = std::min(stretch, numSamples - start);
-        // Offline, the stretch that holds the block's program changes ends with them, and the rest of the block
-        // plays once they have loaded.
-        const bool waits = split && start < programEnd && start + length >= programEnd;
-        if (waits)
-            length = programEnd - start;
+        if (nextProgram < mBlockProgramCount)
+            length = std::min(length, mBlockPrograms[static_cast<size_t>(nextProgram)].mOffset - start);
         Vst::ProcessData& piece = mBlockSlice.Cut(data, start, length);
         start += length;
         ApplySlotTransitions();
@@ -539,19 +555,33 @@ bool BaseController::RenderEngines(Vst::ProcessData& data, int32 programEnd)
                     for (int32 c = 0; c < piece.outputs[b].numChannels; ++c)
                         if (float* channel = piece.outputs[b].channelBuffers32[c])
                             std::fill(channel, channel + length, 0.0f);
-        if (waits)
-            WaitForOfflinePrograms();
     }
+    while (nextProgram < mBlockProgramCount)
+    {
+        const BlockProgram& change = mBlockPrograms[static_cast<size_t>(nextProgram++)];
+        SwitchEngineProgram(change.mChannel, change.mProgram);
+    }
+    mBlockProgramCount = 0;
     if (mBlockSlice.TakeOverflow())
         mSliceOverflowSeen.store(true, std::memory_order_relaxed);
     return anyRan;
 }
 
-int32 BaseController::NoteOfflineProgramRequests(Vst::ProcessData& data)
+int32_t BaseController::CollectBlockPrograms(Vst::ProcessData& data)
 {
-    // The sample after the last program change of the block; 0 without one.
-    int32 end = 0;
-    const auto noteAt = [&](int32 offset) { end = std::max(end, std::clamp(offset, 0, data.numSamples - 1) + 1); };
+    mBlockProgramCount = 0;
+    // The controller's input channel filter, as the controller applies it (0: any channel).
+    const int32_t globalChannel = std::atomic_ref<int32_t>(mMidiChannelIndex).load(std::memory_order_relaxed);
+    const auto add = [&](int32_t offset, int32_t channel, int32_t program) {
+        if (channel < 0 || channel > 15 || program < 0 || program > 127 ||
+            (globalChannel != 0 && globalChannel != channel + 1) ||
+            mBlockProgramCount == static_cast<int32_t>(mBlockPrograms.size()))
+            return;
+        mBlockPrograms[static_cast<size_t>(mBlockProgramCount++)] = {
+            std::clamp(offset, 0, std::max(0, data.numSamples - 1)), channel, program};
+    };
+    const int32_t offered = mOfferedProgram.exchange(-1);
+    bool offerInBlock = false;
     if (data.inputEvents != nullptr)
     {
         const int32 events = data.inputEvents->getEventCount();
@@ -560,55 +590,122 @@ int32 BaseController::NoteOfflineProgramRequests(Vst::ProcessData& data)
             Vst::Event event {};
             if (data.inputEvents->getEvent(i, event) == kResultOk && event.type == Vst::Event::kLegacyMIDICCOutEvent &&
                 event.midiCCOut.controlNumber == Vst::kCtrlProgramChange)
-            {
-                mOfflineProgramGate.NoteRequest(event.midiCCOut.channel, event.midiCCOut.value);
-                noteAt(event.sampleOffset);
-            }
+                add(event.sampleOffset, event.midiCCOut.channel, event.midiCCOut.value);
         }
     }
     const int64_t first = mFirstProgramParamId.load();
-    if (data.inputParameterChanges == nullptr || first < 0)
-        return mOfflineProgramGate.HasRequests() ? end : 0;
-    const int32 count = data.inputParameterChanges->getParameterCount();
-    for (int32 i = 0; i < count; ++i)
+    if (data.inputParameterChanges != nullptr && first >= 0)
     {
-        Vst::IParamValueQueue* queue = data.inputParameterChanges->getParameterData(i);
-        if (queue == nullptr || queue->getPointCount() < 1)
-            continue;
-        const int64_t channel = static_cast<int64_t>(queue->getParameterId()) - first;
-        int32 offset = 0;
-        Vst::ParamValue value = 0.0;
-        if (channel >= 0 && channel < OfflineProgramGate::kChannels &&
-            queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
+        // A host sends a parameter's value again now and then: only a program the channel does not play yet counts.
+        std::array<int32_t, 16> playing = mEngineChannelPrograms;
+        const int32 count = data.inputParameterChanges->getParameterCount();
+        for (int32 i = 0; i < count; ++i)
         {
-            mOfflineProgramGate.NoteRequest(static_cast<int>(channel),
-                                            static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 127.0)));
-            noteAt(offset);
+            Vst::IParamValueQueue* queue = data.inputParameterChanges->getParameterData(i);
+            const int64_t channel = queue != nullptr ? static_cast<int64_t>(queue->getParameterId()) - first : -1;
+            if (channel < 0 || channel > 15)
+                continue;
+            offerInBlock = offerInBlock || (offered >= 0 && offered / 128 == channel);
+            for (int32 point = 0; point < queue->getPointCount(); ++point)
+            {
+                int32 offset = 0;
+                Vst::ParamValue value = 0.0;
+                if (queue->getPoint(point, offset, value) != kResultOk)
+                    continue;
+                const auto program = static_cast<int32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 127.0));
+                if (playing[static_cast<size_t>(channel)] == program + 1)
+                    continue;
+                playing[static_cast<size_t>(channel)] = program + 1;
+                add(offset, static_cast<int32_t>(channel), program);
+            }
         }
     }
-    return mOfflineProgramGate.HasRequests() ? end : 0;
+    // A switch that found the engine held goes first.
+    if (mRetriedProgram >= 0)
+    {
+        add(0, mRetriedProgram / 128, mRetriedProgram % 128);
+        mRetriedProgram = -1;
+    }
+    // The program the controller was given goes in at the block's start, unless the block brings it itself.
+    if (offered >= 0 && !offerInBlock &&
+        mEngineChannelPrograms[static_cast<size_t>(offered / 128)] != offered % 128 + 1)
+    {
+        add(0, offered / 128, offered % 128);
+        std::rotate(mBlockPrograms.begin(), mBlockPrograms.begin() + mBlockProgramCount - 1,
+                    mBlockPrograms.begin() + mBlockProgramCount);
+    }
+    std::stable_sort(mBlockPrograms.begin(), mBlockPrograms.begin() + mBlockProgramCount,
+                     [](const BlockProgram& a, const BlockProgram& b) { return a.mOffset < b.mOffset; });
+    return mBlockProgramCount;
 }
 
-void BaseController::WaitForOfflinePrograms()
+void BaseController::SwitchEngineProgram(int32_t channel, int32_t program) noexcept
 {
-    // The MIDI program changes the block's engines met go to the controller now, while the block waits.
-    if (mParts.Hosting())
-        mParts.Hosting()->ProcessData().ReleaseProgramChanges();
-    // The message thread loads the programs: a host that renders on it cannot be waited for here.
-    if (IsOnMessageThread())
+    bool taken = false;
+    ControllerEngineHosting* hosting = mParts.Hosting();
+    PlugInsManager* plugIns = hosting != nullptr ? &hosting->PlugIns() : nullptr;
+    ProcessDataManager* processData = hosting != nullptr ? &hosting->ProcessData() : nullptr;
+    const bool known = plugIns != nullptr && processData != nullptr && plugIns->HasProgram(program);
+    if (known && !plugIns->TryLockSlotForAudio(0))
     {
-        mOfflineProgramGate.Drop();
-        if (!mOfflineOnMessageThreadLogged.exchange(true))
-            CLOG("process", LogLevel::Warning,
-                 "offline processing on the message thread: program changes load as they do in real time");
+        // The control side holds the engine for a moment (it plays nothing meanwhile): the next block switches.
+        if (mProgramRetries++ < kProgramRetryBlocks)
+        {
+            mRetriedProgram = channel * 128 + program;
+            return;
+        }
+    }
+    else if (known)
+    {
+        if (const PlugInsManager::ProgramMirror* mirror = plugIns->TakeProgram(program))
+        {
+            processData->WriteMirroredValues(0, *mirror);
+            // What the blocks so far followed up belongs to the program before.
+            processData->SupersedeHostEditFollowUps();
+            taken = true;
+        }
+        plugIns->UnlockSlotForAudio(0);
+    }
+    mProgramRetries = 0;
+    mEngineChannelPrograms[static_cast<size_t>(channel)] = program + 1;
+    if (processData == nullptr || !processData->QueueMidiProgramChange(channel, program, taken))
+        if (taken)
+            mUntoldProgram.store(channel * 128 + program);
+}
+
+void BaseController::PrepareEnginePrograms()
+{
+    // The host may start processing from another thread than its message thread; the drain tries again.
+    const std::unique_lock<std::mutex> preparing(mEngineProgramsMutex, std::try_to_lock);
+    if (!preparing.owns_lock() || mEngineProgramsPrepared.load())
+        return;
+    const int32_t instrument = mParts.mRegistry.Slots()[0].mInstrumentId;
+    if (mFactoryPrograms.Empty() || mPresetManager == nullptr || !mParts.Hosting() || instrument == 0 ||
+        mFirstProgramParamId.load() < 0)
+        return;
+    // The presets are read where the preset loader reads them: the shadow set must hold this instrument.
+    if (mParts.mRegistry.Slots(true)[0].mInstrumentId != instrument)
+    {
         return;
     }
-    const bool loaded = mOfflineProgramGate.Wait([this] {
-        return mPendingProgramChange.load() == -1 && (mPresetManager == nullptr || !mPresetManager->HasLoadInFlight());
-    });
-    if (!loaded)
-        CLOG("process", LogLevel::Error, "offline processing: a program change did not load within ",
-             OfflineProgramGate::kLongestWait.count(), " ms; rendering goes on");
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::filesystem::path> paths;
+    for (int program = 0; program < mFactoryPrograms.Count(); ++program)
+        if (const FactoryProgram* preset = mFactoryPrograms.Find(program))
+            paths.emplace_back(preset->mPath);
+    int prepared = 0;
+    if (!mPresetManager->WithPresetsInShadow(paths, [&](size_t program) {
+            if (mParts.Hosting()->PlugIns().PrepareProgram(static_cast<int>(program), EngineSlotView {0, instrument},
+                                                           true))
+                ++prepared;
+        }))
+        return;
+    mParts.Hosting()->PlugIns().PublishPrograms();
+    mEngineProgramsPrepared.store(true);
+    CLOG("preset", LogLevel::Notice, "programs: ", prepared, " of ", mFactoryPrograms.Count(),
+         " ready for the engine in ",
+         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),
+         " ms");
 }
 
 tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
@@ -623,17 +720,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     InputPointerGuard guard;
     guard.own = &mInPlaceChannels;
 
-    // Offline, the part of a block after its program changes plays once they have loaded.
-    const bool offline = data.processMode == Vst::kOffline && data.numSamples > 0;
-    const int32 programEnd = offline ? NoteOfflineProgramRequests(data) : 0;
-    if (offline && mParts.Hosting())
-    {
-        mParts.Hosting()->ProcessData().HoldProgramChanges();
-        // The program this block loads replaces every value: nothing followed up so far may reach the host
-        // while it loads, whose echo in the next block would undo the load's value.
-        if (programEnd > 0)
-            mParts.Hosting()->ProcessData().SupersedeHostEditFollowUps();
-    }
+    // The block's program changes switch slot 0's engine at their samples while it renders.
+    CollectBlockPrograms(data);
 
     const int32 numSamples = data.numSamples;
     const bool scratchTooSmall = numSamples > 0 && static_cast<size_t>(numSamples) > mInPlaceScratch[0].size();
@@ -699,7 +787,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                 } inputs {data, data.numInputs};
                 if (mAudioInputs.empty())
                     data.numInputs = 0;
-                ran = RenderEngines(data, programEnd);
+                ran = RenderEngines(data);
             }
             mParts.mEngines.NoteEnginesRan(ran);
             if (!ran || !mIsInitialized || !mSampleRateSupported)
@@ -773,11 +861,12 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                     for (int32 s = 0; s < numSamples; ++s)
                         channel[s] = SoftClip(channel[s]);
         }
-    // A block the engines did not render, or whose changes come at its end, waits here.
-    if (mOfflineProgramGate.HasRequests())
-        WaitForOfflinePrograms();
-    else if (mParts.Hosting())
-        mParts.Hosting()->ProcessData().ReleaseProgramChanges();
+    // A block the engines did not render still switches (or hands on) its programs.
+    if (mBlockProgramCount > 0)
+        for (int32_t i = 0; i < mBlockProgramCount; ++i)
+            SwitchEngineProgram(mBlockPrograms[static_cast<size_t>(i)].mChannel,
+                                mBlockPrograms[static_cast<size_t>(i)].mProgram);
+    mBlockProgramCount = 0;
     return result;
 }
 

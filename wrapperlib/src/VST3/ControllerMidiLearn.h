@@ -93,6 +93,9 @@ public:
         return channels == MidiProxyLayout::kChannels &&
                controllersPerChannel == MidiProxyLayout::kControllersPerChannel;
     }
+    // Any thread: learned assignments are held back from the audio path while suspended.
+    bool IsMidiAssignmentSuspended() override { return mAssignmentSuspended.load(); }
+    void SetMidiAssignmentSuspended(bool suspended) { mAssignmentSuspended.store(suspended); }
     bool IsMidiAssignModeOn() override { return IsAssignModeOn(); }
     void SetMidiAssignMode(bool on) override { SetAssignMode(on); }
     int32_t GetMidiAssignParamId() override { return GetAssignParamId(); }
@@ -129,6 +132,7 @@ private:
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     BaseControllerMessageListener* mListener = nullptr;
     std::atomic<bool> mAssignModeOn {false};
+    std::atomic<bool> mAssignmentSuspended {false};
     // Inside AssignController, which publishes the assignment itself.
     bool mAssigning = false;
 };

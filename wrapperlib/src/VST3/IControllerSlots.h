@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +55,12 @@ public:
     virtual bool SendValuesToEngines(uint32_t slot) = 0;
     virtual bool CanSendValuesBetweenBlocks(uint32_t slot) const = 0;
     virtual bool SendValuesBetweenBlocks(uint32_t slot) = 0;
+    // Step 2 of slot 0's load of the preset file: true (once) when the load follows a program the engine switched
+    // to on its own, whose values it plays already: nothing goes to the engine then.
+    virtual bool TakeProgramFollow(const std::filesystem::path& /*path*/) { return false; }
+    // Then, once the preset's values are the controller's: where the engine plays another value already (a host
+    // edit after the program's sample), the controller takes the engine's.
+    virtual void AdoptEngineValues(uint32_t /*slot*/) {}
 
     // ---- a slot's GUI ----
     virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>

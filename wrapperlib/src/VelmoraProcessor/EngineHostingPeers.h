@@ -36,9 +36,9 @@ public:
     virtual ~IEngineFeedback() = default;
     // Audio side readable: whether a slot's GUI values are read back from its engine.
     virtual bool ReadsBackSlotGuiValues(uint32_t slot) const = 0;
-    // GUI thread, from the drain: a MIDI program change that came with the host's events (channel 0 to 15,
-    // program 0 to 127).
-    virtual void ApplyEngineProgramChange(int32_t channel, int32_t program) = 0;
+    // GUI thread, from the drain: a program change that came with the host's block (channel 0 to 15, program 0
+    // to 127); taken: slot 0's engine plays the program's values already.
+    virtual void ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken) = 0;
     // GUI thread, at the end of every drain tick: read-back values, values left by an engine swap and what the
     // audio side left behind.
     virtual void ApplyEngineOutputs() = 0;

@@ -130,14 +130,11 @@ void EngineMidiInput::SetUpMidi(ProcessDataWithBuffers& engineData, Steinberg::V
                              (event.type == Steinberg::Vst::Event::kNoteOnEvent && !(event.noteOn.velocity > 0.0f));
         if (i >= room && !release)
             continue;
-        // A program change (hosts built on JUCE send it so) goes to the controller, which loads its preset.
+        // A program change (hosts built on JUCE send it so) is the controller's: it switches the program at the
+        // event's sample before the engine runs on.
         if (event.type == Steinberg::Vst::Event::kLegacyMIDICCOutEvent &&
             event.midiCCOut.controlNumber == Steinberg::Vst::kCtrlProgramChange)
-        {
-            if (slot == 0 && event.midiCCOut.channel >= 0 && event.midiCCOut.channel < 16 && event.midiCCOut.value >= 0)
-                mManager.QueueMidiProgramChange(event.midiCCOut.channel, event.midiCCOut.value);
             continue;
-        }
         MidiPacket packet {};
         if (!SteinbergToVelmoraMIDIPacket(event, packet))
             continue;

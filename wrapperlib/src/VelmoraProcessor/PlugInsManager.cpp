@@ -10,6 +10,7 @@
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
+#include "wrapperlib/src/Common/IParamLookup.h"
 
 #include <algorithm>
 #include <atomic>
@@ -133,8 +134,23 @@ struct SlotDataValue
     ParamValue mValue;
 };
 
+// Where gathered values come from: the values of a set of the controller's parameters, and whether a value
+// the load may leave alone has changed.
+struct SlotValueSource
+{
+    std::function<std::optional<float>(ParamId)> mFloat;
+    std::function<std::optional<ParamValue>(ParamId)> mValue;
+    std::function<bool(ParamId)> mChanged;
+};
+
+SlotValueSource PeerValues(const EngineHostingPeers& peers)
+{
+    return {[&peers](ParamId id) { return peers.Float(id); }, [&peers](ParamId id) { return peers.Value(id); },
+            [&peers](ParamId id) { return peers.HasPendingChange(id); }};
+}
+
 // The values a load sends to the slot's engine: the data values, then the numbers.
-void GatherSlotValues(const EngineHostingPeers& peers, int32_t transitionKind, const InstrumentParamDesc& description,
+void GatherSlotValues(const SlotValueSource& source, int32_t transitionKind, const InstrumentParamDesc& description,
                       const EngineSlotView& view, PlugInHandler& handler, bool presetVariant,
                       std::vector<SlotFloatValue>& floats, std::vector<SlotDataValue>& datas)
 {
@@ -152,10 +168,10 @@ void GatherSlotValues(const EngineHostingPeers& peers, int32_t transitionKind, c
         for (const auto& [index, descriptor] : description.mLoadLists[group][variant])
         {
             const ParamId id = MakeParamId(s, index & ~kInternalParamBit, group != 2);
-            if ((descriptor->mFlags & ParamFlags::OptimizeLoad) != 0 && !peers.HasPendingChange(id) &&
-                transitionKind == 0)
+            if ((descriptor->mFlags & ParamFlags::OptimizeLoad) != 0 && transitionKind == 0 && source.mChanged &&
+                !source.mChanged(id))
                 continue;
-            const std::optional<float> value = peers.Float(id);
+            const std::optional<float> value = source.mFloat(id);
             if (!value)
                 continue;
             floats.push_back({descriptor, toEngine(*descriptor, *value)});
@@ -164,7 +180,7 @@ void GatherSlotValues(const EngineHostingPeers& peers, int32_t transitionKind, c
     for (const auto& [index, descriptor] : description.mLoadLists[1][variant])
     {
         const ParamId id = MakeParamId(s, index & ~kInternalParamBit, true);
-        std::optional<ParamValue> value = peers.Value(id);
+        std::optional<ParamValue> value = source.mValue(id);
         if (!value)
             continue;
         if (value->IsFloat())
@@ -1227,7 +1243,8 @@ void PlugInsManager::SendSlotValuesToEngine(const EngineSlotView& view, PlugInHa
         return;
     std::vector<SlotFloatValue> floats;
     std::vector<SlotDataValue> datas;
-    GatherSlotValues(*mPeers, GetPresetTransitionKind(), *description, view, handler, presetVariant, floats, datas);
+    GatherSlotValues(PeerValues(*mPeers), GetPresetTransitionKind(), *description, view, handler, presetVariant, floats,
+                     datas);
     progress();
     SendDataValues(handler, datas);
     SendFloatValues(handler, floats);
@@ -1253,8 +1270,8 @@ bool PlugInsManager::PrepareSlotValues(PlugInSlot& entry, bool presetVariant, co
     load.mData.clear();
     load.mKept.clear();
     load.mFollowUp = nullptr;
-    GatherSlotValues(*mPeers, GetPresetTransitionKind(), *description, view, handler, presetVariant, load.mFloats,
-                     load.mData);
+    GatherSlotValues(PeerValues(*mPeers), GetPresetTransitionKind(), *description, view, handler, presetVariant,
+                     load.mFloats, load.mData);
     if (!SizePrimingBuffers(handler, load.mPrimingBuffers, load.mPrimingPointers, load.mPrimingBlock))
         load.mPrimingBlock = 0;
     return true;
@@ -1362,6 +1379,120 @@ void PlugInsManager::TakeOfferedLoads() noexcept
         }
         UnlockSlotForAudio(s);
     }
+}
+
+struct PlugInsManager::ProgramValues
+{
+    std::vector<SlotFloatValue> mFloats;
+    std::vector<SlotDataValue> mData;
+    ProgramMirror mMirror;
+};
+
+struct PlugInsManager::ProgramBank
+{
+    // The engine kind and the engine-side parameters the values were gathered for.
+    int32_t mProcessorId = -1;
+    std::optional<ParamDescriptor> mLoadingGuard;
+    const ParamDescriptor* mAllSoundsOff = nullptr;
+    std::array<std::unique_ptr<ProgramValues>, 128> mPrograms;
+};
+
+bool PlugInsManager::PrepareProgram(int program, const EngineSlotView& view, bool shadow)
+{
+    if (program < 0 || program >= 128 || mPeers == nullptr || mEngineList.empty() || view.mSlot != 0)
+        return false;
+    PlugInSlot& entry = mEngineList[0];
+    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        view.mInstrumentId);
+    if (!entry.mHandler || entry.mBindingPending || !entry.mHandler->IsInitialized() || description == nullptr)
+        return false;
+    PlugInHandler& handler = *entry.mHandler;
+    if (!mProgramDraft || mProgramDraft->mProcessorId != entry.mProcessorId)
+    {
+        mProgramDraft = std::make_unique<ProgramBank>();
+        mProgramDraft->mProcessorId = entry.mProcessorId;
+        mProgramDraft->mLoadingGuard = FindLoadingGuard(handler, view, description);
+        bool bound = true;
+        mProgramDraft->mAllSoundsOff = BindAllSoundsOff(handler, description, bound);
+    }
+    // A preset writes only its own values: the engine keeps the others as the controller holds them.
+    IParamLookup& lookup = mPeers->mLookup;
+    const auto inPreset = [&lookup, shadow](ParamId id) {
+        return (lookup.GetDescriptor(id, shadow).mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)) != 0;
+    };
+    const auto number = [&lookup, shadow, inPreset](ParamId id) {
+        return inPreset(id) ? lookup.GetFloat(id, shadow) : std::nullopt;
+    };
+    const SlotValueSource source {number,
+                                  [&lookup, shadow, inPreset](ParamId id) {
+                                      return inPreset(id) ? lookup.GetValue(id, shadow) : std::optional<ParamValue>();
+                                  },
+                                  {}};
+    auto values = std::make_unique<ProgramValues>();
+    // Every value the program holds: the engine may play anything before the change.
+    GatherSlotValues(source, 1, *description, view, handler, false, values->mFloats, values->mData);
+    for (const bool internal : {false, true})
+    {
+        auto& list = values->mMirror[internal ? 1 : 0];
+        list.resize(internal ? description->mInternalParamDescriptors.size()
+                             : description->mVstParamDescriptors.size());
+        for (uint32_t i = 0; i < list.size(); ++i)
+            list[i] = number(MakeParamId(0, i, internal));
+    }
+    mProgramDraft->mPrograms[static_cast<size_t>(program)] = std::move(values);
+    return true;
+}
+
+void PlugInsManager::PublishPrograms()
+{
+    if (!mProgramDraft)
+        return;
+    std::unique_ptr<ProgramBank> old = std::move(mProgramBank);
+    LockSlotBetweenBlocks(0);
+    mProgramBank = std::move(mProgramDraft);
+    mLivePrograms.store(mProgramBank.get(), std::memory_order_release);
+    LockSlotForControl(false, 0);
+}
+
+void PlugInsManager::DropPrograms()
+{
+    mProgramDraft.reset();
+    if (!mProgramBank)
+        return;
+    LockSlotBetweenBlocks(0);
+    mLivePrograms.store(nullptr, std::memory_order_release);
+    LockSlotForControl(false, 0);
+    mProgramBank.reset();
+}
+
+bool PlugInsManager::HasProgram(int program) const noexcept
+{
+    const ProgramBank* bank = mLivePrograms.load(std::memory_order_acquire);
+    return bank != nullptr && program >= 0 && program < 128 && bank->mPrograms[static_cast<size_t>(program)] &&
+           !mEngineList.empty() && mEngineList[0].mProcessorId == bank->mProcessorId;
+}
+
+const PlugInsManager::ProgramMirror* PlugInsManager::TakeProgram(int program) noexcept
+{
+    if (!HasProgram(program))
+        return nullptr;
+    const ProgramBank& bank = *mLivePrograms.load(std::memory_order_acquire);
+    PlugInHandler* handler = mEngineList[0].mHandler.get();
+    if (handler == nullptr || !handler->IsInitialized())
+        return nullptr;
+    const ProgramValues& values = *bank.mPrograms[static_cast<size_t>(program)];
+    if (bank.mLoadingGuard)
+        handler->SetParameterValue(*bank.mLoadingGuard, 1.0f);
+    if (bank.mAllSoundsOff)
+    {
+        handler->SetParameterValue(*bank.mAllSoundsOff, 1.0f);
+        handler->SetParameterValue(*bank.mAllSoundsOff, 0.0f);
+    }
+    SendDataValues(*handler, values.mData);
+    SendFloatValues(*handler, values.mFloats);
+    if (bank.mLoadingGuard)
+        handler->SetParameterValue(*bank.mLoadingGuard, 0.0f);
+    return &values.mMirror;
 }
 
 void PlugInsManager::NoteAudioBlockStart() noexcept

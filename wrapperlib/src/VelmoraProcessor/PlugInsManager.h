@@ -211,6 +211,26 @@ public:
     // Audio side, at the start of every block: a slot's offered load goes into its engine now. Allocates,
     // locks and waits for nothing.
     void TakeOfferedLoads() noexcept;
+    // The host's programs, each gathered before any change arrives as the values it sets in slot 0's engine, so
+    // that the audio side switches programs at their sample without the control side. Control side: gathers the
+    // program from the controller's values of the given set (the shadow set: where a preset is read); false
+    // when slot 0 has no bound engine.
+    bool PrepareProgram(int program, const EngineSlotView& view, bool shadow);
+    // Control side: the programs gathered so far replace the ones the audio side switches to.
+    void PublishPrograms();
+    // Control side: no program is switched to on the audio side any more.
+    void DropPrograms();
+    // Either side: whether the audio side can switch to the program.
+    bool HasProgram(int program) const noexcept;
+    // The controller's values of a program's slot (VST list, internal list), for the mirrors of the audio side.
+    using ProgramMirror = std::array<std::vector<std::optional<float>>, 2>;
+    // Audio side, slot 0 held by the caller: the program's values go into slot 0's engine, its loading flag up
+    // while they do (the engine resets its voices when it comes down), as a preset load hands them over; the
+    // engine's buffering is left as it is, so that the sound goes on at the same sample. The program's
+    // controller values; null (nothing done) when the program is not prepared or slot 0 holds another engine.
+    // Allocates, locks and waits for nothing.
+    const ProgramMirror* TakeProgram(int program) noexcept;
+
     // Control side, for a short hold: takes the slot right after a block ends, so that the next block finds it
     // free again; at once while no blocks run on another thread.
     void LockSlotBetweenBlocks(uint32_t slot);
@@ -251,6 +271,8 @@ private:
     using CacheList = std::list<PlugInSlot>;
 
     struct PreparedLoad;
+    struct ProgramValues;
+    struct ProgramBank;
 
     std::optional<ParamDescriptor> FindLoadingGuard(PlugInHandler& handler, const EngineSlotView& view,
                                                     InstrumentParamDesc* description) const;
@@ -298,6 +320,11 @@ private:
     std::array<std::array<ReadBackLists, kMaxSlots>, 2> mReadBack;
     std::array<std::atomic<int32_t>, kMaxSlots> mSlotLocks {};
     std::array<std::unique_ptr<PreparedLoad>, kMaxSlots> mPrepared;
+    // Control side: the programs being gathered; then the ones the audio side reads (replaced only while slot 0
+    // is held, so that a block never sees one go).
+    std::unique_ptr<ProgramBank> mProgramDraft;
+    std::unique_ptr<ProgramBank> mProgramBank;
+    std::atomic<ProgramBank*> mLivePrograms {nullptr};
     // Control side to audio side: a slot's prepared load, waiting for the next block; null when none.
     std::array<std::atomic<PreparedLoad*>, kMaxSlots> mOfferedLoads {};
     std::atomic<uint64_t> mAudioBlocks {0};

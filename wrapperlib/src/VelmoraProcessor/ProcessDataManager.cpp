@@ -643,40 +643,32 @@ bool ProcessDataManager::Drain()
     MidiProgramChange change {};
     while (mMidiProgramChanges.Pop(change))
     {
-        mPeers->mFeedback.ApplyEngineProgramChange(change.mChannel, change.mProgram);
+        mPeers->mFeedback.ApplyEngineProgramChange(change.mChannel, change.mProgram, change.mTaken);
         ++moved;
     }
     mPeers->mFeedback.ApplyEngineOutputs();
     return moved > 0;
 }
 
-bool ProcessDataManager::QueueMidiProgramChange(int32_t channel, int32_t program)
+bool ProcessDataManager::QueueMidiProgramChange(int32_t channel, int32_t program, bool taken)
 {
-    if (!mHoldingProgramChanges)
-        return mMidiProgramChanges.Push({channel, program});
-    // A later change of a channel replaces the one held: only the last of a block loads.
-    auto* const end = mHeldProgramChanges.begin() + mHeldProgramChangeCount;
-    auto* held = std::find_if(mHeldProgramChanges.begin(), end,
-                              [channel](const MidiProgramChange& change) { return change.mChannel == channel; });
-    if (held != end)
-    {
-        std::rotate(held, held + 1, end);
-        end[-1] = {channel, program};
-        return true;
-    }
-    if (mHeldProgramChangeCount == mHeldProgramChanges.size())
-        return false;
-    mHeldProgramChanges[mHeldProgramChangeCount++] = {channel, program};
-    return true;
+    return mMidiProgramChanges.Push({channel, program, taken});
 }
 
-void ProcessDataManager::ReleaseProgramChanges() noexcept
+void ProcessDataManager::WriteMirroredValues(uint32_t slot,
+                                             const std::array<std::vector<std::optional<float>>, 2>& values) noexcept
 {
-    mHoldingProgramChanges = false;
-    for (size_t i = 0; i < mHeldProgramChangeCount; ++i)
-        if (!mMidiProgramChanges.Push(mHeldProgramChanges[i]))
-            break;
-    mHeldProgramChangeCount = 0;
+    if (slot >= mMirrors.size())
+        return;
+    ValueMirror& mirror = mMirrors[slot];
+    for (const bool internal : {false, true})
+    {
+        std::vector<float>& list = internal ? mirror.mInternal : mirror.mVst;
+        const auto& read = values[internal ? 1 : 0];
+        for (size_t i = 0; i < std::min(list.size(), read.size()); ++i)
+            if (read[i])
+                list[i] = *read[i];
+    }
 }
 
 int ProcessDataManager::DrainSlot(uint32_t slot)
@@ -919,7 +911,9 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     };
     MappingViewPublisher* publisher = mMappingView.load();
     const HeldView held {publisher, publisher != nullptr ? publisher->Acquire() : nullptr};
-    const bool learning = mPeers != nullptr && mPeers->mLearn != nullptr && mPeers->mLearn->IsMidiAssignModeOn();
+    // Learned controllers are held back while MIDI learn is on and while the assignments are suspended.
+    const bool learning = mPeers != nullptr && mPeers->mLearn != nullptr &&
+                          (mPeers->mLearn->IsMidiAssignModeOn() || mPeers->mLearn->IsMidiAssignmentSuspended());
     const bool offline = engine.mOffline == 1;
     const HostEditFollowUps* followUps = mFollowUps.load(std::memory_order_acquire);
 

@@ -210,14 +210,12 @@ public:
     // GUI thread, the slot not held: what the engine gave back, and what the blocks left to be freed, goes.
     void DrainSlotOutput(uint32_t slot);
 
-    // Audio side: a program change among the host's events, handed to the controller by the drain; false when
-    // too many wait.
-    bool QueueMidiProgramChange(int32_t channel, int32_t program);
-    // Audio side, offline: the block's program changes are held until the block waits for their loads, so
-    // that no load starts while the block still renders (it would fall at another point in each render).
-    void HoldProgramChanges() noexcept { mHoldingProgramChanges = true; }
-    // Audio side: hands on what was held (the latest change of each channel, in order) and stops holding.
-    void ReleaseProgramChanges() noexcept;
+    // Audio side: a program change of the host's (taken: its values are in the engine already), handed to the
+    // controller by the drain; false when too many wait.
+    bool QueueMidiProgramChange(int32_t channel, int32_t program, bool taken);
+    // Audio side, with the slot held: the controller's values the slot's engine plays now, into the slot's mirrors
+    // (slot's VST list, internal list; a value that is absent or has no place is left alone). Allocates nothing.
+    void WriteMirroredValues(uint32_t slot, const std::array<std::vector<std::optional<float>>, 2>& values) noexcept;
 
     // Slot processing side: false (logged) when the slot's parameter output queue is full.
     bool AddParameterPacketOnOutputQueue(const ParamOutputPacket& packet, uint32_t slot);
@@ -334,12 +332,9 @@ private:
     {
         int32_t mChannel;
         int32_t mProgram;
+        bool mTaken;
     };
     SpscRing<MidiProgramChange, 32> mMidiProgramChanges;
-    // Audio side only: the changes of an offline block until it waits for them.
-    bool mHoldingProgramChanges = false;
-    std::array<MidiProgramChange, 16> mHeldProgramChanges {};
-    size_t mHeldProgramChangeCount = 0;
     // The GUI thread and the preset loader both push: one producer at a time.
     std::mutex mProducerMutex;
     EngineMidiInput mMidiInput;

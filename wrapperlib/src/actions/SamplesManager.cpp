@@ -24,6 +24,9 @@ using JuceVelmoraLib::SampleStatus;
 namespace
 {
 constexpr int kEnginePathSource = 3;
+// The unreadable folder slot's line names the manager's source position, as it always has.
+constexpr const char* kSourcePath = "wrapperlib/src/actions/SamplesManager";
+constexpr int kReconstructLine = 246;
 constexpr size_t kMaxEnginePath = 260;
 
 // Splits at every ';'; an empty item between two separators is kept, a trailing separator adds nothing.
@@ -404,7 +407,7 @@ int SamplesManager::MakeRelativeToIndexedFolder(const std::string& path, std::st
         std::string folder;
         if (mIndexer->Get(i, folder) != 0)
         {
-            CLOG("internal", LogLevel::Error, "Unable to reconstruct path ", i);
+            CLOG("internal", LogLevel::Error, "Unable to reconstruct path ", i, kSourcePath, kReconstructLine);
             continue;
         }
         const std::string base = ToGenericPathString(WeaklyCanonical(folder));

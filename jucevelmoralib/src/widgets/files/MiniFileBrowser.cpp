@@ -45,7 +45,7 @@ std::string ExtensionOf(const std::string& text)
 
 void LogRemoveFileError(const std::string& path, const std::error_code& error)
 {
-    CLOG(kCategory, LogLevel::Error, "Failed to remove file " + path + " Error code: " + error.message());
+    CLOG(kCategory, LogLevel::Error, "Failed to remove file", path, "Error code:", error.message());
 }
 
 bool ReadBool(const rapidxml::xml_node<char>* node, const char* name, DeclarativeUI::SShared& context)

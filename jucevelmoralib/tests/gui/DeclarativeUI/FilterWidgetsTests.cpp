@@ -230,7 +230,7 @@ TEST(SimpleFilledComponent, SlotsFillAndSelectWithoutCountingTheExtraElements)
     CallSlot(*f.list, "FillWithNames", "b,a");
     EXPECT_EQ(testfixtures::ItemTexts(*f.list), (std::vector<std::string> {"b", "a", "More"}));
     EXPECT_EQ(f.list->GetSelectedItems(), (std::vector<std::string> {"a", "b"}));
-    EXPECT_EQ(f.list->GetVisibleNames(), (std::set<std::string> {"a", "b"}));
+    EXPECT_EQ(f.list->GetVisibleItemNames(), (std::set<std::string> {"a", "b"}));
 
     CallSlot(*f.list, "SelectedNames", "");
     EXPECT_TRUE(f.list->GetSelectedItems().empty());

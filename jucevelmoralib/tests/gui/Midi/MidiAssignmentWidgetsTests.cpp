@@ -49,6 +49,7 @@ public:
     bool IsAfterTouchController(int32_t controller) override { return controller == 128; }
     bool IsPitchBendController(int32_t controller) override { return controller == 129; }
     bool CheckMidiAssignmentSizes(int32_t, int32_t) override { return true; }
+    bool IsMidiAssignmentSuspended() override { return false; }
     bool IsMidiAssignModeOn() override { return mLearnMode; }
     void SetMidiAssignMode(bool on) override
     {

@@ -347,6 +347,7 @@ TEST(UIBuilderGuiTests, APlugInSideOnAnotherGridRefusesTheBuilder)
             asked.emplace_back(channels, controllers);
             return answer;
         }
+        bool IsMidiAssignmentSuspended() override { return false; }
         bool IsMidiAssignModeOn() override { return false; }
         void SetMidiAssignMode(bool) override {}
         int32_t GetCurrentParamIdSelectedForMidiCCAssignment() override { return -1; }

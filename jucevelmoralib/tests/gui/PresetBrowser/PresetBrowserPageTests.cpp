@@ -10,6 +10,7 @@
 
 #include "FilledListItems.h"
 #include "MessagePopupFixture.h"
+#include "PresetLibraryGui.h"
 #include "testkit/ConsolePresetLibrary.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -71,8 +72,10 @@ TEST(ProductBrowserPageBlock, ThePageShowsTheLibraryAndItsBankListNarrowsIt)
     // The product's syntax version, which its included parts share.
     const std::string countConnection = ProductConnection("NumSelectedText");
     ASSERT_FALSE(countConnection.empty());
+    // The search bar's dialog lies in the preset toolbar's part of the product GUI.
     ASSERT_TRUE(gui.mGui.Build(R"(<gui syntax_version="2"><components>)" + testfixtures::MessagePopupElement() + block +
-                               "</components><actions>" + countConnection + "</actions></gui>"))
+                               testfixtures::DialogElement() + "</components><actions>" + countConnection +
+                               "</actions></gui>"))
         << gui.Error();
     auto* browser = gui.Find<JuceVelmoraLib::PresetBrowser>("Browser");
     ASSERT_NE(browser, nullptr);

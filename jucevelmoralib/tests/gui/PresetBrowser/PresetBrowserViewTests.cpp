@@ -70,7 +70,7 @@ TEST(PresetBrowserView, FiltersSearchAndChipsNarrowTheResultList)
         R"(<smartfilledcomponent title="List Packs Filter" x="0" y="60" w="800" h="20" item-h="20" elem-by-row="4"/>)"
         R"(<smartfilledcomponent title="List Types Filter" x="0" y="90" w="800" h="20" item-h="20"/>)"
         R"(<presetbrowserresultlist title="PRL Body" x="0" y="120" w="800" h="400" )" +
-        std::string(kListStyle) + "/></presetbrowser>");
+        std::string(kListStyle) + "/></presetbrowser>" + testfixtures::DialogElement());
     ASSERT_TRUE(built) << gui.Error();
     auto* browser = gui.Find<PresetBrowser>("Browser");
     ASSERT_NE(browser, nullptr);
@@ -792,6 +792,7 @@ TEST(PresetBrowserView, TheClearSearchButtonAndEscapeOnAFilterPanelMoveTheKeyboa
         R"(<ibutton title="Packs Filter Button" x="280" y="290" w="10" h="10"/>)";
     ASSERT_TRUE(library.gui.mGui.Build(
         "<gui><components>" + testfixtures::MessagePopupElement() + testfixtures::BrowserElement(children) +
+        testfixtures::DialogElement() +
         R"(</components><actions><connect src="Browser" signal="CloseFilterPanels" dest="watch" slot="Void"/>)"
         "</actions></gui>"))
         << library.gui.Error();

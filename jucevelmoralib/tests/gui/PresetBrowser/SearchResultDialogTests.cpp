@@ -2,6 +2,7 @@
 // wildcards of LIKE taken literally, the highlight moved by the arrow keys, Return applying the highlighted
 // name as a filter or confirming the text search, a press, Escape and a preset click on the bar, and the
 // rows the dialog requires.
+#include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/SearchResultDialog.h"
@@ -26,26 +27,7 @@ using JuceVelmoraLib::SmartSearchBarPresetBrowser;
 
 namespace
 {
-std::string DialogElement(const std::string& skip = "", const std::string& extra = "")
-{
-    std::string rows;
-    int y = 0;
-    for (const char* row : {"Instrument", "Type", "Subtype", "Style", "Banks", "Designer", "Artist"})
-    {
-        const std::string zone = std::string(row) + " Filter Zone";
-        const std::string result = R"(<smartcomponent title=")" + std::string(row) +
-                                   R"( Filter Result" x="0" y="0" w="600" h="45"/>)";
-        if (zone == skip)
-            rows += result;
-        else
-            rows += R"(<smartcomponent title=")" + zone + R"(" x="0" y=")" + std::to_string(y) +
-                    R"(" w="600" h="50">)" + result + "</smartcomponent>";
-        y += 50;
-    }
-    return R"(<search-result-dialog title="SearchResultDialog" x="0" y="0" w="600" h="350" visible="0" )"
-           R"(item-bg-color="FF202020" item-text-color="FFFFFFFF" item-text-color-active="FFFF0000" )" +
-           extra + ">" + rows + "</search-result-dialog>";
-}
+using testfixtures::DialogElement;
 
 struct SearchGui : testfixtures::PresetLibraryGui
 {
@@ -64,9 +46,11 @@ struct SearchGui : testfixtures::PresetLibraryGui
         Controller().IndexPresetFolder((dir.Path() / "Zorvek").string());
         const std::string barElement = R"(<smartsearchbarpresetbrowser title="searchbar" x="0" y="0" w="600" h="24" )"
                                        R"(editable="1" refresh-delay="5000"/>)";
-        built = gui.Build(inBrowser
-                              ? testfixtures::MessagePopupElement() + testfixtures::BrowserElement(barElement) + dialog
-                              : barElement + dialog);
+        const std::string chips =
+            R"(<activefilterscomponent title="Active Filters" x="0" y="30" w="600" h="20" item-h="20"/>)";
+        built = gui.Build(inBrowser ? testfixtures::MessagePopupElement() +
+                                          testfixtures::BrowserElement(barElement + chips) + dialog
+                                    : barElement + dialog);
         bar = gui.Find<SmartSearchBarPresetBrowser>("searchbar");
         if (bar != nullptr)
             bar->SetController(&Controller());
@@ -220,6 +204,61 @@ TEST(SearchResultDialog, TheHighlightedResultTakesTheDialogsHoverColour)
     }
 }
 
+// Every category has its row of results; one outside them is an error of its own.
+TEST(SearchResultDialog, EachCategoryHasItsRowAndOthersAreRefused)
+{
+    SearchGui f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    for (int category = 0; category < SearchResultDialog::kCategoryCount; ++category)
+        EXPECT_NE(f.dialogPtr->GetResultContainer(category), nullptr) << category;
+    for (int category : {-1, SearchResultDialog::kCategoryCount})
+    {
+        try
+        {
+            f.dialogPtr->GetResultContainer(category);
+            ADD_FAILURE() << category;
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_EQ(std::string(error.what()), "SearchResultDialog: given filter category (" +
+                                                     std::to_string(category) + ") does not match any result category");
+        }
+    }
+    // The lightened colour a result is made with.
+    EXPECT_EQ(SearchResultDialog::LightenedColour(juce::Colour(0x40408000u)).getARGB(), 0x4076A448u);
+}
+
+// To a screen reader a result is a button whose press applies it.
+TEST(SearchResultDialog, AResultIsAButtonWhosePressAppliesIt)
+{
+    SearchGui f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.Type("bass");
+    ASSERT_FALSE(f.dialogPtr->GetResults().empty());
+    JuceVelmoraLib::SearchResultComponent& first = *f.dialogPtr->GetResults().front();
+    ASSERT_EQ(first.GetResult().category, SearchCategory::Type);
+    const std::string name = first.GetResult().name;
+    // Its row's flex box places it: centred across, a gap of 10 after it, never narrower than its text.
+    EXPECT_EQ(first.mFlexItem.mAlignSelf, 3);
+    EXPECT_EQ(first.mFlexItem.mMarginRight, 10);
+    EXPECT_EQ(first.mFlexItem.mMaxHeight, 45);
+    EXPECT_EQ(first.mFlexItem.mMinWidth, 30 + 16 * static_cast<int>(name.size()));
+    EXPECT_EQ(first.getWidth(), first.mFlexItem.mMinWidth);
+    const auto handler = first.createAccessibilityHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->getRole(), juce::AccessibilityRole::button);
+    EXPECT_TRUE(handler->getActions().invoke(juce::AccessibilityActionType::press));
+    EXPECT_EQ(f.Controller().GetTypesList().GetSelectedItems(), (std::vector<std::string> {name}));
+}
+
+TEST(SearchResultDialog, TheBarNeedsTheBrowserController)
+{
+    testkit::gui::WidgetFromXml gui(600, 400);
+    EXPECT_FALSE(gui.Build(R"(<smartsearchbarpresetbrowser title="searchbar" x="0" y="0" w="600" h="24"/>)"));
+    EXPECT_NE(gui.Error().find("The preset Browser Controller hasn't been created yet"), std::string::npos)
+        << gui.Error();
+}
+
 TEST(SearchResultDialog, EveryRowIsRequired)
 {
     SearchGui f(DialogElement("Banks Filter Zone"));
@@ -259,7 +298,15 @@ TEST(SearchResultDialog, TheProductDescriptionOfThePresetControlsBuilds)
 
 TEST(SearchResultDialog, TheBarTellsTheActiveFiltersToScreenReaders)
 {
-    SearchGui f;
+    {
+        // Without the browser's active-filters strip there is nothing to tell, whatever the filter set holds.
+        SearchGui bare;
+        ASSERT_TRUE(bare.built) << bare.gui.Error();
+        bare.Controller().GetActiveFilters().AddFilter(
+            JuceVelmoraLib::MakeActiveFilter(JuceVelmoraLib::FilterCategories::Type, "Bass", &bare.Controller()));
+        EXPECT_EQ(bare.bar->GetActiveFiltersText(), "Currently no active filters.");
+    }
+    SearchGui f(DialogElement(), true);
     ASSERT_TRUE(f.built) << f.gui.Error();
     EXPECT_EQ(f.bar->GetActiveFiltersText(), "Currently  no active filters.");
     f.bar->UpdateEditorTitle();
@@ -271,6 +318,11 @@ TEST(SearchResultDialog, TheBarTellsTheActiveFiltersToScreenReaders)
         JuceVelmoraLib::MakeActiveFilter(JuceVelmoraLib::FilterCategories::Characteristic, "Dark", &f.Controller()));
     filters.AddFilter(
         JuceVelmoraLib::MakeActiveFilter(JuceVelmoraLib::FilterCategories::Type, "Bass", &f.Controller()));
+    EXPECT_EQ(f.bar->GetActiveFiltersText(), "Currently  no active filters.") << "the strip shows none yet";
+    // The strip's chips, as the filter set publishes them, are what the bar tells.
+    auto* chips = f.gui.Find<JuceVelmoraLib::ActiveFiltersComponent>("Active Filters");
+    ASSERT_NE(chips, nullptr);
+    chips->SetItems({"Dark", "Bass"}, 0, true);
     EXPECT_EQ(f.bar->GetActiveFiltersText(), "Currently 2 Active filters : Bass, Dark, ");
     f.bar->GetEditor().setText("acid", false);
     f.bar->UpdateEditorTitle();
@@ -340,29 +392,27 @@ TEST(SearchResultDialog, AResultPressedOrAKeyAfterTheBarIsGoneDoesNothing)
     f.dialogPtr->SelectPreviousRow();
 }
 
-TEST(SearchResultDialog, KeysWithoutTheDialogOrTheBrowserAreLeftToTheEditorWithOneErrorLine)
+TEST(SearchResultDialog, KeysWithoutTheBrowserAreLeftToTheEditorWithAnErrorLineEach)
 {
-    const std::string line = "Missing components in SmartSearchBarPresetBrowser::keyPressed.";
-    struct Case
+    // The dialog is required.
     {
-        const char* what;
-        std::string dialog;
-        bool inBrowser;
-    };
-    for (const Case& c : {Case {"no dialog", "", true}, Case {"no browser view", DialogElement(), false}})
-    {
-        testkit::LogCapture log("gui debug\n");
-        SearchGui f(c.dialog, c.inBrowser);
-        ASSERT_TRUE(f.built) << f.gui.Error();
-        f.bar->GetEditor().setText("ba", false);
-        // Keys the bar would take, with the components there.
-        EXPECT_FALSE(f.Press(juce::KeyPress::downKey)) << c.what;
-        EXPECT_FALSE(f.Press(juce::KeyPress::upKey)) << c.what;
-        EXPECT_FALSE(f.bar->keyPressed(testkit::gui::MakeKey(juce::KeyPress::tabKey), &f.bar->GetEditor())) << c.what;
-        const auto lines = log.Containing(line);
-        ASSERT_EQ(lines.size(), 1u) << c.what;
-        EXPECT_EQ(lines.front().category, "gui");
-        EXPECT_EQ(lines.front().level, "error");
-        EXPECT_EQ(f.bar->GetEditor().getText().toStdString(), "ba") << c.what;
+        SearchGui f("", true);
+        EXPECT_FALSE(f.built);
+        EXPECT_NE(f.gui.Error().find("Mandatory component SearchResultDialog not found."), std::string::npos)
+            << f.gui.Error();
     }
+    const std::string line = "Missing components in SmartSearchBarPresetBrowser::keyPressed.";
+    testkit::LogCapture log("gui debug\n");
+    SearchGui f(DialogElement(), false);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.bar->GetEditor().setText("ba", false);
+    // Keys the bar would take, with the components there.
+    EXPECT_FALSE(f.Press(juce::KeyPress::downKey));
+    EXPECT_FALSE(f.Press(juce::KeyPress::upKey));
+    EXPECT_FALSE(f.bar->keyPressed(testkit::gui::MakeKey(juce::KeyPress::tabKey), &f.bar->GetEditor()));
+    const auto lines = log.Containing(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.front().category, "gui");
+    EXPECT_EQ(lines.front().level, "error");
+    EXPECT_EQ(f.bar->GetEditor().getText().toStdString(), "ba");
 }

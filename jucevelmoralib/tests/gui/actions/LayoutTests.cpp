@@ -8,6 +8,7 @@
 
 #include "ActionTestSupport.h"
 #include "testkit/ExceptionMessage.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -337,7 +338,17 @@ TEST_F(Layouts, ComponentAnimatorTogglesAndReverses)
     animator->onAllGUILoaded();
     EXPECT_EQ(panel->GetLayoutMode(), SmartComponent::LayoutProportional);
 
-    Call<void()>(*animator, "animate");
+    {
+        // Each placed item is logged with the source position in front.
+        testkit::LogCapture log("gui debug\n");
+        Call<void()>(*animator, "animate");
+        const auto lines = log.Starting("LayoutAnimators.cpp:");
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string& text = lines[0].message;
+        const size_t digits = text.find_first_not_of("0123456789", std::string("LayoutAnimators.cpp:").size());
+        EXPECT_GT(digits, std::string("LayoutAnimators.cpp:").size()) << text;
+        EXPECT_EQ(text.substr(digits), " [AnimateLayout] update width of layout 50 by adding component slide");
+    }
     for (int ms = 0; ms <= 450; ms += 50)
         Tick(*animator, 100 + ms);
     EXPECT_EQ(panel->getX(), 200);

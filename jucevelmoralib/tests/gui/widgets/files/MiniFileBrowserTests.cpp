@@ -212,6 +212,12 @@ TEST(MiniFileBrowser, DeleteRemovesTheFileAskedAboutAndOnlyInsideAWritableFolder
 
     b.browser->DeleteConfirmed(b.Folder("factory") + "/Init.xml");
     EXPECT_TRUE(fs::exists(b.Folder("factory") + "/Init.xml"));
+
+    // A file that is gone already: one line, the path and the error text right after their words.
+    testkit::LogCapture log("MiniFileBrowser debug\n");
+    const std::string gone = b.Folder("user") + "/gone.xml";
+    b.browser->DeleteConfirmed(gone);
+    EXPECT_TRUE(log.Contains("Failed to remove file" + gone + "Error code:")) << "no blanks around the path";
 }
 
 TEST(MiniFileBrowser, AnUnreadableFolderStillOpensTheMenuWithOneErrorLine)

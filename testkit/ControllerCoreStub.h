@@ -32,10 +32,6 @@ public:
     bool IsApplyingPresetData() const override { return false; }
     void SetAudioOutputMidi(WrapperLib::IOutputMidiAudioSide*) override {}
     void SendParamToProcessor(WrapperLib::ParamId, const WrapperLib::ParamValue&) override {}
-    void AddParameterUndoableChange(int, WrapperLib::ParamId, const WrapperLib::ParamValue&,
-                                    const WrapperLib::ParamValue&, bool) override
-    {
-    }
     std::unique_ptr<WrapperLib::IMidiOutputPortFactory> CreateMidiOutputPortFactory() override { return nullptr; }
     std::unique_ptr<WrapperLib::IRemoteController> CreateRemoteController() override { return nullptr; }
     void StoreSlotPreference(uint32_t, WrapperLib::ParamId) override {}

@@ -32,9 +32,7 @@ struct SlotsRig
 {
     SlotsRig() : manager(std::make_unique<PlugInsManager>()), slots(applying)
     {
-        ControllerManagers managers;
-        managers.mPlugIns = manager.get();
-        slots.SetManagers(managers);
+        slots.SetEngines(manager.get(), nullptr);
         for (auto* list :
              {&manager->GetEngineList(), &manager->GetSecondEngineList(), &manager->GetPreparedEngineList()})
             list->resize(3);

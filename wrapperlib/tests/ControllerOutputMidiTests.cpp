@@ -38,11 +38,14 @@ public:
     // Every parameter that went through the edit path, in order.
     std::vector<ParamId> mEdited;
 
-    void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
-                                    bool force) override
+    KeyboardController()
     {
-        mEdited.push_back(id);
-        BaseController::AddParameterUndoableChange(source, id, oldValue, newValue, force);
+        // Every edit reaches the undo recorder, which asks the controller's naming rules.
+        GetUndoRecorder().SetNamingHook(
+            [this](int source, ParamId id, const std::string& name, const ParamValue& value) {
+                mEdited.push_back(id);
+                return ApplyUndoNamingRules(source, id, name, value);
+            });
     }
 
 protected:

@@ -6,8 +6,8 @@
 // attributes pass through the description's string constants. Every failure throws CException.
 //
 // Numeric conversions: integers truncate toward zero; unsigned types take a negative value modulo 2^N (-1
-// reads as the type's largest value); float rounds to the nearest float; bool is true when the value is not
-// 0 (a NaN is true). A value the type cannot hold (a NaN in an integer, 1e20 in an int, 1e39 in a float) is
+// reads as the type's largest value); float rounds to the nearest float; bool is true when the value is
+// neither 0 nor a NaN. A value the type cannot hold (a NaN in an integer, 1e20 in an int, 1e39 in a float) is
 // refused with the "too big" message before any conversion, the value printed as evaluated ("%f").
 
 #include "jucevelmoralib/src/Utils/BasicShared.h"

@@ -31,7 +31,6 @@
 #include "wrapperlib/src/VST3/ISlotTables.h"
 #include "wrapperlib/src/VST3/PresetPeers.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
-#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/actions/ParamLinked.h"
 #include "wrapperlib/src/actions/PresetParametersLock.h"
 #include "wrapperlib/src/actions/SampleExportHelper.h"
@@ -106,7 +105,6 @@ void PresetManager::SetManagers(const ControllerManagers& managers)
 {
     mMidiConfig = managers.mMidiConfig;
     mPerformance = managers.mPerformance;
-    mProcessData = managers.mProcessData;
     if (mLoader != nullptr)
         mLoader->SetManagers(managers);
 }
@@ -463,10 +461,8 @@ void PresetManager::StoreCurrentPresetValue(ParamId id, float value)
 
 void PresetManager::SetInitialEngineValue(ParamId id, float value)
 {
-    if (mCore == nullptr)
-        return;
-    if (ProcessDataManager* data = mProcessData; data != nullptr && data->IsSetUp())
-        data->SetMirroredValueFromUIThread(id, value);
+    if (mCore != nullptr && mEngines != nullptr)
+        mEngines->MirrorEngineValue(id, value);
 }
 
 bool PresetManager::IsMultiPreset() const

@@ -288,7 +288,6 @@ private:
     IHardwareScreens* mScreens = nullptr;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
-    ProcessDataManager* mProcessData = nullptr;
     AsyncPresetLoader* mLoader = nullptr;
     bool mSoundDesignModeAvailable = false;
     bool mSoundDesignModeActive = false;

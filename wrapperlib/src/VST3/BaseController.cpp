@@ -262,8 +262,6 @@ ControllerManagers BaseController::CurrentManagers()
     managers.mGui = mGui;
     managers.mListener = mMessageListener.get();
     managers.mTimers = mMessageListener.get();
-    managers.mPlugIns = mParts.mPlugInsManager.get();
-    managers.mProcessData = mParts.mProcessDataManager.get();
     managers.mPerformance = mPerformance;
     managers.mNotifier = mParts.mParams.GetNotifier();
     managers.mOutputMidi = mParts.mOutputMidi.GetManager();
@@ -741,18 +739,23 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     // (through the shared reading, which hands out the record another instance still holds).
     mDefaultPresetData.reset();
     // Without a default preset, or when it could not be applied, the engine still gets every value.
+    ControllerEngineHosting* hosting = mParts.Hosting();
     if (!defaultApplied)
     {
         mPresetApplying = true;
-        LockEngineSlot(0);
+        if (hosting != nullptr)
+            hosting->LockSlot(true, 0);
         SendValuesToEngines(0);
         mPresetApplying = false;
-        UnlockEngineSlot(0);
+        if (hosting != nullptr)
+            hosting->LockSlot(false, 0);
     }
 
-    LockEngineSlot(0);
+    if (hosting != nullptr)
+        hosting->LockSlot(true, 0);
     ApplySlotPreferences(0);
-    UnlockEngineSlot(0);
+    if (hosting != nullptr)
+        hosting->LockSlot(false, 0);
 
     RegisterReservedListeners();
     // The cached MIDI channel, the MPE state and the latency flag start from the current values.

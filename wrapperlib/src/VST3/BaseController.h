@@ -234,15 +234,6 @@ public:
     void InitResourcePaths(const std::string& moduleName);
     // Applies a record (values and browser state) to the plug-in.
     bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) override;
-    SlotView GetSlotViewForId(ParamId id) { return GetSlotView(id); }
-    bool GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText);
-    bool HasNamedParam(const std::string& name, int32_t instrumentId);
-    bool IsNamedParamOptimizeSave(const std::string& name, float& outDefault, int32_t instrumentId);
-    bool IsNamedParamSavedInState(const std::string& name, float& outDefault, int32_t instrumentId);
-    bool IsNamedParamSavedInPreset(const std::string& name, float& outDefault, int32_t instrumentId);
-    bool IsNamedParamResetOnLoad(const std::string& name, int32_t instrumentId);
-    // Reads and clears the flag.
-    bool TestAndClearFlag() { return mControllerFlag.exchange(false); }
 
     // ---- the parameter manager (edits, listeners, reserved lookups): a part of its own ----
     ControllerParamManager& GetParamManager() { return mParts.mParams; }
@@ -259,29 +250,22 @@ public:
     float GetParamFloatValue(ParamId id) const;
     // Unknown id: 0 with null bytes and false. Else the value's bytes (a float value's 4 bytes).
     size_t GetParamData(ParamId id, const uint8_t*& outBytes, bool& outPending) const;
-    std::optional<float> GetParamFloat(ParamId id, const SlotView& view) const;
-    // Both use the slot record of the calling thread's set.
-    bool SlotHasInstrument(uint32_t slot) const;
+    // The slot record of the calling thread's set.
     int32_t GetSlotInstrumentId(uint32_t slot) const;
     // The preset loader's mode on its worker thread, 0 elsewhere.
     int GetShadowLoadMode() const override;
     void CommitSlotLoad(uint32_t slot, bool swap) override;
-    // Null for slot 3 and above.
-    IParamAction* GetPolyLimiter(uint32_t slot);
     bool IsSlotGuiVisible(uint32_t slot) const;
 
     // ---- registry ----
     // The slot view of the id's slot by the shadow rule; an invalid view for slot 3 and above.
     SlotView GetSlotView(ParamId id);
     SlotView GetSlotView(ParamId id) const;
-    // The live set's view, whatever the thread.
-    SlotView GetLiveSlotView(uint32_t slot);
     // The view of the normal or the shadow set, whatever the thread.
     SlotView GetTableSlotView(uint32_t slot, bool shadow);
     ParamInterface* FindParamInterface(ParamId id, const SlotView& view) const;
     BaseParameter* FindParameter(ParamId id, const SlotView& view) const;
     VstParam* FindVstParam(ParamId id, const SlotView& view) const;
-    InternalParam* FindInternalParam(ParamId id);
     std::optional<std::pair<const uint8_t*, size_t>> GetParamDataView(ParamId id) const;
     bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId) override;
     // Reads the instrument's parameter file once per process: (read, the file's path; empty when not found).
@@ -292,8 +276,6 @@ public:
     // Saves the slot's preferences, takes the part out of the current preset, unloads its GUI and makes the
     // actions prepared in the shadow slot the slot's.
     void ReleaseSlotObjects(uint32_t slot);
-    // The description of the controller's own instrument; null before it was read.
-    InstrumentParamDesc* GetInstrumentDescriptors() const;
     // The screen-reader switch kept between runs: written when the file can be, the switch set in any case.
     void WriteAccessibilityState(bool on) { mParts.mAccessibility.StoreState(on); }
     // (on, readable): on only when the file's first line is "1".
@@ -318,9 +300,6 @@ public:
     // Posts (kind, argument, -1, value) to the message thread, or handles it at once there.
     virtual void PostControllerMessage(int32_t kind, int32_t argument, float value);
     void SendParamToProcessor(ParamId id, const ParamValue& value) override;
-    // The undo recording entry of every edit whose path records undo (EditPath::mRecordsUndo).
-    void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
-                                    bool force) override;
     UndoRecorder& GetUndoRecorder() { return mParts.mUndo; }
     // The undo switch; off with clear empties the history.
     void SetUndoActive(bool active, bool clear) { mParts.mUndo.SetUndoActive(active, clear); }
@@ -333,18 +312,11 @@ public:
     bool ApplyUndoNamingRules(int source, ParamId id, const std::string& name, const ParamValue& newValue);
     // How widgets, the hardware and the preset manager reach the undo history.
     JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter() { return mParts.mUndo.GetHistoryGetter(); }
-    UndoControllerFlags GetUndoFlags() const;
-    void SetSlotActive(uint32_t slot, int32_t value);
 
     // ---- slot notifications ----
     void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) override;
     void NotifyMarkedSlots(int slot, int source, const std::function<void()>& callback);
-    void NotifySlotParams(uint32_t slot, int source, const std::function<void()>& callback);
-    void PostSlotNotification(int source);
     void SwapShadowSlot(uint32_t slot);
-    // The live slot's instrument goes: its preferences are stored, the preset manager and the GUI hear of the
-    // change, and its preset locks and linked parameters give way to the prepared ones.
-    void ReleaseSlotInstrument(uint32_t slot);
     // The live and the prepared parameter of a slot at an index of the instrument's lists (bit 31: internal).
     std::pair<BaseParameter*, BaseParameter*> GetParamPair(uint32_t slot, uint32_t index);
     void CarryValuesToShadow(uint32_t slot);
@@ -353,24 +325,11 @@ public:
     // Applies up to max waiting edits (the message thread, or a host call holding the toolkit's lock);
     // answers how many still wait.
     size_t ApplyHostEdits(size_t max);
-    // The message thread's share: one batch, and a new post while edits still wait.
-    void DrainHostEdits();
-    // The values the engine set after host edits, as the plug-in's own edits (the message thread, or a host
-    // call holding the toolkit's lock).
-    void ApplyHostEditFollowUps();
-    const HostEditQueue& GetHostEdits() const { return mHostEdits; }
 
     // ---- state ----
-    void ApplyStoredState();
-    // setStateFromPresetData; with takeRecord the current preset and the record may be exchanged.
-    bool ApplyRecord(JuceVelmoraLib::PresetData& record, bool consumeModified, bool takeRecord);
     void LoadMonoStereoDefaultPreset();
     void CheckSampleRateAndComponents() override;
     Steinberg::tresult readState(Steinberg::IBStream* stream, JuceVelmoraLib::PresetData& record);
-    // Whether these state bytes are those applied last, with nothing changed since.
-    bool IsStateInEffect(const std::string& bytes);
-    // Keeps the state just written for a moment.
-    void KeepWrittenState(JuceVelmoraLib::PresetData&& record, const std::string& text);
     // The default-preset message with its value (1.0 mono, 0.5 mono to stereo, 0.0 stereo).
     void LoadMonoStereoDefaultPreset(const ParamValue& value);
     bool InitDefaultPreset(const std::string& bank);
@@ -378,8 +337,6 @@ public:
     // variation table, as the variation index of the edited preset's identity.
     void ApplyVariation(float value);
     bool ApplySlotPreferences(uint32_t slot);
-    // One parameter, or every preference parameter of the slot, then the file is saved.
-    bool StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id);
     void StoreSlotPreference(uint32_t slot, ParamId id) override { StoreSlotPreferences(slot, id); }
     bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override;
     // Writes the text under the name in the slot's preferences; with store the slot is then stored and saved.
@@ -393,22 +350,8 @@ public:
 
     // ---- engine ----
     virtual bool InitProcessing();
-    // The buses alone (a start that stops at the buses), from the record kept for the engine's library file
-    // or else from an engine made for it and let go at once; false, logged, when no engine can be made.
-    bool AddBusesFromEngineRecord();
-    // The buses every start has, and those the engine's record asks for (none without a record).
-    void AddBuses(const Processor::Info_V6* engine);
-    // The library of a processor the description names.
-    bool ResolveLibrary(const std::string& type, std::string& outPath);
-    // The start from the parsed description to the buses: the start-up record, the parameters, the units,
-    // the actions and the engine.
-    bool StartParametersAndEngine(int32_t instrumentId);
-    // The start after the buses: the presets, the start-up values, the MIDI set-up.
-    bool StartAfterBuses(int32_t instrumentId);
     // Absolute path of the DSP library the description names; empty (logged) when it cannot be found.
     virtual std::string FindEngineLibrary();
-    // The process data manager InitProcessing creates (with its 20 ms drain timer).
-    virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     // The live view of the slot (slot 0: every slot in turn) to the engines; true when all accepted.
     bool SendValuesToEngines(uint32_t slot) override;
     bool SendValuesToEngines(const SlotView& view, bool presetVariant);
@@ -416,8 +359,6 @@ public:
     // only while they do); a slot that needs a new binding first takes the way above.
     bool CanSendValuesBetweenBlocks(uint32_t slot) const override;
     bool SendValuesBetweenBlocks(uint32_t slot) override;
-    // The slots' polyphony limits for their instruments, before values are sent.
-    void UpdatePolyLimiters();
     // Control side: takes (or releases) the slot's process lock; slot 0 takes every slot.
     void LockEngineSlots(bool lock, uint32_t slot) override;
     // GUI thread: puts the prepared engine of the slot (of every slot wanting one) live, at once before the
@@ -426,9 +367,6 @@ public:
     void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) override;
     // GUI thread: collects the replaced engines of the slots whose swap finished.
     void CompleteEngineSwaps();
-    // Lets go of the state written last (see mWrittenState) and of the bytes of the state applied last.
-    void DropWrittenState();
-    void DropAppliedStateBytes();
     // GUI thread: fades the slot out before presets values are applied (waits at most 100 ms).
     void FadeOutSlot(uint32_t slot) override;
     // The preset loader puts the slot back to playing after applying the values.
@@ -436,13 +374,10 @@ public:
     void RefreshSlotListeners(uint32_t slot) override;
     // GUI thread, every drain tick: the engines' read-back values to the parameters.
     void ApplyEngineOutputValues();
-    void BindStreams(int32_t instrumentId, uint32_t slot);
-    void UnbindStreams(int32_t instrumentId, uint32_t slot);
     void QueueGuiTask(std::function<void()> task) { mParts.mEditor.QueueGuiTask(std::move(task)); }
     // Turns what the audio thread left for the GUI thread into edits and log lines.
     void DrainAudioNotices();
     // Audio thread, inside the engine pass.
-    void ApplySlotTransitions();
     void RequestFades();
     void AdvanceFades(uint32_t numSamples);
     // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
@@ -450,9 +385,13 @@ public:
     // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
     bool RenderEngines(Steinberg::Vst::ProcessData& data);
 
-    PlugInsManager* GetPlugInsManager() { return mParts.mPlugInsManager.get(); }
-    ProcessDataManager* GetProcessDataManager() { return mParts.mProcessDataManager.get(); }
-    PlugInsMixer* GetPlugInsMixer() { return mParts.mPlugInsMixer.get(); }
+    // The engine hosting's managers; null before initialize and after terminate.
+    PlugInsManager* GetPlugInsManager() { return mParts.Hosting() ? &mParts.Hosting()->PlugIns() : nullptr; }
+    ProcessDataManager* GetProcessDataManager()
+    {
+        return mParts.Hosting() ? &mParts.Hosting()->ProcessData() : nullptr;
+    }
+    PlugInsMixer* GetPlugInsMixer() { return mParts.Hosting() ? &mParts.Hosting()->Mixer() : nullptr; }
     EngineSlotState& GetEngineSlotState(uint32_t slot) { return mParts.mEngines.GetStates()[slot < 3 ? slot : 0]; }
     // An engine swap of some slot was requested and has not completed.
     bool IsEngineSwapPending() const { return mParts.mEngines.IsSwapPending(); }
@@ -487,14 +426,9 @@ public:
     bool IsStandaloneHost() const override { return mHostName == "Standalone Velmora"; }
     bool IsFennickHost() const override { return mHostName == "Velmora Fennick"; }
     bool IsPlainVst3Host() const override;
-    HostFamily HostFamilyFromCode(int hostCode) const;
-    void BuildUnitsAndProgramLists();
     virtual void ClearUnitsAndProgramLists();
     // The instrument's factory folder inside the bundle ("preset/<instrument>/Factory" beside the resources).
     virtual std::filesystem::path FactoryPresetsFolder() const;
-    // Starts the preset database from the GUI description's "database" element; false without a readable
-    // description (then no browser controller is made).
-    bool InitPresetDatabase(std::vector<int32_t>& outInstrumentIds);
     // The browser's instruments from the GUI description's "database" element (hasDatabase) and its
     // "instruments" list, else the default name; unknown names throw. False: no instrument, so no database.
     static bool ResolveBrowserInstruments(bool hasDatabase, const std::optional<std::string>& instruments,
@@ -505,13 +439,8 @@ public:
     virtual void CreatePresetBrowserController(const std::string& databasePath,
                                                const std::vector<std::string>& instrumentNames);
     static bool StartsPresetDatabaseInBackground(const Velmora::Resources& resources);
-    // A host that sets a component handler or sets the plug-in to play uses it: the preset database's delayed
-    // population begins.
-    void BeginPresetPopulation();
     // A background start's database swap and population follow this long after the start.
     static constexpr int kPresetPopulationDelayMs = 500;
-    // {"session_data": ...}: the run's product, version, host names and chosen hardware controller.
-    nlohmann::json SessionRecord() const;
     void SetGuiBuilding(bool building) override;
     void SetGuiVisible(bool visible) override;
 
@@ -581,22 +510,11 @@ public:
     virtual void CreateOutputMidiManager();
     // The ports of that manager; null lets the manager choose the system's.
     std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override;
-    // Loads the controller descriptions into the output MIDI manager and chooses the current controller;
-    // a description that cannot be loaded is logged and the plug-in starts without hardware output.
-    void LoadOutputMidiControllers();
     void ChooseConnectedController();
     // Hands the output MIDI manager to the audio side; clearing waits for every slot's control lock.
     void SetAudioOutputMidi(IOutputMidiAudioSide* manager) override;
-    // The start-up loads: factory and user files, the controller description and the user's edits of it.
-    void LoadMidiConfigurations(int32_t instrumentId);
     // The display name of the maker's multi-instrument host product.
     virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
-    // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
-    // A host's value (hostValue) equal to the program its channel last took changes nothing.
-    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter,
-                            bool hostValue = false);
-    // The message thread's share of a program change made on another thread.
-    void ApplyPendingProgramChange();
     // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
     void ApplyMidiProgramChange(int32_t channel, int32_t program);
     // Message thread: each factory program's values, gathered for slot 0's engine so that it switches programs
@@ -719,7 +637,6 @@ public:
     void HostRestart(int32_t flags) override;
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const override;
     float GetMinSampleRate() const { return mMinSampleRate; }
-    float GetMaxSampleRate() const { return mMaxSampleRate; }
     std::pair<float, float> GetSampleRateRange() const override { return {mMinSampleRate, mMaxSampleRate}; }
     std::thread::id GetLockedEditThread() const override { return mLockedEditThread.load(std::memory_order_relaxed); }
     void SetLockedEditThread(std::thread::id thread) override
@@ -801,18 +718,85 @@ public:
     // Made in initialize once the preset manager exists (a manager set from outside stays); destroyed before
     // the output MIDI manager.
     virtual void CreateOutputHWManager();
-    void ReleaseOutputHWManager();
     OutputHWManager* GetOwnedOutputHWManager() const { return mParts.mHardware.GetOwnedManager(); }
     // What the hardware output manager and the keyboard screens reach of the controller.
     IHardwareHost& GetHardwareHost() { return mParts.mHardware; }
     // The module file name without its folder and without a leading "lib".
     static std::string ModuleNameFromPath(const std::string& path);
-    // Text of the unsupported-rate message for the current range.
-    std::string UnsupportedSampleRateText() const;
-
-    static const char* const kUnsupportedSampleRateTitle;
 
 protected:
+    // The live set's view, whatever the thread.
+    SlotView GetLiveSlotView(uint32_t slot);
+    InternalParam* FindInternalParam(ParamId id);
+    // The description of the controller's own instrument; null before it was read.
+    InstrumentParamDesc* GetInstrumentDescriptors() const;
+    UndoControllerFlags GetUndoFlags() const;
+    void SetSlotActive(uint32_t slot, int32_t value);
+    void NotifySlotParams(uint32_t slot, int source, const std::function<void()>& callback);
+    void PostSlotNotification(int source);
+    // The live slot's instrument goes: its preferences are stored, the preset manager and the GUI hear of the
+    // change, and its preset locks and linked parameters give way to the prepared ones.
+    void ReleaseSlotInstrument(uint32_t slot);
+    // The message thread's share: one batch, and a new post while edits still wait.
+    void DrainHostEdits();
+    // The values the engine set after host edits, as the plug-in's own edits (the message thread, or a host
+    // call holding the toolkit's lock).
+    void ApplyHostEditFollowUps();
+    void ApplyStoredState();
+    // setStateFromPresetData; with takeRecord the current preset and the record may be exchanged.
+    bool ApplyRecord(JuceVelmoraLib::PresetData& record, bool consumeModified, bool takeRecord);
+    // Whether these state bytes are those applied last, with nothing changed since.
+    bool IsStateInEffect(const std::string& bytes);
+    // Keeps the state just written for a moment.
+    void KeepWrittenState(JuceVelmoraLib::PresetData&& record, const std::string& text);
+    // One parameter, or every preference parameter of the slot, then the file is saved.
+    bool StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id);
+    // The buses alone (a start that stops at the buses), from the record kept for the engine's library file
+    // or else from an engine made for it and let go at once; false, logged, when no engine can be made.
+    bool AddBusesFromEngineRecord();
+    // The buses every start has, and those the engine's record asks for (none without a record).
+    void AddBuses(const Processor::Info_V6* engine);
+    // The library of a processor the description names.
+    bool ResolveLibrary(const std::string& type, std::string& outPath);
+    // The start from the parsed description to the buses: the start-up record, the parameters, the units,
+    // the actions and the engine.
+    bool StartParametersAndEngine(int32_t instrumentId);
+    // The start after the buses: the presets, the start-up values, the MIDI set-up.
+    bool StartAfterBuses(int32_t instrumentId);
+    // The slots' polyphony limits for their instruments, before values are sent.
+    void UpdatePolyLimiters();
+    // Lets go of the state written last (see mWrittenState) and of the bytes of the state applied last.
+    void DropWrittenState();
+    void DropAppliedStateBytes();
+    void BindStreams(int32_t instrumentId, uint32_t slot);
+    void UnbindStreams(int32_t instrumentId, uint32_t slot);
+    // Audio thread, inside the engine pass.
+    void ApplySlotTransitions();
+    HostFamily HostFamilyFromCode(int hostCode) const;
+    void BuildUnitsAndProgramLists();
+    // Starts the preset database from the GUI description's "database" element; false without a readable
+    // description (then no browser controller is made).
+    bool InitPresetDatabase(std::vector<int32_t>& outInstrumentIds);
+    // A host that sets a component handler or sets the plug-in to play uses it: the preset database's delayed
+    // population begins.
+    void BeginPresetPopulation();
+    // {"session_data": ...}: the run's product, version, host names and chosen hardware controller.
+    nlohmann::json SessionRecord() const;
+    // Loads the controller descriptions into the output MIDI manager and chooses the current controller;
+    // a description that cannot be loaded is logged and the plug-in starts without hardware output.
+    void LoadOutputMidiControllers();
+    // The start-up loads: factory and user files, the controller description and the user's edits of it.
+    void LoadMidiConfigurations(int32_t instrumentId);
+    // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
+    // A host's value (hostValue) equal to the program its channel last took changes nothing.
+    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter,
+                            bool hostValue = false);
+    // The message thread's share of a program change made on another thread.
+    void ApplyPendingProgramChange();
+    void ReleaseOutputHWManager();
+    // Text of the unsupported-rate message for the current range.
+    std::string UnsupportedSampleRateText() const;
+    static const char* const kUnsupportedSampleRateTitle;
     // Hands the managers of the moment to every part that uses one; called whenever one comes or goes, before
     // one that goes is destroyed.
     void ShareManagers();
@@ -830,8 +814,8 @@ protected:
     void RegisterReservedListeners();
     // At initialize: the switch and its parameter take the state file's value, or the file takes the parameter's.
     void ApplyAccessibilityState();
-    void LockEngineSlot(uint32_t slot);
-    void UnlockEngineSlot(uint32_t slot);
+    // The multi-core switch as the audio side reads it.
+    void ReadMultiCoreSwitch();
     void ApplyReadBackItems(uint32_t slot, bool displayList);
     void SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handler);
     // A load's drop of slot 0's queues, left by CommitSlotLoad for the audio side: done here, the slot held.
@@ -942,7 +926,6 @@ protected:
     bool mDefaultPresetApplied = true;
     bool mPresetApplying = false;
     ParamId mPanicParamId = kNoParamId;
-    std::atomic<bool> mControllerFlag {false};
     bool mSetStateBeforeInit = false;
     bool mStateReceived = false;
     int32_t mSetStateCount = 0;

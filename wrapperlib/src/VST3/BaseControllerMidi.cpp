@@ -410,7 +410,7 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
 
 bool BaseController::OffersProgramToEngine(int program) const
 {
-    return mParts.mPlugInsManager && mParts.mPlugInsManager->HasProgram(program) && mParts.mEngines.HasAudioStarted();
+    return mParts.Hosting() && mParts.Hosting()->PlugIns().HasProgram(program) && mParts.mEngines.HasAudioStarted();
 }
 
 void BaseController::SettleProgramHandOver()
@@ -479,7 +479,7 @@ void BaseController::AdoptEngineValues(uint32_t slot)
     InstrumentParamDesc* desc = instrument != 0
                                     ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument)
                                     : nullptr;
-    if (desc == nullptr || !mParts.mProcessDataManager)
+    if (desc == nullptr || !mParts.Hosting())
         return;
     const SlotView view = GetLiveSlotView(slot);
     const auto adopt = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
@@ -488,7 +488,7 @@ void BaseController::AdoptEngineValues(uint32_t slot)
             if ((descriptors[index].mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)) == 0)
                 continue;
             const ParamId id = MakeParamId(slot, index, internal);
-            const std::optional<float> engine = mParts.mProcessDataManager->GetMirroredValue(id);
+            const std::optional<float> engine = mParts.Hosting()->ProcessData().GetMirroredValue(id);
             BaseParameter* parameter = FindParameter(id, view);
             if (engine && parameter != nullptr && parameter->GetValue().IsFloat() &&
                 parameter->GetValue().GetFloat() != *engine)

@@ -143,28 +143,9 @@ std::optional<std::pair<const uint8_t*, size_t>> BaseController::GetParamDataVie
     return mParts.mRegistry.GetDataView(id, UseShadowSet());
 }
 
-std::optional<float> BaseController::GetParamFloat(ParamId id, const SlotView& view) const
-{
-    const BaseParameter* parameter = FindParameter(id, view);
-    if (parameter == nullptr || !parameter->GetValue().IsFloat())
-        return std::nullopt;
-    return parameter->GetValue().GetFloat();
-}
-
-bool BaseController::SlotHasInstrument(uint32_t slot) const
-{
-    return GetSlotInstrumentId(slot) != 0;
-}
-
 int32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
 {
     return mParts.mRegistry.GetSlotInstrumentId(slot, UseShadowSet());
-}
-
-IParamAction* BaseController::GetPolyLimiter(uint32_t slot)
-{
-    return slot < kControllerSlotCount ? static_cast<IParamAction*>(mParts.mRegistry.Slots()[slot].mPolyLimiter.get())
-                                       : nullptr;
 }
 
 bool BaseController::IsSlotGuiVisible(uint32_t slot) const
@@ -372,69 +353,6 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
     return std::max(0.0, static_cast<double>(GetParamFloatValue(id)));
 }
 
-bool BaseController::GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText)
-{
-    if (id == kNoParamId)
-        return false;
-    VstParam* parameter = FindVstParam(id, GetSlotView(id));
-    if (parameter == nullptr)
-        return false;
-    outDiscrete = parameter->IsList();
-    outItemCount = parameter->GetItemCount();
-    outText = parameter->GetName();
-    return true;
-}
-
-namespace
-{
-const ParamDescriptor* FindNamedDescriptor(const std::string& name, int32_t instrumentId)
-{
-    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
-    const auto resolved = array->ResolveParamName(instrumentId, name);
-    if (!resolved)
-        return nullptr;
-    InstrumentParamDesc* desc = array->FindInstrumentParamDesc(instrumentId);
-    return desc ? &desc->GetDescriptor(RemoveParamSlot(*resolved)) : nullptr;
-}
-
-bool NamedFlag(const std::string& name, float* outDefault, int32_t instrumentId, uint32_t flag)
-{
-    const ParamDescriptor* descriptor = FindNamedDescriptor(name, instrumentId);
-    if (descriptor == nullptr)
-        return false;
-    if (outDefault != nullptr && descriptor->mDefaultValue.IsFloat())
-        *outDefault = descriptor->mDefaultValue.GetFloat();
-    return (descriptor->mFlags & flag) != 0;
-}
-} // namespace
-
-bool BaseController::HasNamedParam(const std::string& name, int32_t instrumentId)
-{
-    return InstrumentParamDescArray::GetInstance()->ResolveParamName(instrumentId, name).has_value();
-}
-
-bool BaseController::IsNamedParamOptimizeSave(const std::string& name, float& outDefault, int32_t instrumentId)
-{
-    return NamedFlag(name, &outDefault, instrumentId, ParamFlags::OptimizeSave);
-}
-
-bool BaseController::IsNamedParamSavedInState(const std::string& name, float& outDefault, int32_t instrumentId)
-{
-    return NamedFlag(name, &outDefault, instrumentId, ParamFlags::SavedInState);
-}
-
-bool BaseController::IsNamedParamSavedInPreset(const std::string& name, float& outDefault, int32_t instrumentId)
-{
-    if (NamedFlag(name, &outDefault, instrumentId, ParamFlags::SavedInPresetIfUserChangeMacro))
-        return false;
-    return NamedFlag(name, &outDefault, instrumentId, ParamFlags::SavedInPreset);
-}
-
-bool BaseController::IsNamedParamResetOnLoad(const std::string& name, int32_t instrumentId)
-{
-    return NamedFlag(name, nullptr, instrumentId, ParamFlags::ResetOnLoad);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Edits
 bool BaseController::PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value)
@@ -447,7 +365,7 @@ bool BaseController::PostToMessageThread(int32_t kind, int32_t first, int32_t se
 
 void BaseController::ApplyHostEditFollowUps()
 {
-    if (!mParts.mProcessDataManager)
+    if (!mParts.Hosting())
         return;
     const bool locked = !IsOnMessageThread();
     if (locked)
@@ -456,7 +374,7 @@ void BaseController::ApplyHostEditFollowUps()
         if (locked)
             mLockedEditThread.store(std::thread::id(), std::memory_order_relaxed);
     });
-    mParts.mProcessDataManager->DrainHostEditFollowUps(true);
+    mParts.Hosting()->ProcessData().DrainHostEditFollowUps(true);
 }
 
 size_t BaseController::ApplyHostEdits(size_t max)
@@ -525,12 +443,6 @@ UndoControllerFlags BaseController::GetUndoFlags() const
     return flags;
 }
 
-void BaseController::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
-                                                const ParamValue& newValue, bool force)
-{
-    mParts.mParams.RecordUndoableChange(source, id, oldValue, newValue, force);
-}
-
 bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const std::string& name, const ParamValue& newValue)
 {
     const uint32_t slot = (id & 0x7FFFFFFFu) / kParamSlotStride;
@@ -542,7 +454,7 @@ bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const std::str
 void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
 {
     const ParamDescriptor& descriptor = LiveDescriptor(id);
-    if (!mParts.mPlugInsManager || !mParts.mProcessDataManager)
+    if (!mParts.Hosting())
     {
         CLOG("parameters", LogLevel::Error, "Processor: could not process internal paramdata (id:", id,
              ", name:", descriptor.mName, ") PluginManager or ProcessDataMgr not initialized");
@@ -555,15 +467,15 @@ void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
     if (value.IsFloat())
     {
         const float f = value.GetFloat();
-        pushed = mParts.mProcessDataManager->PushParamDataToProcessorFromUIThread(id, &f, sizeof f);
+        pushed = mParts.Hosting()->ProcessData().PushParamDataToProcessorFromUIThread(id, &f, sizeof f);
     }
     else
     {
         const uint8_t* bytes = nullptr;
         uint64_t length = 0;
         value.GetData(bytes, length);
-        pushed = mParts.mProcessDataManager->PushParamDataToProcessorFromUIThread(id, bytes,
-                                                                                  static_cast<uint32_t>(length));
+        pushed = mParts.Hosting()->ProcessData().PushParamDataToProcessorFromUIThread(id, bytes,
+                                                                                      static_cast<uint32_t>(length));
     }
     if (!pushed)
         CLOG("parameters", LogLevel::Error, "Processor: could not process internal paramdata (id:", id,

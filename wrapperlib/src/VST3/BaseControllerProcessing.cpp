@@ -138,24 +138,8 @@ float SoftClipSample(float x)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
-{
-    return std::make_unique<ProcessDataManager>(true);
-}
-
 void BaseController::ReleaseEngines()
 {
-    // The mixer refers to both managers; the plug-ins manager unloads the engine library last.
-    if (mParts.mPlugInsMixer)
-        mParts.mPlugInsMixer->SetActive(false);
-    mParts.mPlugInsMixer.reset();
-    auto processData = std::move(mParts.mProcessDataManager);
-    ShareManagers();
-    processData.reset();
-    auto plugIns = std::move(mParts.mPlugInsManager);
-    ShareManagers();
-    plugIns.reset();
-    // The engines that called the engine stage are gone.
     mParts.DropEngineStage();
 }
 
@@ -186,20 +170,8 @@ void BaseController::ApplyEngineOutputs()
 
 void BaseController::SetAudioOutputMidi(IOutputMidiAudioSide* manager)
 {
-    if (!mParts.mProcessDataManager)
-        return;
-    if (manager != nullptr)
-    {
-        mParts.mProcessDataManager->SetOutputMidiManager(manager);
-        return;
-    }
-    // The audio side reads the pointer inside a slot's block: once every slot lock was held, no block
-    // still uses the old manager.
-    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
-        LockEngineSlot(slot);
-    mParts.mProcessDataManager->SetOutputMidiManager(nullptr);
-    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
-        UnlockEngineSlot(slot);
+    if (ControllerEngineHosting* hosting = mParts.Hosting())
+        hosting->SetOutputMidi(manager);
 }
 
 void BaseController::AddBuses(const Processor::Info_V6* engine)
@@ -300,112 +272,48 @@ void BaseController::ReleasePreviewStreams()
 
 bool BaseController::InitProcessing()
 {
-    bool result = true;
     AddBuses(nullptr);
-
     ReleaseEngines();
-    mParts.MakeEngineStage(mFaces, CurrentManagers());
-    mParts.mPlugInsManager = std::make_unique<PlugInsManager>();
     // The new engines have no programs gathered yet.
     mEngineProgramsPrepared.store(false);
-    mParts.mPlugInsManager->SetLibraryResolver(
-        [this](const std::string& type, std::string& outPath) { return ResolveLibrary(type, outPath); });
-    mParts.mProcessDataManager = CreateProcessDataManager();
-    ShareManagers();
-    mParts.mPlugInsMixer = std::make_unique<PlugInsMixer>(*mParts.mPlugInsManager, *mParts.mProcessDataManager);
     if (UsesAudioPreview() && mPreviewStreamer == nullptr)
         mPreviewStreamer = std::make_unique<JuceVelmoraLib::AudioPreviewPlayer>();
-    for (auto& slot : mParts.mEngines.GetStates())
-    {
-        slot.mFadeState.exchange(FadeState::Playing);
-        slot.mResumeRequested.store(false);
-        slot.mSwapState.exchange(SwapState::Idle);
-        slot.mReplacedTag.store(0);
-        slot.mPreparedTag.store(0);
-        slot.mActiveTag.store(0);
-    }
-    mParts.mEngines.GetMixMarkers() = MixMarkers();
+    mParts.mEngines.ResetStates();
+    SlotRecord& main = mParts.mRegistry.Slots()[0];
+    if (main.mPolyLimiter)
+        main.mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
 
-    if (mParts.mRegistry.Slots()[0].mPolyLimiter)
-        mParts.mRegistry.Slots()[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
-
-    if (!mParts.mPlugInsManager->Init(&mParts.EngineHosting(), mPerformance))
-    {
-        CLOG("init", LogLevel::Error, "mParts.mPlugInsManager->Init(this) failed: BaseController:", __LINE__,
-             " [ Velmora::WrapperLib::BaseController::InitProcessing ] ");
-        result = false;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    if (!mParts.mPlugInsManager->LoadPlugInsFactories())
-    {
-        CLOG("init", LogLevel::Error,
-             "mParts.mPlugInsManager->LoadPlugInsFactories() failed: BaseController:", __LINE__,
-             " [ Velmora::WrapperLib::BaseController::InitProcessing ] ");
-        result = false;
-    }
-    else
-    {
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (mPerformance != nullptr)
-            mPerformance->SetDataPoint("Audio Engine Creation", "ms", static_cast<float>(ms));
-        CLOG("timing", LogLevel::Info, "Audio Engine Creation ", ms, " ms");
-    }
-
-    if (const EngineCache* cache = mParts.mRegistry.Slots()[0].mEngineCache.get())
-    {
-        for (const auto& [processor, counts] : cache->GetCounts())
-            mParts.mPlugInsManager->SetCacheCounts(processor, {counts.first, counts.second});
-        mParts.mPlugInsManager->SetCacheTotalMaximum(cache->GetTotalCount());
-        if (cache->GetTotalCount() > 0 && mParts.mPlugInsManager->ArePlugInsLoaded())
-            mParts.mPlugInsManager->FillEngineCache();
-        mParts.mPlugInsManager->SetPresetTransitionKind(cache->GetTransitionKind());
-        mParts.mPlugInsManager->SetWaitForAsyncLoad(cache->GetWaitForAsyncLoad());
-    }
-
-    mParts.mProcessDataManager->SetUp(&mParts.EngineHosting(), mParts.mPlugInsManager.get());
-    if (mParts.mMappingMgr)
-        mParts.mProcessDataManager->SetMappingView(&mParts.mMappingMgr->GetAudioView());
     // What slot 0's actions set in answer to a host edit the engine side sets, in the host's own block: the
     // controller hears of a host's edit late (a host tells it when it shows the value, and the edit waits for the
     // message thread), after later edits have reached the engine.
-    auto followUps = std::make_unique<HostEditFollowUps>();
-    for (const auto& action : mParts.mRegistry.Slots()[0].mActions)
+    ControllerEngineHosting::StartSettings settings;
+    settings.mFollowUps = std::make_unique<HostEditFollowUps>();
+    for (const auto& action : main.mActions)
         if (auto* reseter = dynamic_cast<ParamReseter*>(action.get()))
-            reseter->HandHostEditsTo(*followUps);
-    mParts.mProcessDataManager->SetHostEditFollowUps(std::move(followUps));
-    mParts.mPlugInsMixer->mLoadReportId =
+            reseter->HandHostEditsTo(*settings.mFollowUps);
+    settings.mPerformance = mPerformance;
+    settings.mCache = main.mEngineCache.get();
+    settings.mMappingView = mParts.mMappingMgr ? &mParts.mMappingMgr->GetAudioView() : nullptr;
+    settings.mLoadReportId =
         mParts.mParams.GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
-    mParts.mPlugInsMixer->mPerformance = mPerformance;
-
-    mParts.mPlugInsManager->LockSlotForControl(true, 0);
-    struct SlotZeroRelease
-    {
-        PlugInsManager& manager;
-        ~SlotZeroRelease() { manager.LockSlotForControl(false, 0); }
-    } release {*mParts.mPlugInsManager};
-
-    mParts.mProcessDataManager->SetUpSlot(0);
-    if (PlugInHandler* handler = mParts.mPlugInsManager->GetSlotHandler(0))
-    {
-        const Processor::Info_V6& info = handler->GetInfo();
-        mParts.mProcessDataManager->SetFeedbackStreamCount(0, handler->GetFeedbackBufferCount(),
-                                                           mParts.mPlugInsManager->GetSampleRate());
-        mMinSampleRate = info.mMinSampleRate;
-        mMaxSampleRate = info.mMaxSampleRate;
-        AddBuses(&info);
-        if (const ProcessorDescriptor* main = ProcessorDescriptors::GetInstance()->FindMainProcessor())
-        {
-            std::string library;
-            if (ResolveLibrary(main->mType, library))
-                RememberEngineRecord(library, info);
-        }
-        // Bound here so that the engine follows the parameters even when no value transfer comes next.
-        mParts.mPlugInsManager->BindSlotParameters(mParts.mPlugInsManager->GetEngineList()[0],
-                                                   EngineSlotView {0, mParts.mRegistry.Slots()[0].mInstrumentId});
-        SyncIgnoredOnLoadValues(0, *handler);
-    }
-    return result;
+    settings.mInstrumentId = main.mInstrumentId;
+    return mParts
+        .MakeEngineStage(
+            mFaces, CurrentManagers(),
+            [this](const std::string& type, std::string& outPath) { return ResolveLibrary(type, outPath); })
+        .Start(std::move(settings), [this](PlugInHandler& handler) {
+            const Processor::Info_V6& info = handler.GetInfo();
+            mMinSampleRate = info.mMinSampleRate;
+            mMaxSampleRate = info.mMaxSampleRate;
+            AddBuses(&info);
+            if (const ProcessorDescriptor* engine = ProcessorDescriptors::GetInstance()->FindMainProcessor())
+            {
+                std::string library;
+                if (ResolveLibrary(engine->mType, library))
+                    RememberEngineRecord(library, info);
+            }
+            SyncIgnoredOnLoadValues(0, handler);
+        });
 }
 
 std::string BaseController::FindEngineLibrary()
@@ -424,18 +332,6 @@ std::string BaseController::FindEngineLibrary()
     if (!Velmora::Resources::GetInstance()->FindLibrary(file, path, true))
         return std::string();
     return path;
-}
-
-void BaseController::LockEngineSlot(uint32_t slot)
-{
-    if (mParts.mPlugInsManager)
-        mParts.mPlugInsManager->LockSlotForControl(true, slot);
-}
-
-void BaseController::UnlockEngineSlot(uint32_t slot)
-{
-    if (mParts.mPlugInsManager)
-        mParts.mPlugInsManager->LockSlotForControl(false, slot);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -495,31 +391,17 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     }
     const float working = std::clamp(rate, mMinSampleRate, mMaxSampleRate);
 
-    if (mParts.mPlugInsMixer && mParts.mPlugInsManager)
+    if (ControllerEngineHosting* hosting = mParts.Hosting())
     {
         std::optional<uint32_t> fixedBlock;
         if (IsStandaloneHost() && setup.maxSamplesPerBlock >= 1 && setup.maxSamplesPerBlock <= 4095)
             fixedBlock = static_cast<uint32_t>(setup.maxSamplesPerBlock);
-        // The engines are reconfigured with every slot held for the control side.
-        LockEngineSlots(true, 0);
-        mParts.mPlugInsMixer->SetUpProcessing(working, fixedBlock);
-        LockEngineSlots(false, 0);
-    }
-    else
-    {
-        CLOG("init", LogLevel::Error, "No plugin mixer at this stage ");
-    }
-
-    if (mParts.mProcessDataManager)
-    {
-        for (uint32_t slot = 0; slot < ProcessDataManager::kSlotCount; ++slot)
-            if (const auto* streams = mParts.mProcessDataManager->GetFeedbackStreams(slot))
-                mParts.mProcessDataManager->SetFeedbackStreamCount(slot, static_cast<uint32_t>(streams->size()),
-                                                                   working);
+        hosting->SetUpProcessing(working, fixedBlock);
+        ReadMultiCoreSwitch();
         try
         {
             BindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
-            for (uint32_t slot = 1; mParts.mPlugInsManager && slot < mParts.mPlugInsManager->GetSlotCount(); ++slot)
+            for (uint32_t slot = 1; slot < hosting->PlugIns().GetSlotCount(); ++slot)
                 if (mParts.mRegistry.Slots()[slot].mInstrumentId != 0)
                     BindStreams(mParts.mRegistry.Slots()[slot].mInstrumentId, slot);
         }
@@ -527,6 +409,10 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
         {
             LogAssertFailure("internal", "false", SourceFileName(__FILE__), __LINE__, error.what());
         }
+    }
+    else
+    {
+        CLOG("init", LogLevel::Error, "No plugin mixer at this stage ");
     }
 
     const size_t maxBlock = static_cast<size_t>(std::max<int32>(setup.maxSamplesPerBlock, 0));
@@ -573,9 +459,9 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     } exitStop;
     exitStop.arm = state != 0 && !std::exchange(mExitStopArmedByStart, true);
     const ScopedMessageThreadLock toolkitLock;
-    if (mParts.mPlugInsMixer)
+    if (mParts.Hosting())
     {
-        mParts.mPlugInsMixer->SetActive(state != 0);
+        mParts.Hosting()->Mixer().SetActive(state != 0);
         if (!state)
         {
             for (uint32_t slot = 0; slot < mParts.mEngines.GetStates().size(); ++slot)
@@ -626,16 +512,8 @@ tresult PLUGIN_API BaseController::setBusArrangements(Vst::SpeakerArrangement* i
 uint32 PLUGIN_API BaseController::getLatencySamples()
 {
     const ScopedMessageThreadLock toolkitLock;
-    if (!mParts.mPlugInsManager || mParts.mPlugInsManager->GetSlotCount() == 0)
-        return 0;
-    PlugInHandler* handler = mParts.mPlugInsManager->GetSlotHandler(0);
-    if (handler == nullptr)
-        return 0;
-    Processor::IProcessor_V9* processor = handler->GetProcessor();
-    const Processor::Info_V6& info = handler->GetInfo();
-    if (processor != nullptr && info.mVersion > 3)
-        return static_cast<uint32>(processor->GetLatency());
-    return 0;
+    ControllerEngineHosting* hosting = mParts.Hosting();
+    return hosting != nullptr ? hosting->LatencySamples() : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -647,7 +525,7 @@ bool BaseController::RenderEngines(Vst::ProcessData& data)
     {
         ApplySlotTransitions();
         RequestFades();
-        const bool ran = mParts.mPlugInsMixer->Process(data, mParts.mEngines.GetMixContext());
+        const bool ran = mParts.Hosting()->Mixer().Process(data, mParts.mEngines.GetMixContext());
         AdvanceFades(static_cast<uint32_t>(numSamples));
         return ran;
     }
@@ -668,7 +546,7 @@ bool BaseController::RenderEngines(Vst::ProcessData& data)
         start += length;
         ApplySlotTransitions();
         RequestFades();
-        const bool ran = mParts.mPlugInsMixer->Process(piece, mParts.mEngines.GetMixContext());
+        const bool ran = mParts.Hosting()->Mixer().Process(piece, mParts.mEngines.GetMixContext());
         AdvanceFades(static_cast<uint32_t>(length));
         anyRan = anyRan || ran;
         if (!ran)
@@ -764,8 +642,9 @@ int32_t BaseController::CollectBlockPrograms(Vst::ProcessData& data)
 void BaseController::SwitchEngineProgram(int32_t channel, int32_t program) noexcept
 {
     bool taken = false;
-    PlugInsManager* plugIns = mParts.mPlugInsManager.get();
-    ProcessDataManager* processData = mParts.mProcessDataManager.get();
+    ControllerEngineHosting* hosting = mParts.Hosting();
+    PlugInsManager* plugIns = hosting != nullptr ? &hosting->PlugIns() : nullptr;
+    ProcessDataManager* processData = hosting != nullptr ? &hosting->ProcessData() : nullptr;
     const bool known = plugIns != nullptr && processData != nullptr && plugIns->HasProgram(program);
     if (known && !plugIns->TryLockSlotForAudio(0))
     {
@@ -801,7 +680,7 @@ void BaseController::PrepareEnginePrograms()
     if (!preparing.owns_lock() || mEngineProgramsPrepared.load())
         return;
     const int32_t instrument = mParts.mRegistry.Slots()[0].mInstrumentId;
-    if (mFactoryPrograms.Empty() || mPresetManager == nullptr || !mParts.mPlugInsManager || instrument == 0 ||
+    if (mFactoryPrograms.Empty() || mPresetManager == nullptr || !mParts.Hosting() || instrument == 0 ||
         mFirstProgramParamId.load() < 0)
         return;
     // The presets are read where the preset loader reads them: the shadow set must hold this instrument.
@@ -816,11 +695,12 @@ void BaseController::PrepareEnginePrograms()
             paths.emplace_back(preset->mPath);
     int prepared = 0;
     if (!mPresetManager->WithPresetsInShadow(paths, [&](size_t program) {
-            if (mParts.mPlugInsManager->PrepareProgram(static_cast<int>(program), EngineSlotView {0, instrument}, true))
+            if (mParts.Hosting()->PlugIns().PrepareProgram(static_cast<int>(program), EngineSlotView {0, instrument},
+                                                           true))
                 ++prepared;
         }))
         return;
-    mParts.mPlugInsManager->PublishPrograms();
+    mParts.Hosting()->PlugIns().PublishPrograms();
     mEngineProgramsPrepared.store(true);
     CLOG("preset", LogLevel::Notice, "programs: ", prepared, " of ", mFactoryPrograms.Count(),
          " ready for the engine in ",
@@ -833,8 +713,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     // The host's audio thread: lines logged from here go through the logger's fixed audio queue.
     const CLog::ScopedAudioThread audioThread;
     mParts.mEngines.NoteAudioStarted();
-    if (mParts.mProcessDataManager)
-        mParts.mProcessDataManager->NoteAudioBlock();
+    if (mParts.Hosting())
+        mParts.Hosting()->ProcessData().NoteAudioBlock();
     // MIDI controllers the host sends as proxy parameters are mapped on the GUI thread.
     QueueControllerProxies(data.inputParameterChanges);
     InputPointerGuard guard;
@@ -887,34 +767,17 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
         if (numSamples < 1 || data.numOutputs < 1)
         {
             // Parameter-only block: each free slot's engine takes the host's changes without rendering.
-            if (data.inputParameterChanges != nullptr && mParts.mPlugInsMixer && mParts.mPlugInsManager)
-            {
-                const uint32_t slots = mParts.mPlugInsManager->GetSlotCount();
-                for (uint32_t slot = 0; slot < slots; ++slot)
-                {
-                    if (!mParts.mPlugInsManager->TryLockSlotForAudio(slot))
-                        continue;
-                    // The lock is given back however the transfer ends, so the control side never waits on it.
-                    struct SlotUnlock
-                    {
-                        PlugInsManager& manager;
-                        uint32_t slot;
-                        ~SlotUnlock() { manager.UnlockSlotForAudio(slot); }
-                    } unlock {*mParts.mPlugInsManager, slot};
-                    PlugInHandler* handler = mParts.mPlugInsManager->GetSlotHandler(slot);
-                    if (handler != nullptr && handler->IsInitialized())
-                        mParts.mPlugInsMixer->FlushSlotParameters(data.inputParameterChanges, slot, handler);
-                }
-            }
+            if (ControllerEngineHosting* hosting = mParts.Hosting())
+                hosting->FlushParameters(data.inputParameterChanges);
         }
-        else if (mParts.mPlugInsMixer && mParts.mPlugInsManager)
+        else if (mParts.Hosting())
         {
             bool ran = false;
             if (!mApplyingPresetData && !skipEngine)
             {
                 mParts.mEngines.GetMixContext().hostKind = mHostFamily;
                 mParts.mEngines.GetMixContext().workerAllowed = mMultiCore.load(std::memory_order_relaxed);
-                mParts.mEngines.GetMixContext().waitForAsyncLoad = mParts.mPlugInsManager->GetWaitForAsyncLoad();
+                mParts.mEngines.GetMixContext().waitForAsyncLoad = mParts.Hosting()->PlugIns().GetWaitForAsyncLoad();
                 // Input buses this plug-in never declared are not handed to the engines.
                 struct InputCountGuard
                 {

@@ -144,9 +144,9 @@ bool Holds(const PlugInSlot& entry, int32_t processorIndex)
 
 bool BaseController::PrepareSlotEngine(uint32_t slot, int32_t processorIndex, int32_t instrumentId)
 {
-    if (!mParts.mPlugInsManager || slot >= mParts.mPlugInsManager->GetPreparedEngineList().size())
+    if (!mParts.Hosting() || slot >= mParts.Hosting()->PlugIns().GetPreparedEngineList().size())
         return false;
-    PlugInsManager& manager = *mParts.mPlugInsManager;
+    PlugInsManager& manager = mParts.Hosting()->PlugIns();
     PlugInSlot& prepared = manager.GetPreparedEngineList()[slot];
     if (!manager.PutProcessorInstanceInSlot(prepared, processorIndex, PlugInsManager::kProductId))
         return false;
@@ -164,7 +164,7 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
         return;
     SlotRecord& record = *view.mSlot;
     const int32_t previous = GetSlotRecord(slot, false).mInstrumentId;
-    const bool cacheMode = mParts.mPlugInsManager && mParts.mPlugInsManager->IsEngineCacheInUse();
+    const bool cacheMode = mParts.Hosting() && mParts.Hosting()->PlugIns().IsEngineCacheInUse();
     const bool changeRequested = cacheMode || instrumentId != previous;
 
     if (slot == 0)
@@ -190,9 +190,9 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
     const std::string name = ResourceNameOf(instrumentId);
     const int32_t processorIndex = ProcessorIndexOf(name);
     const int32_t current = record.mInstrumentId;
-    const bool engineChange = mParts.mPlugInsManager && changeRequested &&
-                              slot < mParts.mPlugInsManager->GetSlotCount() &&
-                              !Holds(mParts.mPlugInsManager->GetEngineList()[slot], processorIndex);
+    const bool engineChange = mParts.Hosting() && changeRequested &&
+                              slot < mParts.Hosting()->PlugIns().GetSlotCount() &&
+                              !Holds(mParts.Hosting()->PlugIns().GetEngineList()[slot], processorIndex);
     const bool reload = !name.empty() && (current != instrumentId || shadow);
 
     // A slot without instrument keeps none of its objects.

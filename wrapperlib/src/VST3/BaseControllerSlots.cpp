@@ -29,18 +29,18 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
         return;
     // Values and messages queued for the engine before the load would reach it after the preset's own: they
     // go. Held-back notes stay only while smooth transitions keep the old engine sounding.
-    const bool clearMidi = !mParts.mPlugInsManager || mParts.mPlugInsManager->GetSlotCount() == 0 ||
-                           mParts.mPlugInsManager->GetPresetTransitionKind() == 0;
-    if (slot == 0 && mParts.mProcessDataManager)
+    const bool clearMidi = !mParts.Hosting() || mParts.Hosting()->PlugIns().GetSlotCount() == 0 ||
+                           mParts.Hosting()->PlugIns().GetPresetTransitionKind() == 0;
+    if (slot == 0 && mParts.Hosting())
     {
         // Where the audio side is to take the values, it drops what is queued in the same step.
         if (CanSendValuesBetweenBlocks(0))
         {
             mQueueDropPending = clearMidi ? 2 : 1;
-            mParts.mProcessDataManager->DrainSlotOutput(0);
+            mParts.Hosting()->ProcessData().DrainSlotOutput(0);
         }
         else
-            mParts.mProcessDataManager->ClearSlotQueues(0, clearMidi);
+            mParts.Hosting()->ProcessData().ClearSlotQueues(0, clearMidi);
     }
     if (swap)
         SwapShadowSlot(slot);
@@ -49,15 +49,16 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
     {
         live.mEngineChangePending = false;
         // With audio running the audio side makes the swap at a block boundary.
-        if (mParts.mPlugInsManager && !mParts.mEngines.HasAudioStarted())
+        if (mParts.Hosting() && !mParts.mEngines.HasAudioStarted())
         {
-            mParts.mPlugInsManager->ActivatePreparedEngine(slot);
-            if (slot < mParts.mPlugInsManager->GetSlotCount() && mParts.mPlugInsManager->GetEngineList()[slot].mHandler)
+            mParts.Hosting()->PlugIns().ActivatePreparedEngine(slot);
+            if (slot < mParts.Hosting()->PlugIns().GetSlotCount() &&
+                mParts.Hosting()->PlugIns().GetEngineList()[slot].mHandler)
             {
-                if (PlugInHandler* handler = mParts.mPlugInsManager->GetSlotHandler(slot);
-                    handler && mParts.mProcessDataManager)
-                    mParts.mProcessDataManager->SetFeedbackStreamCount(slot, handler->GetFeedbackBufferCount(),
-                                                                       mParts.mPlugInsManager->GetSampleRate());
+                if (PlugInHandler* handler = mParts.Hosting()->PlugIns().GetSlotHandler(slot);
+                    handler && mParts.Hosting())
+                    mParts.Hosting()->ProcessData().SetFeedbackStreamCount(slot, handler->GetFeedbackBufferCount(),
+                                                                           mParts.Hosting()->PlugIns().GetSampleRate());
                 try
                 {
                     BindStreams(live.mInstrumentId, slot);
@@ -71,8 +72,8 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
     }
     if (slot > 0)
     {
-        if (mParts.mProcessDataManager)
-            mParts.mProcessDataManager->ClearSlotQueues(slot, clearMidi);
+        if (mParts.Hosting())
+            mParts.Hosting()->ProcessData().ClearSlotQueues(slot, clearMidi);
         SetSlotActive(slot, live.mInstrumentId);
     }
     if (live.mMappingReload)
@@ -376,16 +377,15 @@ void BaseController::SetSlotPlaying(uint32_t slot)
 void BaseController::LockEngineSlots(bool lock, uint32_t slot)
 {
     if (!lock && slot == 0)
-    {
-        if (const auto id = mParts.mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
-            mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
-    }
-    if (!mParts.mPlugInsMixer || !mParts.mPlugInsManager || slot >= mParts.mEngines.GetStates().size())
-        return;
-    mParts.mPlugInsManager->LockSlotForControl(lock, slot);
-    if (slot == 0)
-        for (uint32_t other = 1; other < mParts.mEngines.GetStates().size(); ++other)
-            mParts.mPlugInsManager->LockSlotForControl(lock, other);
+        ReadMultiCoreSwitch();
+    if (ControllerEngineHosting* hosting = mParts.Hosting())
+        hosting->LockSlots(lock, slot);
+}
+
+void BaseController::ReadMultiCoreSwitch()
+{
+    if (const auto id = mParts.mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
+        mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -448,9 +448,8 @@ void BaseController::UpdatePolyLimiters()
 
 bool BaseController::CanSendValuesBetweenBlocks(uint32_t slot) const
 {
-    if (!mParts.mPlugInsManager || !mParts.mEngines.HasAudioStarted() || mOfflineProcessing.load() ||
-        mApplyingPresetData || mParts.mPlugInsManager->GetPresetTransitionKind() != 0 ||
-        !mParts.mPlugInsManager->AudioRunsElsewhere())
+    if (!mParts.Hosting() || !mParts.mEngines.HasAudioStarted() || mOfflineProcessing.load() || mApplyingPresetData ||
+        mParts.Hosting()->PlugIns().GetPresetTransitionKind() != 0 || !mParts.Hosting()->PlugIns().AudioRunsElsewhere())
         return false;
     for (uint32_t s = 0; s < kControllerSlotCount; ++s)
         if ((slot == 0 || s == slot) &&
@@ -462,19 +461,19 @@ bool BaseController::CanSendValuesBetweenBlocks(uint32_t slot) const
 void BaseController::DropQueuedInputNow()
 {
     const int32_t pending = std::exchange(mQueueDropPending, 0);
-    if (pending != 0 && mParts.mProcessDataManager)
-        mParts.mProcessDataManager->ClearSlotQueues(0, pending == 2);
+    if (pending != 0 && mParts.Hosting())
+        mParts.Hosting()->ProcessData().ClearSlotQueues(0, pending == 2);
 }
 
 bool BaseController::SendValuesBetweenBlocks(uint32_t part)
 {
-    if (!mParts.mPlugInsManager || part >= kControllerSlotCount)
+    if (!mParts.Hosting() || part >= kControllerSlotCount)
     {
         DropQueuedInputNow();
         return true;
     }
-    if (mParts.mProcessDataManager)
-        mParts.mProcessDataManager->SupersedeHostEditFollowUps();
+    if (mParts.Hosting())
+        mParts.Hosting()->ProcessData().SupersedeHostEditFollowUps();
     UpdatePolyLimiters();
     bool ok = true;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
@@ -482,72 +481,71 @@ bool BaseController::SendValuesBetweenBlocks(uint32_t part)
         if (part != 0 && slot != part)
             continue;
         const int32_t instrument = mParts.mRegistry.Slots()[slot].mInstrumentId;
-        if (instrument == 0 || slot >= mParts.mPlugInsManager->GetSlotCount())
+        if (instrument == 0 || slot >= mParts.Hosting()->PlugIns().GetSlotCount())
         {
-            if (mParts.mProcessDataManager)
-                mParts.mProcessDataManager->SetUpSlot(slot);
+            if (mParts.Hosting())
+                mParts.Hosting()->ProcessData().SetUpSlot(slot);
             continue;
         }
-        PlugInSlot& entry = mParts.mPlugInsManager->GetEngineList()[slot];
+        PlugInSlot& entry = mParts.Hosting()->PlugIns().GetEngineList()[slot];
         const EngineSlotView view {slot, instrument};
-        if (mParts.mPlugInsManager->PrepareSlotValues(entry, false, view))
+        if (mParts.Hosting()->PlugIns().PrepareSlotValues(entry, false, view))
         {
-            ForEachIgnoredOnLoadValue(slot, *entry.mHandler,
-                                      [this, slot](const ParamDescriptor& descriptor, float engineValue) {
-                                          mParts.mPlugInsManager->AddPreparedKeptValue(slot, descriptor, engineValue);
-                                      });
+            ForEachIgnoredOnLoadValue(
+                slot, *entry.mHandler, [this, slot](const ParamDescriptor& descriptor, float engineValue) {
+                    mParts.Hosting()->PlugIns().AddPreparedKeptValue(slot, descriptor, engineValue);
+                });
             // The slot's set-up, and for slot 0 the queues' drop, go in with the values, in the same hold.
             ProcessDataManager::SlotSetUp setUp;
             const int32_t drop = slot == 0 ? std::exchange(mQueueDropPending, 0) : 0;
-            if (mParts.mProcessDataManager && mParts.mProcessDataManager->PrepareSlotSetUp(slot, setUp))
-                mParts.mPlugInsManager->SetPreparedFollowUp(slot, [this, &setUp, drop] {
+            if (mParts.Hosting() && mParts.Hosting()->ProcessData().PrepareSlotSetUp(slot, setUp))
+                mParts.Hosting()->PlugIns().SetPreparedFollowUp(slot, [this, &setUp, drop] {
                     if (drop != 0)
-                        mParts.mProcessDataManager->DropQueuedInput(0, drop == 2);
-                    mParts.mProcessDataManager->ApplySlotSetUp(setUp);
+                        mParts.Hosting()->ProcessData().DropQueuedInput(0, drop == 2);
+                    mParts.Hosting()->ProcessData().ApplySlotSetUp(setUp);
                 });
-            ok = mParts.mPlugInsManager->SendPreparedSlotValues(entry, view) && ok;
+            ok = mParts.Hosting()->PlugIns().SendPreparedSlotValues(entry, view) && ok;
             continue;
         }
         // A new binding first: the values go in as before, the slot held meanwhile.
         if (slot == 0)
             DropQueuedInputNow();
-        mParts.mPlugInsManager->LockSlotForControl(true, slot);
-        ok = mParts.mPlugInsManager->CheckSlotBinding(entry, false, view, ProgressCallback {}) && ok;
+        mParts.Hosting()->PlugIns().LockSlotForControl(true, slot);
+        ok = mParts.Hosting()->PlugIns().CheckSlotBinding(entry, false, view, ProgressCallback {}) && ok;
         if (entry.mHandler)
             SyncIgnoredOnLoadValues(slot, *entry.mHandler);
-        if (mParts.mProcessDataManager)
-            mParts.mProcessDataManager->SetUpSlot(slot);
-        mParts.mPlugInsManager->LockSlotForControl(false, slot);
+        if (mParts.Hosting())
+            mParts.Hosting()->ProcessData().SetUpSlot(slot);
+        mParts.Hosting()->PlugIns().LockSlotForControl(false, slot);
     }
     DropQueuedInputNow();
     if (part == 0)
-        if (const auto id = mParts.mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
-            mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
+        ReadMultiCoreSwitch();
     return ok;
 }
 
 bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVariant)
 {
     DropQueuedInputNow();
-    if (!mParts.mPlugInsManager)
+    if (!mParts.Hosting())
         return true;
-    if (mParts.mProcessDataManager)
-        mParts.mProcessDataManager->SupersedeHostEditFollowUps();
+    if (mParts.Hosting())
+        mParts.Hosting()->ProcessData().SupersedeHostEditFollowUps();
     UpdatePolyLimiters();
 
     auto sendSlot = [this, presetVariant](uint32_t slot, const SlotView& slotView) {
         bool ok = true;
         const int32_t instrument = slotView.IsValid() ? slotView.mSlot->mInstrumentId : 0;
-        if (instrument != 0 && slot < mParts.mPlugInsManager->GetSlotCount())
+        if (instrument != 0 && slot < mParts.Hosting()->PlugIns().GetSlotCount())
         {
-            PlugInSlot& entry = mParts.mPlugInsManager->GetEngineList()[slot];
-            ok = mParts.mPlugInsManager->CheckSlotBinding(entry, presetVariant, EngineSlotView {slot, instrument},
-                                                          ProgressCallback {});
+            PlugInSlot& entry = mParts.Hosting()->PlugIns().GetEngineList()[slot];
+            ok = mParts.Hosting()->PlugIns().CheckSlotBinding(entry, presetVariant, EngineSlotView {slot, instrument},
+                                                              ProgressCallback {});
             if (entry.mHandler && !slotView.mShadow)
                 SyncIgnoredOnLoadValues(slot, *entry.mHandler);
         }
-        if (mParts.mProcessDataManager)
-            mParts.mProcessDataManager->SetUpSlot(slot);
+        if (mParts.Hosting())
+            mParts.Hosting()->ProcessData().SetUpSlot(slot);
         return ok;
     };
     if (!view.IsValid())
@@ -597,7 +595,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
 
 void BaseController::ApplyReadBackItems(uint32_t slot, bool displayList)
 {
-    const ReadBackLists& lists = mParts.mPlugInsManager->GetControlReadBackLists(slot);
+    const ReadBackLists& lists = mParts.Hosting()->PlugIns().GetControlReadBackLists(slot);
     for (const ReadBackItem& item : displayList ? lists.mListB : lists.mListA)
     {
         const bool internal = (item.mParamIndex & kInternalParamBit) != 0;
@@ -624,12 +622,12 @@ void BaseController::ApplyReadBackItems(uint32_t slot, bool displayList)
 
 void BaseController::ApplyEngineOutputValues()
 {
-    if (!mParts.mPlugInsManager || (mPresetManager != nullptr && mPresetManager->IsAsyncLoading()))
+    if (!mParts.Hosting() || (mPresetManager != nullptr && mPresetManager->IsAsyncLoading()))
         return;
     // Only fresh values: a stale read-back would undo edits the engine has not seen yet.
-    if (!mParts.mPlugInsManager->SwapReadBackSetsIfDone())
+    if (!mParts.Hosting()->PlugIns().SwapReadBackSetsIfDone())
         return;
-    const uint32_t slots = std::min<uint32_t>(mParts.mPlugInsManager->GetSlotCount(), kControllerSlotCount);
+    const uint32_t slots = std::min<uint32_t>(mParts.Hosting()->PlugIns().GetSlotCount(), kControllerSlotCount);
     for (uint32_t slot = 0; slot < slots; ++slot)
     {
         if (mParts.mRegistry.Slots()[slot].mInstrumentId == 0)
@@ -646,14 +644,14 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
     InstrumentParamDesc* desc = instrumentId != 0
                                     ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId)
                                     : nullptr;
-    if (desc == nullptr || !mParts.mProcessDataManager || slot >= kControllerSlotCount)
+    if (desc == nullptr || !mParts.Hosting() || slot >= kControllerSlotCount)
         return;
     std::set<int32_t> numbers;
     for (uint32_t index : desc->mStreamParams)
         if (!numbers.insert(desc->GetDescriptor(index).mStreamSize).second)
             throw Velmora::CException("Multiple streams define the same id for their \"stream\" attribute.", __FILE__,
                                       __LINE__);
-    const auto* streams = mParts.mProcessDataManager->GetFeedbackStreams(slot);
+    const auto* streams = mParts.Hosting()->ProcessData().GetFeedbackStreams(slot);
     for (uint32_t index : desc->mStreamParams)
     {
         const bool internal = (index & kInternalParamBit) != 0;
@@ -670,7 +668,7 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
         if (streams == nullptr || number < 0 || static_cast<size_t>(number) >= streams->size())
             continue;
         // The value is the buffer's key in the stream registry, never its address.
-        const JuceVelmoraLib::StreamRegistry::Key key = mParts.mProcessDataManager->GetFeedbackStreamKey(
+        const JuceVelmoraLib::StreamRegistry::Key key = mParts.Hosting()->ProcessData().GetFeedbackStreamKey(
             slot, static_cast<size_t>(number));
         mParts.mParams.SetParamValue(ParamChangeSource::Engine, id, ParamValue(&key, sizeof key));
     }

@@ -535,14 +535,14 @@ bool BaseController::InitDefaultPreset(const std::string& bank)
 
 bool BaseController::ApplySlotPreferences(uint32_t slot)
 {
-    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mParts.mPlugInsManager != nullptr,
+    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mParts.Hosting() != nullptr,
                                 mMidiChannelIndex);
     return WrapperLib::ApplySlotPreferences(access, slot);
 }
 
 bool BaseController::StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id)
 {
-    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mParts.mPlugInsManager != nullptr,
+    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mParts.Hosting() != nullptr,
                                 mMidiChannelIndex);
     return WrapperLib::StoreParamsInPreferences(access, slot, id);
 }

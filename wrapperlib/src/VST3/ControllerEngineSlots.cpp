@@ -387,6 +387,26 @@ void ControllerEngineSlots::SetPlaying(uint32_t slot)
     mStates[slot].mResumeRequested.store(true);
 }
 
+void ControllerEngineSlots::ResetStates()
+{
+    for (EngineSlotState& slot : mStates)
+    {
+        slot.mFadeState.exchange(FadeState::Playing);
+        slot.mResumeRequested.store(false);
+        slot.mSwapState.exchange(SwapState::Idle);
+        slot.mReplacedTag.store(0);
+        slot.mPreparedTag.store(0);
+        slot.mActiveTag.store(0);
+    }
+    mMixMarkers = MixMarkers();
+}
+
+void ControllerEngineSlots::MirrorEngineValue(ParamId id, float value)
+{
+    if (mProcessData != nullptr && mProcessData->IsSetUp())
+        mProcessData->SetMirroredValueFromUIThread(id, value);
+}
+
 bool ControllerEngineSlots::SetPresetTransition(int32_t kind, bool waitForAsyncLoad)
 {
     if (mEngines == nullptr)

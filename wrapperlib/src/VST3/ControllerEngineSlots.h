@@ -26,23 +26,27 @@ class ControllerEngineSlots final : public IEngineSlots, public IPresetTransitio
 public:
     using States = std::array<EngineSlotState, 3>;
 
-    // The managers exist from initialize on (SetManagers); the listener runs the swap timer; while a state is
-    // applied no fade is asked.
+    // The engines exist from initialize to terminate (SetEngines, from the root's engine stage); the listener
+    // runs the swap timer; while a state is applied no fade is asked.
     explicit ControllerEngineSlots(const std::atomic<bool>& applyingState) : mApplyingState(applyingState) {}
     ControllerEngineSlots(const ControllerEngineSlots&) = delete;
     ControllerEngineSlots& operator=(const ControllerEngineSlots&) = delete;
 
-    // Written only when one changed: the swap timer reads them on the message thread meanwhile.
+    // Written only when it changed: the swap timer reads it on the message thread meanwhile.
     void SetManagers(const ControllerManagers& managers)
     {
-        if (mEngines != managers.mPlugIns)
-            mEngines = managers.mPlugIns;
-        if (mProcessData != managers.mProcessData)
-            mProcessData = managers.mProcessData;
         if (mListener != managers.mListener)
             SetListener(managers.mListener);
     }
+    // The engines of the root's engine stage, both null once it is dropped.
+    void SetEngines(PlugInsManager* engines, ProcessDataManager* processData)
+    {
+        mEngines = engines;
+        mProcessData = processData;
+    }
 
+    // Every slot playing, no swap and no engine tags; the markers cleared. Before the engines are made.
+    void ResetStates();
     States& GetStates() { return mStates; }
     SlotTransitionState& GetMixContext() { return mMixContext; }
     const SlotTransitionState& GetMixContext() const { return mMixContext; }
@@ -71,6 +75,7 @@ public:
     bool HasAudioStarted() const override { return mAudioStarted.load(); }
     // The engines exist and the audio has started.
     bool AreEnginesPlaying() const override { return mEngines != nullptr && HasAudioStarted(); }
+    void MirrorEngineValue(ParamId id, float value) override;
     void NoteEnginesRan(bool ran) { mEnginesRan.exchange(ran); }
     bool DidEnginesRun() const { return mEnginesRan.load(); }
 

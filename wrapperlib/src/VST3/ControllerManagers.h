@@ -25,8 +25,6 @@ class IPluginPresetManager;
 class IPresetManagerLink;
 class IStateServices;
 class ParameterNotifier;
-class PlugInsManager;
-class ProcessDataManager;
 
 struct ControllerManagers
 {
@@ -43,8 +41,6 @@ struct ControllerManagers
     BaseControllerMessageListener* mListener = nullptr;
     // That listener's timers.
     IMessageTimers* mTimers = nullptr;
-    PlugInsManager* mPlugIns = nullptr;
-    ProcessDataManager* mProcessData = nullptr;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     ParameterNotifier* mNotifier = nullptr;
     // The output MIDI manager in use (made at initialize or set from outside) and the parameter mappings.

@@ -473,7 +473,7 @@ void ControllerParamManager::RecordEditUndo(const EditPath& path, EditSource sou
                                             const ParamValue& oldValue, const ParamValue& value)
 {
     if (path.mRecordsUndo)
-        mCore.AddParameterUndoableChange(source.Number(), id, oldValue, value, false);
+        RecordUndoableChange(source.Number(), id, oldValue, value, false);
 }
 
 void ControllerParamManager::RecordForcedUndo(int source, ParamId id, float value)
@@ -481,7 +481,7 @@ void ControllerParamManager::RecordForcedUndo(int source, ParamId id, float valu
     const BaseParameter* parameter = ControllerParamRegistry::FindParameter(id, ViewOf(id));
     if (parameter == nullptr || !parameter->GetValue().IsFloat())
         return;
-    mCore.AddParameterUndoableChange(source, id, parameter->GetValue(), ParamValue(value), true);
+    RecordUndoableChange(source, id, parameter->GetValue(), ParamValue(value), true);
 }
 
 void ControllerParamManager::RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue,
@@ -498,7 +498,7 @@ void ControllerParamManager::RecordUndoableChange(int source, ParamId id, const 
         }
         catch (const std::exception& error)
         {
-            CLOG("internal", LogLevel::Error, "exception caught in AddParameterUndoableChange :", error.what());
+            CLOG("internal", LogLevel::Error, "exception caught in RecordUndoableChange :", error.what());
         }
     }
     mUndo.AddParameterUndoableChange(source, id, oldValue, newValue, UndoFlags(), force, mark);

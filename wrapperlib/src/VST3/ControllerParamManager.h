@@ -116,8 +116,9 @@ public:
     // The id whose edit is being handed to the host right now (kNoParamId: none).
     ParamId GetParamIdSentToHost() const { return mParamIdSentToHost; }
     bool IsApplyingAutomation() const override { return mParamIdAutomation != kNoParamId; }
-    // The undo recorder's hand-off of an applied edit (the controller's AddParameterUndoableChange): a host
-    // change of a hardware-mapped parameter marks the mapped change it causes, which makes no step of its own.
+    // The hand-off of an applied edit to the undo recorder (force records even where the edit's path records
+    // none): a host change of a hardware-mapped parameter marks the mapped change it causes, which makes no step
+    // of its own.
     void RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
                               bool force);
     void RecordForcedUndo(int source, ParamId id, float value) override;

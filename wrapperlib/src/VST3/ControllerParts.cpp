@@ -10,9 +10,6 @@
 #include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
-#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
-#include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
-#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 namespace WrapperLib
 {
@@ -72,7 +69,7 @@ void ControllerParts::SetManagers(const ControllerManagers& managers)
     mNks.SetManagers(managers);
     if (managers.mOwnedPresets != nullptr)
         managers.mOwnedPresets->SetManagers(managers);
-    if (mEngineHosting)
+    if (mHosting)
         ShareWithEngineStage(managers);
     if (mMappingMgr)
     {
@@ -85,18 +82,32 @@ void ControllerParts::SetManagers(const ControllerManagers& managers)
     mDuties.SetManagers(managers);
 }
 
-void ControllerParts::MakeEngineStage(const ControllerFaces& faces, const ControllerManagers& managers)
+ControllerEngineHosting& ControllerParts::MakeEngineStage(const ControllerFaces& faces,
+                                                          const ControllerManagers& managers,
+                                                          ControllerEngineHosting::LibraryResolver resolver)
 {
-    mEngineHosting.reset();
-    mEngineHosting = std::make_unique<const EngineHostingPeers>(
-        EngineHostingPeers {faces.mCore, mRegistry, mParams, mEngines, faces.mEngineFeedback, &mLearn});
+    DropEngineStage();
+    mHosting = std::make_unique<ControllerEngineHosting>(
+        EngineHostingPeers {faces.mCore, mRegistry, mParams, mEngines, faces.mEngineFeedback, &mLearn},
+        std::move(resolver));
+    mEngines.SetEngines(&mHosting->PlugIns(), &mHosting->ProcessData());
     ShareWithEngineStage(managers);
+    return *mHosting;
+}
+
+void ControllerParts::DropEngineStage()
+{
+    if (!mHosting)
+        return;
+    // The mixer stops first; then the engine slots let go of the engines before they go.
+    mHosting->Mixer().SetActive(false);
+    mEngines.SetEngines(nullptr, nullptr);
+    mHosting.reset();
 }
 
 void ControllerParts::ShareWithEngineStage(const ControllerManagers& managers)
 {
     // The audio side reads the learned controllers' assignments of the MIDI configuration.
-    if (managers.mProcessData != nullptr)
-        managers.mProcessData->SetMidiConfig(managers.mMidiConfig);
+    mHosting->ProcessData().SetMidiConfig(managers.mMidiConfig);
 }
 } // namespace WrapperLib

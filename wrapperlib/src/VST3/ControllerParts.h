@@ -5,11 +5,11 @@
 //   declared in dependency order, each given its peers (their faces, where they have one) in its
 //   constructor. Four parts use a peer made after them, each pair using the other: the parameter manager MIDI
 //   learn's selection and the editor's view hooks, the peripherals the editor's GUI tasks, the hardware output
-//   the hardware duties. The root hands those over in its constructor, before any part is used.
+//   the hardware duties. The root hands those over in its constructor, before any part is used, and gives the
+//   undo recorder and the mapping manager their peers there too.
 // - Made in initialize and dropped in terminate: the MIDI configuration and the preset manager the controller
-//   makes, the engine hosting, and its peers (made before the engines start, MakeEngineStage, and dropped
-//   after they are gone, DropEngineStage). The controller makes the managers (its factories may be replaced)
-//   and puts them here.
+//   makes (its factories may be replaced) and puts here, and the engine hosting, which the root makes with its
+//   peers (MakeEngineStage) and drops (DropEngineStage), handing its engines to the engine slots meanwhile.
 // The managers reach both stages through SetManagers whenever one comes or goes.
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Params/IParamListener.h"
@@ -17,6 +17,7 @@
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerActionPresets.h"
 #include "wrapperlib/src/VST3/ControllerEditor.h"
+#include "wrapperlib/src/VST3/ControllerEngineHosting.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerFaces.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
@@ -52,9 +53,6 @@ class Unit;
 namespace WrapperLib
 {
 class ParamMappingMgr;
-class PlugInsManager;
-class PlugInsMixer;
-class ProcessDataManager;
 
 // What the parts read of the controller's own state, and the two calls they make into it.
 struct ControllerOwnState
@@ -100,11 +98,13 @@ public:
     // Hands the managers of the moment to every part that uses one, in both stages.
     void SetManagers(const ControllerManagers& managers);
 
-    // The second stage: made before the engines start, dropped once they are gone.
-    void MakeEngineStage(const ControllerFaces& faces, const ControllerManagers& managers);
-    void DropEngineStage() { mEngineHosting.reset(); }
-    // The faces the engine hosting reads and calls; the stage must exist.
-    const EngineHostingPeers& EngineHosting() const { return *mEngineHosting; }
+    // The second stage: the engine hosting, made before the engines start (an earlier one dropped first) and
+    // dropped with them.
+    ControllerEngineHosting& MakeEngineStage(const ControllerFaces& faces, const ControllerManagers& managers,
+                                             ControllerEngineHosting::LibraryResolver resolver);
+    void DropEngineStage();
+    // Null before initialize and after terminate.
+    ControllerEngineHosting* Hosting() const { return mHosting.get(); }
 
     // The parts of the first stage, in the order they are made; each is destroyed before what it uses.
     // The screen-reader switch and its state file.
@@ -154,22 +154,15 @@ public:
     // parameters before they go.
     std::unique_ptr<ParamMappingMgr> mMappingMgr;
 
-    // The second stage, each null before initialize and after terminate. The engine hosting's peers outlive
-    // the engine hosting, which holds them.
-private:
-    std::unique_ptr<const EngineHostingPeers> mEngineHosting;
-
-public:
+    // The second stage, each null before initialize and after terminate.
     // The MIDI configuration and the preset manager initialize made (one set from outside is not owned); the
     // controller's preset link and state services point at that preset manager.
     std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> mOwnedMidiConfig;
     std::unique_ptr<IPluginPresetManager> mOwnedPresetManager;
-    // The engine hosting. Destroyed mixer first, then the process data manager, then the plug-ins manager.
-    std::unique_ptr<PlugInsManager> mPlugInsManager;
-    std::unique_ptr<ProcessDataManager> mProcessDataManager;
-    std::unique_ptr<PlugInsMixer> mPlugInsMixer;
 
 private:
     void ShareWithEngineStage(const ControllerManagers& managers);
+
+    std::unique_ptr<ControllerEngineHosting> mHosting;
 };
 } // namespace WrapperLib

@@ -62,9 +62,6 @@ public:
 
     // ---- the controller's overridable hooks ----
     virtual void SendParamToProcessor(ParamId id, const ParamValue& value) = 0;
-    // force records even where the edit's path records no undo.
-    virtual void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
-                                            const ParamValue& newValue, bool force) = 0;
     virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() = 0;
     // A console over the controller (the standalone host application's).
     virtual std::unique_ptr<IRemoteController> CreateRemoteController() = 0;

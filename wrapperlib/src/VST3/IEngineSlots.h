@@ -1,5 +1,7 @@
 #pragma once
 // What the preset code asks of the engine slots before it fades or loads them.
+#include "wrapperlib/src/Params/ParamId.h"
+
 namespace WrapperLib
 {
 class IEngineSlots
@@ -9,5 +11,7 @@ public:
 
     // The engines exist and the audio has started.
     virtual bool AreEnginesPlaying() const = 0;
+    // GUI thread: the value the engines start from, mirrored for the audio side; nothing without engines.
+    virtual void MirrorEngineValue(ParamId id, float value) = 0;
 };
 } // namespace WrapperLib

@@ -57,10 +57,6 @@ struct FakeHost : IControllerCore, IEditPoster, IMidiLearnSelection, IViewHooks
         toProcessor.push_back(id);
         toProcessorValues.push_back(value.GetFloat());
     }
-    void AddParameterUndoableChange(int source, ParamId, const ParamValue&, const ParamValue&, bool) override
-    {
-        undoSources.push_back(source);
-    }
     void StoreSlotPreference(uint32_t, ParamId) override {}
     void ApplyProgramChangeValue(ParamId id, float value) override { programChanges.push_back({id, value}); }
     void ShowParameterEditOnDisplay(ParamId, float) override {}
@@ -164,6 +160,12 @@ protected:
     {
         DescribeInstrument();
         host.registry = &registry;
+        // What reaches the undo recorder, seen where it names the step; nothing enters the history.
+        undo.SetParamManager(&part);
+        undo.SetNamingHook([this](int source, ParamId, const std::string&, const ParamValue&) {
+            host.undoSources.push_back(source);
+            return false;
+        });
         part.SetSelectionAndViews(host, host);
         part.CreateNotifier();
         part.SetEditPoster(&host);

@@ -45,7 +45,11 @@ function(zorvek_add_tests name)
   endif()
   add_executable(${name} ${ZT_SOURCES})
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} zorvek_warnings GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ZORVEK_TEST_DATA_ENV}")
+  # gtest_discover_tests splits a list given as a property's value, so only the data folder goes as the tests'
+  # ENVIRONMENT; the display is given by the command that starts each test.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;DISPLAY=:none")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+    ENVIRONMENT "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data")
   if(ZT_WHOLE)
     add_test(NAME ${name}.Whole COMMAND ${ZORVEK_RUN_WHOLE} $<TARGET_FILE:${name}> --gtest_shuffle
       --gtest_random_seed=${ZORVEK_WHOLE_RUN_SEED})

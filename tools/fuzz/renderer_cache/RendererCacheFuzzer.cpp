@@ -1,6 +1,6 @@
 // The renderer choice's cache file: the bytes as the display's cache file, behind the key line of the request
-// when the first byte is odd. A cached answer is taken only behind its own key and with a renderer and a version,
-// and the path follows it; anything else leaves the choice to the probe, which cannot run here.
+// when the first byte is odd. A cached answer is taken only behind its own key and with a renderer line and a
+// version, and the path follows it; anything else leaves the choice to the probe, which cannot run here.
 #include "tools/fuzz/FuzzScratch.h"
 
 #include "platform/runloop/RendererChoice.h"
@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (text.rfind("key=" + key + "\n", 0) != 0)
             fuzz::Fail("an answer was taken from a cache file of another key");
-        if (choice.answer.renderer.empty() || choice.answer.version.empty())
-            fuzz::Fail("a cached answer without a renderer or a version was taken");
+        // The renderer's line may name none (an empty string from the driver); the version must be there.
+        if (choice.answer.version.empty())
+            fuzz::Fail("a cached answer without a version was taken");
         const bool software = platform::IsSoftwareRenderer(choice.answer);
         if ((choice.path == platform::DrawingPath::Software) != software)
             fuzz::Fail("the path does not follow the cached renderer");

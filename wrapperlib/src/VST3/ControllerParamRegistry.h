@@ -33,7 +33,13 @@ public:
     // The host-visible list is the normal set's slot-0 list; the notifier is the controller's.
     explicit ControllerParamRegistry(ParameterNotifier* notifier = nullptr);
     // The listeners' notifier the parameters are made with (null: none yet).
-    void SetNotifier(ParameterNotifier* notifier) { mNotifier = notifier; }
+    // The managers' record is sent again on every change; the notifier is written only when it changes, as the
+    // message thread reads it meanwhile (the engine programs' preparation).
+    void SetNotifier(ParameterNotifier* notifier)
+    {
+        if (mNotifier != notifier)
+            mNotifier = notifier;
+    }
 
     SlotRecords& Slots(bool shadow = false) { return shadow ? mShadowSlots : mSlots; }
     const SlotRecords& Slots(bool shadow = false) const { return shadow ? mShadowSlots : mSlots; }

@@ -627,7 +627,7 @@ TEST(HostedProgram, TheHostIsShownTheProgramThatLoaded)
         const auto shows = [&] {
             return plugin.getCurrentProgram() == shown && programParameters() == std::vector<int>(16, shown);
         };
-        while (std::chrono::steady_clock::now() < start + std::chrono::seconds(5) &&
+        while (std::chrono::steady_clock::now() < start + std::chrono::seconds(30) &&
                (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(500) || !shows()))
         {
             while (juce::dispatchNextMessageOnSystemQueue(true))

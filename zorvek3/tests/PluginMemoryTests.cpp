@@ -18,6 +18,7 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <cstring>
+#include <malloc.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -33,8 +34,12 @@ constexpr int kWarmUpRounds = 3;
 constexpr int kRounds = 20;
 constexpr double kAllowedGrowthMb = 8.0;
 
+// Resident memory once the allocator has given back the free pages it keeps (glibc keeps up to twice its largest
+// mapped block at the heap's top, so a round that frees 30 MB can leave it resident); what the reading shows is what
+// the process still holds.
 double ResidentMb()
 {
+    malloc_trim(0);
     return double(platform::ResidentMemoryBytes()) / 1048576.0;
 }
 

@@ -1,11 +1,19 @@
 -- What the stages of the Ardour check share: the failure, the results note, a new session on the Dummy backend and
 -- a MIDI track holding a plug-in. A stage loads it first: dofile(os.getenv("ZORVEK_CHECK_COMMON")).
 
+-- Stops the audio engine and ends the run with the code, after the session's close. The engine's thread would
+-- otherwise run on through the process's exit, into what the libraries' destructors free (Ardour's tempo map),
+-- and break the heap.
+function check_exit(code)
+	AudioEngine:stop(false)
+	os.exit(code)
+end
+
 -- Prints why the stage failed, closes the session and ends the run.
 function check_fail(message)
 	print("ardour-check: " .. message)
 	close_session()
-	os.exit(1)
+	check_exit(1)
 end
 
 -- Notes that every result of this run is in (the file the check names in ZORVEK_CHECK_RESULTS): what follows is the
@@ -32,7 +40,7 @@ function check_created_session(folder, name, rate)
 	local session = create_session(folder, name, rate)
 	if not session then
 		print("ardour-check: the session could not be created")
-		os.exit(1)
+		check_exit(1)
 	end
 	return session
 end
@@ -56,6 +64,21 @@ function check_new_midi_track(session, track_name, plugin_name)
 		check_fail("no MIDI track was added")
 	end
 	return tracks:front()
+end
+
+-- Waits until Ardour's engine has run two more cycles: what the script set before has reached the plug-in's
+-- processor, which takes the values set since its last cycle at its next one. Fails the stage when the engine
+-- stands still for 10 s.
+function check_wait_for_cycles(session)
+	local from = AudioEngine:processed_samples()
+	local needed = 2 * session:get_block_size()
+	for _ = 1, 1000 do
+		if AudioEngine:processed_samples() - from >= needed then
+			return
+		end
+		ARDOUR.LuaAPI.usleep(10000)
+	end
+	check_fail("Ardour's engine ran no cycle for 10 s")
 end
 
 -- The index of the plug-in's parameter of that label; fails the stage when there is none.

@@ -110,7 +110,7 @@ local function reload()
 	session = load_session(session_dir, session_name)
 	if not session then
 		print("ardour-check: the session could not be reloaded")
-		os.exit(1)
+		check_exit(1)
 	end
 end
 for _ = 1, warm_up do
@@ -124,4 +124,4 @@ report("reloads", reloads, reloads_from, resident_kb(), reloads_heap_from, heap_
 results_written("cycles")
 close_session()
 print("ardour-check: cycles done")
-os.exit(0)
+check_exit(0)

@@ -26,8 +26,28 @@ end
 if not plugin:load_preset(record) then
 	fail("Ardour could not load its program " .. program_number)
 end
--- The preset loads on the plug-in's message thread.
-ARDOUR.LuaAPI.usleep(2000000)
+-- The preset loads on the plug-in's message thread: waits until Ardour holds its values (its effect chain on and
+-- its drive fully wet, where the preset before has neither), then until they have reached the processor.
+local proc = track:nth_plugin(0)
+local marks = { { check_parameter_index(plugin, "Effects On"), 1 }, { check_parameter_index(plugin, "Drive Mix"), 100 } }
+local function loaded()
+	for _, mark in ipairs(marks) do
+		if math.abs(ARDOUR.LuaAPI.get_processor_param(proc, mark[1]) - mark[2]) > 1e-3 then
+			return false
+		end
+	end
+	return true
+end
+for _ = 1, 100 do
+	if loaded() then
+		break
+	end
+	ARDOUR.LuaAPI.usleep(100000)
+end
+if not loaded() then
+	fail(string.format("Ardour's program %d did not bring its values to Ardour", program_number))
+end
+check_wait_for_cycles(session)
 
 local counter = ARDOUR.LuaAPI.new_luaproc(session, "Zorvek Check MIDI Count")
 if counter:isnil() then
@@ -61,4 +81,4 @@ end
 results_written("midi-out")
 close_session()
 print("ardour-check: midi-out done")
-os.exit(0)
+check_exit(0)

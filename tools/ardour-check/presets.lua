@@ -51,4 +51,4 @@ end
 results_written("presets")
 close_session()
 print("ardour-check: presets done")
-os.exit(0)
+check_exit(0)

@@ -101,11 +101,13 @@ local function parameter_index(label)
 end
 -- An effect type set alone: its mix and the chain's switch reach Ardour as the plug-in's own edits.
 -- From an empty slot with the chain off and the slot dry, FX2 becomes a delay (item 2).
+-- Each set reaches the plug-in in a cycle of its own, before the next: in one cycle the host's later value of a
+-- parameter holds over what the effect type brings.
 ARDOUR.LuaAPI.set_processor_param(proc, parameter_index("FX2 Effect Type"), 0)
-ARDOUR.LuaAPI.usleep(300000)
+check_wait_for_cycles(session)
 ARDOUR.LuaAPI.set_processor_param(proc, parameter_index("Effects On"), 0)
 ARDOUR.LuaAPI.set_processor_param(proc, parameter_index("FX2 Mix"), 0)
-ARDOUR.LuaAPI.usleep(300000)
+check_wait_for_cycles(session)
 ARDOUR.LuaAPI.set_processor_param(proc, parameter_index("FX2 Effect Type"), 2)
 local brought = wait_for(function(now)
 	return math.abs(now[parameter_index("FX2 Mix")] - 30) < 1e-3 and now[parameter_index("Effects On")] == 1
@@ -118,4 +120,4 @@ print("ardour-check: FX2's effect type set alone brings its mix and the effect c
 results_written("programs")
 close_session()
 print("ardour-check: programs done")
-os.exit(0)
+check_exit(0)

@@ -72,7 +72,7 @@ else
 	session = load_session(session_dir, session_name)
 	if not session then
 		print("ardour-check: the saved session could not be opened")
-		os.exit(1)
+		check_exit(1)
 	end
 	local route, proc, plugin = find_plugin(session)
 	if route:to_track():playlist():region_list():size() ~= 1 then
@@ -91,4 +91,4 @@ end
 results_written(mode)
 close_session()
 print("ardour-check: " .. mode .. " done")
-os.exit(0)
+check_exit(0)

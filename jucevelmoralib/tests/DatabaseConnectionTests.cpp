@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 using JuceVelmoraLib::Database;
@@ -437,4 +438,52 @@ TEST(DatabaseBusy, AWaitingWriterGivesUpWithinTheBoundAndStallsNoOtherConnection
     EXPECT_GE(writerSeconds, 3.9);
     EXPECT_LT(writerSeconds, 12.0);
     EXPECT_TRUE(readerFinishedFirst.load());
+}
+
+// A statement that waits for another connection's lock adds its wait to the process's count, never more than it
+// took; one that may not wait (no-wait scope, spent budget) adds nothing.
+TEST(DatabaseBusy, WaitsForALockAreCountedAndOnlyThose)
+{
+    DbFile file;
+    Database holder(file.Path(), dbtest::ShimPath());
+    ASSERT_EQ(holder.Execute("CREATE TABLE t (v INTEGER)"), 0);
+    ASSERT_EQ(holder.Execute("BEGIN EXCLUSIVE"), 0);
+    Database db(file.Path(), dbtest::ShimPath());
+
+    enum class Scope
+    {
+        NoWait,
+        SpentBudget,
+        Budget
+    };
+    const struct
+    {
+        const char* name;
+        Scope scope;
+        bool waits;
+    } cases[] = {{"no-wait scope", Scope::NoWait, false},
+                 {"spent budget", Scope::SpentBudget, false},
+                 {"budget of 150 ms", Scope::Budget, true}};
+    for (const auto& c : cases)
+    {
+        std::optional<JuceVelmoraLib::ScopedNoWait> noWait;
+        std::optional<JuceVelmoraLib::ScopedWaitBudget> budget;
+        if (c.scope == Scope::NoWait)
+            noWait.emplace();
+        else
+            budget.emplace(std::chrono::milliseconds(c.scope == Scope::Budget ? 150 : 0));
+        const auto countedBefore = JuceVelmoraLib::LockWaitsSoFar();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(JuceVelmoraLib::IsLockedResult(db.Execute("INSERT INTO t VALUES (1)"))) << c.name;
+        const auto took = std::chrono::steady_clock::now() - start;
+        const auto counted = JuceVelmoraLib::LockWaitsSoFar() - countedBefore;
+        if (c.waits)
+        {
+            EXPECT_GT(counted.count(), 0) << c.name;
+            EXPECT_LE(counted, took) << c.name;
+        }
+        else
+            EXPECT_EQ(counted.count(), 0) << c.name;
+    }
+    holder.Execute("ROLLBACK");
 }

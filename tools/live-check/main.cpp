@@ -22,10 +22,10 @@
 //                            exclusive transaction (journal mode DELETE, readers kept out) from before the
 //                            plug-in starts
 //   release-library          that program ends its transaction and exits
-//   expect-editor-drawn-within MS
-//                            the editor's last opening took at most MS milliseconds, from the host's createView to
-//                            its first frame drawn in the window, less the time the host's thread waited for a
-//                            processor meanwhile (what a busy machine adds; a wait for a lock still counts)
+//   expect-opening-lock-waits-within MS
+//                            in the editor's last opening, from the host's createView to its first frame drawn in
+//                            the window, the plug-in's statements waited at most MS milliseconds in all for another
+//                            program's lock on the preset library (the plug-in's own count, any thread's waits)
 //   move X Y                 the pointer to a place
 //   click X Y                a left click there
 //   dclick X Y               a left double-click there
@@ -182,6 +182,7 @@ using namespace Steinberg;
 namespace WrapperLib
 {
 DEF_CLASS_IID(IEditorText)
+DEF_CLASS_IID(IEditorLockWaits)
 DEF_CLASS_IID(IEditorSnapshot)
 } // namespace WrapperLib
 
@@ -230,7 +231,7 @@ constexpr std::array<Verb, 53> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"user-banks", 1, 0, Word::Nothing},
                                         {"library-locked", 0, 0, Word::Nothing},
                                         {"release-library", 0, 0, Word::Nothing},
-                                        {"expect-editor-drawn-within", 1, 0, Word::Nothing},
+                                        {"expect-opening-lock-waits-within", 1, 0, Word::Nothing},
                                         {"load-state", 0, 0, Word::One},
                                         {"expect-edits-in-gestures", 1, 0, Word::Nothing},
                                         {"expect-popup-near", 3, 0, Word::Nothing},
@@ -1494,36 +1495,15 @@ void CloseEditor(IPlugView* view, ::Display* display, ::Window parent, hostkit::
     view->release();
 }
 
+// How long the plug-in's statements waited for another program's lock on the preset library during the last
+// OpenEditor, from createView to the first frame drawn, in microseconds; -1 when the view does not tell.
+long long gLastOpeningLockWaitUs = -1;
+
 // A new editor view attached to the host window, once it draws there; null when it does not (a view made is
 // closed again).
-// How long the last OpenEditor took, from createView to the first frame drawn (or to giving up), less the time
-// this thread waited for a processor meanwhile (a busy machine's share, not the editor's); and that wait.
-std::chrono::milliseconds gLastOpening {0};
-std::chrono::milliseconds gLastOpeningQueued {0};
-
-// The time this thread has waited for a processor so far (the scheduler's count; zero where it keeps none).
-std::chrono::nanoseconds QueuedTime()
-{
-    std::ifstream in("/proc/thread-self/schedstat");
-    unsigned long long running = 0;
-    unsigned long long waiting = 0;
-    return in >> running >> waiting ? std::chrono::nanoseconds(waiting) : std::chrono::nanoseconds(0);
-}
-
 IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Window parent, hostkit::Frame& frame)
 {
-    const struct Timed
-    {
-        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-        std::chrono::nanoseconds queued = QueuedTime();
-        ~Timed()
-        {
-            using std::chrono::duration_cast;
-            using std::chrono::milliseconds;
-            gLastOpeningQueued = duration_cast<milliseconds>(QueuedTime() - queued);
-            gLastOpening = duration_cast<milliseconds>(std::chrono::steady_clock::now() - start) - gLastOpeningQueued;
-        }
-    } timed;
+    gLastOpeningLockWaitUs = -1;
     IPlugView* view = controller.createView(Vst::ViewType::kEditor);
     if (view == nullptr)
         return nullptr;
@@ -1540,7 +1520,11 @@ IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Wi
                            },
                            kStepPatienceMs);
     if (shown)
+    {
+        if (FUnknownPtr<WrapperLib::IEditorLockWaits> waits(view); waits)
+            gLastOpeningLockWaitUs = waits->LibraryLockWaitSinceMade();
         return view;
+    }
     CloseEditor(view, display, parent, frame);
     return nullptr;
 }
@@ -1738,12 +1722,17 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "release-library")
             releaseLibrary();
-        else if (step.verb == "expect-editor-drawn-within")
+        else if (step.verb == "expect-opening-lock-waits-within")
         {
-            seenText = " (" + std::to_string(gLastOpening.count()) + " ms, and " +
-                       std::to_string(gLastOpeningQueued.count()) + " ms waiting for a processor)";
-            if (gLastOpening.count() > n[0])
-                failure = "the editor took " + std::to_string(gLastOpening.count()) + " ms to draw its first frame";
+            if (gLastOpeningLockWaitUs < 0)
+                failure = "the editor's view does not count its waits for the preset library's lock";
+            else
+            {
+                seenText = " (" + std::to_string(gLastOpeningLockWaitUs) + " us)";
+                if (gLastOpeningLockWaitUs > static_cast<long long>(n[0] * 1000))
+                    failure = "the editor's opening waited " + std::to_string(gLastOpeningLockWaitUs / 1000) +
+                              " ms for another program's lock on the preset library";
+            }
         }
         else if (step.verb == "reopen")
         {

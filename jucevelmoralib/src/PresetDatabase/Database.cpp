@@ -4,6 +4,7 @@
 #include "basictools/Resources.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +24,18 @@ thread_local int tNoWaitDepth = 0;
 // The deadline of the ScopedWaitBudget that lives on this thread, if one does.
 thread_local bool tHasDeadline = false;
 thread_local std::chrono::steady_clock::time_point tDeadline;
+// How long the statements of every thread have waited for another connection's lock, in all (nanoseconds).
+constinit std::atomic<int64_t> gLockWaitNs {0};
+
+// Sleeps until the time, counting the sleep as a wait for a lock.
+void SleepWaitingForLock(std::chrono::steady_clock::time_point until)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(until);
+    gLockWaitNs.fetch_add(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+        std::memory_order_relaxed);
+}
 
 // Whether this thread's statements may wait for a lock at all just now.
 bool MayWait()
@@ -48,7 +61,7 @@ void PauseBeforeRetry(std::chrono::milliseconds pause)
     auto until = std::chrono::steady_clock::now() + pause;
     if (tHasDeadline && tDeadline < until)
         until = tDeadline;
-    std::this_thread::sleep_until(until);
+    SleepWaitingForLock(until);
 }
 
 // The busy wait of a connection: sleeps a millisecond per call until the timeout (in the user pointer) has
@@ -65,7 +78,7 @@ int PollingBusyWait(void* timeoutMs, int count)
         waitStart = now;
     if (now - waitStart >= std::chrono::milliseconds(reinterpret_cast<intptr_t>(timeoutMs)))
         return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SleepWaitingForLock(now + std::chrono::milliseconds(1));
     return 1;
 }
 
@@ -354,6 +367,11 @@ ScopedWaitBudget::~ScopedWaitBudget()
 bool ScopedWaitBudget::IsSpent()
 {
     return tHasDeadline && std::chrono::steady_clock::now() >= tDeadline;
+}
+
+std::chrono::nanoseconds LockWaitsSoFar()
+{
+    return std::chrono::nanoseconds(gLockWaitNs.load(std::memory_order_relaxed));
 }
 
 void Database::OpenDatabase(const std::string& path)

@@ -235,6 +235,11 @@ private:
     bool mHadPrevious;
 };
 
+// How long the statements of this process, on every thread, have waited for another connection's lock so far:
+// the busy wait's sleeps and the pauses before a retry. SQLite's own timeout, used where the library has no busy
+// handler, waits uncounted.
+std::chrono::nanoseconds LockWaitsSoFar();
+
 // Whether a statement's code says another connection holds the lock it needed.
 inline bool IsLockedResult(int resultCode)
 {

@@ -2,7 +2,8 @@
 
 // The editor view's picture for tools: the whole GUI, or one named component of it, written as a PNG file
 // without a window or a display; and the text a named component shows (a label, the message bar) and whether
-// it takes input. Reached through the view's queryInterface.
+// it takes input; and the waits for another program's lock on the preset library since the view was made.
+// Reached through the view's queryInterface.
 
 #include <pluginterfaces/base/funknown.h>
 
@@ -37,4 +38,16 @@ public:
 };
 
 DECLARE_CLASS_IID(IEditorText, 0x5A6F7276, 0x656B4544, 0x49544F52, 0x54585402)
+
+class IEditorLockWaits : public Steinberg::FUnknown
+{
+public:
+    // How long the plug-in's statements, on any thread, have waited for another program's lock on the preset
+    // library since this view was made, in microseconds.
+    virtual Steinberg::int64 PLUGIN_API LibraryLockWaitSinceMade() = 0;
+
+    static const Steinberg::FUID iid;
+};
+
+DECLARE_CLASS_IID(IEditorLockWaits, 0x5A6F7276, 0x656B4544, 0x49544F52, 0x57414903)
 } // namespace WrapperLib

@@ -21,6 +21,7 @@
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/PresetDatabase/Database.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
@@ -52,6 +53,7 @@ namespace WrapperLib
 {
 DEF_CLASS_IID(IEditorSnapshot)
 DEF_CLASS_IID(IEditorText)
+DEF_CLASS_IID(IEditorLockWaits)
 
 using namespace Steinberg;
 using JuceVelmoraLib::DeclarativeUI::ViewComp;
@@ -223,6 +225,7 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, ViewRect* rect,
     : Vst::EditorView(controller, rect), BaseView(builder, root, guiLoaded), mWindowWatch(MakeX11WindowWatch()),
       mBuilderActions(std::make_unique<BuilderActions>(*this))
 {
+    mLockWaitsAtMade = JuceVelmoraLib::LockWaitsSoFar().count();
     startTimer(kWatchMs);
 }
 
@@ -677,6 +680,7 @@ tresult PLUGIN_API JucedBaseView::queryInterface(const TUID iid, void** obj)
     QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
     QUERY_INTERFACE(iid, obj, IEditorSnapshot::iid, IEditorSnapshot)
     QUERY_INTERFACE(iid, obj, IEditorText::iid, IEditorText)
+    QUERY_INTERFACE(iid, obj, IEditorLockWaits::iid, IEditorLockWaits)
     return EditorView::queryInterface(iid, obj);
 }
 
@@ -969,6 +973,11 @@ tresult PLUGIN_API JucedBaseView::ReadEnabled(const char* component)
     if (found == nullptr)
         return kInvalidArgument;
     return found->isShowing() && found->isEnabled() ? kResultTrue : kResultFalse;
+}
+
+Steinberg::int64 PLUGIN_API JucedBaseView::LibraryLockWaitSinceMade()
+{
+    return (JuceVelmoraLib::LockWaitsSoFar().count() - mLockWaitsAtMade) / 1000;
 }
 
 void JucedBaseView::ApplyContentScaleToRoot()

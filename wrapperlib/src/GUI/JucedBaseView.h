@@ -65,6 +65,7 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
                       public Steinberg::IPlugViewContentScaleSupport,
                       public IEditorSnapshot,
                       public IEditorText,
+                      public IEditorLockWaits,
                       public JuceVelmoraLib::DeclarativeUI::BaseView,
                       public JuceVelmoraLib::StandaloneHostNotifier,
                       public IViewActionTarget::IPluginView,
@@ -112,6 +113,8 @@ public:
     // IEditorText
     Steinberg::tresult PLUGIN_API ReadText(const char* component, char* text, Steinberg::int32 size) override;
     Steinberg::tresult PLUGIN_API ReadEnabled(const char* component) override;
+    // IEditorLockWaits
+    Steinberg::int64 PLUGIN_API LibraryLockWaitSinceMade() override;
 
     // IViewActionTarget::IPluginView
     IViewActionTarget::IUIBuilder* GetUIBuilder() override;
@@ -231,6 +234,8 @@ private:
     std::uintptr_t mParentWindow = 0;
     bool mKeyConsumed = false;
     std::string mLibraryNotice;
+    // The process's waits for another program's lock on the preset library when the view was made (ns).
+    std::int64_t mLockWaitsAtMade = 0;
     bool mRootResizePending = false;
     int mRootHeight = 0;
     std::string mPlatformType;

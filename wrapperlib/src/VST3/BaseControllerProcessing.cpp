@@ -620,20 +620,28 @@ int32_t BaseController::CollectBlockPrograms(Vst::ProcessData& data)
             }
         }
     }
-    // A switch that found the engine held goes first.
+    // What came before the block goes in at its start, ahead of the block's own programs, oldest first: a later
+    // program of the same channel then replaces it.
+    int32_t carried = 0;
+    const auto carryIn = [&](int32_t channel, int32_t program) {
+        const int32_t count = mBlockProgramCount;
+        add(0, channel, program);
+        if (mBlockProgramCount == count)
+            return;
+        std::rotate(mBlockPrograms.begin() + carried, mBlockPrograms.begin() + count,
+                    mBlockPrograms.begin() + mBlockProgramCount);
+        ++carried;
+    };
+    // A switch that found the engine held in an earlier block.
     if (mRetriedProgram >= 0)
     {
-        add(0, mRetriedProgram / 128, mRetriedProgram % 128);
+        carryIn(mRetriedProgram / 128, mRetriedProgram % 128);
         mRetriedProgram = -1;
     }
-    // The program the controller was given goes in at the block's start, unless the block brings it itself.
+    // The program the controller was given, unless the block brings it itself.
     if (offered >= 0 && !offerInBlock &&
         mEngineChannelPrograms[static_cast<size_t>(offered / 128)] != offered % 128 + 1)
-    {
-        add(0, offered / 128, offered % 128);
-        std::rotate(mBlockPrograms.begin(), mBlockPrograms.begin() + mBlockProgramCount - 1,
-                    mBlockPrograms.begin() + mBlockProgramCount);
-    }
+        carryIn(offered / 128, offered % 128);
     std::stable_sort(mBlockPrograms.begin(), mBlockPrograms.begin() + mBlockProgramCount,
                      [](const BlockProgram& a, const BlockProgram& b) { return a.mOffset < b.mOffset; });
     return mBlockProgramCount;

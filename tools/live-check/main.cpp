@@ -1498,12 +1498,15 @@ void CloseEditor(IPlugView* view, ::Display* display, ::Window parent, hostkit::
 // How long the plug-in's statements waited for another program's lock on the preset library during the last
 // OpenEditor, from createView to the first frame drawn, in microseconds; -1 when the view does not tell.
 long long gLastOpeningLockWaitUs = -1;
+// And how long it took, for the report only: a busy machine slows it.
+long long gLastOpeningMs = 0;
 
 // A new editor view attached to the host window, once it draws there; null when it does not (a view made is
 // closed again).
 IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Window parent, hostkit::Frame& frame)
 {
     gLastOpeningLockWaitUs = -1;
+    const auto start = std::chrono::steady_clock::now();
     IPlugView* view = controller.createView(Vst::ViewType::kEditor);
     if (view == nullptr)
         return nullptr;
@@ -1523,6 +1526,8 @@ IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Wi
     {
         if (FUnknownPtr<WrapperLib::IEditorLockWaits> waits(view); waits)
             gLastOpeningLockWaitUs = waits->LibraryLockWaitSinceMade();
+        gLastOpeningMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         return view;
     }
     CloseEditor(view, display, parent, frame);
@@ -1728,7 +1733,8 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                 failure = "the editor's view does not count its waits for the preset library's lock";
             else
             {
-                seenText = " (" + std::to_string(gLastOpeningLockWaitUs) + " us)";
+                seenText = " (" + std::to_string(gLastOpeningLockWaitUs) + " us, in an opening of " +
+                           std::to_string(gLastOpeningMs) + " ms)";
                 if (gLastOpeningLockWaitUs > static_cast<long long>(n[0] * 1000))
                     failure = "the editor's opening waited " + std::to_string(gLastOpeningLockWaitUs / 1000) +
                               " ms for another program's lock on the preset library";

@@ -1074,6 +1074,12 @@ void JucedBaseView::parentHierarchyChanged()
 
 void JucedBaseView::ShowLibraryNotice()
 {
+    // The notice's time runs once the editor is drawn, where it can be read: a first frame that a busy machine
+    // delays does not use it up.
+    const ViewComp* root = GetRootView();
+    if (root == nullptr || !root->isShowing() ||
+        (root->GetOpenGLContext() != nullptr && root->GetRenderPassCount() == 0))
+        return;
     auto* builder = GetBuilder();
     JuceVelmoraLib::IPresetManager* presets = builder != nullptr ? builder->GetPresetManager() : nullptr;
     const auto* browser = presets != nullptr ? dynamic_cast<const JuceVelmoraLib::PresetBrowserController*>(

@@ -302,7 +302,7 @@ void BaseController::GiveListenerItsWork(BaseControllerMessageListener& listener
     });
     listener.SetKindHandler(Listener::eApplyStoredState, [this](const Message&) { ApplyStoredState(); });
     listener.SetKindHandler(Listener::kNotifyMarkedSlots, [this](const Message& message) {
-        NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr);
+        mParts.mSlots.NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr);
     });
     listener.SetKindHandler(Listener::kCheckSampleRate, [this](const Message&) {
         try
@@ -349,7 +349,7 @@ BaseController::~BaseController()
     if (!mEnginesAndGuiReleased)
     {
         const ScopedMessageThreadLock toolkitLock;
-        UnbindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
+        mParts.mSlots.UnbindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
         ReleaseEngines();
     }
     // The hardware output manager goes before the output MIDI manager and the preset manager it reads.
@@ -745,7 +745,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
         mPresetApplying = true;
         if (hosting != nullptr)
             hosting->LockSlot(true, 0);
-        SendValuesToEngines(0);
+        mParts.mSlots.SendValuesToEngines(0);
         mPresetApplying = false;
         if (hosting != nullptr)
             hosting->LockSlot(false, 0);
@@ -753,7 +753,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
 
     if (hosting != nullptr)
         hosting->LockSlot(true, 0);
-    ApplySlotPreferences(0);
+    mParts.mSlots.ApplySlotPreferences(0);
     if (hosting != nullptr)
         hosting->LockSlot(false, 0);
 
@@ -789,7 +789,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     if (mParts.mParams.GetMappingManager() != nullptr)
         mParts.mParams.GetMappingManager()->SelectSlot(0);
     for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
-        SetSlotActive(part, mParts.mRegistry.Slots()[part - 1].mInstrumentId);
+        mParts.mSlots.SetSlotActive(part, mParts.mRegistry.Slots()[part - 1].mInstrumentId);
     if (presets != nullptr)
         presets->MergeStatistics(SessionRecord());
     ApplyAccessibilityState();
@@ -878,7 +878,7 @@ tresult PLUGIN_API BaseController::terminate()
         if (mPresetManager != nullptr)
             mPresetManager->Stop();
         // The engines go, and with the plug-ins manager the engine library.
-        UnbindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
+        mParts.mSlots.UnbindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
         ReleaseEngines();
         mParts.mPeripherals.ReleaseHardwareDisplay();
         ReleaseOutputHWManager();
@@ -897,7 +897,7 @@ tresult PLUGIN_API BaseController::terminate()
         }
         for (uint32_t slot = 0; slot < kControllerSlotCount && !mTerminatedPending; ++slot)
             if (mParts.mRegistry.Slots()[slot].mInstrumentId != 0)
-                StoreSlotPreferences(slot, std::nullopt);
+                mParts.mSlots.StoreSlotPreferences(slot, std::nullopt);
         for (auto& slot : mParts.mRegistry.Slots())
             slot.Release();
         for (auto& slot : mParts.mRegistry.Slots(true))

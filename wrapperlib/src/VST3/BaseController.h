@@ -43,7 +43,8 @@
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
-#include "wrapperlib/src/VST3/IControllerSlots.h"
+#include "wrapperlib/src/VST3/IControllerSlotSteps.h"
+#include "wrapperlib/src/VST3/ControllerSlotLifecycle.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
 #include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/VST3/PresetPeers.h"
@@ -149,10 +150,9 @@ public:
 class BaseController : public BaseControllerInitFirst,
                        public SingleComponentEffect,
                        public IControllerCore,
-                       public IControllerSlots,
+                       public IControllerSlotSteps,
                        public IControllerViews,
-                       public IControllerHardware,
-                       public IEngineFeedback
+                       public IControllerHardware
 {
 public:
     BaseController();
@@ -235,6 +235,11 @@ public:
     // Applies a record (values and browser state) to the plug-in.
     bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) override;
 
+    // ---- a slot's set-up, loads, notifications, engine calls and value transfers: a part of its own ----
+    ControllerSlotLifecycle& GetSlotLifecycle() { return mParts.mSlots; }
+    // The engine slots' swap and fade states and the work on them.
+    ControllerEngineSlots& GetEngineSlots() { return mParts.mEngines; }
+
     // ---- the parameter manager (edits, listeners, reserved lookups): a part of its own ----
     ControllerParamManager& GetParamManager() { return mParts.mParams; }
     const ControllerParamManager& GetParamManager() const { return mParts.mParams; }
@@ -254,7 +259,6 @@ public:
     int32_t GetSlotInstrumentId(uint32_t slot) const;
     // The preset loader's mode on its worker thread, 0 elsewhere.
     int GetShadowLoadMode() const override;
-    void CommitSlotLoad(uint32_t slot, bool swap) override;
     bool IsSlotGuiVisible(uint32_t slot) const;
 
     // ---- registry ----
@@ -268,21 +272,13 @@ public:
     VstParam* FindVstParam(ParamId id, const SlotView& view) const;
     std::optional<std::pair<const uint8_t*, size_t>> GetParamDataView(ParamId id) const;
     bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId) override;
-    // Reads the instrument's parameter file once per process: (read, the file's path; empty when not found).
-    std::pair<bool, std::string> ParseParamFile(int32_t instrumentId) override;
-    // Sets the slot of the normal or shadow set up for the instrument (0: none): parameter file, parameters,
-    // mappings, actions and preferences. An unreadable file leaves the slot without instrument.
-    void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow) override;
-    // Saves the slot's preferences, takes the part out of the current preset, unloads its GUI and makes the
-    // actions prepared in the shadow slot the slot's.
-    void ReleaseSlotObjects(uint32_t slot);
     // The screen-reader switch kept between runs: written when the file can be, the switch set in any case.
     void WriteAccessibilityState(bool on) { mParts.mAccessibility.StoreState(on); }
     // (on, readable): on only when the file's first line is "1".
     std::pair<bool, bool> ReadAccessibilityState() const;
     // A reader of the instrument's parameter file; option non-zero for the controller's own instrument.
-    virtual std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t option,
-                                                               const std::vector<std::string>& names);
+    std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t option,
+                                                       const std::vector<std::string>& names) override;
     // The shadow rule: the preset loader's worker while its mode is 1.
     bool UseShadowSet() const override;
     ReservedParamIds& GetReservedIds() { return mParts.mRegistry.GetReservedIds(UseShadowSet()); }
@@ -314,12 +310,6 @@ public:
     JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter() { return mParts.mUndo.GetHistoryGetter(); }
 
     // ---- slot notifications ----
-    void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) override;
-    void NotifyMarkedSlots(int slot, int source, const std::function<void()>& callback);
-    void SwapShadowSlot(uint32_t slot);
-    // The live and the prepared parameter of a slot at an index of the instrument's lists (bit 31: internal).
-    std::pair<BaseParameter*, BaseParameter*> GetParamPair(uint32_t slot, uint32_t index);
-    void CarryValuesToShadow(uint32_t slot);
 
     // ---- host edits waiting for the message thread ----
     // Applies up to max waiting edits (the message thread, or a host call holding the toolkit's lock);
@@ -336,11 +326,7 @@ public:
     // The mono / stereo choice's value as the instrument's "Variations" parameter and, when the product has a
     // variation table, as the variation index of the edited preset's identity.
     void ApplyVariation(float value);
-    bool ApplySlotPreferences(uint32_t slot);
-    void StoreSlotPreference(uint32_t slot, ParamId id) override { StoreSlotPreferences(slot, id); }
-    bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override;
-    // Writes the text under the name in the slot's preferences; with store the slot is then stored and saved.
-    void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override;
+    void StoreSlotPreference(uint32_t slot, ParamId id) override { mParts.mSlots.StoreSlotPreferences(slot, id); }
     // The preset manager, browser and MIDI configuration as the state sees them (not owned).
     void SetStateServices(IStateServices* services)
     {
@@ -352,34 +338,10 @@ public:
     virtual bool InitProcessing();
     // Absolute path of the DSP library the description names; empty (logged) when it cannot be found.
     virtual std::string FindEngineLibrary();
-    // The live view of the slot (slot 0: every slot in turn) to the engines; true when all accepted.
-    bool SendValuesToEngines(uint32_t slot) override;
-    bool SendValuesToEngines(const SlotView& view, bool presetVariant);
-    // Real time, with blocks on another thread: the live view's values go in between two blocks (a slot held
-    // only while they do); a slot that needs a new binding first takes the way above.
-    bool CanSendValuesBetweenBlocks(uint32_t slot) const override;
-    bool SendValuesBetweenBlocks(uint32_t slot) override;
-    // Control side: takes (or releases) the slot's process lock; slot 0 takes every slot.
-    void LockEngineSlots(bool lock, uint32_t slot) override;
-    // GUI thread: puts the prepared engine of the slot (of every slot wanting one) live, at once before the
-    // audio starts, else at the next block boundary (waiting at most 0.5 s).
-    void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow) override;
-    void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) override;
-    // GUI thread: collects the replaced engines of the slots whose swap finished.
-    void CompleteEngineSwaps();
-    // GUI thread: fades the slot out before presets values are applied (waits at most 100 ms).
-    void FadeOutSlot(uint32_t slot) override;
-    // The preset loader puts the slot back to playing after applying the values.
-    void SetSlotPlaying(uint32_t slot) override;
-    void RefreshSlotListeners(uint32_t slot) override;
-    // GUI thread, every drain tick: the engines' read-back values to the parameters.
-    void ApplyEngineOutputValues();
+    void RefreshSlotListeners(uint32_t slot) override { mParts.mSlots.RefreshSlotListeners(slot); }
     void QueueGuiTask(std::function<void()> task) { mParts.mEditor.QueueGuiTask(std::move(task)); }
     // Turns what the audio thread left for the GUI thread into edits and log lines.
-    void DrainAudioNotices();
-    // Audio thread, inside the engine pass.
-    void RequestFades();
-    void AdvanceFades(uint32_t numSamples);
+    void DrainAudioNotices() override;
     // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
     // when an engine ran.
     // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
@@ -399,23 +361,16 @@ public:
     const MixMarkers& GetMixMarkers() const { return mParts.mEngines.GetMixMarkers(); }
     bool DidEnginesRun() const { return mParts.mEngines.DidEnginesRun(); }
     bool HasAudioStarted() const { return mParts.mEngines.HasAudioStarted(); }
-    // ---- what the engines hand back (IEngineFeedback) ----
-    // Read on the audio thread: the copy the GUI thread publishes.
-    bool ReadsBackSlotGuiValues(uint32_t slot) const override
-    {
-        return slot < mSlotGuiVisible.size() && mSlotGuiVisible[slot].load();
-    }
-    // Neither runs before initialize or while terminating; the drain's tick also takes what the audio thread
-    // left behind.
-    void ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken) override;
+    // ---- what follows the engines' programs (the slot lifecycle's feedback hands them on) ----
+    void FollowEngineProgramChange(int32_t channel, int32_t program, bool taken) override;
+    void FollowEnginePrograms() override;
     void ApplyProgramChangeValue(ParamId id, float value) override;
     bool TakeProgramFollow(const std::filesystem::path& path) override;
     void AdoptEngineValues(uint32_t slot) override;
-    void ApplyEngineOutputs() override;
     void SetFadeOnPresetChange(bool enabled) { mParts.mEngines.SetFadeOnPresetChange(enabled); }
 
     // ---- actions ----
-    virtual void LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem);
+    void LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem) override;
     // Builds the actions of an actions file into the slot record (the polyphony limiter into the record
     // of the slot it reports). Failures throw after the loader logged them.
     virtual void ParseActionNodes(uint32_t slot, bool shadow, const std::string& path);
@@ -496,7 +451,7 @@ public:
     // out); false without a view, a preset manager or a browser controller (the last one logged).
     bool RebuildGui() { return mParts.mEditor.RebuildGui(); }
     std::string GetResourcesVersion() const override;
-    IParamMappingMgr* GetParamMappingMgr() override { return mParts.mParams.GetMappingManager(); }
+    IParamMappingMgr* GetParamMappingMgr() { return mParts.mParams.GetMappingManager(); }
 
     // ---- host MIDI controllers, program change and MIDI learn ----
     // Fills the controller-proxy rows of a part's slot (1 or 2) from the part instrument's names and, where
@@ -684,12 +639,6 @@ public:
     void ClearSlotEditors() { mParts.mEditor.ClearSlotEditors(); }
     const std::string& GetSlotGuiName(uint32_t slot) const { return mParts.mEditor.GetSlotGuiName(slot); }
     void RebuildSlotGui(uint32_t slot) { mParts.mEditor.RebuildSlotGui(slot); }
-    // After a preset was loaded into the slot: into slot 0 the MIDI controllers' take-over states start again
-    // and the preset-loaded mark rises; the part holding an instrument becomes current and the browser
-    // controller is told. Throws std::runtime_error without a browser controller.
-    void OnSlotPresetLoaded(uint32_t slot);
-    // Raised when a preset was loaded into slot 0 of the initialised controller outside a state restore.
-    bool IsPresetLoadedMarked() const { return mPresetLoadedMark; }
     void SetMidiConfigManager(JuceVelmoraLib::IMidiConfigManager* manager)
     {
         mMidiConfig = manager;
@@ -731,12 +680,6 @@ protected:
     // The description of the controller's own instrument; null before it was read.
     InstrumentParamDesc* GetInstrumentDescriptors() const;
     UndoControllerFlags GetUndoFlags() const;
-    void SetSlotActive(uint32_t slot, int32_t value);
-    void NotifySlotParams(uint32_t slot, int source, const std::function<void()>& callback);
-    void PostSlotNotification(int source);
-    // The live slot's instrument goes: its preferences are stored, the preset manager and the GUI hear of the
-    // change, and its preset locks and linked parameters give way to the prepared ones.
-    void ReleaseSlotInstrument(uint32_t slot);
     // The message thread's share: one batch, and a new post while edits still wait.
     void DrainHostEdits();
     // The values the engine set after host edits, as the plug-in's own edits (the message thread, or a host
@@ -749,8 +692,6 @@ protected:
     bool IsStateInEffect(const std::string& bytes);
     // Keeps the state just written for a moment.
     void KeepWrittenState(JuceVelmoraLib::PresetData&& record, const std::string& text);
-    // One parameter, or every preference parameter of the slot, then the file is saved.
-    bool StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id);
     // The buses alone (a start that stops at the buses), from the record kept for the engine's library file
     // or else from an engine made for it and let go at once; false, logged, when no engine can be made.
     bool AddBusesFromEngineRecord();
@@ -763,15 +704,9 @@ protected:
     bool StartParametersAndEngine(int32_t instrumentId);
     // The start after the buses: the presets, the start-up values, the MIDI set-up.
     bool StartAfterBuses(int32_t instrumentId);
-    // The slots' polyphony limits for their instruments, before values are sent.
-    void UpdatePolyLimiters();
     // Lets go of the state written last (see mWrittenState) and of the bytes of the state applied last.
     void DropWrittenState();
     void DropAppliedStateBytes();
-    void BindStreams(int32_t instrumentId, uint32_t slot);
-    void UnbindStreams(int32_t instrumentId, uint32_t slot);
-    // Audio thread, inside the engine pass.
-    void ApplySlotTransitions();
     HostFamily HostFamilyFromCode(int hostCode) const;
     void BuildUnitsAndProgramLists();
     // Starts the preset database from the GUI description's "database" element; false without a readable
@@ -814,18 +749,7 @@ protected:
     void RegisterReservedListeners();
     // At initialize: the switch and its parameter take the state file's value, or the file takes the parameter's.
     void ApplyAccessibilityState();
-    // The multi-core switch as the audio side reads it.
-    void ReadMultiCoreSwitch();
-    void ApplyReadBackItems(uint32_t slot, bool displayList);
-    void SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handler);
-    // A load's drop of slot 0's queues, left by CommitSlotLoad for the audio side: done here, the slot held.
-    void DropQueuedInputNow();
-    // The engine values of the parameters loads leave alone, as the slot holds them now.
-    using EngineValueVisit = std::function<void(const ParamDescriptor& descriptor, float engineValue)>;
-    void ForEachIgnoredOnLoadValue(uint32_t slot, const PlugInHandler& handler, const EngineValueVisit& visit);
     void ReleaseEngines();
-    // Puts an engine of the processor (-1: none) into the slot's prepared position, bound to its parameters.
-    bool PrepareSlotEngine(uint32_t slot, int32_t processorIndex, int32_t instrumentId);
     void InitJuceGui();
     void ShutdownJuceGui();
 
@@ -838,15 +762,19 @@ protected:
     int32_t mMidiChannelIndex = 0;
     std::atomic<bool> mMultiCore {false};
     std::array<std::atomic<bool>, 3> mSlotGuiVisible {};
+    std::atomic<bool> mOfflineProcessing {false};
+    std::string mParamXML;
+    std::string mHostName;
     // The controller's performance recorder; declared before everything that reports to it.
     std::unique_ptr<JuceVelmoraLib::Performance::IPerformanceManager> mOwnedPerformance;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     // Every part of the controller: the composition root.
-    ControllerParts mParts {mFaces, ControllerOwnState {mApplyingPresetData, mMidiChannelIndex, mControllersXML,
-                                                        mMultiCore, mSlotGuiVisible,
-                                                        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); },
-                                                        [this] { RestoreStateModifiedMark(); }}};
+    ControllerParts mParts {mFaces,
+                            ControllerOwnState {mApplyingPresetData, mMidiChannelIndex, mControllersXML, mMultiCore,
+                                                mSlotGuiVisible, mOfflineProcessing, mParamXML, mHostName,
+                                                [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); },
+                                                [this] { RestoreStateModifiedMark(); }}};
 
     // Lifecycle.
     bool mIsInitialized = false;
@@ -888,7 +816,6 @@ protected:
     std::unique_ptr<WrittenState> mWrittenState;
     // Expires with the controller: calls posted to the message thread check it first.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
-    std::string mParamXML;
     std::string mActionsXML;
     std::string mGUIXML;
     // The main GUI's file name, looked up again at each build.
@@ -896,8 +823,6 @@ protected:
     bool mPresetDatabaseExisted = false;
     // The preset root when the database lies elsewhere (a read-only one replaced by a writable copy).
     std::string mPresetRootOfDatabase;
-    // Slot 0's queued input, to be dropped with a real-time load's values: 0 none, 1 without the notes, 2 with.
-    int32_t mQueueDropPending = 0;
 
     // Subsystems wired in from outside (not owned); null until they exist.
     IPresetManagerLink* mPresetManager = nullptr;
@@ -909,16 +834,11 @@ protected:
     // The first start armed the exit stop (ArmExitStop) for what it loaded.
     bool mExitStopArmedByStart = false;
     IControllerGui* mGui = nullptr;
-    // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
-    virtual void OnMainPresetLoaded() {}
-    virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}
-    bool mPresetLoadedMark = false;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     // Where the user's writable files go: the resources folder's "tmp", else the ProgramData stand-in's.
     std::string mUserTmpFolder;
     std::unique_ptr<ContentLoader> mContentLoader;
 
-    std::string mHostName;
     HostFamily mHostFamily = HostFamily::Unknown;
     int mHostCode = 0;
     int32_t mProductInstrumentId = kProductInstrumentId;
@@ -941,7 +861,6 @@ protected:
     std::array<std::atomic<int32_t>, 16> mChannelPrograms {};
     // The factory program that loaded last; -1 before any.
     int mCurrentProgram = -1;
-    std::atomic<bool> mOfflineProcessing {false};
     // The programs slot 0's engine switches to on its own have been gathered; held while they are.
     std::atomic<bool> mEngineProgramsPrepared {false};
     std::mutex mEngineProgramsMutex;

@@ -143,29 +143,21 @@ void BaseController::ReleaseEngines()
     mParts.DropEngineStage();
 }
 
-void BaseController::ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken)
+void BaseController::FollowEngineProgramChange(int32_t channel, int32_t program, bool taken)
 {
-    if (!IsInitialized() || IsTerminating())
-        return;
     if (taken)
         FollowEngineProgram(channel, program);
     else
         ApplyMidiProgramChange(channel, program);
 }
 
-void BaseController::ApplyEngineOutputs()
+void BaseController::FollowEnginePrograms()
 {
-    if (IsInitialized() && !IsTerminating())
-    {
-        const int32_t untold = mUntoldProgram.exchange(-1);
-        if (untold >= 0)
-            FollowEngineProgram(untold / 128, untold % 128);
-        SettleProgramHandOver();
-        PrepareEnginePrograms();
-    }
-    ApplyEngineOutputValues();
-    if (IsInitialized() && !IsTerminating())
-        DrainAudioNotices();
+    const int32_t untold = mUntoldProgram.exchange(-1);
+    if (untold >= 0)
+        FollowEngineProgram(untold / 128, untold % 128);
+    SettleProgramHandOver();
+    PrepareEnginePrograms();
 }
 
 void BaseController::SetAudioOutputMidi(IOutputMidiAudioSide* manager)
@@ -312,7 +304,7 @@ bool BaseController::InitProcessing()
                 if (ResolveLibrary(engine->mType, library))
                     RememberEngineRecord(library, info);
             }
-            SyncIgnoredOnLoadValues(0, handler);
+            mParts.mSlots.SyncIgnoredOnLoadValues(0, handler);
         });
 }
 
@@ -397,13 +389,13 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
         if (IsStandaloneHost() && setup.maxSamplesPerBlock >= 1 && setup.maxSamplesPerBlock <= 4095)
             fixedBlock = static_cast<uint32_t>(setup.maxSamplesPerBlock);
         hosting->SetUpProcessing(working, fixedBlock);
-        ReadMultiCoreSwitch();
+        mParts.mSlots.ReadMultiCoreSwitch();
         try
         {
-            BindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
+            mParts.mSlots.BindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
             for (uint32_t slot = 1; slot < hosting->PlugIns().GetSlotCount(); ++slot)
                 if (mParts.mRegistry.Slots()[slot].mInstrumentId != 0)
-                    BindStreams(mParts.mRegistry.Slots()[slot].mInstrumentId, slot);
+                    mParts.mSlots.BindStreams(mParts.mRegistry.Slots()[slot].mInstrumentId, slot);
         }
         catch (const std::exception& error)
         {
@@ -523,10 +515,10 @@ bool BaseController::RenderEngines(Vst::ProcessData& data)
     const auto stretch = static_cast<int32>(PlugInsMixer::kMaxBlock);
     if (numSamples <= stretch && mBlockProgramCount == 0)
     {
-        ApplySlotTransitions();
-        RequestFades();
+        mParts.mEngines.ApplyTransitions();
+        mParts.mEngines.RequestFades();
         const bool ran = mParts.Hosting()->Mixer().Process(data, mParts.mEngines.GetMixContext());
-        AdvanceFades(static_cast<uint32_t>(numSamples));
+        mParts.mEngines.AdvanceFades(static_cast<uint32_t>(numSamples));
         return ran;
     }
     bool anyRan = false;
@@ -544,10 +536,10 @@ bool BaseController::RenderEngines(Vst::ProcessData& data)
             length = std::min(length, mBlockPrograms[static_cast<size_t>(nextProgram)].mOffset - start);
         Vst::ProcessData& piece = mBlockSlice.Cut(data, start, length);
         start += length;
-        ApplySlotTransitions();
-        RequestFades();
+        mParts.mEngines.ApplyTransitions();
+        mParts.mEngines.RequestFades();
         const bool ran = mParts.Hosting()->Mixer().Process(piece, mParts.mEngines.GetMixContext());
-        AdvanceFades(static_cast<uint32_t>(length));
+        mParts.mEngines.AdvanceFades(static_cast<uint32_t>(length));
         anyRan = anyRan || ran;
         if (!ran)
             for (int32 b = 0; b < piece.numOutputs; ++b)

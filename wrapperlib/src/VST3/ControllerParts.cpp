@@ -8,7 +8,7 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
-#include "wrapperlib/src/VST3/IControllerSlots.h"
+#include "wrapperlib/src/VST3/IControllerSlotSteps.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
 
 namespace WrapperLib
@@ -32,12 +32,15 @@ ControllerParts::ControllerParts(const ControllerFaces& faces, const ControllerO
                 own.mControllersFile),
       mEditor(EditorPeers {faces.mIdentity, faces.mEditController, faces.mCore, faces.mViews, mRegistry, mParams,
                            mLearn, mPeripherals, mNks, mHardware, mUndo.GetHistory(), own.mSlotGuiVisible}),
+      mSlots(SlotLifecyclePeers {faces.mCore, faces.mSlotSteps, mRegistry, mParams, mEngines, mEditor,
+                                 own.mApplyingState, own.mOffline, own.mEngineMultiCore, own.mSlotGuiVisible,
+                                 own.mInputMidiChannel, own.mParamFile, own.mHostName}),
       mDuties(faces.mCore, faces.mHardware, mRegistry, mParams, mHardware, mPeripherals, mUndo.GetHistory(),
               mAccessibility, mNks, mEditor, own.mEngineMultiCore),
       mMidiMappingFace(faces.mIdentity, mMidi, own.mInputMidiChannel, mRegistry, mLearn),
       mReservedListener(mParams, mLearn, mDuties), mActionPeers {faces.mCore, mRegistry, mActionPresets, nullptr, {}},
-      mPresetPeers {faces.mCore,  mRegistry, mRegistry, faces.mSlots, mParams,          mUndo,
-                    mPeripherals, mEngines,  mEditor,   mHardware,    mPresetConversion},
+      mPresetPeers {faces.mCore, mRegistry,    mRegistry, mSlots,  faces.mSlotSteps, mParams,
+                    mUndo,       mPeripherals, mEngines,  mEditor, mHardware,        mPresetConversion},
       mUndoPresets(own.mRestoreModifiedMark)
 {
     // The pairs that use each other: the part made first takes its later peer now.
@@ -64,6 +67,7 @@ void ControllerParts::SetManagers(const ControllerManagers& managers)
     mHardware.SetManagers(managers);
     mEditor.SetManagers(managers);
     mEngines.SetManagers(managers);
+    mSlots.SetManagers(managers);
     mMidiMappingFace.SetManagers(managers);
     mLearn.SetManagers(managers);
     mNks.SetManagers(managers);
@@ -88,9 +92,9 @@ ControllerEngineHosting& ControllerParts::MakeEngineStage(const ControllerFaces&
 {
     DropEngineStage();
     mHosting = std::make_unique<ControllerEngineHosting>(
-        EngineHostingPeers {faces.mCore, mRegistry, mParams, mEngines, faces.mEngineFeedback, &mLearn},
-        std::move(resolver));
+        EngineHostingPeers {faces.mCore, mRegistry, mParams, mEngines, mSlots, &mLearn}, std::move(resolver));
     mEngines.SetEngines(&mHosting->PlugIns(), &mHosting->ProcessData());
+    mSlots.SetHosting(mHosting.get());
     ShareWithEngineStage(managers);
     return *mHosting;
 }
@@ -99,9 +103,10 @@ void ControllerParts::DropEngineStage()
 {
     if (!mHosting)
         return;
-    // The mixer stops first; then the engine slots let go of the engines before they go.
+    // The mixer stops first; then the engine slots and the slot lifecycle let go of the engines before they go.
     mHosting->Mixer().SetActive(false);
     mEngines.SetEngines(nullptr, nullptr);
+    mSlots.SetHosting(nullptr);
     mHosting.reset();
 }
 

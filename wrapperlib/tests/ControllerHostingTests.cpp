@@ -258,7 +258,7 @@ TEST_F(ControllerHostingTest, ProcessNeitherWaitsNorAllocatesWhileTheControlSide
     const auto [held, allocations] = audio.get();
     EXPECT_EQ(held, 0.0) << "a busy slot is skipped and the block silenced";
     EXPECT_EQ(allocations, 0u);
-    EXPECT_FALSE(mController->DidEnginesRun());
+    EXPECT_FALSE(mController->GetEngineSlots().DidEnginesRun());
     mController->GetSlotLifecycle().LockEngineSlots(false, 0);
 
     mEvents.AddNote(true, 48, 0.9f, 0);
@@ -267,7 +267,7 @@ TEST_F(ControllerHostingTest, ProcessNeitherWaitsNorAllocatesWhileTheControlSide
         EXPECT_GT(Render(20, 512), 1e-7);
         EXPECT_EQ(counter.Allocations(), 0u);
     }
-    EXPECT_TRUE(mController->DidEnginesRun());
+    EXPECT_TRUE(mController->GetEngineSlots().DidEnginesRun());
 }
 
 TEST_F(ControllerHostingTest, FadeOutSilencesTheSlotUntilThePresetIsApplied)

@@ -759,7 +759,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
 
     RegisterReservedListeners();
     // The cached MIDI channel, the MPE state and the latency flag start from the current values.
-    GetHardwareDuties().SyncFromParameters();
+    mParts.mDuties.SyncFromParameters();
     UpdateMpeStateFromParamCache();
     // The audio thread tells controller proxies by this index.
     FirstControllerProxy();

@@ -342,10 +342,6 @@ public:
     void QueueGuiTask(std::function<void()> task) { mParts.mEditor.QueueGuiTask(std::move(task)); }
     // Turns what the audio thread left for the GUI thread into edits and log lines.
     void DrainAudioNotices() override;
-    // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
-    // when an engine ran.
-    // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
-    bool RenderEngines(Steinberg::Vst::ProcessData& data);
 
     // The engine hosting's managers; null before initialize and after terminate.
     PlugInsManager* GetPlugInsManager() { return mParts.Hosting() ? &mParts.Hosting()->PlugIns() : nullptr; }
@@ -357,9 +353,6 @@ public:
     EngineSlotState& GetEngineSlotState(uint32_t slot) { return mParts.mEngines.GetStates()[slot < 3 ? slot : 0]; }
     // An engine swap of some slot was requested and has not completed.
     bool IsEngineSwapPending() const { return mParts.mEngines.IsSwapPending(); }
-    const SlotTransitionState& GetMixContext() const { return mParts.mEngines.GetMixContext(); }
-    const MixMarkers& GetMixMarkers() const { return mParts.mEngines.GetMixMarkers(); }
-    bool DidEnginesRun() const { return mParts.mEngines.DidEnginesRun(); }
     bool HasAudioStarted() const { return mParts.mEngines.HasAudioStarted(); }
     // ---- what follows the engines' programs (the slot lifecycle's feedback hands them on) ----
     void FollowEngineProgramChange(int32_t channel, int32_t program, bool taken) override;
@@ -367,7 +360,6 @@ public:
     void ApplyProgramChangeValue(ParamId id, float value) override;
     bool TakeProgramFollow(const std::filesystem::path& path) override;
     void AdoptEngineValues(uint32_t slot) override;
-    void SetFadeOnPresetChange(bool enabled) { mParts.mEngines.SetFadeOnPresetChange(enabled); }
 
     // ---- actions ----
     void LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem) override;
@@ -377,11 +369,9 @@ public:
 
     // ---- host identification ----
     bool IsVst2WrapperHost() const override { return mHostName == "VST2 Wrapper"; }
-    bool IsVst3AuWrapperHost() const { return mHostName == "VST3-AU Wrapper"; }
     bool IsStandaloneHost() const override { return mHostName == "Standalone Velmora"; }
     bool IsFennickHost() const override { return mHostName == "Velmora Fennick"; }
     bool IsPlainVst3Host() const override;
-    virtual void ClearUnitsAndProgramLists();
     // The instrument's factory folder inside the bundle ("preset/<instrument>/Factory" beside the resources).
     virtual std::filesystem::path FactoryPresetsFolder() const;
     // The browser's instruments from the GUI description's "database" element (hasDatabase) and its
@@ -468,30 +458,10 @@ public:
     void ChooseConnectedController();
     // Hands the output MIDI manager to the audio side; clearing waits for every slot's control lock.
     void SetAudioOutputMidi(IOutputMidiAudioSide* manager) override;
-    // The display name of the maker's multi-instrument host product.
-    virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
     // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
     void ApplyMidiProgramChange(int32_t channel, int32_t program);
-    // Message thread: each factory program's values, gathered for slot 0's engine so that it switches programs
-    // on its own; done once (again while a preset load is in flight).
-    void PrepareEnginePrograms();
-    // Message thread: whether a program the host sets through the controller goes to the audio side to switch.
-    bool OffersProgramToEngine(int program) const;
-    // Processing side: the block's program changes in sample order (the MIDI ones, the program parameters'
-    // points and a program the controller handed over); the number.
-    int32_t CollectBlockPrograms(Steinberg::Vst::ProcessData& data);
-    // Processing side, between two stretches of a block: slot 0's engine switches to the program, and the
-    // controller is told whether it did.
-    void SwitchEngineProgram(int32_t channel, int32_t program) noexcept;
-    // Message thread: the controller, the editor and the host follow a program the engine switched to.
-    void FollowEngineProgram(int32_t channel, int32_t program);
-    // Message thread, at the drain: a program handed over that no block took within a while loads as before.
-    void SettleProgramHandOver();
-    // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
-    void ShowCurrentProgram(int program);
     // Message thread, at the end of a preset load: the program parameters show the factory program of the file.
     void OnPresetMadeCurrent(const std::filesystem::path& path) override;
-    virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Audio thread: keeps the controller-proxy values of the block's parameter changes for the GUI thread.
     void QueueControllerProxies(Steinberg::Vst::IParameterChanges* changes) noexcept;
@@ -509,14 +479,12 @@ public:
     float ToggleForController(ParamId id, float value) override;
 
     // ---- hardware display feedback, part settings and preset navigation ----
-    ControllerHardwareDuties& GetHardwareDuties();
     // Writes the text to the keyboard display when a hardware output manager exists.
     virtual void ShowHardwareDisplayText(const std::string& text);
     // While a part button is held: the edited parameter's part transfer toggles once per hold.
     void ShowParameterEditOnDisplay(ParamId id, float value) override;
 
     // ---- preset browser, hardware controllers, console and sample settings: the peripherals part's ----
-    ControllerPeripherals& GetPeripherals() { return mParts.mPeripherals; }
     void TriggerPresetBrowserUpdate() { mParts.mPeripherals.TriggerPresetBrowserUpdate(); }
     void SelectMidiControllerByName(const std::string& name) { mParts.mPeripherals.SelectMidiControllerByName(name); }
     void SetPresetBrowsingMode(int mode) { mParts.mPeripherals.SetPresetBrowsingMode(mode); }
@@ -674,6 +642,32 @@ public:
     static std::string ModuleNameFromPath(const std::string& path);
 
 protected:
+    // Processing side: the block's program changes in sample order (the MIDI ones, the program parameters'
+    // points and a program the controller handed over); the number.
+    int32_t CollectBlockPrograms(Steinberg::Vst::ProcessData& data);
+    // Processing side, between two stretches of a block: slot 0's engine switches to the program, and the
+    // controller is told whether it did.
+    void SwitchEngineProgram(int32_t channel, int32_t program) noexcept;
+    // Message thread: each factory program's values, gathered for slot 0's engine so that it switches programs
+    // on its own; done once (again while a preset load is in flight).
+    void PrepareEnginePrograms();
+    // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
+    // when an engine ran.
+    // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
+    bool RenderEngines(Steinberg::Vst::ProcessData& data);
+    // Message thread: the controller, the editor and the host follow a program the engine switched to.
+    void FollowEngineProgram(int32_t channel, int32_t program);
+    // Message thread, at the drain: a program handed over that no block took within a while loads as before.
+    void SettleProgramHandOver();
+    // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
+    void ShowCurrentProgram(int program);
+    // Message thread: whether a program the host sets through the controller goes to the audio side to switch.
+    bool OffersProgramToEngine(int program) const;
+    bool IsVst3AuWrapperHost() const { return mHostName == "VST3-AU Wrapper"; }
+    virtual void ClearUnitsAndProgramLists();
+    // The display name of the maker's multi-instrument host product.
+    virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
+    virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
     // The live set's view, whatever the thread.
     SlotView GetLiveSlotView(uint32_t slot);
     InternalParam* FindInternalParam(ParamId id);

@@ -131,9 +131,6 @@ class PlugInsManager;
 class PlugInsMixer;
 class ProcessDataManager;
 
-// The output safety limiter: unchanged up to +8 dBFS, a soft knee up to +12 dBFS, then held there.
-float SoftClipSample(float x);
-
 // Keeps the GUI toolkit's message manager alive while any controller exists. Without a message manager
 // in the process (a plug-in host), it runs the toolkit's dispatch loop on a thread of its own.
 class BaseControllerInitFirst
@@ -642,19 +639,9 @@ public:
     static std::string ModuleNameFromPath(const std::string& path);
 
 protected:
-    // Processing side: the block's program changes in sample order (the MIDI ones, the program parameters'
-    // points and a program the controller handed over); the number.
-    int32_t CollectBlockPrograms(Steinberg::Vst::ProcessData& data);
-    // Processing side, between two stretches of a block: slot 0's engine switches to the program, and the
-    // controller is told whether it did.
-    void SwitchEngineProgram(int32_t channel, int32_t program) noexcept;
     // Message thread: each factory program's values, gathered for slot 0's engine so that it switches programs
     // on its own; done once (again while a preset load is in flight).
     void PrepareEnginePrograms();
-    // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
-    // when an engine ran.
-    // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
-    bool RenderEngines(Steinberg::Vst::ProcessData& data);
     // Message thread: the controller, the editor and the host follow a program the engine switched to.
     void FollowEngineProgram(int32_t channel, int32_t program);
     // Message thread, at the drain: a program handed over that no block took within a while loads as before.
@@ -757,6 +744,12 @@ protected:
     std::atomic<bool> mMultiCore {false};
     std::array<std::atomic<bool>, 3> mSlotGuiVisible {};
     std::atomic<bool> mOfflineProcessing {false};
+    // A program the controller hands to the audio side (channel x 128 + program); -1: none.
+    std::atomic<int32_t> mOfferedProgram {-1};
+    // A switch the controller was not told of (its queue was full): channel x 128 + program; -1: none.
+    std::atomic<int32_t> mUntoldProgram {-1};
+    // The host id of the program parameter of channel 1, for the processing side; -1 without one.
+    std::atomic<int64_t> mFirstProgramParamId {-1};
     std::string mParamXML;
     std::string mHostName;
     // The controller's performance recorder; declared before everything that reports to it.
@@ -767,6 +760,7 @@ protected:
     ControllerParts mParts {mFaces,
                             ControllerOwnState {mApplyingPresetData, mMidiChannelIndex, mControllersXML, mMultiCore,
                                                 mSlotGuiVisible, mOfflineProcessing, mParamXML, mHostName,
+                                                mFirstProgramParamId, mOfferedProgram, mUntoldProgram,
                                                 [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); },
                                                 [this] { RestoreStateModifiedMark(); }}};
 
@@ -858,32 +852,10 @@ protected:
     // The programs slot 0's engine switches to on its own have been gathered; held while they are.
     std::atomic<bool> mEngineProgramsPrepared {false};
     std::mutex mEngineProgramsMutex;
-    // A program the controller hands to the audio side (channel x 128 + program), with the steady-clock time it
-    // was handed over; -1: none.
-    std::atomic<int32_t> mOfferedProgram {-1};
     std::atomic<int64_t> mProgramOfferTime {0};
-    // Processing side: the block's program changes, and per channel the program the engine switched to plus one.
-    struct BlockProgram
-    {
-        int32_t mOffset;
-        int32_t mChannel;
-        int32_t mProgram;
-    };
-    std::array<BlockProgram, 64> mBlockPrograms {};
-    int32_t mBlockProgramCount = 0;
-    std::array<int32_t, 16> mEngineChannelPrograms {};
-    // A switch that found slot 0 held by the control side: tried again at the next blocks' starts (channel x 128 +
-    // program; -1: none), for at most kProgramRetryBlocks blocks.
-    static constexpr int32_t kProgramRetryBlocks = 64;
-    int32_t mRetriedProgram = -1;
-    int32_t mProgramRetries = 0;
-    // A switch the controller was not told of (its queue was full): channel x 128 + program; -1: none.
-    std::atomic<int32_t> mUntoldProgram {-1};
     // Message thread: the preset files of programs the engine switched to whose loads have not reached step 2,
     // with the steady-clock time each was asked for.
     std::vector<std::pair<std::filesystem::path, int64_t>> mProgramFollows;
-    // The host id of the program parameter of channel 1, for the processing side; -1 without one.
-    std::atomic<int64_t> mFirstProgramParamId {-1};
 
     // Audio path (the engine hosting is the second stage of the parts).
     float mMinSampleRate = 44100.0f;
@@ -891,18 +863,6 @@ protected:
     bool mSampleRateSupported = true;
     // IsEffectProduct's answer, taken at initialize for the audio thread.
     std::atomic<bool> mPassesInputThrough {false};
-    std::array<std::vector<float>, 2> mInPlaceScratch;
-    std::array<float*, 2> mInPlaceChannels {nullptr, nullptr};
-    // Host blocks longer than the engines take are rendered in stretches.
-    HostBlockSlice mBlockSlice;
-    std::atomic<bool> mSliceOverflowSeen {false};
-    // Left by the audio thread for the GUI thread (no allocation there).
-    std::atomic<bool> mNoteActivity {false};
-    std::atomic<bool> mOversizeBlockSeen {false};
-    std::atomic<bool> mOversizeBlockLogged {false};
-    std::atomic<int> mProcessErrors {0};
-    AudioNoticeText mProcessErrorText;
-    std::atomic<bool> mProcessUnknownError {false};
 
     // Host MIDI controllers and MIDI learn.
     JuceVelmoraLib::IPresetBrowserController& RequireBrowserController();

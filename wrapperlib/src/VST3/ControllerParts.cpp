@@ -24,6 +24,8 @@ void ReservedListener::ParamChangedNotification(ParamId id, const ParamValue& va
 
 ControllerParts::ControllerParts(const ControllerFaces& faces, const ControllerOwnState& own)
     : mEngines(own.mApplyingState), mParams(faces.mCore, mRegistry, mUndo),
+      mAudio(AudioPathPeers {mEngines, mMidi, mParams, own.mApplyingState, own.mEngineMultiCore, own.mInputMidiChannel,
+                             own.mFirstProgramParamId, own.mOfferedProgram, own.mUntoldProgram}),
       mPeripherals(mParams, faces.mCore, mRegistry, mRegistry, mEngines),
       mOutputMidi(mParams, faces.mCore, mRegistry, mRegistry, mPeripherals),
       mLearn(faces.mCore, mRegistry, mParams, mOutputMidi, mMidi),
@@ -95,6 +97,7 @@ ControllerEngineHosting& ControllerParts::MakeEngineStage(const ControllerFaces&
         EngineHostingPeers {faces.mCore, mRegistry, mParams, mEngines, mSlots, &mLearn}, std::move(resolver));
     mEngines.SetEngines(&mHosting->PlugIns(), &mHosting->ProcessData());
     mSlots.SetHosting(mHosting.get());
+    mAudio.SetHosting(mHosting.get());
     ShareWithEngineStage(managers);
     return *mHosting;
 }
@@ -103,10 +106,12 @@ void ControllerParts::DropEngineStage()
 {
     if (!mHosting)
         return;
-    // The mixer stops first; then the engine slots and the slot lifecycle let go of the engines before they go.
+    // The mixer stops first; then the engine slots, the slot lifecycle and the audio path let go of the engines
+    // before they go.
     mHosting->Mixer().SetActive(false);
     mEngines.SetEngines(nullptr, nullptr);
     mSlots.SetHosting(nullptr);
+    mAudio.SetHosting(nullptr);
     mHosting.reset();
 }
 

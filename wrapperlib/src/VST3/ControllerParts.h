@@ -9,14 +9,15 @@
 //   undo recorder and the mapping manager their peers there too.
 // - Made in initialize and dropped in terminate: the MIDI configuration and the preset manager the controller
 //   makes (its factories may be replaced) and puts here, and the engine hosting, which the root makes with its
-//   peers (MakeEngineStage) and drops (DropEngineStage), lending it to the engine slots and the slot lifecycle
-//   meanwhile.
+//   peers (MakeEngineStage) and drops (DropEngineStage), lending it to the engine slots, the slot lifecycle and
+//   the audio path meanwhile.
 // The managers reach both stages through SetManagers whenever one comes or goes.
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerActionPresets.h"
+#include "wrapperlib/src/VST3/ControllerAudioPath.h"
 #include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerEngineHosting.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
@@ -72,6 +73,11 @@ struct ControllerOwnState
     // The controller's own parameter file and the host's name, for the parameter files' reads.
     const std::string& mParamFile;
     const std::string& mHostName;
+    // The programs the audio side switches slot 0's engine to: the program parameter of channel 1, the
+    // program handed over and the switch the controller was not told of.
+    const std::atomic<int64_t>& mFirstProgramParamId;
+    std::atomic<int32_t>& mOfferedProgram;
+    std::atomic<int32_t>& mUntoldProgram;
     // Takes a unit of the NKS exports into the controller's units.
     std::function<bool(Steinberg::Vst::Unit*)> mAddUnit;
     ControllerUndoPresets::RestoreModifiedMark mRestoreModifiedMark;
@@ -129,6 +135,8 @@ public:
     ControllerEngineSlots mEngines;
     // Every edit and the lookups of the parameter manager.
     ControllerParamManager mParams;
+    // The host's audio blocks, the block's program changes and what the audio thread leaves behind.
+    ControllerAudioPath mAudio;
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition.
     ControllerPeripherals mPeripherals;

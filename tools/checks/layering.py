@@ -102,7 +102,7 @@ FACED_PARTS = {
     "ControllerManagers", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
     "ControllerParamManager", "ControllerParamRegistry",
-    "ControllerPeripherals", "ControllerParts", "ControllerSlotLifecycle",
+    "ControllerPeripherals", "ControllerParts", "ControllerPrograms", "ControllerSlotLifecycle",
     "ControllerStandaloneLink", "StandaloneLinkFaces", "ControllerState", "ControllerUndoPresets",
     "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }

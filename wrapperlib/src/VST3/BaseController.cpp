@@ -317,7 +317,8 @@ void BaseController::GiveListenerItsWork(BaseControllerMessageListener& listener
     listener.SetKindHandler(Listener::eLoadMonoStereoDefaultPreset,
                             [this](const Message& message) { LoadMonoStereoDefaultPreset(message.mValue); });
     listener.SetKindHandler(Listener::kApplyHostEdits, [this](const Message&) { DrainHostEdits(); });
-    listener.SetKindHandler(Listener::kApplyProgramChange, [this](const Message&) { ApplyPendingProgramChange(); });
+    listener.SetKindHandler(Listener::kApplyProgramChange,
+                            [this](const Message&) { mParts.mPrograms.ApplyPendingProgramChange(); });
 
     listener.SetTimerJob(
         Listener::kControllerGestureTimer, [&params = mParts.mParams] { params.EndControllerGestures(); }, true);
@@ -1013,14 +1014,14 @@ void BaseController::BuildUnitsAndProgramLists()
     if (programChange)
     {
         const std::filesystem::path folder = FactoryPresetsFolder();
-        mFactoryPrograms.Read(folder);
-        CLOG("preset", LogLevel::Notice, "programs: ", mFactoryPrograms.Count(), " factory presets from ",
+        mParts.mPrograms.Factory().Read(folder);
+        CLOG("preset", LogLevel::Notice, "programs: ", mParts.mPrograms.Factory().Count(), " factory presets from ",
              folder.generic_string());
     }
     SharedProgramList::Names programNames;
     for (int program = 0; programChange && program < FactoryPrograms::kProgramCount; ++program)
     {
-        const juce::String programName = juce::String::fromUTF8(mFactoryPrograms.NameOf(program).c_str());
+        const juce::String programName = juce::String::fromUTF8(mParts.mPrograms.Factory().NameOf(program).c_str());
         Vst::String128 text {};
         programName.copyToUTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(text), sizeof(text));
         programNames.emplace_back(reinterpret_cast<const char16_t*>(text));

@@ -236,6 +236,8 @@ public:
     ControllerSlotLifecycle& GetSlotLifecycle() { return mParts.mSlots; }
     // The engine slots' swap and fade states and the work on them.
     ControllerEngineSlots& GetEngineSlots() { return mParts.mEngines; }
+    // The factory programs, the host's and MIDI program changes and the engine's own program switches.
+    ControllerPrograms& GetPrograms() { return mParts.mPrograms; }
 
     // ---- the parameter manager (edits, listeners, reserved lookups): a part of its own ----
     ControllerParamManager& GetParamManager() { return mParts.mParams; }
@@ -352,11 +354,20 @@ public:
     bool IsEngineSwapPending() const { return mParts.mEngines.IsSwapPending(); }
     bool HasAudioStarted() const { return mParts.mEngines.HasAudioStarted(); }
     // ---- what follows the engines' programs (the slot lifecycle's feedback hands them on) ----
-    void FollowEngineProgramChange(int32_t channel, int32_t program, bool taken) override;
-    void FollowEnginePrograms() override;
-    void ApplyProgramChangeValue(ParamId id, float value) override;
-    bool TakeProgramFollow(const std::filesystem::path& path) override;
-    void AdoptEngineValues(uint32_t slot) override;
+    void FollowEngineProgramChange(int32_t channel, int32_t program, bool taken) override
+    {
+        mParts.mPrograms.FollowEngineProgramChange(channel, program, taken);
+    }
+    void FollowEnginePrograms() override { mParts.mPrograms.FollowEnginePrograms(); }
+    void ApplyProgramChangeValue(ParamId id, float value) override
+    {
+        mParts.mPrograms.ApplyProgramChangeValue(id, value);
+    }
+    bool TakeProgramFollow(const std::filesystem::path& path) override
+    {
+        return mParts.mPrograms.TakeProgramFollow(path);
+    }
+    void AdoptEngineValues(uint32_t slot) override { mParts.mPrograms.AdoptEngineValues(slot); }
 
     // ---- actions ----
     void LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem) override;
@@ -455,10 +466,8 @@ public:
     void ChooseConnectedController();
     // Hands the output MIDI manager to the audio side; clearing waits for every slot's control lock.
     void SetAudioOutputMidi(IOutputMidiAudioSide* manager) override;
-    // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
-    void ApplyMidiProgramChange(int32_t channel, int32_t program);
     // Message thread, at the end of a preset load: the program parameters show the factory program of the file.
-    void OnPresetMadeCurrent(const std::filesystem::path& path) override;
+    void OnPresetMadeCurrent(const std::filesystem::path& path) override { mParts.mPrograms.OnPresetMadeCurrent(path); }
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Audio thread: keeps the controller-proxy values of the block's parameter changes for the GUI thread.
     void QueueControllerProxies(Steinberg::Vst::IParameterChanges* changes) noexcept;
@@ -639,17 +648,6 @@ public:
     static std::string ModuleNameFromPath(const std::string& path);
 
 protected:
-    // Message thread: each factory program's values, gathered for slot 0's engine so that it switches programs
-    // on its own; done once (again while a preset load is in flight).
-    void PrepareEnginePrograms();
-    // Message thread: the controller, the editor and the host follow a program the engine switched to.
-    void FollowEngineProgram(int32_t channel, int32_t program);
-    // Message thread, at the drain: a program handed over that no block took within a while loads as before.
-    void SettleProgramHandOver();
-    // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
-    void ShowCurrentProgram(int program);
-    // Message thread: whether a program the host sets through the controller goes to the audio side to switch.
-    bool OffersProgramToEngine(int program) const;
     bool IsVst3AuWrapperHost() const { return mHostName == "VST3-AU Wrapper"; }
     virtual void ClearUnitsAndProgramLists();
     // The display name of the maker's multi-instrument host product.
@@ -703,12 +701,6 @@ protected:
     void LoadOutputMidiControllers();
     // The start-up loads: factory and user files, the controller description and the user's edits of it.
     void LoadMidiConfigurations(int32_t instrumentId);
-    // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
-    // A host's value (hostValue) equal to the program its channel last took changes nothing.
-    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter,
-                            bool hostValue = false);
-    // The message thread's share of a program change made on another thread.
-    void ApplyPendingProgramChange();
     void ReleaseOutputHWManager();
     // Text of the unsupported-rate message for the current range.
     std::string UnsupportedSampleRateText() const;
@@ -840,22 +832,6 @@ protected:
     IStateServices* mStateServices = nullptr;
     // Held while a state is written and while a state or preset record is applied.
     std::recursive_mutex mStateMutex;
-
-    // Edits.
-    FactoryPrograms mFactoryPrograms;
-    // The latest program change made off the message thread: its id above, its value's bits below; -1: none.
-    std::atomic<int64_t> mPendingProgramChange {-1};
-    // Per channel, the program it last took (loaded or waiting to load) plus one; 0: none yet.
-    std::array<std::atomic<int32_t>, 16> mChannelPrograms {};
-    // The factory program that loaded last; -1 before any.
-    int mCurrentProgram = -1;
-    // The programs slot 0's engine switches to on its own have been gathered; held while they are.
-    std::atomic<bool> mEngineProgramsPrepared {false};
-    std::mutex mEngineProgramsMutex;
-    std::atomic<int64_t> mProgramOfferTime {0};
-    // Message thread: the preset files of programs the engine switched to whose loads have not reached step 2,
-    // with the steady-clock time each was asked for.
-    std::vector<std::pair<std::filesystem::path, int64_t>> mProgramFollows;
 
     // Audio path (the engine hosting is the second stage of the parts).
     float mMinSampleRate = 44100.0f;

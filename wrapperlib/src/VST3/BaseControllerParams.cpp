@@ -234,7 +234,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         VstParam* parameter = id < static_cast<Vst::ParamID>(mParts.mRegistry.HostParameters().Count())
                                   ? mParts.mRegistry.FindHostParameter(id)
                                   : nullptr;
-        if (ApplyProgramChange(id, static_cast<float>(value), mMidiChannelIndex, parameter, true))
+        if (mParts.mPrograms.ApplyProgramChange(id, static_cast<float>(value), mMidiChannelIndex, parameter, true))
             return kResultOk;
         if (mMidiConfig != nullptr && first >= 0)
             for (const auto& [controller, channel] : mMidiConfig->GetControllersForParam(id))

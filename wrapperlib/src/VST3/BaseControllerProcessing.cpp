@@ -62,23 +62,6 @@ void BaseController::ReleaseEngines()
     mParts.DropEngineStage();
 }
 
-void BaseController::FollowEngineProgramChange(int32_t channel, int32_t program, bool taken)
-{
-    if (taken)
-        FollowEngineProgram(channel, program);
-    else
-        ApplyMidiProgramChange(channel, program);
-}
-
-void BaseController::FollowEnginePrograms()
-{
-    const int32_t untold = mUntoldProgram.exchange(-1);
-    if (untold >= 0)
-        FollowEngineProgram(untold / 128, untold % 128);
-    SettleProgramHandOver();
-    PrepareEnginePrograms();
-}
-
 void BaseController::SetAudioOutputMidi(IOutputMidiAudioSide* manager)
 {
     if (ControllerEngineHosting* hosting = mParts.Hosting())
@@ -149,8 +132,6 @@ bool BaseController::InitProcessing()
 {
     AddBuses(nullptr);
     ReleaseEngines();
-    // The new engines have no programs gathered yet.
-    mEngineProgramsPrepared.store(false);
     if (UsesAudioPreview() && mPreviewStreamer == nullptr)
         mPreviewStreamer = std::make_unique<JuceVelmoraLib::AudioPreviewPlayer>();
     mParts.mEngines.ResetStates();
@@ -352,7 +333,7 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     if (state)
     {
         // The host's programs are ready before its first block.
-        PrepareEnginePrograms();
+        mParts.mPrograms.PrepareEnginePrograms();
         BeginPresetPopulation();
         // The font scan, ready for the first editor, starts once the instance's creation is over: a host's
         // describe and the creation's peak and time carry none of it.
@@ -388,41 +369,6 @@ uint32 PLUGIN_API BaseController::getLatencySamples()
 }
 
 // ---------------------------------------------------------------------------------------------------------
-void BaseController::PrepareEnginePrograms()
-{
-    // The host may start processing from another thread than its message thread; the drain tries again.
-    const std::unique_lock<std::mutex> preparing(mEngineProgramsMutex, std::try_to_lock);
-    if (!preparing.owns_lock() || mEngineProgramsPrepared.load())
-        return;
-    const int32_t instrument = mParts.mRegistry.Slots()[0].mInstrumentId;
-    if (mFactoryPrograms.Empty() || mPresetManager == nullptr || !mParts.Hosting() || instrument == 0 ||
-        mFirstProgramParamId.load() < 0)
-        return;
-    // The presets are read where the preset loader reads them: the shadow set must hold this instrument.
-    if (mParts.mRegistry.Slots(true)[0].mInstrumentId != instrument)
-    {
-        return;
-    }
-    const auto started = std::chrono::steady_clock::now();
-    std::vector<std::filesystem::path> paths;
-    for (int program = 0; program < mFactoryPrograms.Count(); ++program)
-        if (const FactoryProgram* preset = mFactoryPrograms.Find(program))
-            paths.emplace_back(preset->mPath);
-    int prepared = 0;
-    if (!mPresetManager->WithPresetsInShadow(paths, [&](size_t program) {
-            if (mParts.Hosting()->PlugIns().PrepareProgram(static_cast<int>(program), EngineSlotView {0, instrument},
-                                                           true))
-                ++prepared;
-        }))
-        return;
-    mParts.Hosting()->PlugIns().PublishPrograms();
-    mEngineProgramsPrepared.store(true);
-    CLOG("preset", LogLevel::Notice, "programs: ", prepared, " of ", mFactoryPrograms.Count(),
-         " ready for the engine in ",
-         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),
-         " ms");
-}
-
 tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 {
     return mParts.mAudio.Process(data, {mHostFamily, !mAudioInputs.empty(), mIsInitialized, mSampleRateSupported,

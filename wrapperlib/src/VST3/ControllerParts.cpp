@@ -26,6 +26,8 @@ ControllerParts::ControllerParts(const ControllerFaces& faces, const ControllerO
     : mEngines(own.mApplyingState), mParams(faces.mCore, mRegistry, mUndo),
       mAudio(AudioPathPeers {mEngines, mMidi, mParams, own.mApplyingState, own.mEngineMultiCore, own.mInputMidiChannel,
                              own.mFirstProgramParamId, own.mOfferedProgram, own.mUntoldProgram}),
+      mPrograms(ProgramPeers {faces.mCore, mRegistry, mParams, mEngines, own.mInputMidiChannel,
+                              own.mFirstProgramParamId, own.mOfferedProgram, own.mUntoldProgram}),
       mPeripherals(mParams, faces.mCore, mRegistry, mRegistry, mEngines),
       mOutputMidi(mParams, faces.mCore, mRegistry, mRegistry, mPeripherals),
       mLearn(faces.mCore, mRegistry, mParams, mOutputMidi, mMidi),
@@ -70,6 +72,7 @@ void ControllerParts::SetManagers(const ControllerManagers& managers)
     mEditor.SetManagers(managers);
     mEngines.SetManagers(managers);
     mSlots.SetManagers(managers);
+    mPrograms.SetManagers(managers);
     mMidiMappingFace.SetManagers(managers);
     mLearn.SetManagers(managers);
     mNks.SetManagers(managers);
@@ -98,6 +101,7 @@ ControllerEngineHosting& ControllerParts::MakeEngineStage(const ControllerFaces&
     mEngines.SetEngines(&mHosting->PlugIns(), &mHosting->ProcessData());
     mSlots.SetHosting(mHosting.get());
     mAudio.SetHosting(mHosting.get());
+    mPrograms.SetHosting(mHosting.get());
     ShareWithEngineStage(managers);
     return *mHosting;
 }
@@ -106,12 +110,13 @@ void ControllerParts::DropEngineStage()
 {
     if (!mHosting)
         return;
-    // The mixer stops first; then the engine slots, the slot lifecycle and the audio path let go of the engines
-    // before they go.
+    // The mixer stops first; then the engine slots, the slot lifecycle, the audio path and the programs let go of
+    // the engines before they go.
     mHosting->Mixer().SetActive(false);
     mEngines.SetEngines(nullptr, nullptr);
     mSlots.SetHosting(nullptr);
     mAudio.SetHosting(nullptr);
+    mPrograms.SetHosting(nullptr);
     mHosting.reset();
 }
 

@@ -9,8 +9,8 @@
 //   undo recorder and the mapping manager their peers there too.
 // - Made in initialize and dropped in terminate: the MIDI configuration and the preset manager the controller
 //   makes (its factories may be replaced) and puts here, and the engine hosting, which the root makes with its
-//   peers (MakeEngineStage) and drops (DropEngineStage), lending it to the engine slots, the slot lifecycle and
-//   the audio path meanwhile.
+//   peers (MakeEngineStage) and drops (DropEngineStage), lending it to the engine slots, the slot lifecycle, the
+//   audio path and the programs meanwhile.
 // The managers reach both stages through SetManagers whenever one comes or goes.
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Params/IParamListener.h"
@@ -33,6 +33,7 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
+#include "wrapperlib/src/VST3/ControllerPrograms.h"
 #include "wrapperlib/src/VST3/ControllerSlotLifecycle.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
 #include "wrapperlib/src/VST3/PresetPeers.h"
@@ -137,6 +138,8 @@ public:
     ControllerParamManager mParams;
     // The host's audio blocks, the block's program changes and what the audio thread leaves behind.
     ControllerAudioPath mAudio;
+    // The factory programs, the program changes and what follows the engine's own program switches.
+    ControllerPrograms mPrograms;
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition.
     ControllerPeripherals mPeripherals;

@@ -39,12 +39,13 @@ void ControllerPrograms::SetHosting(ControllerEngineHosting* hosting)
     mEngineProgramsPrepared.store(false);
 }
 
-bool ControllerPrograms::ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter,
-                                        bool hostValue)
+bool ControllerPrograms::ApplyProgramChange(ParamId id, float value, int32_t globalChannel,
+                                            const VstParam* hostParameter, bool hostValue)
 {
     const bool programChange = hostParameter != nullptr
                                    ? (hostParameter->GetHostFlags() & Vst::ParameterInfo::kIsProgramChange) != 0
-                                   : (mPeers.mRegistry.GetDescriptor(id, false).mVstFlags & VstFlags::ProgramChange) != 0;
+                                   : (mPeers.mRegistry.GetDescriptor(id, false).mVstFlags & VstFlags::ProgramChange) !=
+                                         0;
     if (!programChange)
         return false;
     const auto first = mPeers.mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
@@ -220,7 +221,8 @@ void ControllerPrograms::ShowCurrentProgram(int program)
     for (uint32_t channel = 0; channel < mChannelPrograms.size(); ++channel)
     {
         mChannelPrograms[channel].store(program + 1);
-        if (VstParam* parameter = ControllerParamRegistry::FindVstParam(*first + channel, mPeers.mRegistry.GetTableSlotView(0, false)))
+        if (VstParam* parameter = ControllerParamRegistry::FindVstParam(*first + channel,
+                                                                        mPeers.mRegistry.GetTableSlotView(0, false)))
         {
             parameter->setNormalized(value);
             parameter->SetValue(ParamValue(value), ParamChangeSource::Silent, NotifyMode::Never);
@@ -318,15 +320,13 @@ void ControllerPrograms::PrepareEnginePrograms()
             paths.emplace_back(preset->mPath);
     int prepared = 0;
     if (!mPresets->WithPresetsInShadow(paths, [&](size_t program) {
-            if (mHosting->PlugIns().PrepareProgram(static_cast<int>(program), EngineSlotView {0, instrument},
-                                                           true))
+            if (mHosting->PlugIns().PrepareProgram(static_cast<int>(program), EngineSlotView {0, instrument}, true))
                 ++prepared;
         }))
         return;
     mHosting->PlugIns().PublishPrograms();
     mEngineProgramsPrepared.store(true);
-    CLOG("preset", LogLevel::Notice, "programs: ", prepared, " of ", mFactory.Count(),
-         " ready for the engine in ",
+    CLOG("preset", LogLevel::Notice, "programs: ", prepared, " of ", mFactory.Count(), " ready for the engine in ",
          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),
          " ms");
 }

@@ -21,9 +21,16 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <thread>
+
+// The Linux message loop's own step, which JUCE does not declare in a public header.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
 
 using namespace JuceVelmoraLib;
 namespace fs = std::filesystem;
@@ -543,6 +550,53 @@ TEST_F(PopulationTest, TheFactoryBankServesWhileALockKeepsTheLibraryOut)
         EXPECT_EQ(names, (std::vector<std::string> {"One", "Two"}));
         EXPECT_EQ(controller->GetPlaylistController()->mModel, &controller->GetModel());
     }
+}
+
+// Delivers the message thread's messages (timer ticks among them) until the condition holds or the time is up;
+// answers the condition's last value.
+namespace
+{
+bool DeliverMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+}
+} // namespace
+
+// A lock that outlasts the first tick of timer 0: once it goes, the library takes the factory bank's place within
+// about a second, not at the next of the controller's five-second ticks.
+TEST_F(PopulationTest, TheLibraryServesSoonAfterALongLockGoes)
+{
+    juce::MessageManager::getInstance();
+    const fs::path bundle = WriteFactoryBank();
+    WritePreset("Acid", "One");
+    Run().reset();
+    mNow += 600;
+    auto holder = std::make_unique<Database>(DbPath(), dbtest::ShimPath());
+    for (const char* statement : {"PRAGMA locking_mode=EXCLUSIVE", "BEGIN EXCLUSIVE", "DELETE FROM Instruments"})
+        ASSERT_EQ(holder->Execute(statement), 0) << statement;
+    PresetBrowserControllerSeams seams = Seams();
+    seams.factoryPresetRoot = bundle.string();
+    PresetBrowserController controller(nullptr, seams);
+    controller.Start(DbPath(), {"Zorvek"}, true);
+    ASSERT_TRUE(controller.IsFactoryBankOnly());
+    // The lock lasts past the first tick, one second after the start.
+    EXPECT_FALSE(
+        DeliverMessagesUntil([&] { return !controller.IsFactoryBankOnly(); }, std::chrono::milliseconds(1500)));
+
+    holder.reset();
+    const auto released = std::chrono::steady_clock::now();
+    ASSERT_TRUE(DeliverMessagesUntil([&] { return !controller.IsFactoryBankOnly(); }, std::chrono::seconds(30)));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - released).count();
+    std::printf("the library serves %.2f s after the lock goes\n", seconds);
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(controller.GetLibraryNotice(), "");
+    std::vector<std::string> names;
+    controller.FindPresetNames(names, "", "", 0);
+    EXPECT_EQ(names, (std::vector<std::string> {"One"}));
 }
 
 // While the catch-up waits for the lock it tries again every moment: the wait is said once, and the statements

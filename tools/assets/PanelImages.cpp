@@ -1,6 +1,5 @@
 // The panel's backgrounds, switches, lamps, step cells and the about box's backdrop, drawn in design units
 // through a scale transform so that the 2x images carry twice the detail.
-#include "jucevelmoralib/src/graphics/FilmstripWriter.h"
 #include "tools/assets/Palette.h"
 #include "tools/assets/ProductAssets.h"
 
@@ -10,9 +9,6 @@
 
 namespace assets
 {
-using JuceVelmoraLib::Filmstrip::EncodePng;
-using JuceVelmoraLib::Filmstrip::MakePngStrip;
-
 namespace
 {
 // A Graphics drawing in design units on an image of the given scale.
@@ -96,9 +92,9 @@ juce::Colour KeyColour(StepKey key)
 
 // A two-frame strip: frame 1 the off look, frame 2 the on look.
 template <typename Paint>
-juce::MemoryBlock TwoStateStrip(int scale, Paint paint)
+std::vector<juce::Image> TwoStateStrip(int scale, Paint paint)
 {
-    return MakePngStrip({paint(false, scale), paint(true, scale)});
+    return {paint(false, scale), paint(true, scale)};
 }
 
 // The power symbol (a ring open at the top, crossed by a stem), lit green with its glow when on.
@@ -318,24 +314,24 @@ juce::Image PaintSplash(int scale)
     return c.image;
 }
 
-void AddPanelAssets(std::vector<Asset>& assets, const std::string& folder, int scale)
+void AddPanelPictures(std::vector<Picture>& pictures, const std::string& folder, int scale)
 {
-    assets.push_back({folder + "panel.png", EncodePng(PaintPanel(scale))});
-    assets.push_back({folder + "section_voice.png", EncodePng(PaintSection(kVoiceSectionSize, scale))});
-    assets.push_back({folder + "section_steps.png", EncodePng(PaintSection(kStepsSectionSize, scale))});
-    assets.push_back({folder + "page.png", EncodePng(PaintSection(kPageSize, scale))});
-    assets.push_back({folder + "switch_2.astr", TwoStateStrip(scale, PaintSwitch)});
-    assets.push_back({folder + "button_2.astr", TwoStateStrip(scale, PaintLampButton)});
+    pictures.push_back({folder + "panel.png", {PaintPanel(scale)}});
+    pictures.push_back({folder + "section_voice.png", {PaintSection(kVoiceSectionSize, scale)}});
+    pictures.push_back({folder + "section_steps.png", {PaintSection(kStepsSectionSize, scale)}});
+    pictures.push_back({folder + "page.png", {PaintSection(kPageSize, scale)}});
+    pictures.push_back({folder + "switch_2.astr", TwoStateStrip(scale, PaintSwitch)});
+    pictures.push_back({folder + "button_2.astr", TwoStateStrip(scale, PaintLampButton)});
     const std::pair<StepKey, const char*> keys[] = {{StepKey::Gate, "led_gate_2.astr"},
                                                     {StepKey::Accent, "led_accent_2.astr"},
                                                     {StepKey::Slide, "led_slide_2.astr"}};
     for (const auto& [key, name] : keys)
-        assets.push_back(
+        pictures.push_back(
             {folder + name, TwoStateStrip(scale, [key = key](bool lit, int s) { return PaintStepKey(key, lit, s); })});
     std::vector<juce::Image> cells;
     for (int step = 1; step <= kStepCount; ++step)
         cells.push_back(PaintStepCell(step, scale));
-    assets.push_back({folder + "step_cell_" + std::to_string(kStepCount) + ".astr", MakePngStrip(cells)});
-    assets.push_back({folder + "splash.png", EncodePng(PaintSplash(scale))});
+    pictures.push_back({folder + "step_cell_" + std::to_string(kStepCount) + ".astr", cells});
+    pictures.push_back({folder + "splash.png", {PaintSplash(scale)}});
 }
 } // namespace assets

@@ -1,8 +1,10 @@
 #include "tools/assets/ProductAssets.h"
 
 #include "jucevelmoralib/src/graphics/FilmstripWriter.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManagerDecoder.h"
 #include "tools/assets/Palette.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -12,20 +14,48 @@ namespace assets
 {
 using JuceVelmoraLib::Filmstrip::EncodePng;
 using JuceVelmoraLib::Filmstrip::MakePngStrip;
+namespace ImageDecoder = JuceVelmoraLib::ImageDecoder;
 
 namespace
 {
 // The pointer's sweep: 270 degrees centred on 12 o'clock.
 constexpr float kSweep = 1.5f * kPi;
 
-const char* const kScaleFolders[] = {"100%", "200%"};
+const char* const kScaleFolders[] = {"100%", "125%", "200%"};
 
-juce::MemoryBlock KnobStrip(int scale)
+std::vector<juce::Image> KnobStrip(int scale)
 {
     std::vector<juce::Image> frames;
     for (int i = 0; i < kKnobFrames; ++i)
         frames.push_back(PaintKnob(static_cast<float>(i) / (kKnobFrames - 1), scale));
-    return MakePngStrip(frames);
+    return frames;
+}
+
+bool IsStrip(const std::string& path)
+{
+    return path.size() > 5 && path.compare(path.size() - 5, 5, ".astr") == 0;
+}
+
+Asset Encoded(const Picture& picture)
+{
+    return {picture.path, IsStrip(picture.path) ? MakePngStrip(picture.frames) : EncodePng(picture.frames.front())};
+}
+
+std::vector<Picture> PicturesAt(int scale)
+{
+    const std::string folder = std::string(scale == 1 ? "100%" : "200%") + "/";
+    std::vector<Picture> pictures;
+    pictures.push_back({folder + "knob_" + std::to_string(kKnobFrames) + ".astr", KnobStrip(scale)});
+    pictures.push_back({folder + "drive_top.png", {PaintDriveTop(scale)}});
+    AddPanelPictures(pictures, folder, scale);
+    return pictures;
+}
+
+// The 2x picture as the editor holds it once read from its file, scaled to 1.25x.
+juce::Image At125(const juce::Image& doubled)
+{
+    const juce::MemoryBlock file = EncodePng(doubled);
+    return ScaledPicture(ImageDecoder::Decode(file.getData(), file.getSize()), kFromDoubleTo125);
 }
 
 bool SameBytes(const std::filesystem::path& file, const juce::MemoryBlock& bytes)
@@ -141,16 +171,34 @@ juce::Image PaintDriveTop(int scale)
     return image;
 }
 
+juce::Image ScaledPicture(const juce::Image& picture, float factor)
+{
+    const int width = static_cast<int>(std::lround(static_cast<float>(picture.getWidth()) * factor));
+    const int height = static_cast<int>(std::lround(static_cast<float>(picture.getHeight()) * factor));
+    juce::Image scaled(juce::Image::ARGB, std::max(width, 1), std::max(height, 1), true, juce::SoftwareImageType());
+    juce::Graphics g(scaled);
+    g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
+    g.drawImageTransformed(picture,
+                           juce::AffineTransform::scale(static_cast<float>(scaled.getWidth()) / picture.getWidth(),
+                                                        static_cast<float>(scaled.getHeight()) / picture.getHeight()));
+    return scaled;
+}
+
 std::vector<Asset> MakeProductAssets()
 {
     std::vector<Asset> assets;
-    for (int scale = 1; scale <= 2; ++scale)
+    for (const Picture& picture : PicturesAt(1))
+        assets.push_back(Encoded(picture));
+    const std::vector<Picture> doubled = PicturesAt(2);
+    for (const Picture& picture : doubled)
     {
-        const std::string folder = std::string(kScaleFolders[scale - 1]) + "/";
-        assets.push_back({folder + "knob_" + std::to_string(kKnobFrames) + ".astr", KnobStrip(scale)});
-        assets.push_back({folder + "drive_top.png", EncodePng(PaintDriveTop(scale))});
-        AddPanelAssets(assets, folder, scale);
+        Picture smaller {"125%" + picture.path.substr(picture.path.find('/')), {}};
+        for (const juce::Image& frame : picture.frames)
+            smaller.frames.push_back(At125(frame));
+        assets.push_back(Encoded(smaller));
     }
+    for (const Picture& picture : doubled)
+        assets.push_back(Encoded(picture));
     return assets;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The images of the product GUI, drawn with the toolkit's software renderer at 1x (folder "100%") and 2x (folder
-// "200%"), the same bytes on every run.
+// "200%"), and the 2x ones scaled to 1.25x (folder "125%"), the same bytes on every run.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -70,8 +70,20 @@ juce::Image PaintStepCell(int step, int scale);
 // The about box's backdrop: the product's colours, a filter curve and a saw wave behind its texts.
 juce::Image PaintSplash(int scale);
 
+// One image file before it is encoded: a PNG file's picture, or a strip's frames (a path ending in ".astr").
+struct Picture
+{
+    std::string path;
+    std::vector<juce::Image> frames;
+};
 // The images above for one scale, with their paths under the scale's folder.
-void AddPanelAssets(std::vector<Asset>& assets, const std::string& folder, int scale);
+void AddPanelPictures(std::vector<Picture>& pictures, const std::string& folder, int scale);
+
+// The 1.25x set: the 2x pictures at 0.625, as the editor's 125 % size drew them from the 2x set.
+constexpr float kFromDoubleTo125 = 0.625f;
+// The picture drawn scaled by factor (with the editor's resampling) onto a clear picture of its size times the
+// factor, rounded to whole pixels.
+juce::Image ScaledPicture(const juce::Image& picture, float factor);
 
 // Every asset, in a fixed order.
 std::vector<Asset> MakeProductAssets();

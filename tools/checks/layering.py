@@ -97,12 +97,12 @@ def is_base_controller(target):
 # The controller's parts that reach it only through the faces of the peers they are given at construction
 # (files of wrapperlib/src/VST3, by name without suffix).
 FACED_PARTS = {
-    "ControllerAccessibility", "ControllerActionPresets", "ControllerEditor", "ControllerEngineHosting",
+    "ControllerAccessibility", "ControllerActionPresets", "ControllerAudioPath", "ControllerEditor", "ControllerEngineHosting",
     "ControllerEngineSlots", "ControllerFaces", "ControllerHardwareDuties", "ControllerHardwareOutput",
     "ControllerManagers", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
     "ControllerParamManager", "ControllerParamRegistry",
-    "ControllerPeripherals", "ControllerParts",
+    "ControllerPeripherals", "ControllerParts", "ControllerPrograms", "ControllerSlotLifecycle",
     "ControllerStandaloneLink", "StandaloneLinkFaces", "ControllerState", "ControllerUndoPresets",
     "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }

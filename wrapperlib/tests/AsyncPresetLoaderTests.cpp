@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "wrapperlib/src/VST3/IControllerSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -120,15 +121,52 @@ private:
     std::vector<Call> mCalls;
 };
 
-// A controller that records the instruments step 1 loads into its slots, and loads none.
-class SlotLoadRecorder : public ctltest::TestController
+// The controller's slot operations, but recording the instruments step 1 loads into its slots and loading none.
+class SlotLoadRecorder : public IControllerSlots
 {
 public:
+    explicit SlotLoadRecorder(IControllerSlots& slots) : mSlots(slots) {}
     void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool) override
     {
         mLoads.emplace_back(slot, instrumentId);
     }
+    bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override
+    {
+        return mSlots.FindSlotValue(name, out, slot);
+    }
+    void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override
+    {
+        mSlots.SetSlotValue(name, text, store, slot);
+    }
+    std::pair<bool, std::string> ParseParamFile(int32_t instrumentId) override
+    {
+        return mSlots.ParseParamFile(instrumentId);
+    }
+    void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) override
+    {
+        mSlots.NotifySlotParameters(slot, source, callback);
+    }
+    IParamMappingMgr* GetParamMappingMgr() override { return mSlots.GetParamMappingMgr(); }
+    void FadeOutSlot(uint32_t slot) override { mSlots.FadeOutSlot(slot); }
+    void SetSlotPlaying(uint32_t slot) override { mSlots.SetSlotPlaying(slot); }
+    void LockEngineSlots(bool lock, uint32_t slot) override { mSlots.LockEngineSlots(lock, slot); }
+    void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow) override
+    {
+        mSlots.RequestEngineSwap(slot, instrumentId, shadow);
+    }
+    void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) override
+    {
+        mSlots.RequestEngineSwapAll(instrumentIds, shadow);
+    }
+    void CommitSlotLoad(uint32_t slot, bool swap) override { mSlots.CommitSlotLoad(slot, swap); }
+    bool SendValuesToEngines(uint32_t slot) override { return mSlots.SendValuesToEngines(slot); }
+    bool CanSendValuesBetweenBlocks(uint32_t slot) const override { return mSlots.CanSendValuesBetweenBlocks(slot); }
+    bool SendValuesBetweenBlocks(uint32_t slot) override { return mSlots.SendValuesBetweenBlocks(slot); }
+
     std::vector<std::pair<uint32_t, int32_t>> mLoads;
+
+private:
+    IControllerSlots& mSlots;
 };
 
 class AsyncPresetLoaderTest : public PresetControllerTest
@@ -212,12 +250,11 @@ TEST_F(AsyncPresetLoaderTest, ARequestReadsAppliesAndReportsOnTheWorker)
 TEST_F(AsyncPresetLoaderTest, AWholeMultiPresetLoadsItsPartsAndLeavesSlotZeroWhereNoEnginePlays)
 {
     mManager.reset();
-    mController->release();
-    auto* recorder = new SlotLoadRecorder();
-    mController = recorder;
-    for (const bool shadow : {false, true})
-        AddInstrument(0, shadow);
-    mManager = std::make_unique<LoaderManager>(&mController->GetPresetPeers());
+    auto recorder = std::make_unique<SlotLoadRecorder>(mController->GetSlotLifecycle());
+    const PresetPeers& own = mController->GetPresetPeers();
+    const PresetPeers peers {own.mCore, own.mLookup,      own.mTables,  *recorder, own.mSteps,   own.mParams,
+                             own.mUndo, own.mPeripherals, own.mEngines, own.mGuis, own.mScreens, own.mConversion};
+    mManager = std::make_unique<LoaderManager>(&peers);
 
     PresetData preset;
     preset.mId.mName = "Duo";
@@ -228,6 +265,8 @@ TEST_F(AsyncPresetLoaderTest, AWholeMultiPresetLoadsItsPartsAndLeavesSlotZeroWhe
     // The controller has no engines: slot 0 keeps what it holds.
     mManager->Loader().PrepareLoad(preset, Request({}, 0, 0), mManager->GetPresetParamWrapper());
     EXPECT_EQ(recorder->mLoads, (std::vector<std::pair<uint32_t, int32_t>> {{1, 11}, {2, 12}}));
+    // The manager goes before the peers it was given.
+    mManager.reset();
 }
 
 TEST_F(AsyncPresetLoaderTest, InteractiveRequestsFillTheShadowTableOthersTheNormalOne)

@@ -518,7 +518,7 @@ TEST_F(FactoryProgramTest, ProgramLoadsThePresetAtItsNumberAndNothingPastTheBank
     EXPECT_EQ(mController->setParamNormalized(mProgram0, 3.0 / 127.0), kResultOk);
     EXPECT_EQ(mController->setParamNormalized(mProgram0, 1.0), kResultOk);
     // A program change that came with the audio's MIDI events, on channel 5.
-    mController->ApplyMidiProgramChange(4, 0);
+    mController->GetPrograms().ApplyMidiProgramChange(4, 0);
     EXPECT_EQ(mBrowser.mFiles,
               (std::vector<std::string> {PathOf("Bass Two"), PathOf("Chord Three"), PathOf("acid One")}));
     EXPECT_TRUE(mBrowser.mPresets.empty());
@@ -534,8 +534,8 @@ TEST_F(FactoryProgramTest, AHostValueEqualToTheTakenProgramReloadsNothing)
     EXPECT_EQ(mController->setParamNormalized(mProgram0, 1.0 / 127.0), kResultOk);
     EXPECT_EQ(mController->setParamNormalized(mProgram0, 2.0 / 127.0), kResultOk);
     // A MIDI program change is a new request each time, and the host's value after it loads again.
-    mController->ApplyMidiProgramChange(0, 2);
-    mController->ApplyMidiProgramChange(0, 1);
+    mController->GetPrograms().ApplyMidiProgramChange(0, 2);
+    mController->GetPrograms().ApplyMidiProgramChange(0, 1);
     EXPECT_EQ(mController->setParamNormalized(mProgram0, 2.0 / 127.0), kResultOk);
     const std::string two = PathOf("Bass Two");
     const std::string three = PathOf("Chord Three");

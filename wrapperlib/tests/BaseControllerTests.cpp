@@ -97,7 +97,7 @@ TEST_F(BaseControllerTest, CommittingALoadedSlotDropsWhatWasQueuedForItsEngineBe
         q.mParamInputQueue[slot].Push({87, 3, 0.5f});
         q.mParamForwardQueue[slot].Push({3, 0.5f, 0});
         q.mUIMidiQueue[slot].Push(MidiPacket {0x80, 60, 0, 0, 0, 3});
-        mController->CommitSlotLoad(slot, false);
+        mController->GetSlotLifecycle().CommitSlotLoad(slot, false);
         EXPECT_TRUE(q.mParamInputQueue[slot].IsEmpty());
         EXPECT_TRUE(q.mParamForwardQueue[slot].IsEmpty());
         EXPECT_TRUE(q.mUIMidiQueue[slot].IsEmpty());
@@ -691,13 +691,13 @@ TEST_F(BaseControllerTest, SlotNotificationReachesListenersOnce)
     Listener listener;
     mController->GetParamManager().RegisterController(cutoff, &listener);
     int callbacks = 0;
-    mController->NotifySlotParameters(0, ParamChangeSource::Internal, [&] { ++callbacks; });
+    mController->GetSlotLifecycle().NotifySlotParameters(0, ParamChangeSource::Internal, [&] { ++callbacks; });
     // Slots 1 and 2 are empty: one notified slot, one callback.
     EXPECT_EQ(callbacks, 1);
     ASSERT_EQ(listener.mIds.size(), 1u);
     EXPECT_EQ(listener.mSources[0], ParamChangeSource::Internal);
     // Nothing is pending any more.
-    mController->NotifyMarkedSlots(0, ParamChangeSource::Internal, [&] { ++callbacks; });
+    mController->GetSlotLifecycle().NotifyMarkedSlots(0, ParamChangeSource::Internal, [&] { ++callbacks; });
     EXPECT_EQ(callbacks, 1);
     // A posted slot notification marks every slot again.
     mController->PostControllerMessage(BaseControllerMessageListener::kNotifyMarkedSlots, ParamChangeSource::Internal,

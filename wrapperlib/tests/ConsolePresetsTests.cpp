@@ -6,6 +6,7 @@
 #include "testkit/RawZip.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetBank.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/Preset/PresetPreferences.h"
 #include "testkit/TempDir.h"
@@ -22,6 +23,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <thread>
 
 using namespace consoletest;
@@ -461,6 +464,68 @@ TEST_F(ConsolePresetTest, WithoutItsDatabaseTheFactoryBankStillListsAndLoads)
     EXPECT_FALSE(fs::exists(root.Path() / "Zorvek/User/Acid/Other"));
     rig.host.presetBrowser = opened;
     rig.gui->RunAndWait([&] { unopened.reset(); });
+}
+
+// The reply's lines, in any order.
+std::multiset<std::string> Lines(const std::string& reply)
+{
+    std::multiset<std::string> lines;
+    std::istringstream in(reply);
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
+}
+
+// The data folder deleted while the plug-in runs: the library's rows outlive their files. The factory bank still
+// lists and exports from the bundle's copies, and a user preset whose file is gone is not listed.
+TEST_F(ConsolePresetTest, WithTheDataFolderDeletedTheFactoryBankListsAndExportsFromTheBundle)
+{
+    ScopedHome home;
+    const fs::path bundle = WriteBundledFactoryBank(root.Path() / "bundle/preset");
+    testkit::TempDir data;
+    fs::copy(bundle / "Zorvek", data.Path() / "Zorvek", fs::copy_options::recursive);
+    JuceVelmoraLib::PresetData mine;
+    mine.mId.mName = "Mine";
+    mine.mId.mPackName = "Acid";
+    mine.mId.mInstrumentId = 87;
+    mine.mId.mType = "Bass";
+    fs::create_directories(data.Path() / "Zorvek/User/Acid");
+    ASSERT_TRUE(JuceVelmoraLib::PresetData::WritePresetFile(data.Path() / "Zorvek/User/Acid/Mine", mine));
+    JuceVelmoraLib::PresetBrowserControllerSeams seams = dbtest::BrowserSeams(data.Path());
+    seams.factoryPresetRoot = bundle.string();
+    std::unique_ptr<JuceVelmoraLib::PresetBrowserController> browser;
+    rig.gui->RunAndWait([&] {
+        browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&manager, seams);
+        browser->Open((data.Path() / "db.db3").string(), {"Zorvek"});
+        browser->Start(false);
+        browser->WaitForDatabasePopulation();
+        manager.SetPresetDatabase(&browser->GetModel());
+    });
+    JuceVelmoraLib::PresetBrowserController* opened = rig.host.presetBrowser;
+    rig.host.presetBrowser = browser.get();
+    const std::multiset<std::string> factory = {"\"Init\" \"Factory\" \"Zorvek\"", "\"Pluck\" \"Factory\" \"Zorvek\""};
+    std::multiset<std::string> all = factory;
+    all.insert("\"Mine\" \"Acid\" \"Zorvek\"");
+    ASSERT_EQ(Lines(rig.Ask("list")), all);
+
+    fs::remove_all(data.Path());
+    EXPECT_EQ(Lines(rig.Ask("list")), factory);
+    EXPECT_EQ(Lines(rig.Ask("list_presets user")), std::multiset<std::string>());
+    const fs::path bankFile = home.folder.Path() / "Music/factory.bank";
+    EXPECT_EQ(rig.Ask("export Factory " + bankFile.string()), "Export ok !");
+    std::vector<JuceVelmoraLib::PresetData> exported;
+    std::vector<JuceVelmoraLib::PresetDataId> failed;
+    ASSERT_TRUE(JuceVelmoraLib::Import(bankFile, exported, failed, {}, tmpFolder.Path()));
+    std::multiset<std::string> names;
+    for (const auto& preset : exported)
+        names.insert(preset.mId.mName);
+    EXPECT_EQ(names, (std::multiset<std::string> {"Init", "Pluck"}));
+
+    rig.host.presetBrowser = opened;
+    rig.gui->RunAndWait([&] {
+        manager.SetPresetDatabase(&opened->GetModel());
+        browser.reset();
+    });
 }
 
 // A new library lists nothing until its first population has filled it: from the start's first moment the

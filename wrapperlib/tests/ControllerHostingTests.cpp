@@ -247,7 +247,7 @@ TEST_F(ControllerHostingTest, ProcessNeitherWaitsNorAllocatesWhileTheControlSide
 {
     Start();
     Render(2, 512);
-    mController->LockEngineSlots(true, 0);
+    mController->GetSlotLifecycle().LockEngineSlots(true, 0);
     mEvents.AddNote(true, 48, 0.9f, 0);
     auto audio = std::async(std::launch::async, [this] {
         testkit::ScopedAllocationCounter counter;
@@ -258,8 +258,8 @@ TEST_F(ControllerHostingTest, ProcessNeitherWaitsNorAllocatesWhileTheControlSide
     const auto [held, allocations] = audio.get();
     EXPECT_EQ(held, 0.0) << "a busy slot is skipped and the block silenced";
     EXPECT_EQ(allocations, 0u);
-    EXPECT_FALSE(mController->DidEnginesRun());
-    mController->LockEngineSlots(false, 0);
+    EXPECT_FALSE(mController->GetEngineSlots().DidEnginesRun());
+    mController->GetSlotLifecycle().LockEngineSlots(false, 0);
 
     mEvents.AddNote(true, 48, 0.9f, 0);
     {
@@ -267,7 +267,7 @@ TEST_F(ControllerHostingTest, ProcessNeitherWaitsNorAllocatesWhileTheControlSide
         EXPECT_GT(Render(20, 512), 1e-7);
         EXPECT_EQ(counter.Allocations(), 0u);
     }
-    EXPECT_TRUE(mController->DidEnginesRun());
+    EXPECT_TRUE(mController->GetEngineSlots().DidEnginesRun());
 }
 
 TEST_F(ControllerHostingTest, FadeOutSilencesTheSlotUntilThePresetIsApplied)
@@ -281,7 +281,7 @@ TEST_F(ControllerHostingTest, FadeOutSilencesTheSlotUntilThePresetIsApplied)
             Render(1, 256);
     });
     const auto begin = std::chrono::steady_clock::now();
-    mController->FadeOutSlot(0);
+    mController->GetSlotLifecycle().FadeOutSlot(0);
     const auto waited = std::chrono::steady_clock::now() - begin;
     EXPECT_EQ(mController->GetEngineSlotState(0).mFadeState.load(), FadeState::Silent);
     EXPECT_LT(waited, std::chrono::milliseconds(150));
@@ -289,7 +289,7 @@ TEST_F(ControllerHostingTest, FadeOutSilencesTheSlotUntilThePresetIsApplied)
     audio.join();
     EXPECT_EQ(Render(4, 512), 0.0);
 
-    mController->SetSlotPlaying(0);
+    mController->GetSlotLifecycle().SetSlotPlaying(0);
     mEvents.AddNote(true, 50, 1.0f, 0);
     EXPECT_GT(Render(20, 512), 1e-7);
 }
@@ -304,16 +304,16 @@ TEST_F(ControllerHostingTest, ResumeThatArrivesWhileABlockIsMixedIsKept)
         while (!stop.load())
             Render(1, 256);
     });
-    mController->FadeOutSlot(0);
+    mController->GetSlotLifecycle().FadeOutSlot(0);
     stop.store(true);
     audio.join();
     ASSERT_EQ(mController->GetEngineSlotState(0).mFadeState.load(), FadeState::Silent);
 
     // The loaded preset resumes the slot while the audio thread is between the start and the end of a block,
     // as it mostly is in a render faster than real time.
-    mController->RequestFades();
-    mController->SetSlotPlaying(0);
-    mController->AdvanceFades(256);
+    mController->GetEngineSlots().RequestFades();
+    mController->GetSlotLifecycle().SetSlotPlaying(0);
+    mController->GetEngineSlots().AdvanceFades(256);
     mEvents.AddNote(true, 50, 1.0f, 0);
     EXPECT_GT(Render(20, 512), 1e-7);
     EXPECT_EQ(mController->GetEngineSlotState(0).mFadeState.load(), FadeState::Playing);
@@ -325,7 +325,7 @@ TEST_F(ControllerHostingTest, SwapBeforeTheAudioStartsHappensAtOnce)
     PlugInHandler* fresh = PrepareEngine();
     PlugInHandler* old = mController->GetPlugInsManager()->GetSlotHandler(0);
     const auto begin = std::chrono::steady_clock::now();
-    mController->RequestEngineSwap(0, kProductInstrumentId, false);
+    mController->GetSlotLifecycle().RequestEngineSwap(0, kProductInstrumentId, false);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
     PlugInsManager& manager = *mController->GetPlugInsManager();
     EXPECT_EQ(manager.GetSlotHandler(0), fresh);
@@ -344,7 +344,7 @@ TEST_F(ControllerHostingTest, SwapThatTheAudioNeverTakesTimesOutAfterHalfASecond
     testkit::LogCapture log("internal error\n");
     // Transition kind 0, as this product ships: the audio thread never takes a swap.
     const auto begin = std::chrono::steady_clock::now();
-    mController->RequestEngineSwap(0, kProductInstrumentId, false);
+    mController->GetSlotLifecycle().RequestEngineSwap(0, kProductInstrumentId, false);
     const auto waited = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(waited, std::chrono::milliseconds(490));
     EXPECT_LT(waited, std::chrono::milliseconds(1500));
@@ -358,7 +358,7 @@ TEST_F(ControllerHostingTest, SwapThatTheAudioNeverTakesTimesOutAfterHalfASecond
     // Deactivation leaves every slot to be collected, and completion brings them back to idle.
     ASSERT_EQ(mController->setActive(false), kResultOk);
     EXPECT_EQ(mController->GetEngineSlotState(0).mSwapState.load(), SwapState::ToCollect);
-    mController->CompleteEngineSwaps();
+    mController->GetEngineSlots().CompleteSwaps();
     EXPECT_EQ(mController->GetEngineSlotState(0).mSwapState.load(), SwapState::Idle);
     EXPECT_FALSE(mController->GetMessageListener()->isTimerRunning(BaseControllerMessageListener::kEngineSwapTimer));
 }
@@ -392,23 +392,23 @@ TEST_F(ControllerHostingTest, EngineSwapsWhileProcessingKeepTheAudioThreadFree)
     for (int swapIndex = 0; swapIndex < kSwaps; ++swapIndex)
     {
         PlugInHandler* fresh = PrepareEngine();
-        mController->RequestEngineSwap(0, kProductInstrumentId, false);
+        mController->GetSlotLifecycle().RequestEngineSwap(0, kProductInstrumentId, false);
         EXPECT_NE(mController->GetEngineSlotState(0).mSwapState.load(), SwapState::Requested) << swapIndex;
         // The first note after the swap fades the outgoing engine out; then it is collected here.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (mController->GetEngineSlotState(0).mSwapState.load() != SwapState::Idle &&
                std::chrono::steady_clock::now() < deadline)
         {
-            mController->CompleteEngineSwaps();
+            mController->GetEngineSlots().CompleteSwaps();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (mController->GetEngineSlotState(0).mSwapState.load() == SwapState::Idle)
             ++completed;
-        mController->SetSlotPlaying(0);
-        mController->LockEngineSlots(true, 0);
+        mController->GetSlotLifecycle().SetSlotPlaying(0);
+        mController->GetSlotLifecycle().LockEngineSlots(true, 0);
         EXPECT_EQ(manager.GetSlotHandler(0), fresh) << swapIndex;
         EXPECT_EQ(manager.GetSecondHandler(0), nullptr) << swapIndex;
-        mController->LockEngineSlots(false, 0);
+        mController->GetSlotLifecycle().LockEngineSlots(false, 0);
     }
     stop.store(true);
     audio.join();
@@ -548,18 +548,18 @@ TEST_F(ControllerHostingTest, ThreeSlotsRunTheMixerOverEverySlot)
     mChanges.Clear();
     EXPECT_FLOAT_EQ(EngineValue(resonance), 0.5f);
 
-    mController->LockEngineSlots(true, 0);
+    mController->GetSlotLifecycle().LockEngineSlots(true, 0);
     for (uint32_t slot = 0; slot < 3; ++slot)
         EXPECT_EQ(manager.GetSlotLockValue(slot), 2) << slot;
     EXPECT_EQ(Render(2, 512), 0.0);
-    mController->LockEngineSlots(false, 0);
+    mController->GetSlotLifecycle().LockEngineSlots(false, 0);
     for (uint32_t slot = 0; slot < 3; ++slot)
         EXPECT_EQ(manager.GetSlotLockValue(slot), 0) << slot;
 
     ASSERT_EQ(mController->setActive(false), kResultOk);
     for (uint32_t slot = 0; slot < 3; ++slot)
         EXPECT_EQ(mController->GetEngineSlotState(slot).mSwapState.load(), SwapState::ToCollect) << slot;
-    mController->CompleteEngineSwaps();
+    mController->GetEngineSlots().CompleteSwaps();
     for (uint32_t slot = 0; slot < 3; ++slot)
         EXPECT_EQ(mController->GetEngineSlotState(slot).mSwapState.load(), SwapState::Idle) << slot;
 }
@@ -574,7 +574,7 @@ TEST_F(ControllerHostingTest, APartSlotTakesTheEngineOfItsInstrumentAndGivesItBa
     Initialize();
     std::string description;
     {
-        const auto [parsed, path] = mController->ParseParamFile(kProductInstrumentId);
+        const auto [parsed, path] = mController->GetSlotLifecycle().ParseParamFile(kProductInstrumentId);
         ASSERT_TRUE(parsed);
         std::ifstream in(path);
         description.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -602,7 +602,7 @@ TEST_F(ControllerHostingTest, APartSlotTakesTheEngineOfItsInstrumentAndGivesItBa
     SlotRecord& record = mController->GetSlotRecord(2, false);
     testkit::LogCapture log {"timing debug\n"};
 
-    mController->LoadProcessorDescriptors(2, kPart, false);
+    mController->GetSlotLifecycle().LoadProcessorDescriptors(2, kPart, false);
     EXPECT_EQ(record.mInstrumentId, kPart);
     EXPECT_FALSE(record.mVstParameters.empty());
     ASSERT_NE(manager.GetPreparedEngineList()[2].mHandler, nullptr);
@@ -612,21 +612,21 @@ TEST_F(ControllerHostingTest, APartSlotTakesTheEngineOfItsInstrumentAndGivesItBa
     EXPECT_TRUE(log.Contains("Reload params " + name));
     EXPECT_TRUE(log.Contains("Preload engine " + name));
 
-    mController->CommitSlotLoad(2, false);
+    mController->GetSlotLifecycle().CommitSlotLoad(2, false);
     ASSERT_NE(manager.GetSlotHandler(2), nullptr);
     EXPECT_EQ(manager.GetEngineList()[2].mProcessorId, 2);
     EXPECT_EQ(manager.GetPreparedEngineList()[2].mHandler, nullptr);
     EXPECT_FALSE(record.mEngineChangePending);
 
     // The same instrument again keeps the engine.
-    mController->LoadProcessorDescriptors(2, kPart, false);
+    mController->GetSlotLifecycle().LoadProcessorDescriptors(2, kPart, false);
     EXPECT_FALSE(record.mEngineChangePending);
 
-    mController->LoadProcessorDescriptors(2, 0, false);
+    mController->GetSlotLifecycle().LoadProcessorDescriptors(2, 0, false);
     EXPECT_EQ(record.mInstrumentId, 0);
     EXPECT_TRUE(record.mVstParameters.empty());
     EXPECT_TRUE(record.mEngineChangePending);
-    mController->CommitSlotLoad(2, false);
+    mController->GetSlotLifecycle().CommitSlotLoad(2, false);
     EXPECT_EQ(manager.GetSlotHandler(2), nullptr);
     EXPECT_NE(manager.GetSlotHandler(0), nullptr) << "the product's own slot is left alone";
 }

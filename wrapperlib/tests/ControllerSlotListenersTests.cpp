@@ -112,7 +112,7 @@ TEST_F(SlotListenersTest, ASwappedInSlotHasThePreparedListenersAndTellsOfANewIns
     ASSERT_TRUE(mController->CreateParameters(mController->GetTableSlotView(kSlot, true),
                                               mController->GetReservedIds(true), kProductInstrumentId));
     notifier.AddListener(id, &prepared, true);
-    mController->SwapShadowSlot(kSlot);
+    mController->GetSlotLifecycle().SwapShadowSlot(kSlot);
     EXPECT_EQ(mController->GetSlotRecord(kSlot, false).mInstrumentId, kProductInstrumentId);
     notifier.NotifyListeners(id, ParamValue(0.5f), ParamChangeSource::Gui);
     EXPECT_EQ(prepared.mValues.count(id), 1u);
@@ -122,7 +122,7 @@ TEST_F(SlotListenersTest, ASwappedInSlotHasThePreparedListenersAndTellsOfANewIns
 
     ASSERT_TRUE(mController->CreateParameters(mController->GetTableSlotView(kSlot, true),
                                               mController->GetReservedIds(true), kProductInstrumentId));
-    mController->SwapShadowSlot(kSlot);
+    mController->GetSlotLifecycle().SwapShadowSlot(kSlot);
     EXPECT_EQ(presets.mChanged.size(), 1u);
     EXPECT_EQ(gui.mChanged.size(), 1u);
 
@@ -150,8 +150,8 @@ TEST_F(SlotListenersTest, CarriedValuesKeepTheLivePendingFlagAndEqualValuesNeedN
     for (const bool livePending : {false, true})
     {
         SCOPED_TRACE(livePending);
-        const auto [liveCarried, shadowCarried] = mController->GetParamPair(0, carried);
-        const auto [liveCompared, shadowCompared] = mController->GetParamPair(0, compared);
+        const auto [liveCarried, shadowCarried] = mController->GetSlotLifecycle().GetParamPair(0, carried);
+        const auto [liveCompared, shadowCompared] = mController->GetSlotLifecycle().GetParamPair(0, compared);
         ASSERT_TRUE(liveCarried && shadowCarried && liveCompared && shadowCompared);
         shadowCarried->SetValue(ParamValue(0.125f), ParamChangeSource::Silent, NotifyMode::Never);
         liveCarried->SetValue(ParamValue(0.75f), ParamChangeSource::Silent, NotifyMode::Never);
@@ -161,7 +161,7 @@ TEST_F(SlotListenersTest, CarriedValuesKeepTheLivePendingFlagAndEqualValuesNeedN
         shadowCompared->SetValue(ParamValue(1.0f), ParamChangeSource::Silent, NotifyMode::Never);
         shadowCompared->SetPendingChange(true);
 
-        mController->CarryValuesToShadow(0);
+        mController->GetSlotLifecycle().CarryValuesToShadow(0);
         EXPECT_EQ(shadowCarried->GetValue(), ParamValue(0.75f));
         EXPECT_EQ(shadowCarried->HasPendingChange(), livePending);
         EXPECT_EQ(shadowCompared->HasPendingChange(), livePending);

@@ -735,7 +735,7 @@ TEST_F(PresetManagerTest, AMultiPresetSetsItsPartSlotsUpForTheirInstruments)
     testkit::TempDir resources;
     {
         // The part instrument is described like this controller's own.
-        const auto [parsed, own] = mController->ParseParamFile(kProductInstrumentId);
+        const auto [parsed, own] = mController->GetSlotLifecycle().ParseParamFile(kProductInstrumentId);
         ASSERT_TRUE(parsed);
         std::ifstream in(own);
         resources.Write("resources/" + name + ".xml",

@@ -258,7 +258,7 @@ TEST_F(ReloadActionsTest, ASameInstrumentSwapHandsTheSamplesListenersToThePrepar
     FollowingListener listener;
     before->AddListener(&listener);
 
-    mController->SwapShadowSlot(kSlot);
+    mController->GetSlotLifecycle().SwapShadowSlot(kSlot);
     EXPECT_EQ(live.mSamplesManager.get(), prepared);
     EXPECT_EQ(listener.mManager, prepared);
     EXPECT_EQ(listener.mDeleted, std::vector<JuceVelmoraLib::ISamplesManager*> {before});

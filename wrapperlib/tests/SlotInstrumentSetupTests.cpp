@@ -137,7 +137,7 @@ TEST_F(SlotInstrumentSetupTest, ParamFileIsFoundReadAndJudged)
         mLog.Clear();
         mController->mLoaders = 0;
 
-        const auto [parsed, path] = mController->ParseParamFile(kPartInstrument);
+        const auto [parsed, path] = mController->GetSlotLifecycle().ParseParamFile(kPartInstrument);
         EXPECT_EQ(parsed, c.parsed);
         EXPECT_EQ(path, c.pathGiven ? PathIn(dir) : std::string());
         EXPECT_EQ(mController->mLoaders, c.pathGiven ? 1 : 0);
@@ -160,11 +160,11 @@ TEST_F(SlotInstrumentSetupTest, ParamFileIsFoundReadAndJudged)
 TEST_F(SlotInstrumentSetupTest, FileReadByAnotherInstanceIsNotReadAgain)
 {
     WriteParamFile(mDir, ValidFile());
-    ASSERT_EQ(mController->ParseParamFile(kPartInstrument), std::make_pair(true, PathIn(mDir)));
+    ASSERT_EQ(mController->GetSlotLifecycle().ParseParamFile(kPartInstrument), std::make_pair(true, PathIn(mDir)));
 
     auto* other = new CountingController();
     UseFolder(mDir);
-    EXPECT_EQ(other->ParseParamFile(kPartInstrument), std::make_pair(true, PathIn(mDir)));
+    EXPECT_EQ(other->GetSlotLifecycle().ParseParamFile(kPartInstrument), std::make_pair(true, PathIn(mDir)));
     EXPECT_EQ(other->mLoaders, 0);
     other->release();
 }
@@ -176,7 +176,7 @@ TEST_F(SlotInstrumentSetupTest, PartSlotTakesTheInstrumentAndGivesItBack)
     testkit::TempDir data;
     const testkit::ScopedEnv programData("ZORVEK_PROGRAMDATA", data.Path().string());
 
-    mController->LoadProcessorDescriptors(2, kPartInstrument, false);
+    mController->GetSlotLifecycle().LoadProcessorDescriptors(2, kPartInstrument, false);
     EXPECT_EQ(record.mInstrumentId, kPartInstrument);
     EXPECT_EQ(record.mVstParameters.size(), 2u);
     EXPECT_EQ(record.mInternalParameters.size(), 1u);
@@ -193,10 +193,10 @@ TEST_F(SlotInstrumentSetupTest, PartSlotTakesTheInstrumentAndGivesItBack)
 
     // The same instrument again: nothing is read or rebuilt.
     VstParam* drive = record.mVstParameters.front().get();
-    mController->LoadProcessorDescriptors(2, kPartInstrument, false);
+    mController->GetSlotLifecycle().LoadProcessorDescriptors(2, kPartInstrument, false);
     EXPECT_EQ(record.mVstParameters.front().get(), drive);
 
-    mController->LoadProcessorDescriptors(2, 0, false);
+    mController->GetSlotLifecycle().LoadProcessorDescriptors(2, 0, false);
     EXPECT_EQ(record.mInstrumentId, 0);
     EXPECT_TRUE(record.mVstParameters.empty());
     EXPECT_TRUE(record.mInternalParameters.empty());
@@ -207,7 +207,7 @@ TEST_F(SlotInstrumentSetupTest, PartSlotTakesTheInstrumentAndGivesItBack)
 TEST_F(SlotInstrumentSetupTest, UnreadableFileLeavesThePartSlotWithoutInstrument)
 {
     WriteParamFile(mDir, "<rootnode><vst></rootnode>");
-    mController->LoadProcessorDescriptors(1, kPartInstrument, true);
+    mController->GetSlotLifecycle().LoadProcessorDescriptors(1, kPartInstrument, true);
     const SlotRecord& record = mController->GetSlotRecord(1, true);
     EXPECT_EQ(record.mInstrumentId, 0);
     EXPECT_TRUE(record.mVstParameters.empty());
@@ -224,8 +224,8 @@ TEST_F(SlotInstrumentSetupTest, AProcessorNotFoundForTheInstrumentIsLoggedOnceFo
     const testkit::ScopedEnv programData("ZORVEK_PROGRAMDATA", data.Path().string());
     for (const uint32_t slot : {1u, 2u, 1u, 2u, 3u})
     {
-        mController->LoadProcessorDescriptors(slot, kPartInstrument, false);
-        mController->LoadProcessorDescriptors(slot, 0, false);
+        mController->GetSlotLifecycle().LoadProcessorDescriptors(slot, kPartInstrument, false);
+        mController->GetSlotLifecycle().LoadProcessorDescriptors(slot, 0, false);
     }
     int told = 0;
     for (const testkit::LoggedLine& line : mLog.Lines())
@@ -243,7 +243,7 @@ TEST_F(SlotInstrumentSetupTest, PreferencesGoToTheInstrumentsOwnFolderWhenItHasO
     std::filesystem::create_directories(own);
     const testkit::ScopedEnv programData("ZORVEK_PROGRAMDATA", data.Path().string());
 
-    mController->LoadProcessorDescriptors(1, kPartInstrument, false);
+    mController->GetSlotLifecycle().LoadProcessorDescriptors(1, kPartInstrument, false);
     EXPECT_EQ(mController->GetSlotRecord(1, false).mPreferences.GetPrefFilePath(), own + "/tmp/plugin.pref.xml");
     EXPECT_FALSE(std::filesystem::exists(mDir.Path() / "tmp"));
 }
@@ -276,7 +276,7 @@ TEST_F(SlotInstrumentSetupTest, ReleasingASlotHandsItTheShadowsActions)
     IParamAction* preparedAction = prepared.get();
     shadow.mActions.push_back(std::move(prepared));
 
-    mController->ReleaseSlotObjects(2);
+    mController->GetSlotLifecycle().ReleaseSlotObjects(2);
     ASSERT_EQ(live.mActions.size(), 1u);
     EXPECT_EQ(live.mActions.front().get(), preparedAction);
     EXPECT_TRUE(shadow.mActions.empty());
@@ -284,9 +284,9 @@ TEST_F(SlotInstrumentSetupTest, ReleasingASlotHandsItTheShadowsActions)
 
     // Taking an instrument away from the normal slot releases it the same way.
     WriteParamFile(mDir, ValidFile());
-    mController->LoadProcessorDescriptors(2, kPartInstrument, false);
+    mController->GetSlotLifecycle().LoadProcessorDescriptors(2, kPartInstrument, false);
     presets.mRemoved.clear();
-    mController->LoadProcessorDescriptors(2, 0, false);
+    mController->GetSlotLifecycle().LoadProcessorDescriptors(2, 0, false);
     EXPECT_EQ(presets.mRemoved, std::vector<unsigned>({2}));
     mController->SetPresetManagerLink(nullptr);
 }

@@ -67,6 +67,26 @@ std::vector<ColumnShape> ColumnsOfMode(int mode)
 }
 } // namespace
 
+juce::String NameWithItsBank(const std::string& name, const std::string& bank, const juce::Font& font, int width)
+{
+    const juce::String suffix = " (" + juce::String::fromUTF8(bank.c_str()) + ")";
+    const juce::String whole = juce::String::fromUTF8(name.c_str()) + suffix;
+    const auto fits = [&](const juce::String& text) {
+        return font.getStringWidthFloat(text) <= static_cast<float>(width);
+    };
+    if (bank.empty() || fits(whole))
+        return bank.empty() ? juce::String::fromUTF8(name.c_str()) : whole;
+    juce::String head = juce::String::fromUTF8(name.c_str());
+    while (head.isNotEmpty())
+    {
+        head = head.dropLastCharacters(1).trimEnd();
+        const juce::String cut = head + "..." + suffix;
+        if (head.isNotEmpty() && fits(cut))
+            return cut;
+    }
+    return whole;
+}
+
 PresetsResultList::PresetsResultList(const std::string& name, std::unique_ptr<PresetsResultListController> controller,
                                      const ResultListStyle& style, int displayMode, const std::string& firstRowFontName)
     : ResultList(name, style, nullptr, firstRowFontName), mDisplayMode(displayMode),
@@ -236,6 +256,16 @@ std::int32_t PresetsResultList::GetCellTextWidth(std::int32_t row, std::int32_t 
     // A featured row's name ends where the glyph at the column's right end begins.
     const auto glyph = static_cast<std::int32_t>(std::floor(FeaturedSquare(row).getX()));
     return std::max(0, std::min(width, glyph - mColumns[0].mTextX));
+}
+
+juce::String PresetsResultList::CellTextToDraw(std::int32_t row, std::int32_t column, const juce::Font& font,
+                                               int width) const
+{
+    if (column != 0 || row < 0 || row >= static_cast<std::int32_t>(mRows.size()) ||
+        mRows[static_cast<size_t>(row)].mBankShown.empty())
+        return ResultList::CellTextToDraw(row, column, font, width);
+    const SBrowserRow& r = mRows[static_cast<size_t>(row)];
+    return NameWithItsBank(r.mName, r.mBankShown, font, width);
 }
 
 std::vector<int> PresetsResultList::SelectedIndices() const

@@ -56,6 +56,10 @@ struct SBrowserRow
     }
 };
 
+// A name and, after it, the bank that tells it from rows of the same name, as drawn in a width: whole when it
+// fits, else the name cut short with "..." and the bank kept whole; whole again when even the bank has no room.
+juce::String NameWithItsBank(const std::string& name, const std::string& bank, const juce::Font& font, int width);
+
 // The result list's access to the browser: the controller and its database model, neither owned.
 class PresetsResultListController
 {
@@ -122,6 +126,9 @@ public:
     bool IsRowClickable(std::int32_t row) const override;
     std::int32_t GetColumnTextWidth(std::int32_t column) const override;
     std::int32_t GetCellTextWidth(std::int32_t row, std::int32_t column) const override;
+    // A name that rows of other banks share keeps its bank readable.
+    juce::String CellTextToDraw(std::int32_t row, std::int32_t column, const juce::Font& font,
+                                int width) const override;
     // Without a selection: the prefix (the shown tag), the row count and "presets found"; else the last
     // selected row's name, with ", liked" for a liked row.
     void UpdateAccessibilityTitle(const std::string& prefix, bool force) override;

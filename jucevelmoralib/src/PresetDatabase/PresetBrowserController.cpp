@@ -35,6 +35,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The period of timer 0 while a catch-up waits for another program's lock: the library serves soon after the
+// lock goes, not at the next of the usual five-second ticks.
+constexpr int kCatchUpTickMs = 200;
+
 template <typename... Args>
 void Log(const char* category, int level, const Args&... args)
 {
@@ -382,7 +386,7 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
         // The factory bank serves until the library can be read.
         const bool served = !filling && ServeFactoryBank(true);
         mPopulationTask = std::async(std::launch::async, [this, claimed, populate] { CatchUpJob(claimed, populate); });
-        RunTimer(1000);
+        RunTimer(kCatchUpTickMs);
         if (served)
             ShowModelChange();
     }
@@ -752,7 +756,7 @@ void PresetBrowserController::timerCallback(int timerId)
             RunTimer(1000);
         return;
     }
-    RunTimer(5000);
+    RunTimer(mPopulationTask.valid() && GetLibraryNotice() == kLockedNotice ? kCatchUpTickMs : 5000);
     try
     {
         // The GUI thread never waits for the task.

@@ -342,6 +342,11 @@ public:
     IPresetManager* GetPresetManager() const { return mPresetManager; }
     // The resources folder of the seams, else of the Resources lookup; empty when there is none.
     std::string ResourcesFolder() const;
+    // The bundle's copy of a factory preset of the preset root (".../<instrument>/Factory/..."), for a file the
+    // data folder lost; empty for any other file, or when the bundle holds no such file.
+    std::filesystem::path BundledFactoryCopy(const std::filesystem::path& file) const;
+    // The file, or the bundle's copy of a factory preset the data folder lost.
+    std::filesystem::path LoadableFile(const std::filesystem::path& file) const;
     void SetCompanions(IPopulationCompanions* companions) { mCompanions = companions; }
     // Indexes the new and changed preset files below the folder, one scan at a time with the population;
     // from any thread that has its own database connection. The presets already indexed are those of the
@@ -884,11 +889,6 @@ private:
     std::unique_ptr<PresetBrowserModel> ReadFactoryBank(bool warn);
     // The bundle's preset folder, which holds the factory bank; empty when unknown.
     std::string FactoryBankRoot() const;
-    // The bundle's copy of a factory preset of the preset root (".../<instrument>/Factory/..."), for a file the
-    // data folder lost; empty for any other file, or when the bundle holds no such file.
-    std::filesystem::path BundledFactoryCopy(const std::filesystem::path& file) const;
-    // The file, or the bundle's copy of a factory preset the data folder lost.
-    std::filesystem::path LoadableFile(const std::filesystem::path& file) const;
     // Serves the factory bank in place of the library (kept in mLibrary when asked); false without a bank.
     bool ServeFactoryBank(bool keepLibrary, bool warn = true);
     // The library replaces the factory bank once its lock went; the population follows when decided.

@@ -1,11 +1,15 @@
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/WholePixelDrawing.h"
 #include "testkit/TempDir.h"
 #include "tools/assets/Palette.h"
 #include "tools/assets/ProductAssets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -65,9 +69,9 @@ TEST(ProductAssets, TheDriveTopImageVeilsTheMiddleInTheSectionsColourAndIsDouble
     EXPECT_EQ(small.getPixelAt(0, 0).getAlpha(), 0); // outside the rounded corner
 }
 
-// Every image decodes at its design size times its folder's scale; a strip holds as many frames as the number its
-// name ends with, each of the header's size, and its 2x frames are twice its 1x ones.
-TEST(ProductAssets, EveryImageHasItsDesignSizeAtBothScalesAndEveryStripTheFrameCountOfItsName)
+// Every image decodes at its design size times its folder's scale (1.25x rounded to whole pixels); a strip holds as
+// many frames as the number its name ends with, each of the header's size.
+TEST(ProductAssets, EveryImageHasItsDesignSizeAtEachScaleAndEveryStripTheFrameCountOfItsName)
 {
     const std::map<std::string, assets::Size> designs = {
         {"knob_64.astr", {assets::kKnobSize, assets::kKnobSize}},
@@ -88,14 +92,15 @@ TEST(ProductAssets, EveryImageHasItsDesignSizeAtBothScalesAndEveryStripTheFrameC
     std::string report;
     const std::vector<Asset> made = assets::MakeProductAssets();
     ASSERT_TRUE(assets::WriteAssets(made, folder.Path(), report)) << report;
-    ASSERT_EQ(made.size(), 2 * designs.size());
+    ASSERT_EQ(made.size(), 3 * designs.size());
     for (const Asset& asset : made)
     {
         const std::string name = asset.path.substr(asset.path.find('/') + 1);
-        const int scale = asset.path.rfind("200%/", 0) == 0 ? 2 : 1;
+        const double scale = asset.path.rfind("200%/", 0) == 0 ? 2.0 : asset.path.rfind("125%/", 0) == 0 ? 1.25 : 1.0;
         ASSERT_EQ(designs.count(name), 1u) << asset.path;
         const assets::Size design = designs.at(name);
-        const juce::Rectangle<int> expected(0, 0, design.width * scale, design.height * scale);
+        const juce::Rectangle<int> expected(0, 0, static_cast<int>(std::lround(design.width * scale)),
+                                            static_cast<int>(std::lround(design.height * scale)));
         const std::string file = (folder.Path() / asset.path).string();
         if (name.size() < 5 || name.compare(name.size() - 5, 5, ".astr") != 0)
         {
@@ -112,6 +117,42 @@ TEST(ProductAssets, EveryImageHasItsDesignSizeAtBothScalesAndEveryStripTheFrameC
             EXPECT_EQ(JuceVelmoraLib::VelmoraImageManager::ReadStripFrame(file, frame).getBounds(), expected)
                 << asset.path << " frame " << frame;
         EXPECT_FALSE(JuceVelmoraLib::VelmoraImageManager::ReadStripFrame(file, frames).isValid()) << asset.path;
+    }
+}
+
+// The 125 % size draws its own set unscaled: the same pixels as it drew from the 2x set scaled at 0.625.
+TEST(ProductAssets, The125SetHoldsWhatThe125SizeDrewFromThe2xSet)
+{
+    testkit::TempDir folder;
+    std::string report;
+    ASSERT_TRUE(assets::WriteAssets(assets::MakeProductAssets(), folder.Path(), report)) << report;
+    const auto read = [&](const std::string& set, const std::string& name, int frame) {
+        const std::string file = (folder.Path() / set / name).string();
+        return frame < 0 ? juce::ImageFileFormat::loadFrom(juce::File(file))
+                         : JuceVelmoraLib::VelmoraImageManager::ReadStripFrame(file, static_cast<std::uint32_t>(frame));
+    };
+    const std::pair<const char*, int> pictures[] = {
+        {"panel.png", -1}, {"section_voice.png", -1}, {"knob_64.astr", 40}, {"switch_2.astr", 1}};
+    for (const auto& [name, frame] : pictures)
+    {
+        const juce::Image doubled = read("200%", name, frame);
+        const juce::Image own = read("125%", name, frame);
+        ASSERT_TRUE(doubled.isValid() && own.isValid()) << name;
+        ASSERT_EQ(own.getWidth() * 8, doubled.getWidth() * 5) << name;
+        juce::Image drawn(juce::Image::ARGB, own.getWidth(), own.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(drawn);
+            g.addTransform(juce::AffineTransform::scale(assets::kFromDoubleTo125));
+            JuceVelmoraLib::DrawImageInArea(g, doubled, doubled.getBounds().toFloat());
+        }
+        const juce::Image::BitmapData a(own, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b(drawn, juce::Image::BitmapData::readOnly);
+        int worst = 0;
+        for (int y = 0; y < own.getHeight(); ++y)
+            for (int x = 0; x < own.getWidth() * 4; ++x)
+                worst = std::max(worst, std::abs(int(a.getLinePointer(y)[x]) - int(b.getLinePointer(y)[x])));
+        // Only the files' unpremultiplied pixels round a translucent pixel, by 2 at most once premultiplied.
+        EXPECT_LE(worst, 2) << name;
     }
 }
 

@@ -6,7 +6,7 @@
 // (notes on every beat under a playing transport, started before the view is made) and, on the software path,
 // add the host's automation at 60 Hz of one knob (Cutoff) or of every parameter the panel shows, each value
 // sent to the controller and the processor as a host does; those three also at the size the editor opens at on a
-// 1920 x 1080 screen. Counters:
+// 1920 x 1080 screen, and the notes at the largest size. Counters:
 // core_share_percent, the whole process's CPU time over the wall time of the idle seconds (goal under 1 %);
 // message_thread_percent, the thread that runs the run loop; opengl_threads_percent, the OpenGL renderer's
 // and the driver's threads; first_paint_ms, from the view's making to its first picture in the window;
@@ -58,6 +58,7 @@ constexpr const char* kProcessOption = "--idle-editor-process=";
 // Between a case's load and the editor's size (a name of the bundle's sizes) in the process's option.
 constexpr char kSizeSeparator = '@';
 constexpr const char* kSizeOn1080p = "125%";
+constexpr const char* kLargestSize = "200%";
 
 std::string gProgram;
 std::string gDisplay;
@@ -359,11 +360,16 @@ void BM_EditorPlayingInAWindow(benchmark::State& state, Load load)
 {
     MeasureInAWindow(state, true, load);
 }
-// The same at the size the editor opens at on a 1920 x 1080 screen (125 %: its pictures drawn scaled from the
-// 200 % set, where 100 % draws the 100 % set unscaled).
+// The same at the size the editor opens at on a 1920 x 1080 screen (125 %, which draws the 125 % image set as
+// 100 % draws the 100 % set, unscaled), and at the largest size (the 200 % set; on a display that takes it,
+// 2560 x 1600: on a smaller one the stored size gives way to the largest that fits).
 void BM_EditorPlayingInAWindowAt1080p(benchmark::State& state, Load load)
 {
     MeasureInAWindow(state, true, load, kSizeOn1080p);
+}
+void BM_EditorPlayingInAWindowAtLargest(benchmark::State& state, Load load)
+{
+    MeasureInAWindow(state, true, load, kLargestSize);
 }
 BENCHMARK_CAPTURE(BM_EditorIdleInAWindow, opengl, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorIdleInAWindow, software, true)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -379,6 +385,9 @@ BENCHMARK_CAPTURE(BM_EditorPlayingInAWindowAt1080p, one_knob_at_60Hz, Load::Play
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorPlayingInAWindowAt1080p, panel_at_60Hz, Load::PlayingPanel)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorPlayingInAWindowAtLargest, notes, Load::Playing)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 } // namespace

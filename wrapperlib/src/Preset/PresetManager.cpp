@@ -23,6 +23,7 @@
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/IControllerSlotSteps.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/VST3/IEngineSlots.h"
@@ -84,8 +85,9 @@ const ParamDescriptor* FindNamedDescriptor(int32_t instrumentId, const std::stri
 PresetManager::PresetManager(const PresetPeers* peers)
     : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, peers)),
       mCore(peers != nullptr ? &peers->mCore : nullptr), mLookup(peers != nullptr ? &peers->mLookup : nullptr),
-      mSlots(peers != nullptr ? &peers->mSlots : nullptr), mTables(peers != nullptr ? &peers->mTables : nullptr),
-      mParams(peers != nullptr ? &peers->mParams : nullptr), mUndo(peers != nullptr ? &peers->mUndo : nullptr),
+      mSlots(peers != nullptr ? &peers->mSlots : nullptr), mSteps(peers != nullptr ? &peers->mSteps : nullptr),
+      mTables(peers != nullptr ? &peers->mTables : nullptr), mParams(peers != nullptr ? &peers->mParams : nullptr),
+      mUndo(peers != nullptr ? &peers->mUndo : nullptr),
       mPeripherals(peers != nullptr ? &peers->mPeripherals : nullptr),
       mEngines(peers != nullptr ? &peers->mEngines : nullptr), mGuis(peers != nullptr ? &peers->mGuis : nullptr),
       mScreens(peers != nullptr ? &peers->mScreens : nullptr), mAlive(std::make_shared<AliveToken>(AliveToken {this}))
@@ -137,7 +139,7 @@ void PresetManager::CreateUIBuilder(int slot, JuceVelmoraLib::DeclarativeUI::Sma
                                     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>& out)
 {
     if (mCore != nullptr && slot >= 0)
-        out = mSlots->MakeUIBuilder(static_cast<uint32_t>(slot), root);
+        out = mSteps->MakeUIBuilder(static_cast<uint32_t>(slot), root);
 }
 
 PresetManager::~PresetManager()
@@ -704,7 +706,7 @@ void PresetManager::SelectPart(int part)
 // Controller bridges
 bool PresetManager::SetStateFromPresetData(PresetData& preset)
 {
-    return mCore != nullptr && mSlots->setStateFromPresetData(preset, true);
+    return mCore != nullptr && mSteps->setStateFromPresetData(preset, true);
 }
 
 void PresetManager::GetCurrentStateData(PresetData& out)
@@ -1176,7 +1178,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     const unsigned part = load.mRequest.mPart;
     const bool shadow = load.mLoadMode == PresetLoadRequest::kLoadInteractive;
     // A program the engine switched to at its sample: the controller, the editor and the host follow.
-    const bool engineKeeps = part == 0 && shadow && mSlots->TakeProgramFollow(load.mRequest.mPath);
+    const bool engineKeeps = part == 0 && shadow && mSteps->TakeProgramFollow(load.mRequest.mPath);
     JuceVelmoraLib::Performance::ScopedTimer timer(("Load '" + preset.mId.mName + "' Step 2").c_str(), mPerformance,
                                                    LogLevel::Info);
     std::unique_lock<std::mutex> lock(mLoadMutex);
@@ -1250,7 +1252,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             if (shadow && sameInstrument)
                 CopyShadowSlotValues(slot);
             if (engineKeeps)
-                mSlots->AdoptEngineValues(slot);
+                mSteps->AdoptEngineValues(slot);
             // What is queued for the engine stays: it plays the program already.
             if (!engineKeeps)
                 mSlots->CommitSlotLoad(slot, shadow && !sameInstrument);

@@ -279,6 +279,7 @@ private:
     IControllerCore* mCore = nullptr;
     IParamLookup* mLookup = nullptr;
     IControllerSlots* mSlots = nullptr;
+    IControllerSlotSteps* mSteps = nullptr;
     ISlotTables* mTables = nullptr;
     IParamManager* mParams = nullptr;
     UndoRecorder* mUndo = nullptr;

@@ -5,6 +5,7 @@
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/IControllerSlotSteps.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/ISlotTables.h"
 #include "wrapperlib/src/VST3/PresetPeers.h"
@@ -72,7 +73,8 @@ const VersionedValueRecord* ApplyingDescription(const ParamDescriptor& descripto
 
 PresetParamWrapper::PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, const PresetPeers* peers)
     : IPresetParamWrapper(manager), mSlots(peers != nullptr ? &peers->mSlots : nullptr),
-      mTables(peers != nullptr ? &peers->mTables : nullptr), mParams(peers != nullptr ? &peers->mParams : nullptr),
+      mSteps(peers != nullptr ? &peers->mSteps : nullptr), mTables(peers != nullptr ? &peers->mTables : nullptr),
+      mParams(peers != nullptr ? &peers->mParams : nullptr),
       mConversion(peers != nullptr ? &peers->mConversion : nullptr)
 {
 }
@@ -648,7 +650,7 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
         if (slot == 0)
         {
             const bool shadow = IsShadow(table);
-            mSlots->CreateParameters(mTables->GetTableSlotView(0, shadow), mTables->GetReservedIds(shadow),
+            mSteps->CreateParameters(mTables->GetTableSlotView(0, shadow), mTables->GetReservedIds(shadow),
                                      mTables->GetSlotRecord(0, shadow).mInstrumentId);
         }
         // Slot 0's keys are the descriptors' names: one walk of the record finds them all. Values written

@@ -13,6 +13,7 @@
 namespace WrapperLib
 {
 class IControllerSlots;
+class IControllerSlotSteps;
 class IParamManager;
 class ISlotTables;
 struct PresetPeers;
@@ -102,6 +103,7 @@ private:
                             bool userChangedMacro) const;
 
     IControllerSlots* mSlots = nullptr;
+    IControllerSlotSteps* mSteps = nullptr;
     ISlotTables* mTables = nullptr;
     IParamManager* mParams = nullptr;
     PresetVersionConversion* mConversion = nullptr;

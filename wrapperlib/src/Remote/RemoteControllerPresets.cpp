@@ -25,7 +25,9 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 
 namespace WrapperLib
 {
@@ -106,6 +108,32 @@ std::string ImportedReply(const std::string& path, size_t read, size_t saved)
                                              " presets could be saved (is the disk full?)";
     CLOG(RemoteController::kLogCategory, LogLevel::Error, "import of ", path, ": ", what);
     return "Error: An error occured while importing " + path + ": " + what;
+}
+
+// A preset as the library knows it: name, bank, factory flag and instrument id.
+using PresetIdentity = std::tuple<std::string, std::string, bool, int>;
+
+// Whether each preset of the library has a file to read: its own, or for a factory preset the data folder lost,
+// the bundle's copy. A row without a path counts as readable.
+std::map<PresetIdentity, bool> ReadablePresets(JuceVelmoraLib::PresetBrowserController& browser)
+{
+    std::map<PresetIdentity, bool> readable;
+    browser.GetModel().GetDatabase().Execute(
+        JuceVelmoraLib::SqlText("SELECT pi.name, p.name, p.factory, pi.instrument_key, pi.file_path FROM Preset_Id "
+                                "pi INNER JOIN Packs p ON p.key_id = pi.pack"),
+        [&](int columns, char** values, char**) {
+            if (columns < 5)
+                return 0;
+            const auto text = [&](int column) { return std::string(values[column] ? values[column] : ""); };
+            const std::string path = text(4);
+            std::error_code error;
+            const bool present = path.empty() || fs::exists(path, error) ||
+                                 !browser.BundledFactoryCopy(fs::path(path)).empty();
+            bool& entry = readable[{text(0), text(1), text(2) == "1", std::atoi(text(3).c_str())}];
+            entry = entry || present;
+            return 0;
+        });
+    return readable;
 }
 
 // Whether path names a regular file, looked at without waiting on it (a FIFO opens at once and is refused).
@@ -270,6 +298,8 @@ std::string RemoteController::RunListPresets(const Tokens& words)
 std::string RemoteController::ListPresets(int kind, const std::string& bank, int instrumentId)
 {
     JuceVelmoraLib::PresetBrowserController& browser = RequireBrowser(*mHost);
+    const std::map<PresetIdentity, bool> readable = ReadablePresets(browser);
+    size_t gone = 0;
     std::string reply;
     for (const std::string& key : browser.GetModel().GetInstrumentKeys())
     {
@@ -280,8 +310,19 @@ std::string RemoteController::ListPresets(int kind, const std::string& bank, int
         const std::string display = InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(id), true);
         for (const auto& preset :
              browser.GetPresetsByTypesAndPacks(2, bank, kind, std::string(), id, std::string(), {}, false))
+        {
+            // A row whose file is gone (deleted behind the library's back) names nothing to load.
+            const auto found = readable.find({preset.mName, preset.mPackName, preset.mIsFactory, preset.mInstrumentId});
+            if (found != readable.end() && !found->second)
+            {
+                ++gone;
+                continue;
+            }
             reply += "\"" + preset.mName + "\" \"" + preset.mPackName + "\" \"" + display + "\"\n";
+        }
     }
+    if (gone > 0)
+        CLOG(kLogCategory, LogLevel::Notice, gone, " presets of the library are not listed: their files are gone");
     // While the factory bank serves in the library's place the user's presets are not listed: the reply says why.
     if (kind != 0 && browser.IsFactoryBankOnly())
     {
@@ -403,6 +444,16 @@ std::string RemoteController::ExportBank(const std::string& bank, const std::str
          browser.GetPresetsByTypesAndPacks(2, bank, 2, std::string(), kProductInstrument, std::string(), {}, false))
     {
         auto [record, read] = manager->ReadPresetData(id);
+        if (!read)
+        {
+            // A factory preset the data folder lost is exported from the bundle's copy.
+            const fs::path path = browser.GetModel().GetPresetFilePath(id, true);
+            const fs::path copy = path.empty() ? path : browser.LoadableFile(path);
+            read = copy != path &&
+                   JuceVelmoraLib::PresetData::ReadPresetFile(copy, record,
+                                                              JuceVelmoraLib::PresetData::eRead_CheckFileSystem |
+                                                                  JuceVelmoraLib::PresetData::eRead_Convert);
+        }
         if (read)
             kept.push_back(std::move(record));
     }

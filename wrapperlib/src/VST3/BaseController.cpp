@@ -302,7 +302,7 @@ void BaseController::GiveListenerItsWork(BaseControllerMessageListener& listener
     });
     listener.SetKindHandler(Listener::eApplyStoredState, [this](const Message&) { ApplyStoredState(); });
     listener.SetKindHandler(Listener::kNotifyMarkedSlots, [this](const Message& message) {
-        NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr);
+        mParts.mSlots.NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr);
     });
     listener.SetKindHandler(Listener::kCheckSampleRate, [this](const Message&) {
         try
@@ -317,7 +317,8 @@ void BaseController::GiveListenerItsWork(BaseControllerMessageListener& listener
     listener.SetKindHandler(Listener::eLoadMonoStereoDefaultPreset,
                             [this](const Message& message) { LoadMonoStereoDefaultPreset(message.mValue); });
     listener.SetKindHandler(Listener::kApplyHostEdits, [this](const Message&) { DrainHostEdits(); });
-    listener.SetKindHandler(Listener::kApplyProgramChange, [this](const Message&) { ApplyPendingProgramChange(); });
+    listener.SetKindHandler(Listener::kApplyProgramChange,
+                            [this](const Message&) { mParts.mPrograms.ApplyPendingProgramChange(); });
 
     listener.SetTimerJob(
         Listener::kControllerGestureTimer, [&params = mParts.mParams] { params.EndControllerGestures(); }, true);
@@ -349,7 +350,7 @@ BaseController::~BaseController()
     if (!mEnginesAndGuiReleased)
     {
         const ScopedMessageThreadLock toolkitLock;
-        UnbindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
+        mParts.mSlots.UnbindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
         ReleaseEngines();
     }
     // The hardware output manager goes before the output MIDI manager and the preset manager it reads.
@@ -745,7 +746,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
         mPresetApplying = true;
         if (hosting != nullptr)
             hosting->LockSlot(true, 0);
-        SendValuesToEngines(0);
+        mParts.mSlots.SendValuesToEngines(0);
         mPresetApplying = false;
         if (hosting != nullptr)
             hosting->LockSlot(false, 0);
@@ -753,13 +754,13 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
 
     if (hosting != nullptr)
         hosting->LockSlot(true, 0);
-    ApplySlotPreferences(0);
+    mParts.mSlots.ApplySlotPreferences(0);
     if (hosting != nullptr)
         hosting->LockSlot(false, 0);
 
     RegisterReservedListeners();
     // The cached MIDI channel, the MPE state and the latency flag start from the current values.
-    GetHardwareDuties().SyncFromParameters();
+    mParts.mDuties.SyncFromParameters();
     UpdateMpeStateFromParamCache();
     // The audio thread tells controller proxies by this index.
     FirstControllerProxy();
@@ -789,7 +790,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     if (mParts.mParams.GetMappingManager() != nullptr)
         mParts.mParams.GetMappingManager()->SelectSlot(0);
     for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
-        SetSlotActive(part, mParts.mRegistry.Slots()[part - 1].mInstrumentId);
+        mParts.mSlots.SetSlotActive(part, mParts.mRegistry.Slots()[part - 1].mInstrumentId);
     if (presets != nullptr)
         presets->MergeStatistics(SessionRecord());
     ApplyAccessibilityState();
@@ -878,7 +879,7 @@ tresult PLUGIN_API BaseController::terminate()
         if (mPresetManager != nullptr)
             mPresetManager->Stop();
         // The engines go, and with the plug-ins manager the engine library.
-        UnbindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
+        mParts.mSlots.UnbindStreams(mParts.mRegistry.Slots()[0].mInstrumentId, 0);
         ReleaseEngines();
         mParts.mPeripherals.ReleaseHardwareDisplay();
         ReleaseOutputHWManager();
@@ -897,7 +898,7 @@ tresult PLUGIN_API BaseController::terminate()
         }
         for (uint32_t slot = 0; slot < kControllerSlotCount && !mTerminatedPending; ++slot)
             if (mParts.mRegistry.Slots()[slot].mInstrumentId != 0)
-                StoreSlotPreferences(slot, std::nullopt);
+                mParts.mSlots.StoreSlotPreferences(slot, std::nullopt);
         for (auto& slot : mParts.mRegistry.Slots())
             slot.Release();
         for (auto& slot : mParts.mRegistry.Slots(true))
@@ -1013,14 +1014,14 @@ void BaseController::BuildUnitsAndProgramLists()
     if (programChange)
     {
         const std::filesystem::path folder = FactoryPresetsFolder();
-        mFactoryPrograms.Read(folder);
-        CLOG("preset", LogLevel::Notice, "programs: ", mFactoryPrograms.Count(), " factory presets from ",
+        mParts.mPrograms.Factory().Read(folder);
+        CLOG("preset", LogLevel::Notice, "programs: ", mParts.mPrograms.Factory().Count(), " factory presets from ",
              folder.generic_string());
     }
     SharedProgramList::Names programNames;
     for (int program = 0; programChange && program < FactoryPrograms::kProgramCount; ++program)
     {
-        const juce::String programName = juce::String::fromUTF8(mFactoryPrograms.NameOf(program).c_str());
+        const juce::String programName = juce::String::fromUTF8(mParts.mPrograms.Factory().NameOf(program).c_str());
         Vst::String128 text {};
         programName.copyToUTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(text), sizeof(text));
         programNames.emplace_back(reinterpret_cast<const char16_t*>(text));

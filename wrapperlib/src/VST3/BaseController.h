@@ -43,7 +43,8 @@
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
-#include "wrapperlib/src/VST3/IControllerSlots.h"
+#include "wrapperlib/src/VST3/IControllerSlotSteps.h"
+#include "wrapperlib/src/VST3/ControllerSlotLifecycle.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
 #include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/VST3/PresetPeers.h"
@@ -130,9 +131,6 @@ class PlugInsManager;
 class PlugInsMixer;
 class ProcessDataManager;
 
-// The output safety limiter: unchanged up to +8 dBFS, a soft knee up to +12 dBFS, then held there.
-float SoftClipSample(float x);
-
 // Keeps the GUI toolkit's message manager alive while any controller exists. Without a message manager
 // in the process (a plug-in host), it runs the toolkit's dispatch loop on a thread of its own.
 class BaseControllerInitFirst
@@ -149,10 +147,9 @@ public:
 class BaseController : public BaseControllerInitFirst,
                        public SingleComponentEffect,
                        public IControllerCore,
-                       public IControllerSlots,
+                       public IControllerSlotSteps,
                        public IControllerViews,
-                       public IControllerHardware,
-                       public IEngineFeedback
+                       public IControllerHardware
 {
 public:
     BaseController();
@@ -235,6 +232,13 @@ public:
     // Applies a record (values and browser state) to the plug-in.
     bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) override;
 
+    // ---- a slot's set-up, loads, notifications, engine calls and value transfers: a part of its own ----
+    ControllerSlotLifecycle& GetSlotLifecycle() { return mParts.mSlots; }
+    // The engine slots' swap and fade states and the work on them.
+    ControllerEngineSlots& GetEngineSlots() { return mParts.mEngines; }
+    // The factory programs, the host's and MIDI program changes and the engine's own program switches.
+    ControllerPrograms& GetPrograms() { return mParts.mPrograms; }
+
     // ---- the parameter manager (edits, listeners, reserved lookups): a part of its own ----
     ControllerParamManager& GetParamManager() { return mParts.mParams; }
     const ControllerParamManager& GetParamManager() const { return mParts.mParams; }
@@ -254,7 +258,6 @@ public:
     int32_t GetSlotInstrumentId(uint32_t slot) const;
     // The preset loader's mode on its worker thread, 0 elsewhere.
     int GetShadowLoadMode() const override;
-    void CommitSlotLoad(uint32_t slot, bool swap) override;
     bool IsSlotGuiVisible(uint32_t slot) const;
 
     // ---- registry ----
@@ -268,21 +271,13 @@ public:
     VstParam* FindVstParam(ParamId id, const SlotView& view) const;
     std::optional<std::pair<const uint8_t*, size_t>> GetParamDataView(ParamId id) const;
     bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId) override;
-    // Reads the instrument's parameter file once per process: (read, the file's path; empty when not found).
-    std::pair<bool, std::string> ParseParamFile(int32_t instrumentId) override;
-    // Sets the slot of the normal or shadow set up for the instrument (0: none): parameter file, parameters,
-    // mappings, actions and preferences. An unreadable file leaves the slot without instrument.
-    void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow) override;
-    // Saves the slot's preferences, takes the part out of the current preset, unloads its GUI and makes the
-    // actions prepared in the shadow slot the slot's.
-    void ReleaseSlotObjects(uint32_t slot);
     // The screen-reader switch kept between runs: written when the file can be, the switch set in any case.
     void WriteAccessibilityState(bool on) { mParts.mAccessibility.StoreState(on); }
     // (on, readable): on only when the file's first line is "1".
     std::pair<bool, bool> ReadAccessibilityState() const;
     // A reader of the instrument's parameter file; option non-zero for the controller's own instrument.
-    virtual std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t option,
-                                                               const std::vector<std::string>& names);
+    std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t option,
+                                                       const std::vector<std::string>& names) override;
     // The shadow rule: the preset loader's worker while its mode is 1.
     bool UseShadowSet() const override;
     ReservedParamIds& GetReservedIds() { return mParts.mRegistry.GetReservedIds(UseShadowSet()); }
@@ -314,12 +309,6 @@ public:
     JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter() { return mParts.mUndo.GetHistoryGetter(); }
 
     // ---- slot notifications ----
-    void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) override;
-    void NotifyMarkedSlots(int slot, int source, const std::function<void()>& callback);
-    void SwapShadowSlot(uint32_t slot);
-    // The live and the prepared parameter of a slot at an index of the instrument's lists (bit 31: internal).
-    std::pair<BaseParameter*, BaseParameter*> GetParamPair(uint32_t slot, uint32_t index);
-    void CarryValuesToShadow(uint32_t slot);
 
     // ---- host edits waiting for the message thread ----
     // Applies up to max waiting edits (the message thread, or a host call holding the toolkit's lock);
@@ -336,11 +325,7 @@ public:
     // The mono / stereo choice's value as the instrument's "Variations" parameter and, when the product has a
     // variation table, as the variation index of the edited preset's identity.
     void ApplyVariation(float value);
-    bool ApplySlotPreferences(uint32_t slot);
-    void StoreSlotPreference(uint32_t slot, ParamId id) override { StoreSlotPreferences(slot, id); }
-    bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override;
-    // Writes the text under the name in the slot's preferences; with store the slot is then stored and saved.
-    void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override;
+    void StoreSlotPreference(uint32_t slot, ParamId id) override { mParts.mSlots.StoreSlotPreferences(slot, id); }
     // The preset manager, browser and MIDI configuration as the state sees them (not owned).
     void SetStateServices(IStateServices* services)
     {
@@ -352,38 +337,10 @@ public:
     virtual bool InitProcessing();
     // Absolute path of the DSP library the description names; empty (logged) when it cannot be found.
     virtual std::string FindEngineLibrary();
-    // The live view of the slot (slot 0: every slot in turn) to the engines; true when all accepted.
-    bool SendValuesToEngines(uint32_t slot) override;
-    bool SendValuesToEngines(const SlotView& view, bool presetVariant);
-    // Real time, with blocks on another thread: the live view's values go in between two blocks (a slot held
-    // only while they do); a slot that needs a new binding first takes the way above.
-    bool CanSendValuesBetweenBlocks(uint32_t slot) const override;
-    bool SendValuesBetweenBlocks(uint32_t slot) override;
-    // Control side: takes (or releases) the slot's process lock; slot 0 takes every slot.
-    void LockEngineSlots(bool lock, uint32_t slot) override;
-    // GUI thread: puts the prepared engine of the slot (of every slot wanting one) live, at once before the
-    // audio starts, else at the next block boundary (waiting at most 0.5 s).
-    void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow) override;
-    void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) override;
-    // GUI thread: collects the replaced engines of the slots whose swap finished.
-    void CompleteEngineSwaps();
-    // GUI thread: fades the slot out before presets values are applied (waits at most 100 ms).
-    void FadeOutSlot(uint32_t slot) override;
-    // The preset loader puts the slot back to playing after applying the values.
-    void SetSlotPlaying(uint32_t slot) override;
-    void RefreshSlotListeners(uint32_t slot) override;
-    // GUI thread, every drain tick: the engines' read-back values to the parameters.
-    void ApplyEngineOutputValues();
+    void RefreshSlotListeners(uint32_t slot) override { mParts.mSlots.RefreshSlotListeners(slot); }
     void QueueGuiTask(std::function<void()> task) { mParts.mEditor.QueueGuiTask(std::move(task)); }
     // Turns what the audio thread left for the GUI thread into edits and log lines.
-    void DrainAudioNotices();
-    // Audio thread, inside the engine pass.
-    void RequestFades();
-    void AdvanceFades(uint32_t numSamples);
-    // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
-    // when an engine ran.
-    // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
-    bool RenderEngines(Steinberg::Vst::ProcessData& data);
+    void DrainAudioNotices() override;
 
     // The engine hosting's managers; null before initialize and after terminate.
     PlugInsManager* GetPlugInsManager() { return mParts.Hosting() ? &mParts.Hosting()->PlugIns() : nullptr; }
@@ -395,38 +352,34 @@ public:
     EngineSlotState& GetEngineSlotState(uint32_t slot) { return mParts.mEngines.GetStates()[slot < 3 ? slot : 0]; }
     // An engine swap of some slot was requested and has not completed.
     bool IsEngineSwapPending() const { return mParts.mEngines.IsSwapPending(); }
-    const SlotTransitionState& GetMixContext() const { return mParts.mEngines.GetMixContext(); }
-    const MixMarkers& GetMixMarkers() const { return mParts.mEngines.GetMixMarkers(); }
-    bool DidEnginesRun() const { return mParts.mEngines.DidEnginesRun(); }
     bool HasAudioStarted() const { return mParts.mEngines.HasAudioStarted(); }
-    // ---- what the engines hand back (IEngineFeedback) ----
-    // Read on the audio thread: the copy the GUI thread publishes.
-    bool ReadsBackSlotGuiValues(uint32_t slot) const override
+    // ---- what follows the engines' programs (the slot lifecycle's feedback hands them on) ----
+    void FollowEngineProgramChange(int32_t channel, int32_t program, bool taken) override
     {
-        return slot < mSlotGuiVisible.size() && mSlotGuiVisible[slot].load();
+        mParts.mPrograms.FollowEngineProgramChange(channel, program, taken);
     }
-    // Neither runs before initialize or while terminating; the drain's tick also takes what the audio thread
-    // left behind.
-    void ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken) override;
-    void ApplyProgramChangeValue(ParamId id, float value) override;
-    bool TakeProgramFollow(const std::filesystem::path& path) override;
-    void AdoptEngineValues(uint32_t slot) override;
-    void ApplyEngineOutputs() override;
-    void SetFadeOnPresetChange(bool enabled) { mParts.mEngines.SetFadeOnPresetChange(enabled); }
+    void FollowEnginePrograms() override { mParts.mPrograms.FollowEnginePrograms(); }
+    void ApplyProgramChangeValue(ParamId id, float value) override
+    {
+        mParts.mPrograms.ApplyProgramChangeValue(id, value);
+    }
+    bool TakeProgramFollow(const std::filesystem::path& path) override
+    {
+        return mParts.mPrograms.TakeProgramFollow(path);
+    }
+    void AdoptEngineValues(uint32_t slot) override { mParts.mPrograms.AdoptEngineValues(slot); }
 
     // ---- actions ----
-    virtual void LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem);
+    void LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem) override;
     // Builds the actions of an actions file into the slot record (the polyphony limiter into the record
     // of the slot it reports). Failures throw after the loader logged them.
     virtual void ParseActionNodes(uint32_t slot, bool shadow, const std::string& path);
 
     // ---- host identification ----
     bool IsVst2WrapperHost() const override { return mHostName == "VST2 Wrapper"; }
-    bool IsVst3AuWrapperHost() const { return mHostName == "VST3-AU Wrapper"; }
     bool IsStandaloneHost() const override { return mHostName == "Standalone Velmora"; }
     bool IsFennickHost() const override { return mHostName == "Velmora Fennick"; }
     bool IsPlainVst3Host() const override;
-    virtual void ClearUnitsAndProgramLists();
     // The instrument's factory folder inside the bundle ("preset/<instrument>/Factory" beside the resources).
     virtual std::filesystem::path FactoryPresetsFolder() const;
     // The browser's instruments from the GUI description's "database" element (hasDatabase) and its
@@ -496,7 +449,7 @@ public:
     // out); false without a view, a preset manager or a browser controller (the last one logged).
     bool RebuildGui() { return mParts.mEditor.RebuildGui(); }
     std::string GetResourcesVersion() const override;
-    IParamMappingMgr* GetParamMappingMgr() override { return mParts.mParams.GetMappingManager(); }
+    IParamMappingMgr* GetParamMappingMgr() { return mParts.mParams.GetMappingManager(); }
 
     // ---- host MIDI controllers, program change and MIDI learn ----
     // Fills the controller-proxy rows of a part's slot (1 or 2) from the part instrument's names and, where
@@ -513,30 +466,8 @@ public:
     void ChooseConnectedController();
     // Hands the output MIDI manager to the audio side; clearing waits for every slot's control lock.
     void SetAudioOutputMidi(IOutputMidiAudioSide* manager) override;
-    // The display name of the maker's multi-instrument host product.
-    virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
-    // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
-    void ApplyMidiProgramChange(int32_t channel, int32_t program);
-    // Message thread: each factory program's values, gathered for slot 0's engine so that it switches programs
-    // on its own; done once (again while a preset load is in flight).
-    void PrepareEnginePrograms();
-    // Message thread: whether a program the host sets through the controller goes to the audio side to switch.
-    bool OffersProgramToEngine(int program) const;
-    // Processing side: the block's program changes in sample order (the MIDI ones, the program parameters'
-    // points and a program the controller handed over); the number.
-    int32_t CollectBlockPrograms(Steinberg::Vst::ProcessData& data);
-    // Processing side, between two stretches of a block: slot 0's engine switches to the program, and the
-    // controller is told whether it did.
-    void SwitchEngineProgram(int32_t channel, int32_t program) noexcept;
-    // Message thread: the controller, the editor and the host follow a program the engine switched to.
-    void FollowEngineProgram(int32_t channel, int32_t program);
-    // Message thread, at the drain: a program handed over that no block took within a while loads as before.
-    void SettleProgramHandOver();
-    // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
-    void ShowCurrentProgram(int program);
     // Message thread, at the end of a preset load: the program parameters show the factory program of the file.
-    void OnPresetMadeCurrent(const std::filesystem::path& path) override;
-    virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
+    void OnPresetMadeCurrent(const std::filesystem::path& path) override { mParts.mPrograms.OnPresetMadeCurrent(path); }
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Audio thread: keeps the controller-proxy values of the block's parameter changes for the GUI thread.
     void QueueControllerProxies(Steinberg::Vst::IParameterChanges* changes) noexcept;
@@ -554,14 +485,12 @@ public:
     float ToggleForController(ParamId id, float value) override;
 
     // ---- hardware display feedback, part settings and preset navigation ----
-    ControllerHardwareDuties& GetHardwareDuties();
     // Writes the text to the keyboard display when a hardware output manager exists.
     virtual void ShowHardwareDisplayText(const std::string& text);
     // While a part button is held: the edited parameter's part transfer toggles once per hold.
     void ShowParameterEditOnDisplay(ParamId id, float value) override;
 
     // ---- preset browser, hardware controllers, console and sample settings: the peripherals part's ----
-    ControllerPeripherals& GetPeripherals() { return mParts.mPeripherals; }
     void TriggerPresetBrowserUpdate() { mParts.mPeripherals.TriggerPresetBrowserUpdate(); }
     void SelectMidiControllerByName(const std::string& name) { mParts.mPeripherals.SelectMidiControllerByName(name); }
     void SetPresetBrowsingMode(int mode) { mParts.mPeripherals.SetPresetBrowsingMode(mode); }
@@ -684,12 +613,6 @@ public:
     void ClearSlotEditors() { mParts.mEditor.ClearSlotEditors(); }
     const std::string& GetSlotGuiName(uint32_t slot) const { return mParts.mEditor.GetSlotGuiName(slot); }
     void RebuildSlotGui(uint32_t slot) { mParts.mEditor.RebuildSlotGui(slot); }
-    // After a preset was loaded into the slot: into slot 0 the MIDI controllers' take-over states start again
-    // and the preset-loaded mark rises; the part holding an instrument becomes current and the browser
-    // controller is told. Throws std::runtime_error without a browser controller.
-    void OnSlotPresetLoaded(uint32_t slot);
-    // Raised when a preset was loaded into slot 0 of the initialised controller outside a state restore.
-    bool IsPresetLoadedMarked() const { return mPresetLoadedMark; }
     void SetMidiConfigManager(JuceVelmoraLib::IMidiConfigManager* manager)
     {
         mMidiConfig = manager;
@@ -725,18 +648,17 @@ public:
     static std::string ModuleNameFromPath(const std::string& path);
 
 protected:
+    bool IsVst3AuWrapperHost() const { return mHostName == "VST3-AU Wrapper"; }
+    virtual void ClearUnitsAndProgramLists();
+    // The display name of the maker's multi-instrument host product.
+    virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
+    virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
     // The live set's view, whatever the thread.
     SlotView GetLiveSlotView(uint32_t slot);
     InternalParam* FindInternalParam(ParamId id);
     // The description of the controller's own instrument; null before it was read.
     InstrumentParamDesc* GetInstrumentDescriptors() const;
     UndoControllerFlags GetUndoFlags() const;
-    void SetSlotActive(uint32_t slot, int32_t value);
-    void NotifySlotParams(uint32_t slot, int source, const std::function<void()>& callback);
-    void PostSlotNotification(int source);
-    // The live slot's instrument goes: its preferences are stored, the preset manager and the GUI hear of the
-    // change, and its preset locks and linked parameters give way to the prepared ones.
-    void ReleaseSlotInstrument(uint32_t slot);
     // The message thread's share: one batch, and a new post while edits still wait.
     void DrainHostEdits();
     // The values the engine set after host edits, as the plug-in's own edits (the message thread, or a host
@@ -749,8 +671,6 @@ protected:
     bool IsStateInEffect(const std::string& bytes);
     // Keeps the state just written for a moment.
     void KeepWrittenState(JuceVelmoraLib::PresetData&& record, const std::string& text);
-    // One parameter, or every preference parameter of the slot, then the file is saved.
-    bool StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id);
     // The buses alone (a start that stops at the buses), from the record kept for the engine's library file
     // or else from an engine made for it and let go at once; false, logged, when no engine can be made.
     bool AddBusesFromEngineRecord();
@@ -763,15 +683,9 @@ protected:
     bool StartParametersAndEngine(int32_t instrumentId);
     // The start after the buses: the presets, the start-up values, the MIDI set-up.
     bool StartAfterBuses(int32_t instrumentId);
-    // The slots' polyphony limits for their instruments, before values are sent.
-    void UpdatePolyLimiters();
     // Lets go of the state written last (see mWrittenState) and of the bytes of the state applied last.
     void DropWrittenState();
     void DropAppliedStateBytes();
-    void BindStreams(int32_t instrumentId, uint32_t slot);
-    void UnbindStreams(int32_t instrumentId, uint32_t slot);
-    // Audio thread, inside the engine pass.
-    void ApplySlotTransitions();
     HostFamily HostFamilyFromCode(int hostCode) const;
     void BuildUnitsAndProgramLists();
     // Starts the preset database from the GUI description's "database" element; false without a readable
@@ -787,12 +701,6 @@ protected:
     void LoadOutputMidiControllers();
     // The start-up loads: factory and user files, the controller description and the user's edits of it.
     void LoadMidiConfigurations(int32_t instrumentId);
-    // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
-    // A host's value (hostValue) equal to the program its channel last took changes nothing.
-    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter,
-                            bool hostValue = false);
-    // The message thread's share of a program change made on another thread.
-    void ApplyPendingProgramChange();
     void ReleaseOutputHWManager();
     // Text of the unsupported-rate message for the current range.
     std::string UnsupportedSampleRateText() const;
@@ -814,18 +722,7 @@ protected:
     void RegisterReservedListeners();
     // At initialize: the switch and its parameter take the state file's value, or the file takes the parameter's.
     void ApplyAccessibilityState();
-    // The multi-core switch as the audio side reads it.
-    void ReadMultiCoreSwitch();
-    void ApplyReadBackItems(uint32_t slot, bool displayList);
-    void SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handler);
-    // A load's drop of slot 0's queues, left by CommitSlotLoad for the audio side: done here, the slot held.
-    void DropQueuedInputNow();
-    // The engine values of the parameters loads leave alone, as the slot holds them now.
-    using EngineValueVisit = std::function<void(const ParamDescriptor& descriptor, float engineValue)>;
-    void ForEachIgnoredOnLoadValue(uint32_t slot, const PlugInHandler& handler, const EngineValueVisit& visit);
     void ReleaseEngines();
-    // Puts an engine of the processor (-1: none) into the slot's prepared position, bound to its parameters.
-    bool PrepareSlotEngine(uint32_t slot, int32_t processorIndex, int32_t instrumentId);
     void InitJuceGui();
     void ShutdownJuceGui();
 
@@ -838,15 +735,26 @@ protected:
     int32_t mMidiChannelIndex = 0;
     std::atomic<bool> mMultiCore {false};
     std::array<std::atomic<bool>, 3> mSlotGuiVisible {};
+    std::atomic<bool> mOfflineProcessing {false};
+    // A program the controller hands to the audio side (channel x 128 + program); -1: none.
+    std::atomic<int32_t> mOfferedProgram {-1};
+    // A switch the controller was not told of (its queue was full): channel x 128 + program; -1: none.
+    std::atomic<int32_t> mUntoldProgram {-1};
+    // The host id of the program parameter of channel 1, for the processing side; -1 without one.
+    std::atomic<int64_t> mFirstProgramParamId {-1};
+    std::string mParamXML;
+    std::string mHostName;
     // The controller's performance recorder; declared before everything that reports to it.
     std::unique_ptr<JuceVelmoraLib::Performance::IPerformanceManager> mOwnedPerformance;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     // Every part of the controller: the composition root.
-    ControllerParts mParts {mFaces, ControllerOwnState {mApplyingPresetData, mMidiChannelIndex, mControllersXML,
-                                                        mMultiCore, mSlotGuiVisible,
-                                                        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); },
-                                                        [this] { RestoreStateModifiedMark(); }}};
+    ControllerParts mParts {mFaces,
+                            ControllerOwnState {mApplyingPresetData, mMidiChannelIndex, mControllersXML, mMultiCore,
+                                                mSlotGuiVisible, mOfflineProcessing, mParamXML, mHostName,
+                                                mFirstProgramParamId, mOfferedProgram, mUntoldProgram,
+                                                [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); },
+                                                [this] { RestoreStateModifiedMark(); }}};
 
     // Lifecycle.
     bool mIsInitialized = false;
@@ -888,7 +796,6 @@ protected:
     std::unique_ptr<WrittenState> mWrittenState;
     // Expires with the controller: calls posted to the message thread check it first.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
-    std::string mParamXML;
     std::string mActionsXML;
     std::string mGUIXML;
     // The main GUI's file name, looked up again at each build.
@@ -896,8 +803,6 @@ protected:
     bool mPresetDatabaseExisted = false;
     // The preset root when the database lies elsewhere (a read-only one replaced by a writable copy).
     std::string mPresetRootOfDatabase;
-    // Slot 0's queued input, to be dropped with a real-time load's values: 0 none, 1 without the notes, 2 with.
-    int32_t mQueueDropPending = 0;
 
     // Subsystems wired in from outside (not owned); null until they exist.
     IPresetManagerLink* mPresetManager = nullptr;
@@ -909,16 +814,11 @@ protected:
     // The first start armed the exit stop (ArmExitStop) for what it loaded.
     bool mExitStopArmedByStart = false;
     IControllerGui* mGui = nullptr;
-    // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
-    virtual void OnMainPresetLoaded() {}
-    virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}
-    bool mPresetLoadedMark = false;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     // Where the user's writable files go: the resources folder's "tmp", else the ProgramData stand-in's.
     std::string mUserTmpFolder;
     std::unique_ptr<ContentLoader> mContentLoader;
 
-    std::string mHostName;
     HostFamily mHostFamily = HostFamily::Unknown;
     int mHostCode = 0;
     int32_t mProductInstrumentId = kProductInstrumentId;
@@ -933,63 +833,12 @@ protected:
     // Held while a state is written and while a state or preset record is applied.
     std::recursive_mutex mStateMutex;
 
-    // Edits.
-    FactoryPrograms mFactoryPrograms;
-    // The latest program change made off the message thread: its id above, its value's bits below; -1: none.
-    std::atomic<int64_t> mPendingProgramChange {-1};
-    // Per channel, the program it last took (loaded or waiting to load) plus one; 0: none yet.
-    std::array<std::atomic<int32_t>, 16> mChannelPrograms {};
-    // The factory program that loaded last; -1 before any.
-    int mCurrentProgram = -1;
-    std::atomic<bool> mOfflineProcessing {false};
-    // The programs slot 0's engine switches to on its own have been gathered; held while they are.
-    std::atomic<bool> mEngineProgramsPrepared {false};
-    std::mutex mEngineProgramsMutex;
-    // A program the controller hands to the audio side (channel x 128 + program), with the steady-clock time it
-    // was handed over; -1: none.
-    std::atomic<int32_t> mOfferedProgram {-1};
-    std::atomic<int64_t> mProgramOfferTime {0};
-    // Processing side: the block's program changes, and per channel the program the engine switched to plus one.
-    struct BlockProgram
-    {
-        int32_t mOffset;
-        int32_t mChannel;
-        int32_t mProgram;
-    };
-    std::array<BlockProgram, 64> mBlockPrograms {};
-    int32_t mBlockProgramCount = 0;
-    std::array<int32_t, 16> mEngineChannelPrograms {};
-    // A switch that found slot 0 held by the control side: tried again at the next blocks' starts (channel x 128 +
-    // program; -1: none), for at most kProgramRetryBlocks blocks.
-    static constexpr int32_t kProgramRetryBlocks = 64;
-    int32_t mRetriedProgram = -1;
-    int32_t mProgramRetries = 0;
-    // A switch the controller was not told of (its queue was full): channel x 128 + program; -1: none.
-    std::atomic<int32_t> mUntoldProgram {-1};
-    // Message thread: the preset files of programs the engine switched to whose loads have not reached step 2,
-    // with the steady-clock time each was asked for.
-    std::vector<std::pair<std::filesystem::path, int64_t>> mProgramFollows;
-    // The host id of the program parameter of channel 1, for the processing side; -1 without one.
-    std::atomic<int64_t> mFirstProgramParamId {-1};
-
     // Audio path (the engine hosting is the second stage of the parts).
     float mMinSampleRate = 44100.0f;
     float mMaxSampleRate = 384000.0f;
     bool mSampleRateSupported = true;
     // IsEffectProduct's answer, taken at initialize for the audio thread.
     std::atomic<bool> mPassesInputThrough {false};
-    std::array<std::vector<float>, 2> mInPlaceScratch;
-    std::array<float*, 2> mInPlaceChannels {nullptr, nullptr};
-    // Host blocks longer than the engines take are rendered in stretches.
-    HostBlockSlice mBlockSlice;
-    std::atomic<bool> mSliceOverflowSeen {false};
-    // Left by the audio thread for the GUI thread (no allocation there).
-    std::atomic<bool> mNoteActivity {false};
-    std::atomic<bool> mOversizeBlockSeen {false};
-    std::atomic<bool> mOversizeBlockLogged {false};
-    std::atomic<int> mProcessErrors {0};
-    AudioNoticeText mProcessErrorText;
-    std::atomic<bool> mProcessUnknownError {false};
 
     // Host MIDI controllers and MIDI learn.
     JuceVelmoraLib::IPresetBrowserController& RequireBrowserController();

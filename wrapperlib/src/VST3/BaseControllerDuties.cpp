@@ -6,14 +6,9 @@
 
 namespace WrapperLib
 {
-ControllerHardwareDuties& BaseController::GetHardwareDuties()
-{
-    return mParts.mDuties;
-}
-
 bool BaseController::UpdateMpeStateFromParamCache()
 {
-    const ControllerHardwareDuties::MpeState& state = GetHardwareDuties().GetMpeState();
+    const ControllerHardwareDuties::MpeState& state = mParts.mDuties.GetMpeState();
     auto& mpe = mParts.mMidi.GetMpe();
     const bool changed = mpe.mEnabled != state.mEnabled || mpe.mGlobalChannel != state.mGlobalChannel ||
                          mpe.mNoteChannels != state.mNoteChannels || mpe.mSlideController != state.mSlideController;
@@ -26,11 +21,11 @@ bool BaseController::UpdateMpeStateFromParamCache()
 
 void BaseController::ShowHardwareDisplayText(const std::string& text)
 {
-    GetHardwareDuties().ShowHardwareDisplayText(text);
+    mParts.mDuties.ShowHardwareDisplayText(text);
 }
 
 void BaseController::ShowParameterEditOnDisplay(ParamId id, float value)
 {
-    GetHardwareDuties().ShowParameterEditOnDisplay(id, value);
+    mParts.mDuties.ShowParameterEditOnDisplay(id, value);
 }
 } // namespace WrapperLib

@@ -1,5 +1,5 @@
 // The controller's side of the editor part (ControllerEditor): the builders of the GUIs, their root view and
-// the versions they show, the virtual keyboard's notes.
+// the versions they show, the virtual keyboard's notes, the mapping manager's slot reloads and macro queries.
 
 #include "wrapperlib/src/VST3/BaseController.h"
 
@@ -7,6 +7,7 @@
 #include "generated/ProductInfo.h"
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
@@ -124,5 +125,30 @@ void BaseController::SetNoteKeyState(int offset, bool pressed, bool force)
     mParts.mParams.BeginParamEdit(ParamChangeSource::Internal, id);
     mParts.mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(pressed ? kVelocity : 0.0f));
     mParts.mParams.EndParamEdit(ParamChangeSource::Internal, id);
+}
+
+void BaseController::ReloadSlotMappings(uint32_t slot, bool defaults, bool macros, bool hardwareDefaults,
+                                        std::optional<int32_t> macro)
+{
+    if (IParamMappingMgr* mapping = GetParamMappingMgr())
+        mapping->LoadCurrentSlot(ParamChangeSource::Internal, defaults, macros, hardwareDefaults,
+                                 static_cast<int32_t>(slot), macro);
+}
+
+bool BaseController::GenerateMacro(uint32_t slot, std::optional<int32_t> macro)
+{
+    IParamMappingMgr* mapping = GetParamMappingMgr();
+    return mapping != nullptr && mapping->GenerateMacro(static_cast<int32_t>(slot), macro);
+}
+
+bool BaseController::HasAssignedMacro() const
+{
+    return mParts.mParams.GetMappingManager() != nullptr && mParts.mParams.GetMappingManager()->HasAssignedMacro();
+}
+
+bool BaseController::HasMacroWithNegativeTarget() const
+{
+    return mParts.mParams.GetMappingManager() != nullptr &&
+           mParts.mParams.GetMappingManager()->HasMacroMappedToInternalParam();
 }
 } // namespace WrapperLib

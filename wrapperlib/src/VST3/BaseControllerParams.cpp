@@ -1,6 +1,8 @@
 // The controller's parameter face: the host's parameter values, the parameter manager operations and the
 // parameter edits (the parameter sets and their lookups are ControllerParamRegistry's).
 #include "wrapperlib/src/VST3/BaseController.h"
+
+#include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
@@ -172,6 +174,12 @@ bool BaseController::CreateParameters(const SlotView& view, ReservedParamIds& re
     return created;
 }
 
+std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(int32_t instrumentId, int32_t option,
+                                                                   const std::vector<std::string>& names)
+{
+    return std::make_unique<ContentLoader>(instrumentId, option != 0, names);
+}
+
 const ParamDescriptor& BaseController::LiveDescriptor(ParamId id) const
 {
     return mParts.mRegistry.GetDescriptor(id, false);
@@ -226,7 +234,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         VstParam* parameter = id < static_cast<Vst::ParamID>(mParts.mRegistry.HostParameters().Count())
                                   ? mParts.mRegistry.FindHostParameter(id)
                                   : nullptr;
-        if (ApplyProgramChange(id, static_cast<float>(value), mMidiChannelIndex, parameter, true))
+        if (mParts.mPrograms.ApplyProgramChange(id, static_cast<float>(value), mMidiChannelIndex, parameter, true))
             return kResultOk;
         if (mMidiConfig != nullptr && first >= 0)
             for (const auto& [controller, channel] : mMidiConfig->GetControllersForParam(id))
@@ -422,7 +430,7 @@ void BaseController::PostControllerMessage(int32_t kind, int32_t argument, float
 {
     if (kind == BaseControllerMessageListener::kNotifyMarkedSlots)
     {
-        PostSlotNotification(argument);
+        mParts.mSlots.PostSlotNotification(argument);
         return;
     }
     if (PostToMessageThread(kind, argument, -1, ParamValue(value)))
@@ -480,16 +488,6 @@ void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
     if (!pushed)
         CLOG("parameters", LogLevel::Error, "Processor: could not process internal paramdata (id:", id,
              ", name:", descriptor.mName, ")");
-}
-
-void BaseController::SetSlotActive(uint32_t slot, int32_t value)
-{
-    const auto first = mParts.mParams.GetReservedParamId(ReservedIndex::SlotActive1, 0);
-    if (!first)
-        return;
-    CLOG("audio_engine", LogLevel::Notice, "[Controller] set param SlotActive to ", value, " on slot ", slot);
-    mParts.mParams.SetParamValue(ParamChangeSource::Internal, *first + (slot - 1),
-                                 ParamValue(value != 0 ? 1.0f : 0.0f));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -37,76 +37,6 @@ namespace WrapperLib
 using namespace Steinberg;
 using JuceVelmoraLib::PresetData;
 
-// The parameters as the preference code sees them.
-class SlotPreferenceAccess : public ISlotPreferenceHost
-{
-public:
-    SlotPreferenceAccess(ControllerParamRegistry& registry, IControllerCore& host, IParamManager& params,
-                         bool enginesExist, int32_t& inputMidiChannel)
-        : mRegistry(registry), mHost(host), mParams(params), mEnginesExist(enginesExist),
-          mMidiChannelIndex(inputMidiChannel)
-    {
-    }
-
-    const InstrumentParamDesc* GetSlotInstrument(uint32_t slot, bool normalRecord) override
-    {
-        mRecord = nullptr;
-        if (slot >= kControllerSlotCount)
-            return nullptr;
-        mRecord = normalRecord ? &mRegistry.Slots()[slot] : SlotViewOf(slot * kParamSlotStride).mSlot;
-        if (mRecord == nullptr || mRecord->mInstrumentId == 0)
-            return nullptr;
-        return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRecord->mInstrumentId);
-    }
-    Preferences& GetSlotPreferences(uint32_t slot) override
-    {
-        return mRecord != nullptr ? mRecord->mPreferences : mRegistry.Slots()[slot].mPreferences;
-    }
-    bool IsInitialized() override { return mHost.IsInitialized(); }
-    bool SetParamValueFromPreferences(ParamId id, const ParamValue& value) override
-    {
-        BaseParameter* parameter = ControllerParamRegistry::FindParameter(id, SlotViewOf(id));
-        if (parameter == nullptr)
-            return false;
-        parameter->SetValue(ParamValue(value), ParamChangeSource::Silent, NotifyMode::Never);
-        return true;
-    }
-    void SendPreferenceToEngine(ParamId id, const ParamValue& value) override
-    {
-        if (!mEnginesExist)
-            return;
-        if (value.IsFloat())
-            mHost.SendParamToProcessor(id, value);
-        else
-            CLOG("parameters", LogLevel::Debug, "preference data of ", id, " not sent to the engine");
-    }
-    void UpdateHardwareStateFromParam(ParamId) override {}
-    ParamId GetMidiChannelParamId() override
-    {
-        return mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0).value_or(kNoParamId);
-    }
-    void SetMidiChannelIndex(int32_t index) override { mMidiChannelIndex = index; }
-    float GetParamFloatValue(ParamId id) override { return mRegistry.GetHostFloat(id, mHost.UseShadowSet()); }
-    std::optional<ParamValue> GetParamValue(ParamId id) override
-    {
-        const BaseParameter* parameter = ControllerParamRegistry::FindParameter(
-            id, mRegistry.GetTableSlotView(GetParamSlot(id), false));
-        if (parameter == nullptr)
-            return std::nullopt;
-        return parameter->GetValue();
-    }
-
-private:
-    SlotView SlotViewOf(ParamId id) { return mRegistry.GetSlotView(id, mHost.UseShadowSet()); }
-
-    ControllerParamRegistry& mRegistry;
-    IControllerCore& mHost;
-    IParamManager& mParams;
-    bool mEnginesExist;
-    int32_t& mMidiChannelIndex;
-    SlotRecord* mRecord = nullptr;
-};
-
 namespace
 {
 std::string TmpFolderOf(const std::string& paramXml)
@@ -533,37 +463,4 @@ bool BaseController::InitDefaultPreset(const std::string& bank)
                              JuceVelmoraLib::GetDefaultPresetPath(bank), mDefaultPresetData);
 }
 
-bool BaseController::ApplySlotPreferences(uint32_t slot)
-{
-    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mParts.Hosting() != nullptr,
-                                mMidiChannelIndex);
-    return WrapperLib::ApplySlotPreferences(access, slot);
-}
-
-bool BaseController::StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id)
-{
-    SlotPreferenceAccess access(mParts.mRegistry, mFaces.mCore, mParts.mParams, mParts.Hosting() != nullptr,
-                                mMidiChannelIndex);
-    return WrapperLib::StoreParamsInPreferences(access, slot, id);
-}
-
-bool BaseController::FindSlotValue(const std::string& name, std::string& out, uint32_t slot)
-{
-    if (slot >= kControllerSlotCount)
-        return false;
-    const SlotView view = GetSlotView(slot * kParamSlotStride);
-    const SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mParts.mRegistry.Slots()[slot];
-    return WrapperLib::FindSlotValue(record.mPreferences, name, out);
-}
-
-void BaseController::SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot)
-{
-    if (slot >= kControllerSlotCount)
-        return;
-    const SlotView view = GetSlotView(slot * kParamSlotStride);
-    SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mParts.mRegistry.Slots()[slot];
-    record.mPreferences.mGuiTexts[name] = text;
-    if (store)
-        StoreSlotPreferences(slot, std::nullopt);
-}
 } // namespace WrapperLib

@@ -132,7 +132,7 @@ public:
     // Slot 0's first-start message takes the keyboard focus when it shows; nothing without a view.
     void FocusFirstStartMessage() override;
     // Registers the slots' samples managers with the main GUI's sample-missing popup, when both exist.
-    void AttachSamplesManagers();
+    void AttachSamplesManagers() override;
     // Work that runs once the main GUI is built (at once after the next build).
     void QueueGuiTask(std::function<void()> task) override;
 
@@ -169,7 +169,7 @@ public:
     bool BuildSlotGui(uint32_t slot, const std::string& guiName);
     // Moves the part GUI's pieces back and deletes it with its builder (the builder stays when the holder
     // view is gone); with lowerVisibility the slot's "GUI Visible" falls to 0.
-    void UnloadSlotGui(uint32_t slot, bool lowerVisibility);
+    void UnloadSlotGui(uint32_t slot, bool lowerVisibility) override;
     // The instrument GUI built in the slot; empty when none.
     const std::string& GetSlotGuiName(uint32_t slot) const;
     // When the part's instrument changed, builds that instrument's GUI in the slot behind its splash (the

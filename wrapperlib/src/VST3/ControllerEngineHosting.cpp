@@ -4,11 +4,17 @@
 #include "jucevelmoralib/src/Utils/IPerformanceManager.h"
 #include "wrapperlib/src/Params/HostEditFollowUps.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
+#include "wrapperlib/src/VelmoraProcessor/PrePlugInHandler.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessorLibraryLoader.h"
 #include "wrapperlib/src/actions/EngineCache.h"
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
 
 namespace WrapperLib
 {
@@ -16,7 +22,93 @@ namespace
 {
 // The engine slots the controller holds: the main instrument and its two parts.
 constexpr uint32_t kHeldSlots = 3;
+
+// The last engine record a slot's handler gave, for buses-only starts of the same library file.
+struct EngineRecordMemo
+{
+    std::string library;
+    std::filesystem::file_time_type written {};
+    std::uintmax_t size = 0;
+    Processor::Info_V6 record;
+};
+
+std::mutex sEngineRecordMutex;
+std::optional<EngineRecordMemo> sEngineRecord;
+
+bool LibraryStamp(const std::string& library, std::filesystem::file_time_type& written, std::uintmax_t& size)
+{
+    std::error_code error;
+    written = std::filesystem::last_write_time(library, error);
+    if (error)
+        return false;
+    size = std::filesystem::file_size(library, error);
+    return !error;
+}
+
+std::optional<Processor::Info_V6> RememberedEngineRecord(const std::string& library)
+{
+    std::filesystem::file_time_type written {};
+    std::uintmax_t size = 0;
+    if (!LibraryStamp(library, written, size))
+        return std::nullopt;
+    const std::lock_guard<std::mutex> lock(sEngineRecordMutex);
+    if (!sEngineRecord || sEngineRecord->library != library || sEngineRecord->written != written ||
+        sEngineRecord->size != size)
+        return std::nullopt;
+    return sEngineRecord->record;
+}
 } // namespace
+
+void ControllerEngineHosting::RememberEngineRecord(const std::string& library, const Processor::Info_V6& record)
+{
+    EngineRecordMemo memo;
+    if (library.empty() || !LibraryStamp(library, memo.written, memo.size))
+        return;
+    memo.library = library;
+    memo.record = record;
+    const std::lock_guard<std::mutex> lock(sEngineRecordMutex);
+    sEngineRecord = std::move(memo);
+}
+
+std::optional<Processor::Info_V6> ControllerEngineHosting::ReadEngineRecord(const std::string& library)
+{
+    if (std::optional<Processor::Info_V6> remembered = RememberedEngineRecord(library))
+        return remembered;
+    // The record a slot's handler reads once initialised, from a handler of its own: no slot, no parameters.
+    Velmora::DynamicLibrary file;
+    ProcessorFactories factories = LoadProcessorLibrary(file, library);
+    if (!factories.mProcessorFactory)
+        return std::nullopt;
+    bool read = false;
+    std::optional<Processor::Info_V6> record;
+    {
+        std::unique_ptr<PrePlugInHandler> preProcessor;
+        const std::string name = factories.mProcessorFactory->GetProductNameText();
+        std::unique_ptr<PlugInHandler> handler = CreatePlugInHandler(name, PlugInsManager::kProductId, factories,
+                                                                     preProcessor, nullptr);
+        try
+        {
+            // A plain handler reads the description without learning the parameters.
+            if (handler != nullptr)
+                read = factories.mPreProcessorFactory ? handler->Initialize(false)
+                                                      : handler->ReadDescriptionOnly(false);
+        }
+        catch (const std::exception& error)
+        {
+            CLOG("internal", LogLevel::Error, "engine initialisation raised: ", error.what());
+        }
+        if (read)
+        {
+            record = handler->GetInfo();
+            RememberEngineRecord(library, *record);
+        }
+    }
+    // The factories go before the library that made them.
+    factories = ProcessorFactories();
+    if (!read)
+        CLOG("init", LogLevel::Error, "could not init the engine for its buses");
+    return record;
+}
 
 ControllerEngineHosting::ControllerEngineHosting(const EngineHostingPeers& peers, LibraryResolver resolver)
     : mPeers(peers)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace Steinberg::Vst
 {
@@ -54,6 +55,11 @@ public:
     };
 
     ControllerEngineHosting(const EngineHostingPeers& peers, LibraryResolver resolver);
+    // The engine's record (buses, sample-rate range) for its library file: the one kept for the same file, else
+    // read from an engine made for it alone and let go at once (then kept); empty, logged, when none can be made.
+    static std::optional<Processor::Info_V6> ReadEngineRecord(const std::string& library);
+    // Keeps the record a started engine gave for its library file, for later buses-only starts.
+    static void RememberEngineRecord(const std::string& library, const Processor::Info_V6& record);
     ~ControllerEngineHosting();
     ControllerEngineHosting(const ControllerEngineHosting&) = delete;
     ControllerEngineHosting& operator=(const ControllerEngineHosting&) = delete;

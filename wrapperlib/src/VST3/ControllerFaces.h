@@ -12,25 +12,23 @@ namespace WrapperLib
 {
 class IControllerCore;
 class IControllerHardware;
-class IControllerSlots;
+class IControllerSlotSteps;
 class IControllerViews;
-class IEngineFeedback;
 
 struct ControllerFaces
 {
     template <class Controller>
     explicit ControllerFaces(Controller& controller)
         : mEditController(controller), mIdentity(static_cast<Steinberg::Vst::IEditController&>(controller)),
-          mCore(controller), mSlots(controller), mViews(controller), mHardware(controller), mEngineFeedback(controller)
+          mCore(controller), mSlotSteps(controller), mViews(controller), mHardware(controller)
     {
     }
 
     Steinberg::Vst::EditController& mEditController;
     Steinberg::Vst::IEditController& mIdentity;
     IControllerCore& mCore;
-    IControllerSlots& mSlots;
+    IControllerSlotSteps& mSlotSteps;
     IControllerViews& mViews;
     IControllerHardware& mHardware;
-    IEngineFeedback& mEngineFeedback;
 };
 } // namespace WrapperLib

@@ -8,7 +8,7 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
-#include "wrapperlib/src/VST3/IControllerSlots.h"
+#include "wrapperlib/src/VST3/IControllerSlotSteps.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
 
 namespace WrapperLib
@@ -24,6 +24,10 @@ void ReservedListener::ParamChangedNotification(ParamId id, const ParamValue& va
 
 ControllerParts::ControllerParts(const ControllerFaces& faces, const ControllerOwnState& own)
     : mEngines(own.mApplyingState), mParams(faces.mCore, mRegistry, mUndo),
+      mAudio(AudioPathPeers {mEngines, mMidi, mParams, own.mApplyingState, own.mEngineMultiCore, own.mInputMidiChannel,
+                             own.mFirstProgramParamId, own.mOfferedProgram, own.mUntoldProgram}),
+      mPrograms(ProgramPeers {faces.mCore, mRegistry, mParams, mEngines, own.mInputMidiChannel,
+                              own.mFirstProgramParamId, own.mOfferedProgram, own.mUntoldProgram}),
       mPeripherals(mParams, faces.mCore, mRegistry, mRegistry, mEngines),
       mOutputMidi(mParams, faces.mCore, mRegistry, mRegistry, mPeripherals),
       mLearn(faces.mCore, mRegistry, mParams, mOutputMidi, mMidi),
@@ -32,12 +36,15 @@ ControllerParts::ControllerParts(const ControllerFaces& faces, const ControllerO
                 own.mControllersFile),
       mEditor(EditorPeers {faces.mIdentity, faces.mEditController, faces.mCore, faces.mViews, mRegistry, mParams,
                            mLearn, mPeripherals, mNks, mHardware, mUndo.GetHistory(), own.mSlotGuiVisible}),
+      mSlots(SlotLifecyclePeers {faces.mCore, faces.mSlotSteps, mRegistry, mParams, mEngines, mEditor,
+                                 own.mApplyingState, own.mOffline, own.mEngineMultiCore, own.mSlotGuiVisible,
+                                 own.mInputMidiChannel, own.mParamFile, own.mHostName}),
       mDuties(faces.mCore, faces.mHardware, mRegistry, mParams, mHardware, mPeripherals, mUndo.GetHistory(),
               mAccessibility, mNks, mEditor, own.mEngineMultiCore),
       mMidiMappingFace(faces.mIdentity, mMidi, own.mInputMidiChannel, mRegistry, mLearn),
       mReservedListener(mParams, mLearn, mDuties), mActionPeers {faces.mCore, mRegistry, mActionPresets, nullptr, {}},
-      mPresetPeers {faces.mCore,  mRegistry, mRegistry, faces.mSlots, mParams,          mUndo,
-                    mPeripherals, mEngines,  mEditor,   mHardware,    mPresetConversion},
+      mPresetPeers {faces.mCore, mRegistry,    mRegistry, mSlots,  faces.mSlotSteps, mParams,
+                    mUndo,       mPeripherals, mEngines,  mEditor, mHardware,        mPresetConversion},
       mUndoPresets(own.mRestoreModifiedMark)
 {
     // The pairs that use each other: the part made first takes its later peer now.
@@ -64,6 +71,8 @@ void ControllerParts::SetManagers(const ControllerManagers& managers)
     mHardware.SetManagers(managers);
     mEditor.SetManagers(managers);
     mEngines.SetManagers(managers);
+    mSlots.SetManagers(managers);
+    mPrograms.SetManagers(managers);
     mMidiMappingFace.SetManagers(managers);
     mLearn.SetManagers(managers);
     mNks.SetManagers(managers);
@@ -88,9 +97,11 @@ ControllerEngineHosting& ControllerParts::MakeEngineStage(const ControllerFaces&
 {
     DropEngineStage();
     mHosting = std::make_unique<ControllerEngineHosting>(
-        EngineHostingPeers {faces.mCore, mRegistry, mParams, mEngines, faces.mEngineFeedback, &mLearn},
-        std::move(resolver));
+        EngineHostingPeers {faces.mCore, mRegistry, mParams, mEngines, mSlots, &mLearn}, std::move(resolver));
     mEngines.SetEngines(&mHosting->PlugIns(), &mHosting->ProcessData());
+    mSlots.SetHosting(mHosting.get());
+    mAudio.SetHosting(mHosting.get());
+    mPrograms.SetHosting(mHosting.get());
     ShareWithEngineStage(managers);
     return *mHosting;
 }
@@ -99,9 +110,13 @@ void ControllerParts::DropEngineStage()
 {
     if (!mHosting)
         return;
-    // The mixer stops first; then the engine slots let go of the engines before they go.
+    // The mixer stops first; then the engine slots, the slot lifecycle, the audio path and the programs let go of
+    // the engines before they go.
     mHosting->Mixer().SetActive(false);
     mEngines.SetEngines(nullptr, nullptr);
+    mSlots.SetHosting(nullptr);
+    mAudio.SetHosting(nullptr);
+    mPrograms.SetHosting(nullptr);
     mHosting.reset();
 }
 

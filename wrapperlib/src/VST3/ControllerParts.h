@@ -9,13 +9,15 @@
 //   undo recorder and the mapping manager their peers there too.
 // - Made in initialize and dropped in terminate: the MIDI configuration and the preset manager the controller
 //   makes (its factories may be replaced) and puts here, and the engine hosting, which the root makes with its
-//   peers (MakeEngineStage) and drops (DropEngineStage), handing its engines to the engine slots meanwhile.
+//   peers (MakeEngineStage) and drops (DropEngineStage), lending it to the engine slots, the slot lifecycle, the
+//   audio path and the programs meanwhile.
 // The managers reach both stages through SetManagers whenever one comes or goes.
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerActionPresets.h"
+#include "wrapperlib/src/VST3/ControllerAudioPath.h"
 #include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerEngineHosting.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
@@ -31,6 +33,8 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
+#include "wrapperlib/src/VST3/ControllerPrograms.h"
+#include "wrapperlib/src/VST3/ControllerSlotLifecycle.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
 #include "wrapperlib/src/VST3/PresetPeers.h"
 #include "wrapperlib/src/VST3/PresetVersionConversion.h"
@@ -59,12 +63,22 @@ struct ControllerOwnState
 {
     // The state-restore flag the engine slots read.
     const std::atomic<bool>& mApplyingState;
-    // The instrument's input MIDI channel, as the host's MIDI mapping answers it.
-    const int32_t& mInputMidiChannel;
+    // The instrument's input MIDI channel, as the host's MIDI mapping answers it and the slots' preferences set it.
+    int32_t& mInputMidiChannel;
     // The controller descriptions file, empty when there is none.
     const std::string& mControllersFile;
     std::atomic<bool>& mEngineMultiCore;
     std::array<std::atomic<bool>, kControllerSlotCount>& mSlotGuiVisible;
+    // The host renders offline.
+    const std::atomic<bool>& mOffline;
+    // The controller's own parameter file and the host's name, for the parameter files' reads.
+    const std::string& mParamFile;
+    const std::string& mHostName;
+    // The programs the audio side switches slot 0's engine to: the program parameter of channel 1, the
+    // program handed over and the switch the controller was not told of.
+    const std::atomic<int64_t>& mFirstProgramParamId;
+    std::atomic<int32_t>& mOfferedProgram;
+    std::atomic<int32_t>& mUntoldProgram;
     // Takes a unit of the NKS exports into the controller's units.
     std::function<bool(Steinberg::Vst::Unit*)> mAddUnit;
     ControllerUndoPresets::RestoreModifiedMark mRestoreModifiedMark;
@@ -122,6 +136,10 @@ public:
     ControllerEngineSlots mEngines;
     // Every edit and the lookups of the parameter manager.
     ControllerParamManager mParams;
+    // The host's audio blocks, the block's program changes and what the audio thread leaves behind.
+    ControllerAudioPath mAudio;
+    // The factory programs, the program changes and what follows the engine's own program switches.
+    ControllerPrograms mPrograms;
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition.
     ControllerPeripherals mPeripherals;
@@ -138,6 +156,9 @@ public:
     // The editor views, the main and the part GUIs and the editor's answers. Made after the parameter sets:
     // the GUIs' widgets listen to them and go first.
     ControllerEditor mEditor;
+    // A slot's set-up, a prepared slot made live, the slot notifications, the engines' locks, swaps and fades, the
+    // value transfers and what the engines hand back; lent the engine hosting while it lives.
+    ControllerSlotLifecycle mSlots;
     // The reserved-parameter reactions.
     ControllerHardwareDuties mDuties;
     // The host's MIDI mapping: a host controller as the instrument's channel parameter or as a controller proxy.

@@ -1,27 +1,15 @@
 #pragma once
-// What the controller itself does to its slots: applying a record, the slots' stored texts, a slot's set-up for
-// an instrument and its parameters, the notifications of a slot's values, the engines' locks, swaps and fades,
-// and the builders of a slot's GUI. The controller implements it once; the preset code's host face is given it.
+// The slot lifecycle as the preset code drives it: the slots' stored texts, a slot's set-up for an instrument,
+// the notifications of a slot's values, the engines' locks, swaps and fades and the value transfers to them.
+// ControllerSlotLifecycle implements it; the preset code's peers are given it.
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
-
-namespace JuceVelmoraLib
-{
-class PresetData;
-namespace DeclarativeUI
-{
-class SmartComponent;
-class UIBuilder;
-} // namespace DeclarativeUI
-} // namespace JuceVelmoraLib
 
 namespace WrapperLib
 {
@@ -32,13 +20,11 @@ class IControllerSlots
 public:
     virtual ~IControllerSlots() = default;
 
-    // ---- records and stored texts ----
-    virtual bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) = 0;
+    // ---- stored texts ----
     virtual bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) = 0;
     virtual void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) = 0;
 
     // ---- a slot's set-up and parameters ----
-    virtual bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId) = 0;
     // (read, the file's path; empty when not found), once per process.
     virtual std::pair<bool, std::string> ParseParamFile(int32_t instrumentId) = 0;
     virtual void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow) = 0;
@@ -55,15 +41,5 @@ public:
     virtual bool SendValuesToEngines(uint32_t slot) = 0;
     virtual bool CanSendValuesBetweenBlocks(uint32_t slot) const = 0;
     virtual bool SendValuesBetweenBlocks(uint32_t slot) = 0;
-    // Step 2 of slot 0's load of the preset file: true (once) when the load follows a program the engine switched
-    // to on its own, whose values it plays already: nothing goes to the engine then.
-    virtual bool TakeProgramFollow(const std::filesystem::path& /*path*/) { return false; }
-    // Then, once the preset's values are the controller's: where the engine plays another value already (a host
-    // edit after the program's sample), the controller takes the engine's.
-    virtual void AdoptEngineValues(uint32_t /*slot*/) {}
-
-    // ---- a slot's GUI ----
-    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-    MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) = 0;
 };
 } // namespace WrapperLib

@@ -44,6 +44,7 @@ struct ControllerManagers;
 class IControllerCore;
 class IControllerPeripherals;
 class IControllerSlots;
+class IControllerSlotSteps;
 class IEngineSlots;
 class IHardwareScreens;
 class IParamLookup;
@@ -66,7 +67,8 @@ public:
 
 // What the preset manager, its loader and its parameter wrapper are built with: the faces of the peers they
 // read (the controller's lifecycle, host and hooks, the registry's lookups in the set the controller uses and
-// its slot tables, the controller's slot and engine operations, the parameter manager, the undo recorder, the
+// its slot tables, the slot lifecycle's slot and engine operations, the controller's own steps (a record, a slot's
+// parameters, a slot's GUI builder, the engine's programs), the parameter manager, the undo recorder, the
 // peripherals' MIDI controller choice and sample settings, the engine slots, the editor's slot GUIs, the
 // keyboard's screens) and the conversion of older presets.
 struct PresetPeers
@@ -75,6 +77,7 @@ struct PresetPeers
     IParamLookup& mLookup;
     ISlotTables& mTables;
     IControllerSlots& mSlots;
+    IControllerSlotSteps& mSteps;
     IParamManager& mParams;
     UndoRecorder& mUndo;
     IControllerPeripherals& mPeripherals;

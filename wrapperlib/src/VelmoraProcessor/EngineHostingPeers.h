@@ -2,7 +2,7 @@
 // What the engine hosting (plug-ins manager, process data manager, mixer) reads and calls of its peers, each
 // through the face of the part that owns it: the registry's lookups in the set current for the calling thread
 // (the lifecycle's shadow rule), the parameter manager's reserved ids and edits, the engine slots' audio
-// start, MIDI learn and the controller's steps for what the engines hand back. Every face outlives the hosting.
+// start, MIDI learn and the slot lifecycle's steps for what the engines hand back. Every face outlives the hosting.
 #include "wrapperlib/src/Common/IControllerLifecycle.h"
 #include "wrapperlib/src/Common/IParamLookup.h"
 #include "wrapperlib/src/Params/ParamId.h"
@@ -29,7 +29,7 @@ public:
     virtual bool HasAudioStarted() const = 0;
 };
 
-// What the controller does with what the engines hand back.
+// What the slot lifecycle does with what the engines hand back.
 class IEngineFeedback
 {
 public:

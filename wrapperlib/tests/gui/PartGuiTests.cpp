@@ -450,7 +450,7 @@ TEST_F(PartRebuild, AfterAPresetLoadThePartHoldingAnInstrumentBecomesCurrent)
         mParts.mCurrent = c.current;
         mParts.mMadeCurrent.clear();
         mBrowser.mLoadedSlots.clear();
-        mController->OnSlotPresetLoaded(0);
+        mController->GetSlotLifecycle().OnSlotPresetLoaded(0);
         EXPECT_EQ(mParts.mMadeCurrent, c.madeCurrent) << c.current;
         EXPECT_EQ(mBrowser.mLoadedSlots, std::vector<uint32_t> {0});
     }
@@ -458,7 +458,7 @@ TEST_F(PartRebuild, AfterAPresetLoadThePartHoldingAnInstrumentBecomesCurrent)
     // Without a browser controller the preset load's end logs the error and throws nothing.
     mParts.mBrowser = nullptr;
     testkit::LogCapture log("internal debug\n");
-    mController->NotifyMarkedSlots(0, WrapperLib::ParamChangeSource::PresetLoad, nullptr);
+    mController->GetSlotLifecycle().NotifyMarkedSlots(0, WrapperLib::ParamChangeSource::PresetLoad, nullptr);
     EXPECT_EQ(
         log.Starting("exception caught in OnSlotPresetLoaded :The preset Browser Controller hasn't been created yet")
             .size(),
@@ -476,11 +476,11 @@ TEST_F(PartRebuild, APresetLoadIntoTheMainSlotRestartsTheControllersTakeOverAndM
     value = 0.5f;
     ASSERT_TRUE(midi->ApplyControllerValue(0, 10, 2, JuceVelmoraLib::MidiTakeOverMode::Hook, 0.6f, value));
 
-    mController->OnSlotPresetLoaded(0);
+    mController->GetSlotLifecycle().OnSlotPresetLoaded(0);
     value = 0.6f;
     EXPECT_FALSE(midi->ApplyControllerValue(0, 10, 2, JuceVelmoraLib::MidiTakeOverMode::Hook, 0.3f, value))
         << "after the load the controller waits to catch the parameter again";
-    EXPECT_TRUE(mController->IsPresetLoadedMarked());
+    EXPECT_TRUE(mController->GetSlotLifecycle().IsPresetLoadedMarked());
 }
 
 TEST_F(PartGui, APartGuiGoesWhileTheEmbeddedEditorRendersWithOpenGL)

@@ -53,6 +53,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -876,6 +877,61 @@ TEST_F(ProductStepRoll, AFactorySequencePickedFromTheListSetsItsSteps)
     EXPECT_NEAR(value("Sequencer_ArpSeq_Pitch5"), 3.0 / 12.0, 1e-6);
     EXPECT_NEAR(value("Sequencer_ArpSeq_Velocity5"), 1.0, 1e-6);
     EXPECT_NEAR(value("Sequencer_SeqLength"), 15.0 / 63.0, 1e-6);
+}
+
+// A sequence file keeps a step's velocity as the engine steps it (1 to 127) and reads it back; a file written
+// before, with the velocity as the bare 0 to 1 number, reads alike by its normalised value.
+TEST_F(ProductStepRoll, AStepsVelocityIsSavedAsItsNumberAndOlderFilesReadAlike)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    auto* manager = dynamic_cast<Zorvek3::RevertibleMiniPresetManager*>(
+        mBuilder->GetContext().mActions.at("SequencePresets"));
+    ASSERT_NE(manager, nullptr);
+    std::vector<ParamId> velocities;
+    for (int step = 1; step <= 3; ++step)
+        velocities.push_back(mController->IdOf("Sequencer_ArpSeq_Velocity" + std::to_string(step)));
+    const auto setVelocities = [&](const std::vector<double>& values) {
+        for (size_t i = 0; i < velocities.size(); ++i)
+            HostSets(velocities[i], values[i]);
+        Render(2);
+    };
+    const auto shown = [&] {
+        std::vector<double> values;
+        for (const ParamId id : velocities)
+            values.push_back(mController->getParamNormalized(id));
+        return values;
+    };
+    const auto near = [](const std::vector<double>& a, const std::vector<double>& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs(a[i] - b[i]) > 1e-4)
+                return false;
+        return a.size() == b.size();
+    };
+    testkit::TempDir dir;
+    const std::string saved = (dir.Path() / "saved.xml").string();
+    setVelocities({1.0, 0.0, 0.5});
+    ASSERT_EQ(manager->SaveInternal(saved), JuceVelmoraLib::MiniPresetManager::kOk);
+    std::ifstream in(saved);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* line :
+         {R"(key="Velocity1" value="127" normalized="1.000000")", R"(key="Velocity2" value="1" normalized="0.000000")",
+          R"(key="Velocity3" value="64" normalized="0.500000")"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+    setVelocities({0.0, 1.0, 1.0});
+    ASSERT_EQ(manager->LoadFile(saved), JuceVelmoraLib::MiniPresetManager::kOk);
+    Render(2);
+    EXPECT_TRUE(near(shown(), {1.0, 0.0, 0.5})) << shown()[0] << " " << shown()[1] << " " << shown()[2];
+
+    const std::string older = (dir.Path() / "older.xml").string();
+    std::ofstream(older) << R"(<?xml version="1.0" encoding="utf-8"?><rootnode>)"
+                         << R"(<param key="Velocity1" value="0.000000" normalized="0.000000"/>)"
+                         << R"(<param key="Velocity2" value="1.000000" normalized="1.000000"/>)"
+                         << R"(<param key="Velocity3" value="1.000000" normalized="1.000000"/></rootnode>)";
+    ASSERT_EQ(manager->LoadFile(older), JuceVelmoraLib::MiniPresetManager::kOk);
+    Render(2);
+    EXPECT_TRUE(near(shown(), {0.0, 1.0, 1.0})) << shown()[0] << " " << shown()[1] << " " << shown()[2];
 }
 
 // The roll's length and play position are float parameters: it reads the sequence length as a step count and the

@@ -81,3 +81,35 @@ TEST_F(ProductUndoDisplay, UndoAndRedoFollowTheHistoryOfAKnobDragAndTheListShows
     ClickCentre(Find("ShowHistory"));
     EXPECT_FALSE(panel.isVisible());
 }
+
+// A step's keys are named in the history and the message bar by what they set: the accent by the step's velocity
+// as the engine steps it (1 without accent, 127 with), the slide and the gate as off or on.
+TEST_F(ProductUndoDisplay, AStepKeyIsNamedInWordsInTheHistoryAndTheMessageBar)
+{
+    auto* list = dynamic_cast<JuceVelmoraLib::UndoSystemDisplayList*>(&Find("UndoHistoryList"));
+    ASSERT_NE(list, nullptr);
+    SmartComponent& bar = Find("Toolbar_bottom_Description");
+    testkit::gui::PumpMessagesFor(3200);
+    const struct
+    {
+        const char* key;
+        const char* step;
+        const char* message;
+    } cases[] = {
+        {"Step4Accent", "Step 4 Velocity : 1 > 127", "Step 4 Velocity: 127"},
+        {"Step4Accent", "Step 4 Velocity : 127 > 1", "Step 4 Velocity: 1"},
+        {"Step4Slide", "Step 4 Slide : Off > On", "Step 4 Slide: On"},
+        {"Step4Gate", "Step 4 Gate : On > Off", "Step 4 Gate: Off"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        // Edits closer together than the history's merge window would make one step.
+        testkit::gui::PumpMessagesFor(300);
+        const int32_t rows = list->GetRowCount();
+        ClickCentre(Find(c.key));
+        ASSERT_TRUE(testkit::gui::PumpUntil([&] { return list->GetRowCount() > rows; }));
+        EXPECT_EQ(list->GetText(list->GetRowCount() - 1, 0), c.step);
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return bar.GetText() == c.message; })) << bar.GetText();
+    }
+}

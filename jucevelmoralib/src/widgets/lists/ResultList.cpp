@@ -167,6 +167,12 @@ std::string ResultList::CellText(std::int32_t row, std::int32_t column) const
     return mRowModel != nullptr ? mRowModel->GetText(row, column) : std::string();
 }
 
+juce::String ResultList::CellTextToDraw(std::int32_t row, std::int32_t column, const juce::Font& /*font*/,
+                                        int /*width*/) const
+{
+    return juce::String::fromUTF8(CellText(row, column).c_str());
+}
+
 bool ResultList::IsSelected(std::int32_t row) const
 {
     return std::find(mSelectedRows.begin(), mSelectedRows.end(), row) != mSelectedRows.end();
@@ -796,9 +802,13 @@ void ResultList::PaintComponent(juce::Graphics& g)
             const int width = column == 0 ? GetCellTextWidth(r, 0) - (clickable ? 0 : h)
                                           : GetCellTextWidth(r, static_cast<std::int32_t>(column));
             const bool ellipsis = column == 0 ? true : !mMarqueeEnabled;
-            const juce::String text = juce::String::fromUTF8(CellText(r, static_cast<std::int32_t>(column)).c_str());
-            g.setColour(column == 0 ? primary : secondary);
             const int offset = r == mScrolledRow && column < mTextOffsets.size() ? mTextOffsets[column] : 0;
+            // A sliding text is drawn whole; a still one as the list fits it to its width.
+            const juce::String text = offset != 0 ? juce::String::fromUTF8(
+                                                        CellText(r, static_cast<std::int32_t>(column)).c_str())
+                                                  : CellTextToDraw(r, static_cast<std::int32_t>(column),
+                                                                   g.getCurrentFont(), width);
+            g.setColour(column == 0 ? primary : secondary);
             if (offset != 0)
             {
                 juce::Graphics::ScopedSaveState state(g);

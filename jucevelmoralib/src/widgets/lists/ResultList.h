@@ -235,6 +235,8 @@ protected:
     bool IsDragInProgress() const { return mDragStarted; }
     std::int32_t RowCount() const { return mRowModel != nullptr ? mRowModel->GetRowCount() : 0; }
     std::string CellText(std::int32_t row, std::int32_t column) const;
+    // The text a cell draws in its width; the drawing ends one still too long with an ellipsis.
+    virtual juce::String CellTextToDraw(std::int32_t row, std::int32_t column, const juce::Font& font, int width) const;
     void RepaintRow(std::int32_t row);
     // Signals of the list, for concrete lists.
     void EmitListChanged() { mListChanged(); }

@@ -16,12 +16,14 @@
 #include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
+#include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/ScriptedModalRunner.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -609,6 +611,65 @@ TEST(PresetBrowserResultList, ALongNameEndsBeforeTheFeaturedGlyph)
             EXPECT_EQ(f.list->GetCellTextWidth(0, column),
                       f.list->mColumns[static_cast<size_t>(column)].mTextWidth - h);
     }
+}
+
+// A name that rows of other banks share keeps, in a narrow column, the bank that tells the rows apart: the name
+// is cut short and the bank stays whole; a text that fits shows whole, and one with no room for the bank too is
+// left to the drawing to cut.
+TEST(PresetBrowserResultList, ASharedNameKeepsItsBankWholeWhenTheColumnIsNarrow)
+{
+    const juce::Font font(14.0f);
+    const auto width = [&](const char* text) {
+        return static_cast<int>(std::ceil(font.getStringWidthFloat(juce::String::fromUTF8(text))));
+    };
+    const struct
+    {
+        const char* name;
+        const char* bank;
+        int width;
+        const char* shown;
+    } cases[] = {
+        {"Broken Speaker", "Factory_1", 1000, "Broken Speaker (Factory_1)"},
+        {"Broken Speaker", "Factory_1", width("Broken Speaker (Factory_1)"), "Broken Speaker (Factory_1)"},
+        {"Broken Speaker", "Factory_1", width("Broken... (Factory_1)") + 1, "Broken... (Factory_1)"},
+        {"Broken Speaker", "Factory_1", 20, "Broken Speaker (Factory_1)"},
+        {"Broken Speaker", "", 20, "Broken Speaker"},
+    };
+    for (const auto& c : cases)
+    {
+        const juce::String shown = JuceVelmoraLib::NameWithItsBank(c.name, c.bank, font, c.width);
+        EXPECT_EQ(shown.toStdString(), c.shown) << c.name << " " << c.bank << " " << c.width;
+    }
+}
+
+// Two rows of one long name from two banks are drawn apart in the list: each shows its bank.
+TEST(PresetBrowserResultList, RowsOfALongNameFromTwoBanksLookApart)
+{
+    ListFixture f(1);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    JuceVelmoraLib::SBrowserRow first;
+    first.mName = "Broken Speaker Under The Bridge";
+    first.mBankShown = "Factory";
+    JuceVelmoraLib::SBrowserRow second = first;
+    second.mBankShown = "Factory_1";
+    f.list->SetRows({first, second});
+    f.list->SetSelectedRows({}, false);
+    const int h = f.list->RowHeight();
+    ASSERT_GT(h, 0);
+    f.list->SetBgColour(juce::Colours::black);
+    f.list->SetTextColour(juce::Colours::white);
+    const juce::Image picture = testkit::gui::PaintComponent(*f.list);
+    const auto& name = f.list->mColumns.at(0);
+    int inked = 0;
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = name.mTextX; x < name.mTextX + name.mTextWidth; ++x)
+        {
+            inked += picture.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+            differing += picture.getPixelAt(x, y) != picture.getPixelAt(x, y + h) ? 1 : 0;
+        }
+    ASSERT_GT(inked, 20) << "the first row draws its name";
+    EXPECT_GT(differing, 20) << "the two rows draw the same name text";
 }
 
 TEST(PresetBrowserResultList, TheCurrentPresetRowIsTheRowOfThePresetManagersFileWhileRecommendationsAreOn)

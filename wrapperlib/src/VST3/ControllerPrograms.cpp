@@ -1,0 +1,333 @@
+#include "wrapperlib/src/VST3/ControllerPrograms.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerEngineHosting.h"
+#include "wrapperlib/src/VST3/ControllerEngineSlots.h"
+#include "wrapperlib/src/VST3/ControllerParamManager.h"
+#include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
+
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace WrapperLib
+{
+using namespace Steinberg;
+
+void ControllerPrograms::SetManagers(const ControllerManagers& managers)
+{
+    mPresets = managers.mPresets;
+    mListener = managers.mListener;
+}
+
+void ControllerPrograms::SetHosting(ControllerEngineHosting* hosting)
+{
+    mHosting = hosting;
+    mEngineProgramsPrepared.store(false);
+}
+
+bool ControllerPrograms::ApplyProgramChange(ParamId id, float value, int32_t globalChannel,
+                                            const VstParam* hostParameter, bool hostValue)
+{
+    const bool programChange = hostParameter != nullptr
+                                   ? (hostParameter->GetHostFlags() & Vst::ParameterInfo::kIsProgramChange) != 0
+                                   : (mPeers.mRegistry.GetDescriptor(id, false).mVstFlags & VstFlags::ProgramChange) !=
+                                         0;
+    if (!programChange)
+        return false;
+    const auto first = mPeers.mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    if (!first)
+        return false;
+    const int64_t channel = static_cast<int64_t>(id) - static_cast<int64_t>(*first);
+    const int program = static_cast<int>(std::lround(static_cast<double>(value) * 127.0));
+    if (globalChannel != 0 && globalChannel != channel + 1)
+        return false;
+    // A host re-sends its value on a state restore or an automation pass: reloading would drop the user's edits.
+    std::atomic<int32_t>* taken = channel >= 0 && channel < static_cast<int64_t>(mChannelPrograms.size())
+                                      ? &mChannelPrograms[channel]
+                                      : nullptr;
+    if (hostValue && taken != nullptr && taken->load() == program + 1)
+    {
+        CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
+        return true;
+    }
+    // Once blocks have run, the audio side switches the engine at the program's sample in the block that brings it
+    // too, else at its next block, and the controller follows.
+    if (hostValue && taken != nullptr && OffersProgramToEngine(program))
+    {
+        taken->store(program + 1);
+        mProgramOfferTime.store(std::chrono::steady_clock::now().time_since_epoch().count());
+        mPeers.mOfferedProgram.store(static_cast<int32_t>(channel) * 128 + program);
+        return true;
+    }
+    // Some hosts set the program from their audio thread: the latest one loads on the message thread.
+    if (!mPeers.mCore.IsOnMessageThread() && mListener)
+    {
+        if (taken != nullptr)
+            taken->store(program + 1);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        const int64_t packed = (static_cast<int64_t>(id) << 32) | static_cast<int64_t>(bits);
+        if (mPendingProgramChange.exchange(packed) == -1)
+            mListener->Post(BaseControllerMessageListener::kApplyProgramChange, 0, 0, ParamValue(0.0f));
+        return true;
+    }
+    CLOG("midi", LogLevel::Notice, "Program Change message catch to select a preset chan ", channel, " val ", value);
+    if (mPresets == nullptr)
+        return true;
+    // Taken before the load starts, so that a later request made while it runs stays the one remembered; a load
+    // that fails to start leaves the channel with no program, and the same value asks again.
+    if (taken != nullptr)
+        taken->store(program + 1);
+    try
+    {
+        mPresets->RecordUsageEvent("Preset", "CC Program Change", 1);
+        JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowserOf(mPresets);
+        // With a factory bank the programs are its presets, the names the host lists; without one, the rows of the
+        // browser's list.
+        if (mFactory.Empty())
+            browser.SelectPreset(program);
+        else if (const FactoryProgram* preset = mFactory.Find(program))
+            browser.SelectPresetFile(preset->mPath);
+        else
+        {
+            CLOG("midi", LogLevel::Notice, "Program ", program, " loads nothing: the factory bank has ",
+                 mFactory.Count(), " presets");
+            // The host is shown the program that plays, not the one that loaded nothing.
+            ShowCurrentProgram(std::max(mCurrentProgram, 0));
+            mPeers.mCore.HostRestart(Vst::kParamValuesChanged);
+        }
+    }
+    catch (...)
+    {
+        if (taken != nullptr)
+            taken->store(0);
+        throw;
+    }
+    return true;
+}
+
+bool ControllerPrograms::OffersProgramToEngine(int program) const
+{
+    return mHosting && mHosting->PlugIns().HasProgram(program) && mPeers.mEngines.HasAudioStarted();
+}
+
+void ControllerPrograms::SettleProgramHandOver()
+{
+    // Handed over and not taken: no block runs any more, so it loads as before.
+    constexpr auto kTakeLimit = std::chrono::milliseconds(200);
+    const int32_t offered = mPeers.mOfferedProgram.load();
+    const auto since = std::chrono::steady_clock::now().time_since_epoch() -
+                       std::chrono::steady_clock::duration(mProgramOfferTime.load());
+    if (offered >= 0 && since > kTakeLimit)
+    {
+        int32_t expected = offered;
+        if (mPeers.mOfferedProgram.compare_exchange_strong(expected, -1))
+            ApplyMidiProgramChange(offered / 128, offered % 128);
+    }
+    // The follows whose loads never reached step 2 (a later one replaced them) are forgotten once no load is
+    // under way.
+    constexpr auto kFollowLimit = std::chrono::seconds(2);
+    if (!mProgramFollows.empty() && (mPresets == nullptr || !mPresets->HasLoadInFlight()))
+    {
+        const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::erase_if(mProgramFollows, [now, kFollowLimit](const auto& follow) {
+            return std::chrono::steady_clock::duration(now - follow.second) > kFollowLimit;
+        });
+    }
+}
+
+void ControllerPrograms::FollowEngineProgram(int32_t channel, int32_t program)
+{
+    const FactoryProgram* preset = mFactory.Find(program);
+    if (preset == nullptr || mPresets == nullptr || channel < 0 || channel > 15)
+        return;
+    CLOG("midi", LogLevel::Notice, "Program Change message catch to select a preset chan ", channel, " val ",
+         static_cast<float>(program) / 127.0f);
+    mChannelPrograms[static_cast<size_t>(channel)].store(program + 1);
+    mProgramFollows.emplace_back(preset->mPath, std::chrono::steady_clock::now().time_since_epoch().count());
+    try
+    {
+        mPresets->RecordUsageEvent("Preset", "CC Program Change", 1);
+        RequireBrowserOf(mPresets).SelectPresetFile(preset->mPath);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("midi", LogLevel::Error, "program change ", program, " on channel ", channel + 1,
+             " failed: ", error.what());
+    }
+}
+
+bool ControllerPrograms::TakeProgramFollow(const std::filesystem::path& path)
+{
+    // The browser may load the bank's preset from its own copy of it: the pack and the name tell it.
+    const auto same = [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        return a.filename() == b.filename() && a.parent_path().filename() == b.parent_path().filename();
+    };
+    const auto follow = std::find_if(mProgramFollows.begin(), mProgramFollows.end(),
+                                     [&](const auto& entry) { return same(entry.first, path); });
+    if (follow == mProgramFollows.end())
+        return false;
+    mProgramFollows.erase(follow);
+    return true;
+}
+
+void ControllerPrograms::AdoptEngineValues(uint32_t slot)
+{
+    const int32_t instrument = slot < kControllerSlotCount ? mPeers.mRegistry.Slots()[slot].mInstrumentId : 0;
+    InstrumentParamDesc* desc = instrument != 0
+                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument)
+                                    : nullptr;
+    if (desc == nullptr || !mHosting)
+        return;
+    const SlotView view = mPeers.mRegistry.GetTableSlotView(slot, false);
+    const auto adopt = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
+        for (uint32_t index = 0; index < descriptors.size(); ++index)
+        {
+            if ((descriptors[index].mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)) == 0)
+                continue;
+            const ParamId id = MakeParamId(slot, index, internal);
+            const std::optional<float> engine = mHosting->ProcessData().GetMirroredValue(id);
+            BaseParameter* parameter = ControllerParamRegistry::FindParameter(id, view);
+            if (engine && parameter != nullptr && parameter->GetValue().IsFloat() &&
+                parameter->GetValue().GetFloat() != *engine)
+                parameter->SetValue(ParamValue(*engine), ParamChangeSource::PresetLoad, NotifyMode::Never);
+        }
+    };
+    adopt(desc->mInternalParamDescriptors, true);
+    adopt(desc->mVstParamDescriptors, false);
+}
+
+void ControllerPrograms::ShowCurrentProgram(int program)
+{
+    const auto first = mPeers.mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    if (!first || program < 0 || program > 127)
+        return;
+    mCurrentProgram = program;
+    const float value = static_cast<float>(program) / 127.0f;
+    for (uint32_t channel = 0; channel < mChannelPrograms.size(); ++channel)
+    {
+        mChannelPrograms[channel].store(program + 1);
+        if (VstParam* parameter = ControllerParamRegistry::FindVstParam(*first + channel,
+                                                                        mPeers.mRegistry.GetTableSlotView(0, false)))
+        {
+            parameter->setNormalized(value);
+            parameter->SetValue(ParamValue(value), ParamChangeSource::Silent, NotifyMode::Never);
+        }
+    }
+}
+
+void ControllerPrograms::OnPresetMadeCurrent(const std::filesystem::path& path)
+{
+    const int program = mFactory.ProgramOf(path);
+    if (program >= 0)
+        ShowCurrentProgram(program);
+}
+
+void ControllerPrograms::ApplyPendingProgramChange()
+{
+    const int64_t packed = mPendingProgramChange.exchange(-1);
+    if (packed < 0 || mPeers.mCore.IsTerminating())
+        return;
+    const auto id = static_cast<ParamId>(packed >> 32);
+    const auto bits = static_cast<uint32_t>(packed & 0xFFFFFFFF);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    try
+    {
+        ApplyProgramChangeValue(id, value);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("midi", LogLevel::Error, "program change ", id, " failed: ", error.what());
+    }
+}
+
+void ControllerPrograms::ApplyProgramChangeValue(ParamId id, float value)
+{
+    const VstParam* parameter = id < static_cast<ParamId>(mPeers.mRegistry.HostParameters().Count())
+                                    ? mPeers.mRegistry.FindHostParameter(id)
+                                    : nullptr;
+    ApplyProgramChange(id, value, mPeers.mInputMidiChannel, parameter);
+}
+
+void ControllerPrograms::ApplyMidiProgramChange(int32_t channel, int32_t program)
+{
+    const auto first = mPeers.mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    if (!first || channel < 0 || channel > 15 || program < 0 || program > 127)
+        return;
+    const auto id = static_cast<ParamId>(*first + static_cast<ParamId>(channel));
+    try
+    {
+        ApplyProgramChangeValue(id, static_cast<float>(program) / 127.0f);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("midi", LogLevel::Error, "program change ", program, " on channel ", channel + 1,
+             " failed: ", error.what());
+    }
+}
+
+void ControllerPrograms::FollowEngineProgramChange(int32_t channel, int32_t program, bool taken)
+{
+    if (taken)
+        FollowEngineProgram(channel, program);
+    else
+        ApplyMidiProgramChange(channel, program);
+}
+
+void ControllerPrograms::FollowEnginePrograms()
+{
+    const int32_t untold = mPeers.mUntoldProgram.exchange(-1);
+    if (untold >= 0)
+        FollowEngineProgram(untold / 128, untold % 128);
+    SettleProgramHandOver();
+    PrepareEnginePrograms();
+}
+
+void ControllerPrograms::PrepareEnginePrograms()
+{
+    // The host may start processing from another thread than its message thread; the drain tries again.
+    const std::unique_lock<std::mutex> preparing(mEngineProgramsMutex, std::try_to_lock);
+    if (!preparing.owns_lock() || mEngineProgramsPrepared.load())
+        return;
+    const int32_t instrument = mPeers.mRegistry.Slots()[0].mInstrumentId;
+    if (mFactory.Empty() || mPresets == nullptr || !mHosting || instrument == 0 ||
+        mPeers.mFirstProgramParamId.load() < 0)
+        return;
+    // The presets are read where the preset loader reads them: the shadow set must hold this instrument.
+    if (mPeers.mRegistry.Slots(true)[0].mInstrumentId != instrument)
+    {
+        return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::filesystem::path> paths;
+    for (int program = 0; program < mFactory.Count(); ++program)
+        if (const FactoryProgram* preset = mFactory.Find(program))
+            paths.emplace_back(preset->mPath);
+    int prepared = 0;
+    if (!mPresets->WithPresetsInShadow(paths, [&](size_t program) {
+            if (mHosting->PlugIns().PrepareProgram(static_cast<int>(program), EngineSlotView {0, instrument}, true))
+                ++prepared;
+        }))
+        return;
+    mHosting->PlugIns().PublishPrograms();
+    mEngineProgramsPrepared.store(true);
+    CLOG("preset", LogLevel::Notice, "programs: ", prepared, " of ", mFactory.Count(), " ready for the engine in ",
+         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),
+         " ms");
+}
+} // namespace WrapperLib

@@ -1,0 +1,117 @@
+#pragma once
+// The programs: the factory bank the host lists, a host's or a MIDI program change loading its preset (on the
+// message thread, the latest one when it came from elsewhere), the programs handed to the audio side once
+// blocks run and what follows a program slot 0's engine switched to on its own, and the gathering of each
+// factory program's values for that engine. A part of the composition root; the engine hosting is lent to it
+// while it lives.
+#include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
+#include "wrapperlib/src/VST3/FactoryPrograms.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace WrapperLib
+{
+class BaseControllerMessageListener;
+class ControllerEngineHosting;
+class ControllerEngineSlots;
+class ControllerParamManager;
+class ControllerParamRegistry;
+class IControllerCore;
+class IPresetManagerLink;
+class VstParam;
+
+// What the programs read and share: their peers and the state the audio path shares with them.
+struct ProgramPeers
+{
+    IControllerCore& mCore;
+    ControllerParamRegistry& mRegistry;
+    ControllerParamManager& mParams;
+    ControllerEngineSlots& mEngines;
+    // The instrument's input MIDI channel (0: any).
+    int32_t& mInputMidiChannel;
+    // The host id of the program parameter of channel 1; -1 without one.
+    const std::atomic<int64_t>& mFirstProgramParamId;
+    // A program handed to the audio side (channel x 128 + program); -1: none.
+    std::atomic<int32_t>& mOfferedProgram;
+    // A switch of the audio side the controller was not told of; -1: none.
+    std::atomic<int32_t>& mUntoldProgram;
+};
+
+class ControllerPrograms
+{
+public:
+    explicit ControllerPrograms(const ProgramPeers& peers) : mPeers(peers) {}
+    ControllerPrograms(const ControllerPrograms&) = delete;
+    ControllerPrograms& operator=(const ControllerPrograms&) = delete;
+
+    // The preset link and the message listener.
+    void SetManagers(const ControllerManagers& managers);
+    // The engine hosting while it lives; new engines have no programs gathered yet.
+    void SetHosting(ControllerEngineHosting* hosting);
+    // The factory bank the host lists as programs.
+    FactoryPrograms& Factory() { return mFactory; }
+
+    // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
+    // A host's value (hostValue) equal to the program its channel last took changes nothing.
+    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter,
+                            bool hostValue = false);
+    // The message thread's share of a program change made on another thread.
+    void ApplyPendingProgramChange();
+    void ApplyProgramChangeValue(ParamId id, float value);
+    // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
+    void ApplyMidiProgramChange(int32_t channel, int32_t program);
+    // Message thread: each factory program's values, gathered for slot 0's engine so that it switches programs
+    // on its own; done once (again while a preset load is in flight).
+    void PrepareEnginePrograms();
+    // GUI thread, from the drain: a program change that came with the host's block; taken: slot 0's engine
+    // plays the program's values already.
+    void FollowEngineProgramChange(int32_t channel, int32_t program, bool taken);
+    // GUI thread, at the drain: a switch not told, the hand-overs no block took, the programs to gather.
+    void FollowEnginePrograms();
+    // Step 2 of slot 0's load of the preset file: true (once) when the load follows a program the engine switched
+    // to on its own, whose values it plays already.
+    bool TakeProgramFollow(const std::filesystem::path& path);
+    // Where the engine plays another value already (a host edit after the program's sample), the controller
+    // takes the engine's.
+    void AdoptEngineValues(uint32_t slot);
+    // At the end of a preset load: the program parameters show the factory program of the file.
+    void OnPresetMadeCurrent(const std::filesystem::path& path);
+
+private:
+    // Message thread: whether a program the host sets through the controller goes to the audio side to switch.
+    bool OffersProgramToEngine(int program) const;
+    // Message thread: the controller, the editor and the host follow a program the engine switched to.
+    void FollowEngineProgram(int32_t channel, int32_t program);
+    // Message thread, at the drain: a program handed over that no block took within a while loads as before.
+    void SettleProgramHandOver();
+    // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
+    void ShowCurrentProgram(int program);
+
+    const ProgramPeers mPeers;
+    ControllerEngineHosting* mHosting = nullptr;
+    IPresetManagerLink* mPresets = nullptr;
+    BaseControllerMessageListener* mListener = nullptr;
+    FactoryPrograms mFactory;
+    // The latest program change made off the message thread: its id above, its value's bits below; -1: none.
+    std::atomic<int64_t> mPendingProgramChange {-1};
+    // Per channel, the program it last took (loaded or waiting to load) plus one; 0: none yet.
+    std::array<std::atomic<int32_t>, 16> mChannelPrograms {};
+    // The factory program that loaded last; -1 before any.
+    int mCurrentProgram = -1;
+    // The programs slot 0's engine switches to on its own have been gathered; held while they are.
+    std::atomic<bool> mEngineProgramsPrepared {false};
+    std::mutex mEngineProgramsMutex;
+    // The steady-clock time the offered program was handed over.
+    std::atomic<int64_t> mProgramOfferTime {0};
+    // Message thread: the preset files of programs the engine switched to whose loads have not reached step 2,
+    // with the steady-clock time each was asked for.
+    std::vector<std::pair<std::filesystem::path, int64_t>> mProgramFollows;
+};
+} // namespace WrapperLib

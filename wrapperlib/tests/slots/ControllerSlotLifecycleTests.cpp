@@ -1,0 +1,190 @@
+// The slot lifecycle on its own: the real registry, parameter manager and engine slots, fakes for the
+// controller's steps and the editor's slot GUIs, no engine hosting and no controller.
+#include "testkit/ControllerCoreStub.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/ContentLoader.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/ParameterNotifier.h"
+#include "wrapperlib/src/VST3/ControllerEngineSlots.h"
+#include "wrapperlib/src/VST3/ControllerParamManager.h"
+#include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/ControllerSlotLifecycle.h"
+#include "wrapperlib/src/VST3/IControllerSlotSteps.h"
+#include "wrapperlib/src/VST3/ISlotGuis.h"
+#include "wrapperlib/src/VST3/UndoRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <vector>
+
+using namespace WrapperLib;
+
+namespace
+{
+constexpr int32_t kInstrument = 0x5EED02;
+
+void DescribeInstrument()
+{
+    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    if (array->HasInstrument(kInstrument))
+        return;
+    array->CreateInstrumentParamDesc(kInstrument);
+    InstrumentParamDesc& desc = array->GetInstrumentParamDesc(kInstrument);
+    ParamDescriptor cutoff;
+    cutoff.mName = cutoff.mDisplayName = "Cutoff";
+    desc.AddDescriptor(desc.mVstParamDescriptors, cutoff, 0);
+}
+
+struct Core : paramtest::ControllerCoreStub
+{
+    bool UseShadowSet() const override { return shadow; }
+    bool IsInitialized() const override { return initialized; }
+    bool IsTerminating() const override { return terminating; }
+    bool shadow = false;
+    bool initialized = true;
+    bool terminating = false;
+};
+
+struct Steps : IControllerSlotSteps
+{
+    bool setStateFromPresetData(JuceVelmoraLib::PresetData&, bool) override { return false; }
+    bool CreateParameters(const SlotView&, ReservedParamIds&, int32_t) override { return false; }
+    std::unique_ptr<ContentLoader> CreateContentLoader(int32_t, int32_t, const std::vector<std::string>&) override
+    {
+        return nullptr;
+    }
+    void LoadActions(uint32_t, bool, const std::string&) override {}
+    void FillPartControllerProxies(int32_t, int32_t, ReservedParamIds&, uint32_t, const std::string&) override {}
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    MakeUIBuilder(uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent&) override
+    {
+        return nullptr;
+    }
+    void FollowEngineProgramChange(int32_t channel, int32_t program, bool taken) override
+    {
+        calls.push_back("program " + std::to_string(channel) + " " + std::to_string(program) + (taken ? " taken" : ""));
+    }
+    void FollowEnginePrograms() override { calls.push_back("programs"); }
+    void DrainAudioNotices() override { calls.push_back("notices"); }
+    std::vector<std::string> calls;
+};
+
+struct Guis : ISlotGuis
+{
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* GetSlotGuiBuilder(uint32_t) const override { return nullptr; }
+    void RebuildSlotGui(uint32_t) override {}
+    void UnloadSlotGui(uint32_t slot, bool) override { unloaded.push_back(slot); }
+    void AttachSamplesManagers() override { ++attached; }
+    std::vector<uint32_t> unloaded;
+    int attached = 0;
+};
+
+class SlotLifecycle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DescribeInstrument();
+        params.CreateNotifier();
+        registry.SetNotifier(params.GetNotifier());
+    }
+    // The slot of the normal or the shadow set holds the instrument's parameters.
+    void Prepare(uint32_t slot, bool shadow)
+    {
+        ASSERT_TRUE(registry.CreateParameters(registry.GetTableSlotView(slot, shadow), registry.GetReservedIds(shadow),
+                                              kInstrument));
+        registry.Slots(shadow)[slot].mInstrumentId = kInstrument;
+    }
+    BaseParameter* Cutoff(uint32_t slot, bool shadow)
+    {
+        return ControllerParamRegistry::FindParameter(MakeParamId(slot, 0, false),
+                                                      registry.GetTableSlotView(slot, shadow));
+    }
+
+    Core core;
+    Steps steps;
+    Guis guis;
+    ControllerParamRegistry registry;
+    UndoRecorder undo;
+    ControllerParamManager params {core, registry, undo};
+    std::atomic<bool> applying {false};
+    ControllerEngineSlots engines {applying};
+    std::atomic<bool> offline {false};
+    std::atomic<bool> multiCore {false};
+    std::array<std::atomic<bool>, kControllerSlotCount> guiVisible {};
+    int32_t inputChannel = 0;
+    std::string paramFile;
+    std::string hostName;
+    ControllerSlotLifecycle slots {SlotLifecyclePeers {core, steps, registry, params, engines, guis, applying, offline,
+                                                       multiCore, guiVisible, inputChannel, paramFile, hostName}};
+};
+} // namespace
+
+TEST_F(SlotLifecycle, APreparedPartSlotBecomesLiveWithItsValuesAndTheGuiHearsOfIt)
+{
+    Prepare(1, true);
+    Cutoff(1, true)->SetValue(ParamValue(0.25f), ParamChangeSource::Silent, NotifyMode::Never);
+
+    slots.CommitSlotLoad(1, true);
+
+    EXPECT_EQ(registry.Slots()[1].mInstrumentId, kInstrument);
+    EXPECT_EQ(registry.Slots(true)[1].mInstrumentId, 0);
+    ASSERT_NE(Cutoff(1, false), nullptr);
+    EXPECT_FLOAT_EQ(Cutoff(1, false)->GetValue().GetFloat(), 0.25f);
+    // The live samples managers changed: the sample-missing popup is given them again.
+    EXPECT_EQ(guis.attached, 1);
+    // Without engines nothing was asked of them, and a slot out of range is left alone.
+    slots.CommitSlotLoad(kControllerSlotCount, true);
+    EXPECT_EQ(registry.Slots()[1].mInstrumentId, kInstrument);
+}
+
+TEST_F(SlotLifecycle, StoredTextsGoToTheSetOfTheCallingThread)
+{
+    Prepare(1, false);
+    Prepare(1, true);
+    core.shadow = true;
+    slots.SetSlotValue("Layout", "wide", false, 1);
+    std::string text;
+    EXPECT_TRUE(slots.FindSlotValue("Layout", text, 1));
+    EXPECT_EQ(text, "wide");
+
+    core.shadow = false;
+    EXPECT_FALSE(slots.FindSlotValue("Layout", text, 1));
+    EXPECT_FALSE(slots.FindSlotValue("Layout", text, kControllerSlotCount));
+}
+
+TEST_F(SlotLifecycle, WhatTheEnginesHandBackReachesTheControllerOnlyWhileItRuns)
+{
+    struct Case
+    {
+        bool initialized;
+        bool terminating;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {true, false, {"program 2 5 taken", "programs", "notices"}},
+        {false, false, {}},
+        {true, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        core.initialized = c.initialized;
+        core.terminating = c.terminating;
+        steps.calls.clear();
+        slots.ApplyEngineProgramChange(2, 5, true);
+        slots.ApplyEngineOutputs();
+        EXPECT_EQ(steps.calls, c.calls) << c.initialized << c.terminating;
+    }
+}
+
+TEST_F(SlotLifecycle, TheAudioSideReadsBackTheGuiValuesOfVisibleSlotsOnly)
+{
+    guiVisible[2].store(true);
+    EXPECT_FALSE(slots.ReadsBackSlotGuiValues(0));
+    EXPECT_TRUE(slots.ReadsBackSlotGuiValues(2));
+    EXPECT_FALSE(slots.ReadsBackSlotGuiValues(kControllerSlotCount));
+}

@@ -41,6 +41,16 @@ namespace
 class PopulationTest : public ::testing::Test
 {
 protected:
+    // A test that ran the message thread's timers stops their thread before the process's statics go.
+    void TearDown() override
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        {
+            juce::DeletedAtShutdown::deleteAll();
+            juce::MessageManager::deleteInstance();
+        }
+    }
+
     fs::path Root() const { return mDir.Path(); }
     std::string DbPath() const { return (Root() / "db.db3").string(); }
 

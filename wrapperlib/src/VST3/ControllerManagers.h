@@ -49,4 +49,14 @@ struct ControllerManagers
     // The hardware output manager in use (made at initialize or set from outside).
     IOutputHWManager* mHardwareOutput = nullptr;
 };
+
+// Takes a manager from a new record. The record is sent again on every change (an editor closing on the host's
+// thread among them) while the message thread reads the managers that stay: a member is written only when its
+// manager changed.
+template <class Manager>
+void TakeManager(Manager*& member, Manager* manager)
+{
+    if (member != manager)
+        member = manager;
+}
 } // namespace WrapperLib

@@ -29,8 +29,8 @@ using namespace Steinberg;
 
 void ControllerPrograms::SetManagers(const ControllerManagers& managers)
 {
-    mPresets = managers.mPresets;
-    mListener = managers.mListener;
+    TakeManager(mPresets, managers.mPresets);
+    TakeManager(mListener, managers.mListener);
 }
 
 void ControllerPrograms::SetHosting(ControllerEngineHosting* hosting)

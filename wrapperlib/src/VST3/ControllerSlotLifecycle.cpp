@@ -166,11 +166,11 @@ private:
 
 void ControllerSlotLifecycle::SetManagers(const ControllerManagers& managers)
 {
-    mPresets = managers.mPresets;
-    mGui = managers.mGui;
-    mMidiConfig = managers.mMidiConfig;
-    mListener = managers.mListener;
-    mPerformance = managers.mPerformance;
+    TakeManager(mPresets, managers.mPresets);
+    TakeManager(mGui, managers.mGui);
+    TakeManager(mMidiConfig, managers.mMidiConfig);
+    TakeManager(mListener, managers.mListener);
+    TakeManager(mPerformance, managers.mPerformance);
 }
 
 bool ControllerSlotLifecycle::Initialized() const

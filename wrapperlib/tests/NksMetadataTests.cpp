@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
@@ -220,6 +221,19 @@ TEST_F(NksControllerTest, SectionsBecomeUnitsOfTheirParameters)
     EXPECT_EQ(info.unitId, 17);
     ASSERT_EQ(mController->getParameterInfo(static_cast<int32>(mController->IdOf("Panic")), info), kResultOk);
     EXPECT_EQ(info.unitId, Vst::kRootUnitId);
+}
+
+// A page naming a parameter outside the host's list is a broken description, whatever its place.
+TEST_F(NksControllerTest, APageEntryOutsideTheParameterListThrows)
+{
+    const int32_t count = mController->getParameterCount();
+    ASSERT_GT(count, 0);
+    for (const int32_t index : {-1, count, count + 1000})
+    {
+        const std::vector<nks::Section> pages {
+            {"Broken", {{"Main", {{0, "First"}, {index, "Outside"}}}, {"Other", {{0, "First"}}}}}};
+        EXPECT_THROW(mController->GetNks().AddUnits(pages), std::out_of_range) << index;
+    }
 }
 
 TEST_F(NksControllerTest, AShortWriteIsAFailure)

@@ -104,6 +104,11 @@ int32 ControllerNks::WriteMetadata(IBStream* stream)
 
 void ControllerNks::AddUnits()
 {
+    AddUnits(BuildParameterPages());
+}
+
+void ControllerNks::AddUnits(const std::vector<nks::Section>& pages)
+{
     const int32 count = mRegistry.HostParameters().Count();
     // The pages name parameters by id, which is not their place in the host's list. An index outside the list
     // is a broken description: the controller does not start.
@@ -114,7 +119,7 @@ void ControllerNks::AddUnits()
             parameter->SetUnitId(unit);
     };
     Vst::UnitID next = kFirstNksUnitId;
-    for (const nks::Section& section : BuildParameterPages())
+    for (const nks::Section& section : pages)
     {
         Vst::String128 name {};
         ToString128(section.mName, name);

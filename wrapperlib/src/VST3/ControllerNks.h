@@ -56,8 +56,10 @@ public:
     std::vector<nks::PerformanceEntry> BuildPerformancePage() const;
     // Sections and groups of slot 0's exported parameters.
     std::vector<nks::Section> BuildParameterPages() const;
-    // The units of the sections and groups, from unit id 17 on.
+    // The units of the sections and groups, from unit id 17 on. Throws std::out_of_range for an entry outside
+    // the host's parameter list.
     void AddUnits();
+    void AddUnits(const std::vector<nks::Section>& pages);
     // Sends the key colours for a change of a keyboard-layout parameter (kNoParamId: all of them).
     void UpdateKeyLightGuide(ParamId id) override;
     // A played key's state to the host.

@@ -580,9 +580,10 @@ void ControllerParamManager::PropagateEditMappings(const EditPath& path, EditSou
     if (roles & (MappingRole::MappingAmount | MappingRole::MappingAmountEnv | MappingRole::MappingMinValue |
                  MappingRole::MappingMaxValue))
         mMappingMgr->OnCompanionEdited(source.Number(), id);
+    // The entry is looked up among the sources mapped in slot 0, whatever the edited slot.
     if (roles & (MappingRole::MappingBaseValue | MappingRole::MappingTotalValue))
-        if (const auto entry = mMappingMgr->GetParamMappingByName(
-                descriptor.mMappableParamName, descriptor.mMappingIndex, static_cast<int32_t>(GetParamSlot(id))))
+        if (const auto entry = mMappingMgr->GetParamMappingByName(descriptor.mMappableParamName,
+                                                                  descriptor.mMappingIndex, 0))
         {
             if (roles & MappingRole::MappingBaseValue)
                 mMappingMgr->ApplyBaseValue(source.Number(), *entry, value);

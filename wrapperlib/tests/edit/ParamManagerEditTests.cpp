@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace WrapperLib;
@@ -493,4 +495,55 @@ TEST_F(ParamManagerEdit, UnderProToolsAnEngineProgramValueGoesToTheProgramHandle
     EXPECT_TRUE(log.Contains("dont performEdit " + std::to_string(resonance) + " (Resonance) during parameter " +
                              std::to_string(kCutoff) + " automation. Send directly to the processor."));
     part.UnregisterController(kCutoff, &follow);
+}
+
+namespace
+{
+// Answers every lookup by name with one entry and records the slot it was asked for.
+struct NamedEntryStub : wrappertest::MappingsStub
+{
+    std::optional<ParamId> GetParamMappingByName(const std::string& name, int32_t index, int32_t slot) override
+    {
+        lookups.push_back(name + " " + std::to_string(index) + " " + std::to_string(slot));
+        return entry;
+    }
+    void ApplyBaseValue(int, ParamId id, const ParamValue& value) override
+    {
+        applied.emplace_back(id, value.GetFloat());
+    }
+    ParamId entry = kNoParamId;
+    std::vector<std::string> lookups;
+    std::vector<std::pair<ParamId, float>> applied;
+};
+} // namespace
+
+// A base or total value companion finds its entry among the mappings of slot 0, whatever slot it is edited in.
+TEST_F(ParamManagerEdit, ABaseOrTotalValueEditLooksItsEntryUpWithoutTheEditedSlot)
+{
+    ASSERT_TRUE(
+        registry.CreateParameters(registry.GetTableSlotView(1, false), registry.GetReservedIds(false), kInstrument));
+    ParamDescriptor& resonance =
+        InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(kInstrument).mVstParamDescriptors[1];
+    resonance.mMappableParamName = "Cutoff";
+    resonance.mMappingIndex = 2;
+    resonance.mMappingRoles = MappingRole::MappingBaseValue | MappingRole::MappingTotalValue;
+    NamedEntryStub mappings;
+    mappings.entry = kCutoff;
+    part.SetMappingManager(&mappings);
+
+    for (uint32_t slot : {0u, 1u})
+    {
+        mappings.lookups.clear();
+        mappings.applied.clear();
+        const float value = slot == 0 ? 0.6f : 0.4f;
+        EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Internal, MakeParamId(slot, 1, false), ParamValue(value)));
+        EXPECT_EQ(mappings.lookups, std::vector<std::string> {"Cutoff 2 0"}) << slot;
+        EXPECT_EQ(mappings.applied, (std::vector<std::pair<ParamId, float>> {{kCutoff, value}})) << slot;
+        EXPECT_FLOAT_EQ(Value(kCutoff), value) << slot;
+    }
+
+    part.SetMappingManager(nullptr);
+    resonance.mMappingRoles = 0u;
+    resonance.mMappableParamName.clear();
+    resonance.mMappingIndex = -1;
 }

@@ -349,6 +349,9 @@ public:
     bool IsCurrentPresetSavable() override { return false; }
     bool IsTwoPartPreset() const override { return mTwoParts; }
     bool HasAnyPartEntry() const override { return true; }
+    bool IsFirstPartFilledOrAbsent() const override { return mFirstPartFilled; }
+    void FollowCycledPart(int next) override { mLog.push_back("screen part " + std::to_string(next)); }
+    void ShowSplitPointSetting() override { mLog.push_back("split point"); }
     void TriggerPresetBrowserUpdate() override { mLog.push_back("browser refresh"); }
     bool HasHardware() const override { return mHardware; }
     void SetHardwareDisplayText(const std::string& text) override { mLog.push_back("display " + text); }
@@ -458,6 +461,7 @@ public:
     std::map<ParamId, std::string> mNames;
     std::map<ParamId, float> mValues;
     bool mTwoParts = false;
+    bool mFirstPartFilled = false;
     int mShownPart = 0;
     bool mHasBrowser = true;
     bool mHardware = false;
@@ -778,6 +782,29 @@ TEST_F(HardwareDutiesTest, TheLongPressTimersRunTheJobsTheDutiesGaveThem)
     EXPECT_EQ(log.front(), "stop 3");
 }
 
+// The map-tab long press acts once per hold, however often its timer fires before the release.
+TEST_F(HardwareDutiesTest, TheMapTabLongPressActsOncePerHold)
+{
+    const auto fire = [this] { mHost.mTimerJobs[ControllerHardwareDuties::kMapTabLongPressTimer].first(); };
+    for (const bool split : {false, true})
+    {
+        mHost.mController = split ? "Marlix Essential mk3" : "Pad";
+        mHost.mTwoParts = split;
+        const Log acted = split ? Log {"stop 3", "split point"} : Log {"stop 3", "mapping part 0>1"};
+        for (int hold = 0; hold < 2; ++hold)
+        {
+            Change("MapControllerTab", 5, 1.0f);
+            EXPECT_EQ(Take(), Log {"timer 3 1000"});
+            fire();
+            EXPECT_EQ(Take(), acted) << split << " " << hold;
+            fire();
+            EXPECT_EQ(Take(), Log {"stop 3"}) << split << " " << hold;
+            Change("MapControllerTab", 5, 0.0f);
+            Take();
+        }
+    }
+}
+
 TEST_F(HardwareDutiesTest, PresetNavigationWaitsAnnouncesOnceAndHonoursTheLongPress)
 {
     // No move: the database wait happens, nothing else.
@@ -864,21 +891,27 @@ TEST_F(HardwareDutiesTest, TheNextPartComesFromTheTabWithTwoPartsAndFromTheMappi
     struct Case
     {
         bool twoParts;
+        bool firstPartFilled;
         int shown;
         Log expected;
     };
     const Case cases[] = {
-        {false, 0, {"mapping part 0>1"}},
-        {false, 2, {"mapping part 2>0"}},
-        {true, 1, {"set " + tab + "=0.6667 @2"}},
-        {true, 2, {"set " + tab + "=0 @2"}},
+        {false, false, 0, {"mapping part 0>1"}},
+        {false, false, 2, {"mapping part 2>0"}},
+        {true, false, 1, {"set " + tab + "=0.6667 @2"}},
+        {true, false, 2, {"set " + tab + "=0 @2"}},
+        // With no parts or a filled first part the keyboard's screen follows first.
+        {false, true, 0, {"screen part 1", "mapping part 0>1"}},
+        {true, true, 1, {"screen part 2", "set " + tab + "=0.6667 @2"}},
+        {true, true, 2, {"screen part 0", "set " + tab + "=0 @2"}},
     };
     for (const Case& c : cases)
     {
         mHost.mTwoParts = c.twoParts;
+        mHost.mFirstPartFilled = c.firstPartFilled;
         mHost.mShownPart = c.shown;
         mDuties.SelectNextPart();
-        EXPECT_EQ(Take(), c.expected) << c.twoParts << " " << c.shown;
+        EXPECT_EQ(Take(), c.expected) << c.twoParts << " " << c.firstPartFilled << " " << c.shown;
     }
     // Without a preset manager nothing is selected.
     UsePresetManager(false);

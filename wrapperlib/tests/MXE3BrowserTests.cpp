@@ -172,6 +172,35 @@ TEST_F(MXE3BrowserTest, AddingPartKeepsTheHighlightWhenReturning)
     EXPECT_FALSE(Browser().EnterBrowsingPresets());
 }
 
+// The part key's cycle moves the essential keyboard between controlling a part and browsing presets, never
+// while a part is being added or replaced, and never on another keyboard.
+TEST_F(MXE3BrowserTest, ACycledPartIsFollowedUnlessAPartIsBeingAdded)
+{
+    struct Case
+    {
+        const char* controller;
+        bool (MXE3Browser::*start)();
+        int next;
+        int expected;
+    };
+    const Case cases[] = {
+        {kEssentialKeyboard, &MXE3Browser::EnterBrowsingPresets, 1, MXE3Browser::kControllingPart},
+        {kEssentialKeyboard, &MXE3Browser::EnterControllingPart, 2, MXE3Browser::kControllingPart},
+        {kEssentialKeyboard, &MXE3Browser::EnterControllingPart, 0, MXE3Browser::kBrowsingPresets},
+        {kEssentialKeyboard, &MXE3Browser::EnterAddingOrReplacingPart, 1, MXE3Browser::kAddingOrReplacingPart},
+        {kEssentialKeyboard, &MXE3Browser::EnterAddingOrReplacingPart, 0, MXE3Browser::kAddingOrReplacingPart},
+        {"Marlix mk3", &MXE3Browser::EnterBrowsingPresets, 1, MXE3Browser::kBrowsingPresets},
+    };
+    for (const Case& c : cases)
+    {
+        host.controllerName = kEssentialKeyboard;
+        (Browser().*c.start)();
+        host.controllerName = c.controller;
+        manager->FollowCycledPart(c.next);
+        EXPECT_EQ(State(), c.expected) << c.controller << " " << c.next;
+    }
+}
+
 TEST_F(MXE3BrowserTest, RefusedLedStateAndRefreshSendsOnlyChanges)
 {
     Browser().EnterBrowsingFilters();

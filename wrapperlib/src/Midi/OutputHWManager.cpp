@@ -855,6 +855,16 @@ void OutputHWManager::ShowSplitPointSetting()
                            true);
 }
 
+void OutputHWManager::FollowCycledPart(int next)
+{
+    if (!IsMarlixEssentialMk3() || mEssentialBrowser->GetCurrentId() == MXE3Browser::kAddingOrReplacingPart)
+        return;
+    if (next != 0)
+        mEssentialBrowser->EnterControllingPart();
+    else
+        mEssentialBrowser->EnterBrowsingPresets();
+}
+
 void OutputHWManager::ShowTwoLineMessage(const std::string& line1, const std::string& line2)
 {
     if (!IsMarlixEssentialMk3())

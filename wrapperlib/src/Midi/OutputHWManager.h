@@ -116,6 +116,9 @@ public:
     // ---- Called directly by the controller and the state machine. ----
     void SetHardwareDisplayText(const std::string& payload, bool remember) override;
     void ShowSplitPointSetting();
+    // The keyboard's part key cycled to part next: the essential keyboard controls part 1 or 2 and goes back to
+    // browsing presets for 0, unless a part is being added or replaced.
+    void FollowCycledPart(int next);
     void OnScreenButton(int index, bool pressed);
     void SendBackKeyEvent(int pressed);
     void ShowPartRanges(const int& boundary, bool editMode);

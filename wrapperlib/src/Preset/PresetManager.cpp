@@ -1342,6 +1342,11 @@ bool PresetManager::HasAnyPartEntry() const
     return false;
 }
 
+bool PresetManager::IsFirstPartFilledOrAbsent() const
+{
+    return mCurrentPreset.mChildren.empty() || mCurrentPreset.mChildren[0].mInstrumentId != 0;
+}
+
 std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(const PresetPeers& peers)
 {
     auto manager = std::make_unique<PresetManager>(&peers);

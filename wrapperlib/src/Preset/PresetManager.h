@@ -174,6 +174,7 @@ public:
     bool IsCurrentPresetSavable() override { return CanSaveCurrentPreset(); }
     bool IsTwoPartPreset() const override;
     bool HasAnyPartEntry() const override;
+    bool IsFirstPartFilledOrAbsent() const override;
     std::pair<bool, std::string> GetCurrentPresetLike() const override
     {
         return {mCurrentPreset.mId.mFavorite, mCurrentPreset.mId.mName};

@@ -741,6 +741,9 @@ void ControllerHardwareDuties::OnMapControllerTab(float v)
 void ControllerHardwareDuties::OnMapTabLongPress()
 {
     StopTimer(kMapTabLongPressTimer);
+    // Once per hold: a late second firing before the release changes nothing.
+    if (mMapTabLongPress)
+        return;
     mMapTabLongPress = true;
     if (CurrentControllerName() == kEssentialMk3 && IsTwoPartPreset())
         mScreens.ShowSplitPointSetting();
@@ -788,6 +791,9 @@ void ControllerHardwareDuties::SelectNextPart()
         return;
     const int current = std::clamp(GetShownPart(), 0, 2);
     const int next = (current + 1) % 3;
+    // The essential keyboard's screen follows the part unless the preset's first part is empty.
+    if (mKeyboardPresets != nullptr && mKeyboardPresets->IsFirstPartFilledOrAbsent())
+        mScreens.FollowCycledPart(next);
     if (IsTwoPartPreset())
         mParams.SetParamValue(ParamChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
     else

@@ -110,7 +110,8 @@ public:
     void ValidateBrowserPreset(bool pressed) override;
     bool IsHardwareNavigationBlocked(int source);
 
-    // The map-tab timer fired while the button is held: it stops, and the long press acts.
+    // The map-tab timer fired while the button is held: it stops, and the long press acts once until the
+    // release.
     void OnMapTabLongPress();
     // The validate timer fired while the key is held: the current preset's like state goes to the keyboard,
     // and the release loads nothing.
@@ -120,8 +121,9 @@ public:
     // shows it. Throws std::runtime_error with the preset manager and no browser. With stopTimer a validate
     // key held meanwhile loads nothing on its release.
     void ToggleHighlightedPresetLike(bool stopTimer) override;
-    // The next of Live, Part 1 and Part 2: a two-part preset steps "MapControllerTab"; otherwise the mapping
-    // selects it only when the browser has such a part.
+    // The next of Live, Part 1 and Part 2: the keyboard's screen follows it unless the preset's first part is
+    // empty; a two-part preset steps "MapControllerTab"; otherwise the mapping selects it only when the browser
+    // has such a part.
     void SelectNextPart();
 
     bool IsMidiAssignModeOn() const { return mMidiAssignModeOn.load(); }

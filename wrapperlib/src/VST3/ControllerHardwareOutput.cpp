@@ -539,6 +539,12 @@ void ControllerHardwareOutput::ShowSplitPointSetting()
         hardware->ShowSplitPointSetting();
 }
 
+void ControllerHardwareOutput::FollowCycledPart(int next)
+{
+    if (OutputHWManager* hardware = mOwned.get())
+        hardware->FollowCycledPart(next);
+}
+
 void ControllerHardwareOutput::SendBrowsingStateToHardware()
 {
     if (OutputHWManager* hardware = mOwned.get())

@@ -150,6 +150,7 @@ public:
     void LeavePartEditingAndShowRanges() override;
     void ShowTwoLines(const std::string& first, const std::string& second) override;
     void ShowSplitPointSetting() override;
+    void FollowCycledPart(int next) override;
     void SendBrowsingStateToHardware() override;
     void ShowLikeState(bool liked, const std::string& name) override;
 

@@ -49,6 +49,8 @@ public:
     virtual void LeavePartEditingAndShowRanges() {}
     virtual void ShowTwoLines(const std::string& /*first*/, const std::string& /*second*/) {}
     virtual void ShowSplitPointSetting() {}
+    // The part key cycled the keyboard to part next (0 live, 1, 2).
+    virtual void FollowCycledPart(int /*next*/) {}
     virtual void SendBrowsingStateToHardware() {}
     virtual void ShowLikeState(bool /*liked*/, const std::string& /*name*/) {}
 };

@@ -20,6 +20,8 @@ public:
     virtual bool IsTwoPartPreset() const = 0;
     // A part of the current preset holds an instrument.
     virtual bool HasAnyPartEntry() const = 0;
+    // The current preset has no part entries, or its first one holds an instrument.
+    virtual bool IsFirstPartFilledOrAbsent() const = 0;
     // The current preset's liked flag and name.
     virtual std::pair<bool, std::string> GetCurrentPresetLike() const = 0;
 };

@@ -413,6 +413,9 @@ TEST_F(PresetManagerTest, AnInteractiveLoadWithoutTheBrowserIsAppliedAndEndsWith
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].level, "error");
     }
+    mJournal.mEntries.clear();
+    Set("Cutoff", 0.25f);
+    EXPECT_EQ(mJournal.mEntries, std::vector<std::string> {"loading 0"});
 
     auto owned = std::make_unique<Browser>();
     Browser& browser = *owned;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace JuceVelmoraLib;
 namespace fs = std::filesystem;
 
@@ -102,6 +104,58 @@ TEST(PresetFile, FailedWriteKeepsTheOldFileByteIdentical)
     EXPECT_FALSE(written);
     EXPECT_EQ(testkit::ReadFile(path), before);
     EXPECT_EQ(CountFiles(dir.Path()), 1u);
+}
+
+// A failure of either stage, whatever it throws, refuses the write with its line and keeps the old file.
+TEST(PresetFile, AWriterOrCheckThatThrowsRefusesTheWriteWithItsLine)
+{
+    struct Row
+    {
+        const char* what;
+        bool inCheck;
+        bool standard;
+        std::string line;
+    };
+    testkit::TempDir dir;
+    const fs::path path = dir.Path() / "User" / "Pack" / "Bass";
+    const std::vector<Row> rows {
+        {"writer, not standard", false, false, "Failed to write data to " + path.string()},
+        {"writer, standard", false, true, "Failed to write data to " + path.string() + " with error : broken"},
+        {"check, not standard", true, false, "Failed to check for errors in file " + path.string()},
+        {"check, standard", true, true, "Failed to check for errors in file " + path.string() + " with error : broken"},
+    };
+    PresetData old = Sample();
+    ASSERT_TRUE(PresetData::WritePresetFile(path, old));
+    const std::string before = testkit::ReadFile(path);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const auto fail = [&row] {
+            if (row.standard)
+                throw std::runtime_error("broken");
+            throw 7;
+        };
+        PresetData::WriteSeams seams;
+        if (row.inCheck)
+            seams.readBack = [&](const std::string&, PresetData&) { fail(); };
+        else
+            seams.write = [&](PresetData&) -> std::string {
+                fail();
+                return {};
+            };
+        testkit::LogCapture log("preset debug\n");
+        PresetData record = Sample("Bass", "Other Pack");
+        bool written = true;
+        EXPECT_NO_THROW(written = PresetData::WritePresetFile(path, record, seams));
+        EXPECT_FALSE(written);
+        EXPECT_EQ(testkit::ReadFile(path), before);
+        EXPECT_EQ(CountFiles(dir.Path()), 1u);
+        size_t found = 0;
+        for (const auto& line : log.Lines())
+            found += line.level == "error" && line.message.size() >= row.line.size() &&
+                     line.message.compare(line.message.size() - row.line.size(), row.line.size(), row.line) == 0;
+        EXPECT_EQ(found, 1u);
+    }
 }
 
 TEST(PresetFile, CorruptOrTruncatedFileIsRefusedWholeWithALogLine)

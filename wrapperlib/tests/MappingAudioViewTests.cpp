@@ -42,6 +42,27 @@ TEST_F(MappingFixture, TheAudioViewComputesWhatTheGuiWrites)
         EXPECT_NEAR(results[i].second, mParams.Float(results[i].first), 1e-6f) << results[i].first;
 }
 
+// A whole preset's load empties the base values on both sides and keeps the mappings themselves.
+TEST_F(MappingFixture, APresetLoadEmptiesTheBaseValuesAndKeepsTheMappings)
+{
+    mManager->AssignMacroDestination(Macro(0), Id("Cutoff"), 0);
+    mManager->AssignMacroDestination(Macro(0), Id("Reso"), 1);
+    mManager->SetMacroValue(Macro(0), 0.9f);
+    float base = 0.0f;
+    ASSERT_TRUE(mManager->FindBaseValue(Id("Cutoff"), base));
+
+    mManager->ResetForPresetLoad();
+    EXPECT_FALSE(mManager->FindBaseValue(Id("Cutoff"), base));
+    EXPECT_FALSE(mManager->FindBaseValue(Id("Reso"), base));
+    EXPECT_EQ(Target(0, 0), Id("Cutoff"));
+    const MappingAudioView* view = mManager->GetAudioView().Acquire();
+    ASSERT_NE(view, nullptr);
+    std::array<BaseValue, 8> bases {};
+    EXPECT_EQ(view->CopyBaseValues(bases.data(), bases.size()), 0u);
+    EXPECT_EQ(view->TargetCount(), 2u);
+    mManager->GetAudioView().Release(view);
+}
+
 TEST_F(MappingFixture, TheAudioViewCarriesThePlainLinksOfTheCurrentMappings)
 {
     const auto linked = [this](ParamId source) {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -32,6 +33,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 using namespace WrapperLib;
 using namespace Steinberg;
@@ -366,6 +368,83 @@ TEST_F(PresetManagerTest, AQueuedLoadIsAppliedOnTheMessageThread)
         EXPECT_FALSE(mManager->IsPresetLoading());
         Set("Cutoff", 0.9f);
     }
+}
+
+// Step 2 of an interactive load ends with the browser's hook: without a browser the preset is still applied
+// and current, the load ends with an error line and the next load works.
+TEST_F(PresetManagerTest, AnInteractiveLoadWithoutTheBrowserIsAppliedAndEndsWithAnError)
+{
+    struct Browser : browsertest::BrowserControllerStub
+    {
+        void OnPresetLoadFinished(bool partLoaded) override { finished.push_back(partLoaded); }
+        std::vector<bool> finished;
+    };
+    Set("Cutoff", 0.375f);
+    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, true));
+    const std::string lead = mManager->GetCurrentPresetPath().string();
+    Set("Cutoff", 0.625f);
+    ASSERT_TRUE(mManager->SavePreset(Identity("Pad"), 0, true));
+    const std::string pad = mManager->GetCurrentPresetPath().string();
+    const auto load = [this](const std::string& path, double cutoff) {
+        LoadFile(path, PresetLoadRequest::kLoadInteractive);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((mManager->IsAsyncLoading() || mManager->IsStep2Pending() || mManager->IsStep2Running() ||
+                std::abs(Get("Cutoff") - cutoff) > 1e-6) &&
+               std::chrono::steady_clock::now() < deadline)
+        {
+            ctltest::PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+
+    // A listener of a live parameter keeps hearing it after loads of the same instrument.
+    const ParamId cutoff = mController->IdOf("Cutoff");
+    mController->GetParamManager().AddParamListener(cutoff, &mJournal);
+    mManager->SetPresetBrowserController(nullptr);
+    {
+        testkit::LogCapture log("preset debug\n");
+        load(lead, 0.375);
+        EXPECT_NEAR(Get("Cutoff"), 0.375, 1e-6);
+        EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Lead");
+        EXPECT_FALSE(mManager->IsPresetLoading());
+        EXPECT_FALSE(mManager->IsStep2Running());
+        const auto lines = log.Containing(
+            "preset load failed in step 2 : The preset Browser Controller hasn't been created yet");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, "error");
+    }
+    mJournal.mEntries.clear();
+    Set("Cutoff", 0.25f);
+    EXPECT_EQ(mJournal.mEntries, std::vector<std::string> {"loading 0"});
+
+    auto owned = std::make_unique<Browser>();
+    Browser& browser = *owned;
+    mManager->SetPresetBrowserController(std::move(owned));
+    testkit::LogCapture log("preset debug\n");
+    load(pad, 0.625);
+    EXPECT_NEAR(Get("Cutoff"), 0.625, 1e-6);
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Pad");
+    EXPECT_EQ(browser.finished, std::vector<bool> {false});
+    EXPECT_FALSE(log.Contains("preset load failed in step 2"));
+    mJournal.mEntries.clear();
+    Set("Cutoff", 0.25f);
+    EXPECT_EQ(mJournal.mEntries, std::vector<std::string> {"loading 0"});
+    mJournal.Unregister(cutoff);
+}
+
+// A whole preset's load empties the mapping manager's base values before the slots take the preset.
+TEST_F(PresetManagerTest, AWholePresetLoadResetsTheMappingsBaseValues)
+{
+    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, true));
+    const std::string path = mManager->GetCurrentPresetPath().string();
+    wrappertest::Calls calls;
+    wrappertest::RecordingMappings recorder(calls);
+    IParamMappingMgr* own = mController->GetParamMappingMgr();
+    mController->SetParamMappingMgr(&recorder);
+    LoadFile(path);
+    mController->SetParamMappingMgr(own);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ResetForPresetLoad"), 1);
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Lead");
 }
 
 TEST_F(PresetManagerTest, ValueTextsComeFromTheDescriptor)

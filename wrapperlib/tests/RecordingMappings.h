@@ -39,7 +39,7 @@ public:
     void Shutdown() override {}
 };
 
-// A mapping manager that records the slot reloads and macro generations and nothing else.
+// A mapping manager that records the slot reloads, macro generations and preset-load resets and nothing else.
 class RecordingMappings : public MappingsStub
 {
 public:
@@ -63,6 +63,7 @@ public:
         mCalls.push_back("UnmapRemapMacro " + std::to_string(slot) + " " + std::to_string(macro));
         return std::find(mRepaired.begin(), mRepaired.end(), mCalls.back()) != mRepaired.end();
     }
+    void ResetForPresetLoad() override { mCalls.push_back("ResetForPresetLoad"); }
     // The repairs that answer true, written as their calls are recorded.
     Calls mRepaired;
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -149,6 +150,13 @@ public:
     static bool ReadPresetFile(const std::filesystem::path& path, PresetData& record, unsigned flags);
     // Atomic: the old file stays intact unless the new content was written and checked.
     static bool WritePresetFile(const std::filesystem::path& path, PresetData& record);
+    // What tests put in place of the archive writer and of the read-back of its text (empty: the archive's).
+    struct WriteSeams
+    {
+        std::function<std::string(PresetData&)> write;
+        std::function<void(const std::string&, PresetData&)> readBack;
+    };
+    static bool WritePresetFile(const std::filesystem::path& path, PresetData& record, const WriteSeams& seams);
     bool SaveToFileFromFullPath(const std::string& path);
     bool SaveToFile(const std::string& root);
     static void CheckPresetDataAgainstFileSystem(const std::filesystem::path& path, PresetDataId& id);

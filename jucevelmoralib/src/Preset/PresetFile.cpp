@@ -214,6 +214,11 @@ bool PresetData::ReadPresetFile(const fs::path& path, PresetData& record, unsign
 
 bool PresetData::WritePresetFile(const fs::path& path, PresetData& record)
 {
+    return WritePresetFile(path, record, WriteSeams {});
+}
+
+bool PresetData::WritePresetFile(const fs::path& path, PresetData& record, const WriteSeams& seams)
+{
     if (path.empty())
     {
         CLOG_AT("preset", LogLevel::Error, "Couldn't write preset file, empty path");
@@ -228,7 +233,7 @@ bool PresetData::WritePresetFile(const fs::path& path, PresetData& record)
     std::string text;
     try
     {
-        text = PresetArchive::Write(record);
+        text = seams.write ? seams.write(record) : PresetArchive::Write(record);
     }
     catch (const std::exception& e)
     {
@@ -245,8 +250,13 @@ bool PresetData::WritePresetFile(const fs::path& path, PresetData& record)
     try
     {
         PresetData readBack;
-        std::istringstream stream(text);
-        readBack.LoadFromStream(stream);
+        if (seams.readBack)
+            seams.readBack(text, readBack);
+        else
+        {
+            std::istringstream stream(text);
+            readBack.LoadFromStream(stream);
+        }
         if (readBack.IsDifferent(record))
         {
             CLOG_AT("preset", LogLevel::Error, "error while writing preset ", record.mId.ToString());

@@ -48,6 +48,8 @@ public:
     virtual void SetStateLoading(bool loading) = 0;
     // Clears every slot's mappings and unregisters from its parameters.
     virtual void Shutdown() = 0;
+    // A whole preset is being loaded: the base values are emptied and the mappings count as changed.
+    virtual void ResetForPresetLoad() {}
 
     // The assign mode of macro and hardware mapping, and its current target (kNoParamId: none).
     virtual bool IsAssignMode() const { return false; }

@@ -568,6 +568,14 @@ void ParamMappingMgr::SwapSlotMappings(uint32_t slot)
     MarkAudioViewDirty();
 }
 
+void ParamMappingMgr::ResetForPresetLoad()
+{
+    Operation scope(*this);
+    mBaseValues.clear();
+    mMappingsChanged.store(true);
+    MarkAudioViewDirty();
+}
+
 // ---- the mapping file ----
 
 bool ParamMappingMgr::LoadConfig()

@@ -141,6 +141,7 @@ public:
     void InitMappableParameters(SlotMapping& tables, uint32_t slot, int32_t instrumentId);
     bool InitializeSlot(uint32_t slot, int32_t instrumentId, bool load);
     void SwapSlotMappings(uint32_t slot) override;
+    void ResetForPresetLoad() override;
     void LoadCurrentSlot(int32_t source, bool defaults, bool macros, bool hardwareOdd, int32_t slot,
                          std::optional<int32_t> macro = std::nullopt) override;
     bool ClearSlot(uint32_t slot, bool reapplyMacros);

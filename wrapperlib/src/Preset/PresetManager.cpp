@@ -1245,10 +1245,16 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             slotsLocked = true;
         }
 
+        // A whole preset brings its own values: the mappings' base values of the previous one go.
+        if (part == 0)
+            if (IParamMappingMgr* mapping = mSlots->GetParamMappingMgr())
+                mapping->ResetForPresetLoad();
         for (uint32_t slot : slots)
         {
             const bool sameInstrument = mTables->GetSlotRecord(slot, false).mInstrumentId ==
                                         mTables->GetSlotRecord(slot, true).mInstrumentId;
+            // The same instrument keeps its live parameters and takes the prepared values: the slot's actions,
+            // widgets and host listeners stay registered on the live ones.
             if (shadow && sameInstrument)
                 CopyShadowSlotValues(slot);
             if (engineKeeps)
@@ -1301,10 +1307,10 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
                 mModified = true;
                 NotifyPresetLoaded();
             }
-            if (auto* browser = FindPresetBrowserController())
-                browser->OnPresetLoadFinished(part != 0);
-            else
-                CLOG("preset", LogLevel::Warning, "The preset Browser Controller hasn't been created yet");
+            auto* browser = FindPresetBrowserController();
+            if (browser == nullptr)
+                throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+            browser->OnPresetLoadFinished(part != 0);
         }
     }
     catch (const std::exception& error)

@@ -552,6 +552,11 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(ParamId id, const 
         CLOG("internal", LogLevel::Error, "message and data size are not coherent for param ", descriptor.mName);
         return false;
     }
+    if (slot >= kSlotCount)
+    {
+        CLOG("process", LogLevel::Error, "Slot id not defined ", slot);
+        return false;
+    }
     const bool processing = mPeers->mEngines.HasAudioStarted();
     if (descriptor.mDefaultValue.IsFloat())
     {

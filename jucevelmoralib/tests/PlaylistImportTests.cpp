@@ -265,6 +265,30 @@ TEST_F(PlaylistImportTest, HostileArchivesAndFilesAreRefusedWholeAndLeaveNothing
     }
 }
 
+// A move that reports success but leaves no folder at its target fails the import and leaves nothing behind.
+TEST_F(PlaylistImportTest, AnInstallWhoseTargetIsMissingAfterTheMoveFails)
+{
+    const fs::path archive = Archive(
+        "Gig.vplst", {{"Gig/Gig.json", R"({"idx":0,"instrument":"Zorvek","name":"Gig","songs":[],"version":2})"}});
+    const std::string target = (mDir.Path() / "Zorvek/Playlists/Gig").generic_string();
+    mStore->SetInstallMove([](const fs::path&, const fs::path&, std::error_code&) { return true; });
+    {
+        testkit::LogCapture log("playlists debug\n");
+        EXPECT_FALSE(mStore->Import(archive.string()));
+        const auto lines = log.Containing("[PlaylistController::Import] Failed to rename  : ");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, "error");
+        const std::string& message = lines[0].message;
+        EXPECT_TRUE(message.ends_with("/Gig to " + target)) << message;
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_FALSE(mStore->PlaylistExists("Gig"));
+        EXPECT_TRUE(StagingLeft().empty());
+    }
+    mStore->SetInstallMove(nullptr);
+    EXPECT_TRUE(mStore->Import(archive.string()));
+    EXPECT_TRUE(fs::is_regular_file(mDir.Path() / "Zorvek/Playlists/Gig/Gig.json"));
+}
+
 // Under a new name every entry folder the archive holds gets a new uuid; an entry without its folder does not
 // stop the import.
 TEST_F(PlaylistImportTest, ARenamedImportGivesEveryEntryFolderANewUuid)

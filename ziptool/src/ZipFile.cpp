@@ -176,6 +176,18 @@ bool ZipFile::AddFile(const std::string& name, std::iostream& stream)
         return false;
     }
 
+    // Every earlier directory entry must have its data, or the offsets after it cannot be known. Data is never
+    // taken out of the map, so an entry found once is not looked up again.
+    for (; mCheckedEntries < mDirectoryEntries.size(); ++mCheckedEntries)
+    {
+        if (mData.count(mDirectoryEntries[mCheckedEntries].mFileName) == 0)
+        {
+            log->Log(kCategory, LogLevel::Warning, "This file ", name,
+                     " is in the directories entry but not in the data map");
+            return false;
+        }
+    }
+
     DirectoryEntry entry;
     entry.mLastModTime = DosTime(now);
     entry.mLastModDate = DosDate(now);
@@ -448,6 +460,7 @@ ZipFile& ZipFile::ReadFrom(std::istream& stream)
 
     mData = std::move(data);
     mDirectoryEntries = std::move(entries);
+    mCheckedEntries = mDirectoryEntries.size();
     mLocalBytes = 0;
     mCentralBytes = 0;
     for (const DirectoryEntry& entry : mDirectoryEntries)

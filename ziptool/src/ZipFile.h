@@ -32,7 +32,8 @@ public:
     ZipFile();
 
     // Adds the whole content of the stream (read from its start) under name; false when the name is taken,
-    // the content cannot be read or the archive would pass the format's limits.
+    // the content cannot be read, the archive would pass the format's limits or an earlier directory entry
+    // has no data (the name then stays taken).
     bool AddFile(const std::string& name, std::iostream& stream);
 
     // Replaces the content with the zip file read from the start of the stream. A stream that does not start
@@ -59,6 +60,8 @@ public:
     static uint32_t Crc32(std::string_view bytes);
 
 private:
+    friend class ZipFileTestPeer;
+
     static void WriteCentralRecord(std::string& out, const DirectoryEntry& entry);
     static DirectoryEntry ReadCentralRecord(std::string_view file, size_t& position);
     static std::string ReadLocalEntry(std::string_view file, const DirectoryEntry& entry);
@@ -68,6 +71,7 @@ private:
     LocalTimeSource mLocalTime;
     uint64_t mLocalBytes = 0;   // bytes of the local headers and data written so far
     uint64_t mCentralBytes = 0; // bytes of the central directory records
+    size_t mCheckedEntries = 0; // leading directory entries known to have their data
 };
 
 // Writes the whole archive from the start of the stream.

@@ -170,6 +170,39 @@ TEST(ZipAddFileTest, MissingLocalTimeRefusesTheEntryAndKeepsTheNameTaken)
     EXPECT_EQ(back.GetData().count("kept"), 1u);
 }
 
+namespace zip
+{
+// Reaches the archive's members to give it a directory entry whose data is missing.
+class ZipFileTestPeer
+{
+public:
+    static void EraseData(ZipFile& archive, const std::string& name) { archive.mData.erase(name); }
+};
+} // namespace zip
+
+TEST(ZipAddFileTest, AnEarlierEntryWithoutDataRefusesTheNextAndKeepsItsNameTaken)
+{
+    auto log = ziptest::MakeLogCapture();
+    zip::ZipFile archive;
+    ASSERT_TRUE(AddText(archive, "first", "1"));
+    ASSERT_TRUE(AddText(archive, "second", "22"));
+    zip::ZipFileTestPeer::EraseData(archive, "second");
+
+    EXPECT_FALSE(AddText(archive, "third", "333"));
+    const auto lines = log.Starting("This file third is in the directories entry but not in the data map");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].category, "common");
+    EXPECT_EQ(lines[0].level, "warning");
+    EXPECT_EQ(archive.GetDirectoryEntries().size(), 2u);
+    EXPECT_EQ(archive.GetData().count("third"), 1u) << "the refused name stays in the data map";
+
+    log.Clear();
+    EXPECT_FALSE(AddText(archive, "third", "4")) << "the name is taken";
+    EXPECT_EQ(log.Starting("This file third is already in the ZipFile").size(), 1u);
+    EXPECT_FALSE(AddText(archive, "fourth", "4"));
+    EXPECT_EQ(log.Starting("This file fourth is in the directories entry but not in the data map").size(), 1u);
+}
+
 TEST(ZipAddFileTest, TheEntryPastTheSixteenBitCountIsRefused)
 {
     zip::ZipFile archive;

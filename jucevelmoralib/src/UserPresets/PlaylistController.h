@@ -7,9 +7,11 @@
 #include "jucevelmoralib/src/UserPresets/PlaylistLegacyImporter.h"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,9 @@ class PlaylistController : public IPlaylistController, public IBrowserPlaylist
 public:
     // Loads the preset file at the path into the first part; false when the load was refused.
     using PresetLoader = std::function<bool(const std::string&)>;
+    // Moves a folder to a path that must not exist yet; false with the error when it could not.
+    using FolderMove =
+        std::function<bool(const std::filesystem::path&, const std::filesystem::path&, std::error_code&)>;
 
     // Throws std::runtime_error without a browser controller.
     PlaylistController(PresetBrowserModel* model, IPresetManager* presetManager,
@@ -45,6 +50,9 @@ public:
     // The import's work: unpack, check, install under a free name, index. Runs on the import task.
     bool ImportInNewThread(const std::string& path);
     bool ProcessPresetsFromImport();
+    // Replaces the move that installs an imported playlist's folder (null restores the file system's); set it
+    // while no import runs.
+    void SetInstallMove(FolderMove move) { mInstallMove = std::move(move); }
     // Installs the legacy concert folder (its "Playlist/plugin.concert.xml" and the presets it names) as a
     // playlist under a free name made from name. Runs on the import task; the folder is left to the caller.
     bool ImportLegacy(const std::string& name, const std::string& folder);
@@ -128,5 +136,6 @@ private:
     bool mLiveMode = false;
     std::atomic<bool> mCancelImport {false};
     std::future<bool> mImportTask;
+    FolderMove mInstallMove;
 };
 } // namespace JuceVelmoraLib

@@ -279,7 +279,7 @@ bool PlaylistController::ImportInNewThread(const std::string& path)
                TakenByAnyInstrument(finalName, root))
             finalName = name + " (" + std::to_string(++n) + ")";
         installed = playlistsFolder / finalName;
-        if (MoveNoReplace(folder, installed, error))
+        if (mInstallMove ? mInstallMove(folder, installed, error) : MoveNoReplace(folder, installed, error))
         {
             if (fs::exists(fs::symlink_status(installed, error)))
                 break;

@@ -360,11 +360,6 @@ bool VelmoraImageManager::GetImageSize(const std::string& path, int& width, int&
 
 juce::Image VelmoraImageManager::LoadImage(const std::string& name)
 {
-    return LoadImage(name, true);
-}
-
-juce::Image VelmoraImageManager::LoadImage(const std::string& name, bool reportMissing)
-{
     CLOG("gui", LogLevel::Info, "[VelmoraImageManager] Load image from file ", name);
     FinishDecoding();
     const std::string path = GetImagePath(name);
@@ -375,8 +370,6 @@ juce::Image VelmoraImageManager::LoadImage(const std::string& name, bool reportM
         const ElapsedMicroseconds elapsed;
         juce::Image image = LoadThroughImageCache(FileOf(path));
         AddLoadTime(elapsed.Get());
-        if (image.isNull() && reportMissing)
-            CLOG_AT("gui", LogLevel::Error, "image was not found : ", path, "(", name, ")");
         return image;
     }
     const std::size_t open = name.rfind('[');
@@ -486,7 +479,7 @@ const juce::Image& VelmoraImageManager::GetImageFromStrip(const std::string& nam
     else
     {
         tried = NumberedFile(strip.path, frame);
-        image = LoadImage(tried, false);
+        image = LoadImage(tried);
     }
     if (image.isNull())
     {

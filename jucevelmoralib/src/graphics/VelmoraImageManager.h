@@ -49,7 +49,8 @@ public:
     // The size of the image file, from its header; with useCache, from and into the image cache entry of path.
     bool GetImageSize(const std::string& path, int& width, int& height, bool useCache);
 
-    // One file, or one selected frame ("name[N]"); a null image on failure, with a log line.
+    // One file, or one selected frame ("name[N]"); a null image on failure. A bad selector and a missing frame
+    // are logged; a plain file that gives no image is not (a missing file is reported when its name is resolved).
     juce::Image LoadImage(const std::string& name);
     // Frame index (from 0) of the strip file, through the toolkit's image cache.
     juce::Image LoadStripFrame(const std::string& stripName, int index);
@@ -113,10 +114,6 @@ public:
 private:
     friend class CSingleton<VelmoraImageManager>;
     VelmoraImageManager();
-
-    // LoadImage; a plain file that gives no image is logged only when reportMissing is set (a strip's
-    // numbered frame is logged once, by the strip).
-    juce::Image LoadImage(const std::string& name, bool reportMissing);
 
     struct ImageEntry
     {

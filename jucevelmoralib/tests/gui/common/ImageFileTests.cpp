@@ -254,7 +254,7 @@ TEST(ImageFileTests, BrokenStripsLogAndGiveNoImage)
     }
 }
 
-TEST(ImageFileTests, TruncatedImageFilesLogAndGiveNoImage)
+TEST(ImageFileTests, TruncatedImageFilesGiveNoImage)
 {
     ASSERT_TRUE(Fixtures().error.empty()) << Fixtures().error;
     testkit::LogCapture log("gui debug\n");
@@ -272,7 +272,7 @@ TEST(ImageFileTests, TruncatedImageFilesLogAndGiveNoImage)
             log.Clear();
             images.ReloadImage(path.string());
             EXPECT_TRUE(images.FindImage(path.string()).isNull()) << kept << " bytes";
-            EXPECT_TRUE(log.Contains("image was not found : " + path.string())) << kept << " bytes";
+            EXPECT_TRUE(log.Contains("[VelmoraImageManager] Load image from file " + path.string())) << kept;
         }
     }
     // Complete files whose headers announce images too large to be real.

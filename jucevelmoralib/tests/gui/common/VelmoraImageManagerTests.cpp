@@ -107,6 +107,22 @@ TEST_F(ImageManagerTest, FrameSelectorsPickStripFramesOrNumberedFiles)
                               Absolute("knob.png[x]")));
 }
 
+TEST_F(ImageManagerTest, APlainFileThatGivesNoImageIsNullWithoutAnErrorLine)
+{
+    std::ofstream(Absolute("broken.png"), std::ios::binary) << "not an image";
+    for (const char* file : {"missing.png", "broken.png"})
+    {
+        SCOPED_TRACE(file);
+        const std::string name = Absolute(file);
+        mLog.Clear();
+        EXPECT_TRUE(Images().LoadImage(name).isNull());
+        Images().ReloadImage(name);
+        EXPECT_TRUE(Images().FindImage(name).isNull());
+        EXPECT_EQ(mLog.Containing("[VelmoraImageManager] Load image from file " + name).size(), 2u);
+        EXPECT_FALSE(mLog.Contains("image was not found")) << "only a frame or a failed reload is reported";
+    }
+}
+
 TEST_F(ImageManagerTest, AMissingFrameIsLoggedAndTriedAgainNextTime)
 {
     WritePng(Absolute("led1.png"), juce::Colours::red);
@@ -337,7 +353,6 @@ TEST_F(ImageManagerTest, ImagesDecodedAheadAreWhatTheirFirstLoadFinds)
 
     EXPECT_EQ(Images().LoadImage(Absolute("page.png")).getPixelData(), ahead.getPixelData());
     EXPECT_TRUE(Images().LoadImage(Absolute("missing.png")).isNull());
-    EXPECT_TRUE(mLog.Contains("image was not found : " + Absolute("missing.png")));
 
     // Decoders still running when the manager is cleared leave nothing behind.
     juce::ImageCache::releaseUnusedImages();

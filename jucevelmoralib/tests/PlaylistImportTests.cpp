@@ -265,28 +265,54 @@ TEST_F(PlaylistImportTest, HostileArchivesAndFilesAreRefusedWholeAndLeaveNothing
     }
 }
 
-// A move that reports success but leaves no folder at its target fails the import and leaves nothing behind.
-TEST_F(PlaylistImportTest, AnInstallWhoseTargetIsMissingAfterTheMoveFails)
+// A move of the install that reports success but leaves nothing at its target fails the import with the move's
+// line, once, and leaves nothing installed: the playlist's folder, and under a new name its renamed file.
+TEST_F(PlaylistImportTest, AnInstallMoveThatLeavesNothingAtItsTargetFails)
 {
     const fs::path archive = Archive(
         "Gig.vplst", {{"Gig/Gig.json", R"({"idx":0,"instrument":"Zorvek","name":"Gig","songs":[],"version":2})"}});
-    const std::string target = (mDir.Path() / "Zorvek/Playlists/Gig").generic_string();
-    mStore->SetInstallMove([](const fs::path&, const fs::path&, std::error_code&) { return true; });
+    const fs::path playlists = mDir.Path() / "Zorvek/Playlists";
+    const struct
     {
-        testkit::LogCapture log("playlists debug\n");
-        EXPECT_FALSE(mStore->Import(archive.string()));
-        const auto lines = log.Containing("[PlaylistController::Import] Failed to rename  : ");
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].level, "error");
-        const std::string& message = lines[0].message;
-        EXPECT_TRUE(message.ends_with("/Gig to " + target)) << message;
-        EXPECT_FALSE(fs::exists(target));
-        EXPECT_FALSE(mStore->PlaylistExists("Gig"));
-        EXPECT_TRUE(StagingLeft().empty());
+        const char* what;
+        bool nameTaken;
+        // The moves that report success and do nothing; the others move.
+        const char* skippedExtension;
+        std::string lineEnd;
+        fs::path installed;
+    } cases[] = {
+        {"the folder", false, "", "/Gig to " + (playlists / "Gig").generic_string(), playlists / "Gig"},
+        {"the renamed file", true, ".json",
+         "/Gig (1)/Gig.json to " + (playlists / "Gig (1)/Gig (1).json").generic_string(), playlists / "Gig (1)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(playlists);
+        if (c.nameTaken)
+            fs::create_directories(playlists / "Gig");
+        const std::string skipped = c.skippedExtension;
+        mStore->SetInstallMove([skipped](const fs::path& from, const fs::path& to, std::error_code& error) {
+            if (from.extension() == skipped)
+                return true;
+            fs::rename(from, to, error);
+            return !error;
+        });
+        {
+            testkit::LogCapture log("playlists debug\n");
+            EXPECT_FALSE(mStore->Import(archive.string()));
+            const auto lines = log.Containing("[PlaylistController::Import] Failed to rename  : ");
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].level, "error");
+            EXPECT_TRUE(lines[0].message.ends_with(c.lineEnd)) << lines[0].message;
+            EXPECT_FALSE(fs::exists(c.installed));
+            EXPECT_FALSE(mStore->PlaylistExists(c.installed.filename().string()));
+            EXPECT_TRUE(StagingLeft().empty());
+        }
+        mStore->SetInstallMove(nullptr);
+        EXPECT_TRUE(mStore->Import(archive.string()));
+        EXPECT_TRUE(fs::is_regular_file(c.installed / (c.installed.filename().string() + ".json")));
     }
-    mStore->SetInstallMove(nullptr);
-    EXPECT_TRUE(mStore->Import(archive.string()));
-    EXPECT_TRUE(fs::is_regular_file(mDir.Path() / "Zorvek/Playlists/Gig/Gig.json"));
 }
 
 // Under a new name every entry folder the archive holds gets a new uuid; an entry without its folder does not

@@ -50,8 +50,8 @@ public:
     // The import's work: unpack, check, install under a free name, index. Runs on the import task.
     bool ImportInNewThread(const std::string& path);
     bool ProcessPresetsFromImport();
-    // Replaces the move that installs an imported playlist's folder (null restores the file system's); set it
-    // while no import runs.
+    // Replaces the moves that install an imported playlist: its folder, then its file under a new name (null
+    // restores the file system's); set it while no import runs.
     void SetInstallMove(FolderMove move) { mInstallMove = std::move(move); }
     // Installs the legacy concert folder (its "Playlist/plugin.concert.xml" and the presets it names) as a
     // playlist under a free name made from name. Runs on the import task; the folder is left to the caller.

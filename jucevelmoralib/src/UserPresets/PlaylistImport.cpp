@@ -304,11 +304,20 @@ bool PlaylistController::ImportInNewThread(const std::string& path)
     if (finalName != name)
     {
         std::error_code moved;
-        if (!MoveNoReplace(installed / (name + ".json"), installed / (finalName + ".json"), moved))
+        const fs::path from = installed / (name + ".json");
+        const fs::path to = installed / (finalName + ".json");
+        if (!(mInstallMove ? mInstallMove(from, to, moved) : MoveNoReplace(from, to, moved)))
         {
-            CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::Import] Failed to rename  : ",
-                    (installed / (name + ".json")).generic_string(), " to ",
-                    (installed / (finalName + ".json")).generic_string(), " : ", moved.message());
+            CLOG_AT("playlists", LogLevel::Error,
+                    "[PlaylistController::Import] Failed to rename  : ", from.generic_string(), " to ",
+                    to.generic_string(), " : ", moved.message());
+            return false;
+        }
+        if (!fs::exists(fs::symlink_status(to, moved)))
+        {
+            CLOG_AT("playlists", LogLevel::Error,
+                    "[PlaylistController::Import] Failed to rename  : ", from.generic_string(), " to ",
+                    to.generic_string());
             return false;
         }
     }

@@ -18,27 +18,15 @@
 #include <string>
 #include <utility>
 
-namespace JuceVelmoraLib
-{
-class IMidiConfigManager;
-namespace Performance
-{
-class IPerformanceManager;
-}
-} // namespace JuceVelmoraLib
-
 namespace WrapperLib
 {
-class BaseControllerMessageListener;
 class BaseParameter;
 class ControllerEngineHosting;
 class ControllerEngineSlots;
 class ControllerParamManager;
 class ControllerParamRegistry;
 class IControllerCore;
-class IControllerGui;
 class IControllerSlotSteps;
-class IPresetManagerLink;
 class ISlotGuis;
 class PlugInHandler;
 struct ParamDescriptor;

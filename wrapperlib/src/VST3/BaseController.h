@@ -455,7 +455,7 @@ public:
     // Fills the controller-proxy rows of a part's slot (1 or 2) from the part instrument's names and, where
     // it lacks one, from its MIDI configuration.
     void FillPartControllerProxies(int32_t mainInstrumentId, int32_t partInstrumentId, ReservedParamIds& ids,
-                                   uint32_t slot, const std::string& partInstrumentName);
+                                   uint32_t slot, const std::string& partInstrumentName) override;
     // A configuration manager over the resources folder and the user's "tmp" folder: the controller's own one
     // (made at initialize unless one was set) and the ones of single lookups.
     virtual std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> CreateMidiConfigManager();

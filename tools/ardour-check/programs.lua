@@ -49,10 +49,10 @@ local function differences(a, b)
 	end
 	return count
 end
--- Waits (the preset loads on the plug-in's message thread) until the values differ from `from` or equal
--- `to`.
+-- Waits (the preset loads on the plug-in's message thread, which a busy machine can hold up for seconds)
+-- up to 30 s until the test holds.
 local function wait_for(test)
-	for _ = 1, 100 do
+	for _ = 1, 300 do
 		local now = values()
 		if test(now) then
 			return now

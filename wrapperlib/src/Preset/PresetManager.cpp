@@ -152,7 +152,8 @@ PresetManager::~PresetManager()
     // The store's import and the tags use the browser; the browser's population uses the companions.
     // The browser owns the playlists and ends them with itself.
     mPlaylists = nullptr;
-    if (mTagsBrowser != nullptr)
+    // The tags went to the browser that started; a browser set in its place since took that one with it.
+    if (mTagsBrowser != nullptr && mTagsBrowser == FindPresetBrowserController())
         mTagsBrowser->SetTagsManager(nullptr);
     mTags.reset();
     SetPresetBrowserController(nullptr);

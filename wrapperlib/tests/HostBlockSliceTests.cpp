@@ -171,6 +171,34 @@ TEST_F(HostBlockSliceTest, ParameterCurvesKeepTheirShapeAcrossStretches)
     EXPECT_EQ(end[1], (std::pair<int32, double> {808, 1.0}));
 }
 
+TEST_F(HostBlockSliceTest, AFilterLeavesOutOnlyThePointsAtTheStretchStartItNames)
+{
+    // Leaves out the points of parameter 7 whose value is 0.5.
+    struct HalfOfSeven final : HostBlockSlice::StartPointFilter
+    {
+        bool LeavesOut(ParamID id, ParamValue value) const override { return id == 7 && value == 0.5; }
+    } filter;
+    AddCurve(7, {{4096, 0.5}, {5096, 0.8}});
+    AddCurve(8, {{4096, 0.5}});
+    AddCurve(9, {{1000, 0.5}, {4096, 0.5}, {6000, 0.5}});
+
+    ProcessData& second = mSlice.Cut(mHost, 4096, 4096, &filter);
+    // The stretch's start point of 7 goes, and with it any ramp from it: 7 starts at its next point.
+    EXPECT_EQ(Curve(second, 7), (std::vector<std::pair<int32, double>> {{1000, 0.8}}));
+    EXPECT_EQ(Curve(second, 8), (std::vector<std::pair<int32, double>> {{0, 0.5}}));
+    EXPECT_EQ(Curve(second, 9), (std::vector<std::pair<int32, double>> {{0, 0.5}, {1904, 0.5}}));
+
+    // A point later in the stretch, and a stretch without the filter, keep theirs.
+    mChanges.Clear();
+    AddCurve(7, {{4096, 0.2}, {5000, 0.5}});
+    EXPECT_EQ(Curve(mSlice.Cut(mHost, 4096, 4096, &filter), 7),
+              (std::vector<std::pair<int32, double>> {{0, 0.2}, {904, 0.5}}));
+    mChanges.Clear();
+    AddCurve(7, {{4096, 0.5}});
+    EXPECT_EQ(Curve(mSlice.Cut(mHost, 4096, 4096), 7), (std::vector<std::pair<int32, double>> {{0, 0.5}}));
+    EXPECT_EQ(mSlice.Cut(mHost, 4096, 4096, &filter).inputParameterChanges->getParameterCount(), 0);
+}
+
 TEST_F(HostBlockSliceTest, TransportMovesToTheStretchAndOverflowIsReported)
 {
     ProcessData& second = mSlice.Cut(mHost, 4096, 4096);

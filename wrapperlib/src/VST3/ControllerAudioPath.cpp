@@ -3,6 +3,7 @@
 #include "basictools/CheckAssertion.h"
 #include "basictools/CLog.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/ControllerEngineHosting.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace WrapperLib
@@ -44,6 +46,34 @@ inline float SoftClip(float x)
         return (1.8548568f - 0.17016234f * s * x) * x - 1.0736517f * s;
     return s * kClipCeiling;
 }
+
+// At a program's sample, a host's point that restates a value slot 0's engine plays already, of a parameter the
+// program sets, is no edit: the program's value holds. Some hosts send the controller's values back to the
+// processor after a preset load, and such a send can share its block and sample with the next program.
+class RestatedValues final : public HostBlockSlice::StartPointFilter
+{
+public:
+    RestatedValues(ControllerEngineHosting& hosting, int32_t program)
+        : mData(hosting.ProcessData()), mProgram(program >= 0 ? hosting.PlugIns().FindProgramMirror(program) : nullptr)
+    {
+    }
+    bool Active() const { return mProgram != nullptr; }
+    bool LeavesOut(Vst::ParamID id, Vst::ParamValue value) const override
+    {
+        if (mProgram == nullptr || IsInternalParam(id) || GetParamSlot(id) != 0)
+            return false;
+        const std::vector<std::optional<float>>& set = (*mProgram)[0];
+        const uint32_t index = GetParamIndex(id);
+        if (index >= set.size() || !set[index])
+            return false;
+        const std::optional<float> playing = mData.GetMirroredValue(id);
+        return playing && std::fabs(*playing - static_cast<float>(value)) <= 1e-6f;
+    }
+
+private:
+    const ProcessDataManager& mData;
+    const PlugInsManager::ProgramMirror* mProgram;
+};
 
 // Puts the host's input pointers back when the block ends, whatever path it takes.
 struct InputPointerGuard
@@ -115,15 +145,21 @@ bool ControllerAudioPath::RenderEngines(Vst::ProcessData& data)
     for (int32 start = 0; start < numSamples;)
     {
         // The block's program changes fall between two stretches, at their own samples.
-        while (nextProgram < mBlockProgramCount && mBlockPrograms[static_cast<size_t>(nextProgram)].mOffset <= start)
+        int32_t switching = nextProgram;
+        while (switching < mBlockProgramCount && mBlockPrograms[static_cast<size_t>(switching)].mOffset <= start)
+            ++switching;
+        int32 length = std::min(stretch, numSamples - start);
+        if (switching < mBlockProgramCount)
+            length = std::min(length, mBlockPrograms[static_cast<size_t>(switching)].mOffset - start);
+        // Read before the switch: what the engine plays up to the program.
+        const RestatedValues restated(
+            *mHosting, switching > nextProgram ? mBlockPrograms[static_cast<size_t>(switching - 1)].mProgram : -1);
+        Vst::ProcessData& piece = mBlockSlice.Cut(data, start, length, restated.Active() ? &restated : nullptr);
+        while (nextProgram < switching)
         {
             const BlockProgram& change = mBlockPrograms[static_cast<size_t>(nextProgram++)];
             SwitchEngineProgram(change.mChannel, change.mProgram);
         }
-        int32 length = std::min(stretch, numSamples - start);
-        if (nextProgram < mBlockProgramCount)
-            length = std::min(length, mBlockPrograms[static_cast<size_t>(nextProgram)].mOffset - start);
-        Vst::ProcessData& piece = mBlockSlice.Cut(data, start, length);
         start += length;
         mPeers.mEngines.ApplyTransitions();
         mPeers.mEngines.RequestFades();

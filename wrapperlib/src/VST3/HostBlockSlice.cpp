@@ -27,7 +27,8 @@ bool HostBlockSlice::TakeOverflow()
     return overflow;
 }
 
-ProcessData& HostBlockSlice::Cut(const ProcessData& host, int32_t start, int32_t length)
+ProcessData& HostBlockSlice::Cut(const ProcessData& host, int32_t start, int32_t length,
+                                 const StartPointFilter* atStart)
 {
     mData = host;
     mData.numSamples = length;
@@ -41,7 +42,7 @@ ProcessData& HostBlockSlice::Cut(const ProcessData& host, int32_t start, int32_t
     mOutputEvents.mHost = host.outputEvents;
     mOutputEvents.mStart = start;
     mData.outputEvents = host.outputEvents != nullptr ? &mOutputEvents : nullptr;
-    CutChanges(host.inputParameterChanges, host.numSamples, start, length);
+    CutChanges(host.inputParameterChanges, host.numSamples, start, length, atStart);
     mData.inputParameterChanges = host.inputParameterChanges != nullptr ? &mChanges : nullptr;
 
     if (host.processContext != nullptr)
@@ -114,7 +115,8 @@ void HostBlockSlice::CutEvents(IEventList* host, int32_t hostSamples, int32_t st
     }
 }
 
-void HostBlockSlice::CutChanges(IParameterChanges* host, int32_t hostSamples, int32_t start, int32_t length)
+void HostBlockSlice::CutChanges(IParameterChanges* host, int32_t hostSamples, int32_t start, int32_t length,
+                                const StartPointFilter* atStart)
 {
     mChanges.mCount = 0;
     if (host == nullptr)
@@ -144,6 +146,15 @@ void HostBlockSlice::CutChanges(IParameterChanges* host, int32_t hostSamples, in
                 end = i;
                 break;
             }
+        }
+        // The filter's points at the stretch's first sample go.
+        for (; atStart != nullptr && begin < end; ++begin)
+        {
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (source->getPoint(begin, offset, value) != kResultOk || offset > start ||
+                !atStart->LeavesOut(source->getParameterId(), value))
+                break;
         }
         if (begin >= end)
             continue;

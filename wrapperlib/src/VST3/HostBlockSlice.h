@@ -27,10 +27,22 @@ public:
     // Room for this many host events and parameter queues in one host block.
     void Prepare(int32_t maxEvents, int32_t maxQueues);
 
+    // Which of a parameter's points at a stretch's first sample the stretch leaves out.
+    class StartPointFilter
+    {
+    public:
+        virtual bool LeavesOut(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) const = 0;
+
+    protected:
+        ~StartPointFilter() = default;
+    };
+
     // The stretch [start, start + length) of the host's block. Events stamped before the block count for
     // the first stretch and events stamped at or after its end for the last one, as the engine hosting
     // places them. A parameter curve that crosses the stretch's start gets a point there with its value.
-    Steinberg::Vst::ProcessData& Cut(const Steinberg::Vst::ProcessData& host, int32_t start, int32_t length);
+    // With a filter, the points at the stretch's first sample that it leaves out are not in the stretch.
+    Steinberg::Vst::ProcessData& Cut(const Steinberg::Vst::ProcessData& host, int32_t start, int32_t length,
+                                     const StartPointFilter* atStart = nullptr);
 
     // What did not fit in the room of Prepare since the last call.
     bool TakeOverflow();
@@ -87,7 +99,8 @@ private:
     };
 
     void CutEvents(Steinberg::Vst::IEventList* host, int32_t hostSamples, int32_t start, int32_t length);
-    void CutChanges(Steinberg::Vst::IParameterChanges* host, int32_t hostSamples, int32_t start, int32_t length);
+    void CutChanges(Steinberg::Vst::IParameterChanges* host, int32_t hostSamples, int32_t start, int32_t length,
+                    const StartPointFilter* atStart);
     static void CutBuses(Steinberg::Vst::AudioBusBuffers* host, int32_t count, int32_t start,
                          std::array<Steinberg::Vst::AudioBusBuffers, kMaxBuses>& buses,
                          std::array<std::array<float*, kMaxChannels>, kMaxBuses>& pointers, int32_t& used);

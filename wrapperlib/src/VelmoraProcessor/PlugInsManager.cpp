@@ -1472,6 +1472,13 @@ bool PlugInsManager::HasProgram(int program) const noexcept
            !mEngineList.empty() && mEngineList[0].mProcessorId == bank->mProcessorId;
 }
 
+const PlugInsManager::ProgramMirror* PlugInsManager::FindProgramMirror(int program) const noexcept
+{
+    if (!HasProgram(program))
+        return nullptr;
+    return &mLivePrograms.load(std::memory_order_acquire)->mPrograms[static_cast<size_t>(program)]->mMirror;
+}
+
 const PlugInsManager::ProgramMirror* PlugInsManager::TakeProgram(int program) noexcept
 {
     if (!HasProgram(program))

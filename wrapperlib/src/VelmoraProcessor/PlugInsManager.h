@@ -230,6 +230,9 @@ public:
     // controller values; null (nothing done) when the program is not prepared or slot 0 holds another engine.
     // Allocates, locks and waits for nothing.
     const ProgramMirror* TakeProgram(int program) noexcept;
+    // Audio side: the controller values of a program the audio side can switch to, without switching; null
+    // when it cannot.
+    const ProgramMirror* FindProgramMirror(int program) const noexcept;
 
     // Control side, for a short hold: takes the slot right after a block ends, so that the next block finds it
     // free again; at once while no blocks run on another thread.

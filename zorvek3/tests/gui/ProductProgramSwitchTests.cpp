@@ -1,5 +1,6 @@
 // The engine's program switches in the audio blocks: a switch that found the engine held waits for a later
-// block, and a later program of the same channel still has the last word.
+// block, and a later program of the same channel still has the last word; values a host sends back at the
+// program's sample do not undo the program.
 #include "ProductEditorRig.h"
 #include "zorvek3/tests/gui/ProductHostBlocks.h"
 
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -20,6 +25,47 @@ protected:
     int ShownProgram(Steinberg::Vst::ParamID program)
     {
         return static_cast<int>(std::lround(mController->getParamNormalized(program) * 127.0));
+    }
+    // The controller's values of the host's parameters, without the program parameters.
+    std::map<Steinberg::Vst::ParamID, double> HostValues()
+    {
+        std::map<Steinberg::Vst::ParamID, double> values;
+        for (Steinberg::int32 i = 0; i < mController->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info {};
+            if (mController->getParameterInfo(i, info) == Steinberg::kResultOk &&
+                (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) == 0)
+                values[info.id] = mController->getParamNormalized(info.id);
+        }
+        return values;
+    }
+    // Waits until the factory programs are ready for the engine.
+    void AwaitPrograms(std::initializer_list<int> programs)
+    {
+        WrapperLib::PlugInsManager& plugIns = *mController->GetPlugInsManager();
+        ASSERT_TRUE(testkit::gui::PumpUntil(
+            [&] {
+                Render(1);
+                for (const int number : programs)
+                    if (!plugIns.HasProgram(number))
+                        return false;
+                return true;
+            },
+            30000));
+    }
+    // The program at sample 0 of a block, with the host's own points; true once the controller shows it.
+    bool SwitchTo(Steinberg::Vst::ParamID program, int number)
+    {
+        mChanges.Add(program, 0, number / 127.0);
+        Render(1);
+        const bool shown = testkit::gui::PumpUntil(
+            [&] {
+                Render(1);
+                return ShownProgram(program) == number;
+            },
+            10000);
+        Render(4);
+        return shown;
     }
 };
 
@@ -53,5 +99,53 @@ TEST_F(ProductProgramSwitch, AProgramThatFoundTheEngineHeldGivesWayToALaterOne)
         10000));
     Render(8);
     EXPECT_EQ(ShownProgram(*program), 9);
+}
+
+TEST_F(ProductProgramSwitch, ValuesAHostSendsBackAtTheProgramsSampleGiveWayToTheProgram)
+{
+    const auto program = mController->GetParamManager().GetReservedVstParamId(
+        WrapperLib::ReservedVstIndex::ProgramChange0, 0);
+    ASSERT_TRUE(program.has_value());
+    AwaitPrograms({0, 1});
+    ASSERT_TRUE(SwitchTo(*program, 1));
+    const auto second = HostValues();
+    ASSERT_TRUE(SwitchTo(*program, 0));
+    const auto first = HostValues();
+
+    // The parameters the two programs set apart: the host sends all but one back as program 0 has them, in
+    // the block and at the sample of program 1, as a host that mirrors the controller into the processor
+    // does after a load. The last one it edits to a value of its own there.
+    std::vector<Steinberg::Vst::ParamID> apart;
+    for (const auto& [id, value] : first)
+        if (std::fabs(value - second.at(id)) > 1e-4)
+            apart.push_back(id);
+    const auto continuous = std::find_if(apart.rbegin(), apart.rend(), [&](Steinberg::Vst::ParamID id) {
+        Steinberg::Vst::ParameterInfo info {};
+        for (Steinberg::int32 i = 0; i < mController->getParameterCount(); ++i)
+            if (mController->getParameterInfo(i, info) == Steinberg::kResultOk && info.id == id)
+                return info.stepCount == 0;
+        return false;
+    });
+    ASSERT_GE(apart.size(), 3u);
+    ASSERT_NE(continuous, apart.rend());
+    const Steinberg::Vst::ParamID edited = *continuous;
+    apart.erase(std::next(continuous).base());
+    // As many as the test host's block holds beside the edit and the program.
+    apart.resize(std::min<size_t>(apart.size(), hostingtest::ParamChanges::kCapacity - 2));
+    const double edit = (first.at(edited) + second.at(edited)) / 2.0;
+    for (const Steinberg::Vst::ParamID id : apart)
+        mChanges.Add(id, 0, first.at(id));
+    mChanges.Add(edited, 0, edit);
+    ASSERT_TRUE(SwitchTo(*program, 1));
+
+    // The engine plays program 1 there, and the controller shows what it plays; the edit holds.
+    WrapperLib::ProcessDataManager& engine = *mController->GetProcessDataManager();
+    for (const Steinberg::Vst::ParamID id : apart)
+    {
+        EXPECT_NEAR(mController->getParamNormalized(id), second.at(id), 1e-6) << "parameter " << id;
+        EXPECT_NEAR(engine.GetMirroredValue(id).value_or(-1.0f), second.at(id), 1e-6) << "parameter " << id;
+    }
+    EXPECT_NEAR(engine.GetMirroredValue(edited).value_or(-1.0f), edit, 1e-6);
+    EXPECT_NEAR(mController->getParamNormalized(edited), edit, 1e-6);
 }
 } // namespace

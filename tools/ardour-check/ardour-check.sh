@@ -52,19 +52,21 @@ cp "$here/midi-count.lua" "$HOME/.config/ardour7/scripts/zorvek_check_midi_count
 # Runs one stage of Ardour's Lua session: run_lua NAME SCRIPT ARGS... (output in WORK/NAME.log). Under gdb, when
 # gdb is installed: a crash there in Ardour's own teardown of the session's export, after the stage wrote all its
 # results, is reported and passes (teardown-crash.sh tells); the same heap fault of Ardour's export striking while
-# Ardour resets its export graph runs the stage again, up to three times in all, each from a fresh session folder
-# (the stage's own, in STAGE_FOLDER, when it makes one); every other crash or failure fails the stage.
+# Ardour resets its export graph, or a fault of Ardour's process graph with no plug-in's frame, runs the stage
+# again, up to three times in all, each from a fresh session folder (the stage's own, in STAGE_FOLDER, when it
+# makes one); every other crash or failure fails the stage.
 gdb_program="$(command -v gdb || true)"
 [[ -n "$gdb_program" ]] || echo "gdb is not installed: any crash of Ardour's session fails the check"
 declare -A STAGE_FOLDER=([create]="$work/session" [presets]="$work/presets" [programs]="$work/programs"
-  [midi-out]="$work/midi-out")
+  [midi-out]="$work/midi-out" [cycles-synth]="$work/cycles-synth" [cycles-baseline]="$work/cycles-baseline"
+  [cycles-plugin]="$work/cycles-plugin")
 run_lua() {
   local name="$1" attempt
   shift
   for attempt in 1 2 3; do
     run_lua_once "$name" "$@" && return 0
     [[ "$?" == 3 && "$attempt" != 3 ]] || break
-    echo "note: Ardour's own export fault stopped the stage $name (above); it runs again"
+    echo "note: a fault of Ardour's own stopped the stage $name (above); it runs again"
     tail -n 25 "$work/$name.log"
     [[ -z "${STAGE_FOLDER[$name]:-}" ]] || rm -rf "${STAGE_FOLDER[$name]}"
   done
@@ -72,7 +74,7 @@ run_lua() {
   tail -n 40 "$work/$name.log"
   exit 1
 }
-# One attempt of a stage: 0 when it passed, 3 when Ardour's own export fault stopped it, 1 otherwise. The
+# One attempt of a stage: 0 when it passed, 3 when a fault of Ardour's own stopped it, 1 otherwise. The
 # variables in STAGE_ENV (NAME=VALUE words) are set for Ardour's session only.
 stage_env=()
 run_lua_once() {

@@ -51,6 +51,16 @@ crash_log SIGABRT "${graph[@]:0:4}" 'Steinberg::Vst::Zorvek::process () at '"$bu
   "${graph[@]:4}" > "$dir/graph-ours.log"
 crash_log SIGABRT 'malloc_printerr (str=str@entry=0x7ffff69babb8 "munmap_chunk(): invalid pointer") at ./malloc/malloc.c:5662' \
   '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3375' "${graph[@]:4}" > "$dir/timespan.log"
+chain=('std::_Rb_tree_increment(std::_Rb_tree_node_base const*) () at /lib/x86_64-linux-gnu/libstdc++.so.6'
+  'ARDOUR::GraphNode::finish(ARDOUR::GraphChain const*) () at /usr/lib/ardour7/libardour.so.3'
+  'ARDOUR::Graph::helper_thread() () at /usr/lib/ardour7/libardour.so.3'
+  'ARDOUR::DummyAudioBackend::dummy_process_thread(void*) () at /usr/lib/ardour7/backends/libdummy_audiobackend.so'
+  'start_thread (arg=<optimized out>) at ./nptl/pthread_create.c:442')
+crash_log SIGSEGV "${chain[@]}" > "$dir/chain.log"
+crash_log SIGSEGV 'Baseline::process () at /home/u/.vst3/zorvek_baseline.vst3/Contents/x86_64-linux/zorvek_baseline.so' \
+  "${chain[@]:1}" > "$dir/chain-plugin.log"
+crash_log SIGSEGV "${chain[0]}" 'ARDOUR::GraphNode::finish(ARDOUR::GraphChain const*) () at /usr/lib/ardour7/libardour.so.3' \
+  'ARDOUR::Session::process(unsigned int) () at /usr/lib/ardour7/libardour.so.3' > "$dir/chain-elsewhere.log"
 printf 'ardour-check: create done\n[Inferior 1 (process 7) exited normally]\n' > "$dir/clean.log"
 echo create > "$dir/written"
 
@@ -79,5 +89,9 @@ graph.log missing 3
 graph.log written 3
 timespan.log missing 3
 graph-ours.log missing 1
+chain.log missing 3
+chain.log written 3
+chain-plugin.log missing 1
+chain-elsewhere.log missing 1
 CASES
 exit "$failures"

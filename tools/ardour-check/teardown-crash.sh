@@ -8,8 +8,9 @@
 # and "ardour-check-crash-end". Exits 0 when the crash is that fault: the stage wrote RESULTS_FILE (all its
 # results were in before the close), the stack holds the export's profile manager destroyed, or a heap fault in
 # Lua's collection, within the session's destruction, and no frame of the stack lies in BUNDLE. Exits 3 when the same heap fault of Ardour's export
-# stops the stage earlier, while Ardour ends an export's timespan and resets its graph (no frame in BUNDLE): the
-# stage is to be run again. Exits 1 for any other crash, 2 when LOG holds no crash.
+# stops the stage earlier, while Ardour ends an export's timespan and resets its graph (no frame in BUNDLE), or
+# when a process thread of Ardour's graph faults while it steps through a chain (no frame in any plug-in's
+# bundle): the stage is to be run again. Exits 1 for any other crash, 2 when LOG holds no crash.
 set -euo pipefail
 log="$1" results="$2" bundle="$3"
 grep -q 'received signal SIG' "$log" || exit 2
@@ -24,6 +25,14 @@ fi
 # The graph's reset may be inlined into the end of the timespan: a heap fault within that end is the same fault.
 if grep -q 'malloc_printerr\|__GI___libc_free' <<<"$stack" && grep -q 'ARDOUR::ExportHandler::finish_timespan' <<<"$stack"; then
   echo "Ardour aborted ($signal) on its own export's heap fault while it reset its export graph: $top"
+  exit 3
+fi
+# A process thread of Ardour's graph stepping from a route's node to the next ones of its chain: a fault there with
+# no plug-in's frame on the stack is Ardour's own (seen with its own synth's and the baseline module's tracks as
+# well, while processors are added and removed): the stage is to be run again.
+if [[ "$top" == *'ARDOUR::GraphNode::finish'* ]] && grep -q 'ARDOUR::Graph::\(helper\|main\)_thread' <<<"$stack" &&
+  ! grep -q '\.vst3/' <<<"$stack"; then
+  echo "Ardour crashed ($signal) in its own process graph: $top"
   exit 3
 fi
 if [[ ! -s "$results" ]]; then

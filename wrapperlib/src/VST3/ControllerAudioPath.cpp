@@ -49,13 +49,25 @@ inline float SoftClip(float x)
 
 // At a program's sample, a host's point that restates a value slot 0's engine plays already, of a parameter the
 // program sets, is no edit: the program's value holds. Some hosts send the controller's values back to the
-// processor after a preset load, and such a send can share its block and sample with the next program.
+// processor after a preset load, and such a send can share its block and sample with the next program. Slot 0 is
+// held while the filter lives (blocks read the engine's values only so): while the control side holds it, no
+// point is left out.
 class RestatedValues final : public HostBlockSlice::StartPointFilter
 {
 public:
     RestatedValues(ControllerEngineHosting& hosting, int32_t program)
-        : mData(hosting.ProcessData()), mProgram(program >= 0 ? hosting.PlugIns().FindProgramMirror(program) : nullptr)
+        : mPlugIns(hosting.PlugIns()), mData(hosting.ProcessData()),
+          mProgram(program >= 0 ? mPlugIns.FindProgramMirror(program) : nullptr)
     {
+        if (mProgram != nullptr && !mPlugIns.TryLockSlotForAudio(0))
+            mProgram = nullptr;
+    }
+    RestatedValues(const RestatedValues&) = delete;
+    RestatedValues& operator=(const RestatedValues&) = delete;
+    ~RestatedValues()
+    {
+        if (mProgram != nullptr)
+            mPlugIns.UnlockSlotForAudio(0);
     }
     bool Active() const { return mProgram != nullptr; }
     bool LeavesOut(Vst::ParamID id, Vst::ParamValue value) const override
@@ -71,6 +83,7 @@ public:
     }
 
 private:
+    PlugInsManager& mPlugIns;
     const ProcessDataManager& mData;
     const PlugInsManager::ProgramMirror* mProgram;
 };
@@ -151,10 +164,14 @@ bool ControllerAudioPath::RenderEngines(Vst::ProcessData& data)
         int32 length = std::min(stretch, numSamples - start);
         if (switching < mBlockProgramCount)
             length = std::min(length, mBlockPrograms[static_cast<size_t>(switching)].mOffset - start);
-        // Read before the switch: what the engine plays up to the program.
-        const RestatedValues restated(
-            *mHosting, switching > nextProgram ? mBlockPrograms[static_cast<size_t>(switching - 1)].mProgram : -1);
-        Vst::ProcessData& piece = mBlockSlice.Cut(data, start, length, restated.Active() ? &restated : nullptr);
+        Vst::ProcessData* cut = nullptr;
+        {
+            // Read before the switch: what the engine plays up to the program.
+            const RestatedValues restated(
+                *mHosting, switching > nextProgram ? mBlockPrograms[static_cast<size_t>(switching - 1)].mProgram : -1);
+            cut = &mBlockSlice.Cut(data, start, length, restated.Active() ? &restated : nullptr);
+        }
+        Vst::ProcessData& piece = *cut;
         while (nextProgram < switching)
         {
             const BlockProgram& change = mBlockPrograms[static_cast<size_t>(nextProgram++)];

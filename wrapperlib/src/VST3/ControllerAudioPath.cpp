@@ -49,25 +49,14 @@ inline float SoftClip(float x)
 
 // At a program's sample, a host's point that restates a value slot 0's engine plays already, of a parameter the
 // program sets, is no edit: the program's value holds. Some hosts send the controller's values back to the
-// processor after a preset load, and such a send can share its block and sample with the next program. Slot 0 is
-// held while the filter lives (blocks read the engine's values only so): while the control side holds it, no
-// point is left out.
+// processor after a preset load, and such a send can share its block and sample with the next program. Read with
+// slot 0 held, before the switch.
 class RestatedValues final : public HostBlockSlice::StartPointFilter
 {
 public:
-    RestatedValues(ControllerEngineHosting& hosting, int32_t program)
-        : mPlugIns(hosting.PlugIns()), mData(hosting.ProcessData()),
-          mProgram(program >= 0 ? mPlugIns.FindProgramMirror(program) : nullptr)
+    RestatedValues(const ProcessDataManager& data, const PlugInsManager::ProgramMirror* program)
+        : mData(data), mProgram(program)
     {
-        if (mProgram != nullptr && !mPlugIns.TryLockSlotForAudio(0))
-            mProgram = nullptr;
-    }
-    RestatedValues(const RestatedValues&) = delete;
-    RestatedValues& operator=(const RestatedValues&) = delete;
-    ~RestatedValues()
-    {
-        if (mProgram != nullptr)
-            mPlugIns.UnlockSlotForAudio(0);
     }
     bool Active() const { return mProgram != nullptr; }
     bool LeavesOut(Vst::ParamID id, Vst::ParamValue value) const override
@@ -83,7 +72,6 @@ public:
     }
 
 private:
-    PlugInsManager& mPlugIns;
     const ProcessDataManager& mData;
     const PlugInsManager::ProgramMirror* mProgram;
 };
@@ -164,19 +152,22 @@ bool ControllerAudioPath::RenderEngines(Vst::ProcessData& data)
         int32 length = std::min(stretch, numSamples - start);
         if (switching < mBlockProgramCount)
             length = std::min(length, mBlockPrograms[static_cast<size_t>(switching)].mOffset - start);
-        Vst::ProcessData* cut = nullptr;
-        {
-            // Read before the switch: what the engine plays up to the program.
-            const RestatedValues restated(
-                *mHosting, switching > nextProgram ? mBlockPrograms[static_cast<size_t>(switching - 1)].mProgram : -1);
-            cut = &mBlockSlice.Cut(data, start, length, restated.Active() ? &restated : nullptr);
-        }
-        Vst::ProcessData& piece = *cut;
+        // Slot 0 is held from the read of what the engine plays up to the programs to their switches.
+        PlugInsManager& plugIns = mHosting->PlugIns();
+        const PlugInsManager::ProgramMirror* last =
+            switching > nextProgram
+                ? plugIns.FindProgramMirror(mBlockPrograms[static_cast<size_t>(switching - 1)].mProgram)
+                : nullptr;
+        const bool held = last != nullptr && plugIns.TryLockSlotForAudio(0);
+        const RestatedValues restated(mHosting->ProcessData(), held ? last : nullptr);
+        Vst::ProcessData& piece = mBlockSlice.Cut(data, start, length, restated.Active() ? &restated : nullptr);
         while (nextProgram < switching)
         {
             const BlockProgram& change = mBlockPrograms[static_cast<size_t>(nextProgram++)];
-            SwitchEngineProgram(change.mChannel, change.mProgram);
+            SwitchEngineProgram(change.mChannel, change.mProgram, held);
         }
+        if (held)
+            plugIns.UnlockSlotForAudio(0);
         start += length;
         mPeers.mEngines.ApplyTransitions();
         mPeers.mEngines.RequestFades();
@@ -281,14 +272,14 @@ int32_t ControllerAudioPath::CollectBlockPrograms(Vst::ProcessData& data)
     return mBlockProgramCount;
 }
 
-void ControllerAudioPath::SwitchEngineProgram(int32_t channel, int32_t program) noexcept
+void ControllerAudioPath::SwitchEngineProgram(int32_t channel, int32_t program, bool slotHeld) noexcept
 {
     bool taken = false;
     ControllerEngineHosting* hosting = mHosting;
     PlugInsManager* plugIns = hosting != nullptr ? &hosting->PlugIns() : nullptr;
     ProcessDataManager* processData = hosting != nullptr ? &hosting->ProcessData() : nullptr;
     const bool known = plugIns != nullptr && processData != nullptr && plugIns->HasProgram(program);
-    if (known && !plugIns->TryLockSlotForAudio(0))
+    if (known && !slotHeld && !plugIns->TryLockSlotForAudio(0))
     {
         // The control side holds the engine for a moment (it plays nothing meanwhile): the next block switches.
         if (mProgramRetries++ < kProgramRetryBlocks)
@@ -306,7 +297,8 @@ void ControllerAudioPath::SwitchEngineProgram(int32_t channel, int32_t program) 
             processData->SupersedeHostEditFollowUps();
             taken = true;
         }
-        plugIns->UnlockSlotForAudio(0);
+        if (!slotHeld)
+            plugIns->UnlockSlotForAudio(0);
     }
     mProgramRetries = 0;
     mEngineChannelPrograms[static_cast<size_t>(channel)] = program + 1;

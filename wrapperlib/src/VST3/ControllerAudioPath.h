@@ -86,8 +86,8 @@ private:
     // program the controller handed over); the number.
     int32_t CollectBlockPrograms(Steinberg::Vst::ProcessData& data);
     // Between two stretches of a block: slot 0's engine switches to the program, and the controller is told
-    // whether it did.
-    void SwitchEngineProgram(int32_t channel, int32_t program) noexcept;
+    // whether it did. slotHeld: the caller holds slot 0 for the audio side.
+    void SwitchEngineProgram(int32_t channel, int32_t program, bool slotHeld = false) noexcept;
 
     const AudioPathPeers mPeers;
     ControllerEngineHosting* mHosting = nullptr;

@@ -61,9 +61,23 @@ if mode == "create" then
 	session = check_created_session(session_dir, session_name, rate)
 	local track = check_new_midi_track(session, track_name, plugin_name)
 	local _, proc, plugin = find_plugin(session)
+	-- One after another, as a user sets them: each set reaches the plug-in in a cycle of its own, and what the
+	-- effect type brings reaches Ardour before the mix is set. A busy machine could otherwise run a cycle
+	-- between two sets made at once and show the type's mix last.
+	local mix_index = parameter_index(plugin, "FX1 Mix")
 	for _, e in ipairs(edited) do
 		local label, value = e[1], e[2]
+		local mix_before = ARDOUR.LuaAPI.get_processor_param(proc, mix_index)
 		ARDOUR.LuaAPI.set_processor_param(proc, parameter_index(plugin, label), value)
+		check_wait_for_cycles(session)
+		if label == "FX1 Effect Type" then
+			for _ = 1, 100 do
+				if math.abs(ARDOUR.LuaAPI.get_processor_param(proc, mix_index) - mix_before) > 1e-3 then
+					break
+				end
+				ARDOUR.LuaAPI.usleep(100000)
+			end
+		end
 	end
 	add_notes(session, track)
 	session:save_state("", false, false, false, false, false)

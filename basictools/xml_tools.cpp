@@ -2,15 +2,18 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
-#include "basictools/InputFile.h"
+#include "platform/SafeFile.h"
 
 #include <utf8.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace xml_tools
 {
@@ -24,11 +27,17 @@ std::string ReadFileBytes(const std::filesystem::path& path, const std::string& 
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return {};
-    std::string text;
     std::string why;
+    size_t size = 0;
     // A FIFO, a device or a folder in a file's place is refused before it is opened for reading.
-    if (!ReadRegularFile(path.string(), kMaxWholeFileBytes, text, why))
+    const int fd = platform::OpenRegularFileDescriptor(path.string(), kMaxWholeFileBytes, true, why, &size);
+    if (fd < 0)
+    {
         CLOG("description", LogLevel::Error, "Not read: ", shownPath, ": ", why);
+        return {};
+    }
+    std::string text = ReadOpenedFile(fd, size, shownPath);
+    ::close(fd);
     return text;
 }
 
@@ -134,6 +143,30 @@ int ReadInt(const std::string& text)
     }
 }
 } // namespace
+
+std::string ReadOpenedFile(int fd, size_t size, const std::string& shownPath)
+{
+    std::string text(size, '\0');
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = ::read(fd, text.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            CLOG("description", LogLevel::Error, "Error reading: ", shownPath);
+            break;
+        }
+        if (n == 0)
+        {
+            CLOG("description", LogLevel::Error, "Unexpected end of file while reading: ", shownPath);
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return text;
+}
 
 std::string ReadWholeFile(const std::string& path)
 {

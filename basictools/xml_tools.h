@@ -18,10 +18,13 @@ using Node = rapidxml::xml_node<char>;
 using Attribute = rapidxml::xml_attribute<char>;
 
 // The whole file read in binary mode; the empty text when it is missing, or is refused and logged ("description",
-// error): not a regular file (a FIFO, a device, a folder), too large to read whole, or not read to its end.
+// error): not a regular file (a FIFO, a device, a folder) or too large to read whole. A file that ends early or
+// fails to read is logged and keeps its measured size, the bytes not read left zero.
 std::string ReadWholeFile(const std::string& path);
 std::string ReadWholeFile(const char* path);
 std::string ReadWholeFile(const std::filesystem::path& path);
+// The read of size bytes from an open descriptor behind ReadWholeFile; shownPath names the file in its log lines.
+std::string ReadOpenedFile(int fd, size_t size, const std::string& shownPath);
 
 // Elements nest at most this deep in a parsed text; deeper nesting is refused as a parse error ("XML elements
 // nested too deeply") before the parser, which recurses per level, runs.

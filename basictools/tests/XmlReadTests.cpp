@@ -10,6 +10,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -56,6 +60,32 @@ TEST(XmlReadTests, ReadWholeFileOfMissingFileOrFolderIsEmpty)
     testkit::TempDir dir;
     EXPECT_EQ(xml_tools::ReadWholeFile((dir.Path() / "none.xml").string()), "");
     EXPECT_EQ(xml_tools::ReadWholeFile(dir.Path()), "");
+}
+
+// A file that ends before its measured size, or whose read fails, is logged and keeps that size zero-filled.
+TEST(XmlReadTests, ShortOrFailedReadIsLoggedAndKeepsTheMeasuredSize)
+{
+    testkit::TempDir dir;
+    const auto path = dir.Write("f.xml", "abc");
+    testkit::LogCapture log("description error\n");
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::write(pipeEnds[1], "abc", 3), 3);
+    ::close(pipeEnds[1]);
+    EXPECT_EQ(xml_tools::ReadOpenedFile(pipeEnds[0], 6, "short.xml"), std::string("abc\0\0\0", 6));
+    ::close(pipeEnds[0]);
+
+    const int writeOnly = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(writeOnly, 0);
+    EXPECT_EQ(xml_tools::ReadOpenedFile(writeOnly, 3, "bad.xml"), std::string(3, '\0'));
+    ::close(writeOnly);
+
+    std::vector<std::string> messages;
+    for (const auto& line : log.Lines())
+        messages.push_back(line.level + " " + line.message);
+    EXPECT_EQ(messages, (std::vector<std::string> {"error Unexpected end of file while reading: short.xml",
+                                                   "error Error reading: bad.xml"}));
 }
 
 TEST(XmlReadTests, MissingOrEmptyFileIsFalseAndLeavesDocumentAndBufferAlone)

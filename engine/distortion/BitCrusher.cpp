@@ -1,5 +1,6 @@
 #include "engine/distortion/BitCrusher.h"
 
+#include "engine/core/ParameterNameList.h"
 #include "engine/core/ModuleParameterFactory.h"
 #include "engine/distortion/CircuitMath.h"
 #include "engine/distortion/DistortionHelpers.h"
@@ -33,22 +34,22 @@ BitCrusher::BitCrusher(std::string name) : BitCrusher(std::move(name), ClockSeed
 BitCrusher::BitCrusher(std::string name, uint32_t seed)
     : UnitModule(std::move(name), 10, 4, kParameterCount), mRandomState(seed != 0 ? seed : kFallbackSeed)
 {
-    AddParameter(ModuleParameter("Wet"));
-    AddParameter(Mapped("Bitdepth", MappingTools::kMappingReverse, 1.5f, 16.0f));
-    AddParameter(Mapped("Downsample", MappingTools::kMappingExp, 1.0f, 80.0f, 3.0f));
-    AddParameter(Mapped("Frequency", MappingTools::kMappingExp, 200.0f, 44100.0f, 5.4f));
-    AddParameter(ModuleParameter("StereoBC"));
-    AddParameter(Mapped("Aliasing", MappingTools::kMappingExp, 0.0f, 1.0f, 3.0f));
-    AddParameter(Mapped("Jitter", MappingTools::kMappingLinear, 0.0f, 100.0f));
-    AddParameter(Mapped("JitterRate", MappingTools::kMappingLinear, 20.0f, 3000.0f));
-    AddParameter(Switch("JitterMode"));
-    AddParameter(Switch("Mode"));
-    AddParameter(Mapped("Scale", MappingTools::kMappingLinear, 0.1f, 255.0f));
-    AddParameter(Switch("ConfDownSample"));
-    AddParameter(Identity("ConfAliasing"));
-    AddParameter(Identity("ConfScale"));
-    AddParameter(Identity("ConfFeedbackOn"));
-    AddParameter(Mapped("InGainCompensated", MappingTools::kMappingLinear, -40.0f, 40.0f));
+    AddParameter(ModuleParameter(BitCrusherParameterNames[kWet]));
+    AddParameter(Mapped(BitCrusherParameterNames[kBitdepth], MappingTools::kMappingReverse, 1.5f, 16.0f));
+    AddParameter(Mapped(BitCrusherParameterNames[kDownsample], MappingTools::kMappingExp, 1.0f, 80.0f, 3.0f));
+    AddParameter(Mapped(BitCrusherParameterNames[kFrequency], MappingTools::kMappingExp, 200.0f, 44100.0f, 5.4f));
+    AddParameter(ModuleParameter(BitCrusherParameterNames[kStereoBC]));
+    AddParameter(Mapped(BitCrusherParameterNames[kAliasing], MappingTools::kMappingExp, 0.0f, 1.0f, 3.0f));
+    AddParameter(Mapped(BitCrusherParameterNames[kJitter], MappingTools::kMappingLinear, 0.0f, 100.0f));
+    AddParameter(Mapped(BitCrusherParameterNames[kJitterRate], MappingTools::kMappingLinear, 20.0f, 3000.0f));
+    AddParameter(Switch(BitCrusherParameterNames[kJitterMode]));
+    AddParameter(Switch(BitCrusherParameterNames[kMode]));
+    AddParameter(Mapped(BitCrusherParameterNames[kScale], MappingTools::kMappingLinear, 0.1f, 255.0f));
+    AddParameter(Switch(BitCrusherParameterNames[kConfDownSample]));
+    AddParameter(Identity(BitCrusherParameterNames[kConfAliasing]));
+    AddParameter(Identity(BitCrusherParameterNames[kConfScale]));
+    AddParameter(Identity(BitCrusherParameterNames[kConfFeedbackOn]));
+    AddParameter(Mapped(BitCrusherParameterNames[kInGainCompensated], MappingTools::kMappingLinear, -40.0f, 40.0f));
 
     SetParameterPlain(kBitdepth, 1.5f);
     SetParameterPlain(kDownsample, 1.0f);

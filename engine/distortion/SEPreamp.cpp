@@ -1,5 +1,6 @@
 #include "engine/distortion/SEPreamp.h"
 
+#include "engine/core/ParameterNameList.h"
 #include "engine/core/ModuleParameterFactory.h"
 #include "engine/distortion/DistortionHelpers.h"
 
@@ -78,12 +79,12 @@ float SEPreamp::CompDb(float g)
 
 SEPreamp::SEPreamp() : UnitModule("SEPreamp", 5, 4, kParameterCount)
 {
-    AddParameter(Linear("Gain", 0.0f, 60.0f));
-    AddParameter(ModuleParameter("Stereo", 2u, 0.0f, 1.0f));
-    AddParameter(ModuleParameter("ConfAutoComp", 2u, 0.0f, 1.0f));
-    AddParameter(ModuleParameter("ConfFeedbackOn", 2u, 0.0f, 1.0f));
-    AddParameter(Linear("ConfGainStagingIn", -60.0f, 60.0f));
-    AddParameter(Linear("ConfGainStagingOut", -60.0f, 60.0f));
+    AddParameter(Linear(SEPreampParameterNames[kGain], 0.0f, 60.0f));
+    AddParameter(ModuleParameter(SEPreampParameterNames[kStereo], 2u, 0.0f, 1.0f));
+    AddParameter(ModuleParameter(SEPreampParameterNames[kConfAutoComp], 2u, 0.0f, 1.0f));
+    AddParameter(ModuleParameter(SEPreampParameterNames[kConfFeedbackOn], 2u, 0.0f, 1.0f));
+    AddParameter(Linear(SEPreampParameterNames[kConfGainStagingIn], -60.0f, 60.0f));
+    AddParameter(Linear(SEPreampParameterNames[kConfGainStagingOut], -60.0f, 60.0f));
     SetParameterPlain(kConfAutoComp, 0.0f);
     SetParameter(kConfFeedbackOn, 0.0f);
     SetParameterPlain(kConfGainStagingIn, 0.0f);

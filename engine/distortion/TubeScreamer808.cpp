@@ -1,5 +1,7 @@
 #include "engine/distortion/TubeScreamer808.h"
 
+#include "engine/core/ParameterNameList.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,13 +9,14 @@ namespace dsp
 {
 TubeScreamer808::TubeScreamer808() : UnitModule("TS808", 6, 2, kParameterCount)
 {
-    AddParameter(ModuleParameter("DryWet"));
-    AddParameter(ModuleParameter("Drive"));
-    AddParameter(ModuleParameter("Tone"));
-    AddParameter(ModuleParameter("Level"));
-    AddParameter(ModuleParameter("Stereo"));
-    AddParameter(ModuleParameter("InGainCompensated", MappingTools::kMappingLinear, -40.0f, 40.0f, 1.0f));
-    AddParameter(ModuleParameter("ClippingLED"));
+    AddParameter(ModuleParameter(TubeScreamer808ParameterNames[kDryWet]));
+    AddParameter(ModuleParameter(TubeScreamer808ParameterNames[kDrive]));
+    AddParameter(ModuleParameter(TubeScreamer808ParameterNames[kTone]));
+    AddParameter(ModuleParameter(TubeScreamer808ParameterNames[kLevel]));
+    AddParameter(ModuleParameter(TubeScreamer808ParameterNames[kStereo]));
+    AddParameter(ModuleParameter(TubeScreamer808ParameterNames[kInGainCompensated], MappingTools::kMappingLinear,
+                                 -40.0f, 40.0f, 1.0f));
+    AddParameter(ModuleParameter(TubeScreamer808ParameterNames[kClippingLED]));
     SetParameter(kStereo, 1.0f);
     SetParameterPlain(kInGainCompensated, 0.0f);
 }

@@ -1,5 +1,6 @@
 #include "engine/distortion/Wavefolder.h"
 
+#include "engine/core/ParameterNameList.h"
 #include "engine/distortion/DistortionHelpers.h"
 #include "engine/distortion/DriveMath.h"
 
@@ -53,18 +54,20 @@ inline float GainPower(float g, float p)
 
 Wavefolder::Wavefolder() : UnitModule("Wavefolder", 6, 4, kParameterCount)
 {
-    AddParameter(ModuleParameter("Type"));
-    AddParameter(ModuleParameter("Wet"));
-    AddParameter(ModuleParameter("Drive"));
-    AddParameter(ModuleParameter("OutputGain"));
-    AddParameter(ModuleParameter("Overload"));
-    AddParameter(ModuleParameter("Stereo", 2u, 0.0f, 1.0f));
-    AddParameter(ModuleParameter("Upsmp"));
-    AddParameter(ModuleParameter("AntiAl"));
-    AddParameter(ModuleParameter("AutoComp"));
-    AddParameter(ModuleParameter("eConfFeedbackOn"));
-    AddParameter(ModuleParameter("ConfGainStagingIn", MappingTools::kMappingLinear, -60.0f, 60.0f, 1.0f));
-    AddParameter(ModuleParameter("ConfGainStagingOut", MappingTools::kMappingLinear, -60.0f, 60.0f, 1.0f));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kType]));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kWet]));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kDrive]));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kOutputGain]));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kOverload]));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kStereo], 2u, 0.0f, 1.0f));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kUpsmp]));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kAntiAl]));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kAutoComp]));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kConfFeedbackOn]));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kConfGainStagingIn], MappingTools::kMappingLinear, -60.0f,
+                                 60.0f, 1.0f));
+    AddParameter(ModuleParameter(WavefolderParameterNames[kConfGainStagingOut], MappingTools::kMappingLinear, -60.0f,
+                                 60.0f, 1.0f));
     SetParameterPlain(kConfGainStagingIn, 0.0f);
     SetParameterPlain(kConfGainStagingOut, 0.0f);
 

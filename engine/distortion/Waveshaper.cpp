@@ -1,5 +1,6 @@
 #include "engine/distortion/Waveshaper.h"
 
+#include "engine/core/ParameterNameList.h"
 #include "engine/distortion/DistortionHelpers.h"
 
 #include <algorithm>
@@ -19,12 +20,12 @@ inline float Pow10Db(float dB)
 
 Waveshaper::Waveshaper() : UnitModule("Waveshaper", 4, 2, kParameterCount)
 {
-    AddParameter(ModuleParameter("Drive"));
-    AddParameter(ModuleParameter("OutGain"));
-    AddParameter(ModuleParameter("Wet"));
-    AddParameter(ModuleParameter("Overload"));
-    AddParameter(ModuleParameter("Stereo", 2u, 0.0f, 1.0f));
-    AddParameter(ModuleParameter("AutoComp"));
+    AddParameter(ModuleParameter(WaveshaperParameterNames[kDrive]));
+    AddParameter(ModuleParameter(WaveshaperParameterNames[kOutGain]));
+    AddParameter(ModuleParameter(WaveshaperParameterNames[kWet]));
+    AddParameter(ModuleParameter(WaveshaperParameterNames[kOverload]));
+    AddParameter(ModuleParameter(WaveshaperParameterNames[kStereo], 2u, 0.0f, 1.0f));
+    AddParameter(ModuleParameter(WaveshaperParameterNames[kAutoComp]));
 }
 
 Waveshaper::~Waveshaper() = default;

@@ -1,5 +1,6 @@
 #include "engine/fx/EnvFollower.h"
 
+#include "engine/core/ParameterNameList.h"
 #include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/PlainRange.h"
 
@@ -53,18 +54,18 @@ void EnvFollower::DelayLineDouble::Clear()
 
 EnvFollower::EnvFollower(std::string name) : UnitModule(std::move(name), 3, 1, kParameterCount)
 {
-    AddParameter(Linear("Attack", 0.001f, 5.0f));
-    AddParameter(Linear("Release", 0.001f, 5.0f));
-    AddParameter(Linear("RMSWindowDurationMs", 0.0f, 100.0f));
-    AddParameter(Linear("FixedLinearGain", 0.0f, 100.0f));
-    AddParameter(Linear("Gain", -24.0f, 24.0f));
-    AddParameter(ModuleParameter("StereoInput"));
-    AddParameter(Linear("Threshold", -120.0f, 0.0f));
-    AddParameter(ModuleParameter("ThresholdActive"));
-    AddParameter(ModuleParameter("Source"));
-    AddParameter(ModuleParameter("ConfClipOutput"));
-    AddParameter(ModuleParameter("EnableFeedbacks"));
-    AddParameter(ModuleParameter("ConfCntrlRateOutput"));
+    AddParameter(Linear(EnvFollowerParameterNames[kAttack], 0.001f, 5.0f));
+    AddParameter(Linear(EnvFollowerParameterNames[kRelease], 0.001f, 5.0f));
+    AddParameter(Linear(EnvFollowerParameterNames[kRmsWindowDurationMs], 0.0f, 100.0f));
+    AddParameter(Linear(EnvFollowerParameterNames[kFixedLinearGain], 0.0f, 100.0f));
+    AddParameter(Linear(EnvFollowerParameterNames[kGain], -24.0f, 24.0f));
+    AddParameter(ModuleParameter(EnvFollowerParameterNames[kStereoInput]));
+    AddParameter(Linear(EnvFollowerParameterNames[kThreshold], -120.0f, 0.0f));
+    AddParameter(ModuleParameter(EnvFollowerParameterNames[kThresholdActive]));
+    AddParameter(ModuleParameter(EnvFollowerParameterNames[kSource]));
+    AddParameter(ModuleParameter(EnvFollowerParameterNames[kConfClipOutput]));
+    AddParameter(ModuleParameter(EnvFollowerParameterNames[kEnableFeedbacks]));
+    AddParameter(ModuleParameter(EnvFollowerParameterNames[kConfCntrlRateOutput]));
 
     SetParameterPlain(kAttack, 0.005f);
     SetParameterPlain(kRelease, 0.01f);

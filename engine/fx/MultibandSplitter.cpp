@@ -1,5 +1,6 @@
 #include "engine/fx/MultibandSplitter.h"
 
+#include "engine/core/ParameterNameList.h"
 #include "engine/core/PlainRange.h"
 
 #include <cmath>
@@ -33,11 +34,13 @@ void MultibandSplitter::Filter::SetCoefficients(float b0, float b1, float b2, fl
 
 MultibandSplitter::MultibandSplitter(std::string name) : UnitModule(std::move(name), 2, 6, kParameterCount)
 {
-    AddParameter(ModuleParameter("LowMidCrossover", MappingTools::kMappingLinear, 30.0f, 3000.0f, 1.0f));
-    AddParameter(ModuleParameter("MidHighCrossover", MappingTools::kMappingLinear, 300.0f, 15000.0f, 1.0f));
-    AddParameter(ModuleParameter("LowOnOff", 2, 0.0f, 1.0f));
-    AddParameter(ModuleParameter("HighOnOff", 2, 0.0f, 1.0f));
-    AddParameter(ModuleParameter("Stereo", 2, 0.0f, 1.0f));
+    AddParameter(ModuleParameter(MultibandSplitterParameterNames[kLowMidCrossover], MappingTools::kMappingLinear, 30.0f,
+                                 3000.0f, 1.0f));
+    AddParameter(ModuleParameter(MultibandSplitterParameterNames[kMidHighCrossover], MappingTools::kMappingLinear,
+                                 300.0f, 15000.0f, 1.0f));
+    AddParameter(ModuleParameter(MultibandSplitterParameterNames[kLowOnOff], 2, 0.0f, 1.0f));
+    AddParameter(ModuleParameter(MultibandSplitterParameterNames[kHighOnOff], 2, 0.0f, 1.0f));
+    AddParameter(ModuleParameter(MultibandSplitterParameterNames[kStereo], 2, 0.0f, 1.0f));
     SetParameterPlain(kStereo, 1.0f);
 }
 

@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "testkit/BrowserControllerStub.h"
+#include "testkit/LogCapture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -204,7 +205,10 @@ TEST_F(PresetSavingTest, ASaveWritesTheFileAndItsRowOrNothing)
     EXPECT_FALSE(mController->SavePreset(Identity("..", "Acid", 87), 0));
     EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/User/Acid/.." / "Init 2"));
 
+    testkit::LogCapture log("preset info\n");
     ASSERT_TRUE(mController->SavePreset(Identity("Init 2", "Acid", 87), 0));
+    // Part 0 is offered to the conversion too, which declines it with its own line.
+    EXPECT_EQ(log.Starting("Cannot convert slot 0 (Not supported) - ").size(), 1u);
     PresetData written;
     ASSERT_TRUE(PresetData::ReadPresetFile(saved, written, 0));
     EXPECT_EQ(written.mId.mName, "Init 2");

@@ -957,8 +957,7 @@ PresetSaveResult IPresetManager::SavePresetFileAndUpdatePresetList(const PresetD
 {
     PresetData copy = preset;
     copy.mId.mIsFactory = IsSoundDesignModeActive();
-    if (part != 0)
-        copy.ConvertTonariumSlotToPluginSingle(part, false);
+    copy.ConvertTonariumSlotToPluginSingle(part, false);
     copy.UpdateVariationIndex();
     copy.SyncPartInstruments();
     if (!skipWrapper)
@@ -1172,8 +1171,7 @@ bool IPresetManager::SavePartToTempFile(std::string& outPath, unsigned part)
 {
     PresetData record;
     BuildPartPresetData(record, part);
-    if (part != 0)
-        record.ConvertTonariumSlotToPluginSingle(part, false);
+    record.ConvertTonariumSlotToPluginSingle(part, false);
     return WriteTempFile(outPath, record, false);
 }
 
@@ -1189,8 +1187,7 @@ bool IPresetManager::SaveFilePartToTempFile(std::string& outPath, unsigned part,
     PresetData record;
     if (!PresetData::ReadPresetFile(sourceFile, record, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert))
         return false;
-    if (part != 0)
-        record.ConvertTonariumSlotToPluginSingle(part, mode != 0);
+    record.ConvertTonariumSlotToPluginSingle(part, mode != 0);
     return WriteTempFile(outPath, record, true);
 }
 

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,13 @@ TEST(PresetRecordUtils, DifferenceToleranceAndExtraEntries)
     PresetData b = a;
     b.mParamValues["A"] = 0.500005f;
     EXPECT_FALSE(a.IsDifferent(b));
+    b.mParamValues["A"] = 0.75f;
+    testkit::LogCapture log("preset info\n");
+    EXPECT_TRUE(a.IsDifferent(b));
+    // The write check's read-back comparison names the first pair that differs, the called record's first.
+    const auto lines = log.Starting("Preset are different ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "Preset are different A : 0.5 =/= A : 0.75");
     b.mParamValues["A"] = 0.50002f;
     EXPECT_TRUE(a.IsDifferent(b));
     b = a;

@@ -83,6 +83,7 @@ bool PresetData::IsDifferent(const PresetData& other) const
     {
         if (a->first != b->first || !(std::fabs(a->second - b->second) < 0.00001f))
         {
+            // The preset file's read-back check relies on this line to name the value that did not survive.
             CLOG("preset", LogLevel::Info, "Preset are different ", a->first, " : ", a->second, " =/= ", b->first,
                  " : ", b->second);
             return true;

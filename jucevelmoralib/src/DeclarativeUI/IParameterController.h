@@ -44,6 +44,8 @@ public:
     virtual int GetItemIndex() const = 0;
     // Discrete: the item index; else the mapper's plain value of the normalised value.
     virtual float GetPlainValue() const = 0;
+    // The controllers and widgets that implement this face read the description's "resetable" flag here, where
+    // the interface's table has only an unnamed integer of the description.
     virtual bool IsResetable() const = 0;
     virtual float GetDefaultValue() const = 0;
     // The normalised value a reset sets (a double click, the glide after a release), in the parameter's own

@@ -2,7 +2,8 @@
 
 // The processing every selectable module slot shares: one alternative runs, chosen by "ModuleType",
 // with a bypass (silence, or a copy of the inputs), an optional 50 ms crossfade into and out of the
-// bypass and an optional 25 ms fade-out/fade-in when the alternative changes.
+// bypass and an optional 25 ms fade-out/fade-in when the alternative changes. A full reset reaches the
+// alternative that runs at once and each other one before it next runs.
 //
 // Inputs: the NumSharedInputs shared inputs, then, for every alternative that declares more inputs,
 // its own slice of extra inputs, in alternative order. Outputs: NumChannels audio channels, with
@@ -72,6 +73,10 @@ public:
     {
         const uint64_t active = this->UpdateActiveType();
         ResetActiveAlternative(active, resetParameters);
+        // The others take the same reset before they next run: values set meanwhile are all applied again,
+        // also those a running alternative derived from another value and the new values wrote over.
+        if (resetParameters)
+            mFullResetOwed = kAllAlternatives & ~AlternativeBit(active);
         ResetImpl(resetParameters);
         this->mNeedsUpdate = true;
         if (resetParameters)
@@ -209,6 +214,11 @@ protected:
     bool RunActiveAlternative(const dsp::ProcessContext& context)
     {
         const uint64_t active = this->UpdateActiveType();
+        if ((mFullResetOwed & AlternativeBit(active)) != 0)
+        {
+            mFullResetOwed &= ~AlternativeBit(active);
+            this->ResetModule(active, true);
+        }
         const bool result = ProcessModule(active, context);
         if (IsOn(kFadeOnModuleChange) && !mChangeGain.IsSettled())
         {
@@ -267,6 +277,16 @@ private:
         }
     }
 
+    static_assert(kAlternativeCount <= 64);
+    static constexpr uint64_t kAllAlternatives = kAlternativeCount == 64 ? ~uint64_t {0}
+                                                                         : (uint64_t {1} << kAlternativeCount) - 1;
+    static constexpr uint64_t AlternativeBit(uint64_t alternative)
+    {
+        return alternative < kAlternativeCount ? uint64_t {1} << alternative : 0;
+    }
+
+    // The alternatives that missed the last full reset (they did not run then).
+    uint64_t mFullResetOwed = 0;
     dsp::SmootherSRL mBypassGain {0.05f, 1.0f, 1};
     dsp::SmootherSRL mChangeGain {0.025f, 1.0f, 1};
     dsp::AlignedFloatVector mRampStorage;

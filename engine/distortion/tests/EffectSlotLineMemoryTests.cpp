@@ -221,6 +221,68 @@ TEST(EffectSlotLineMemory, AChangeTakenBackBeforeItsMemoryArrivesLeavesTheSlotAs
     EXPECT_EQ(live->GetLineMemoryFloats(), reference->GetLineMemoryFloats());
 }
 
+// A program's values come after its reset, whatever type played then. The distortion's drive model follows its
+// type in the distortion's own update, and a program also holds the model's stored value, written over the one
+// the type gave; a distortion chosen again after a reverb played must take the program's reset as a playing type
+// does, or it keeps the stored model. Whether the reverb arrived at once or after the worker built its memory
+// (the distortion playing on meanwhile, as in real time), the distortion then sounds as in a slot that played it
+// throughout and took the same program. Before, it played the waveshaper model instead of the overdrive.
+TEST(EffectSlotLineMemory, ATypeChosenAgainAfterAProgramsResetPlaysAsIfItHadPlayedThroughout)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    using Distortion = Processor::DistoContainer<Processor::DistoDefaultFilterModes>;
+    static constexpr uint32_t kDistortion = FXVariant::kTypeOffset[FXVariant::kDistortion];
+    static constexpr uint32_t kDriveModel = kDistortion + Distortion::kSelectorFirst +
+                                            Processor::DistoVariant::kModuleTypeIndex;
+    static constexpr uint32_t kDistortionType = kDistortion + Distortion::kType;
+    // A program: the reset, then its values: its type, the distortion's type (the overdrive) and the model's
+    // stored value.
+    const auto program = [](Slot& slot, uint32_t type) {
+        slot->Reset(true);
+        slot->SetParameter(kModuleType, TypeValue(type));
+        slot->SetParameter(kDriveModel, 0.0f);
+        slot->SetParameter(kDistortionType, 0.0f);
+        slot->SetParameter(kDryWet, 0.5f);
+    };
+    for (const bool worker : {false, true})
+    {
+        SCOPED_TRACE(worker ? "the reverb waits for its memory" : "the reverb arrives at once");
+        Slot live(worker);
+        Slot throughout(false);
+        for (Slot* slot : {&live, &throughout})
+        {
+            program(*slot, FXVariant::kDistortion);
+            slot->Init();
+        }
+        size_t b = 0;
+        for (; b < 10; ++b)
+        {
+            live.Block(b);
+            throughout.Block(b);
+        }
+        program(live, FXVariant::kReverb);
+        for (; b < 20; ++b)
+        {
+            live.Block(b);
+            throughout.Block(b);
+            live.worker.RunWorkerPass();
+        }
+        ASSERT_EQ(live->GetActiveType(), FXVariant::kReverb);
+        for (Slot* slot : {&live, &throughout})
+            program(*slot, FXVariant::kDistortion);
+        const auto from = static_cast<long>(b * kBlock);
+        for (; b < 60; ++b)
+        {
+            live.Block(b);
+            throughout.Block(b);
+        }
+        EXPECT_EQ(live->GetParameterPlain(kDriveModel), throughout->GetParameterPlain(kDriveModel));
+        EXPECT_EQ(FirstDifference(std::vector<float>(live.out.begin() + from, live.out.end()),
+                                  std::vector<float>(throughout.out.begin() + from, throughout.out.end())),
+                  -1);
+    }
+}
+
 TEST(EffectSlotLineMemory, APlainTypeChangeWaitsTheSameWay)
 {
     Slot live(true);

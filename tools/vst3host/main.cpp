@@ -26,9 +26,9 @@ void PrintUsage()
                 "--load-state gives the plug-in a saved state before playing (a damaged state, or one the\n"
                 "plug-in refuses, ends the program with an error); --save-state writes its state after playing,\n"
                 "as a host saves a project.\n"
-                "--offline renders as a DAW's export does: the plug-in is told it processes offline and the\n"
-                "blocks go as fast as they can on an audio thread, the host never waiting for the plug-in;\n"
-                "--realtime plays the blocks on an audio thread at the pace of the clock.\n"
+                "--offline (the default) renders as a DAW's export does: the plug-in is told it processes offline\n"
+                "and the blocks go as fast as they can on an audio thread, the host never waiting for the plug-in;\n"
+                "--realtime plays the blocks on an audio thread at the pace of the clock, as live.\n"
                 "The WAV file is written while playing; a length it cannot hold (about 4.5 hours of stereo at\n"
                 "44.1 kHz) is refused before anything plays.\n"
                 "--editor-png writes a picture of the plug-in's editor without a display, at the scale (1 to 4),\n"
@@ -121,6 +121,9 @@ int main(int argc, char** argv)
     float scale = 1.0f;
     vst3host::RenderSettings settings;
     settings.seconds = -1.0;
+    // A file is rendered as an export unless live pacing is asked for: a render faster than the clock that told
+    // the plug-in it plays live would hear its effects' memory arrive by how fast the machine went.
+    settings.pace = vst3host::RenderSettings::Pace::Offline;
 
     for (int i = 1; i < argc; ++i)
     {

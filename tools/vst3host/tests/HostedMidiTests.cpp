@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -199,35 +200,61 @@ TEST(HostedMidi, ReleasesBeyondTheRoomOfABlockStillArrive)
     }
 }
 
+namespace
+{
+struct Sent
+{
+    juce::int64 sample;
+    Steinberg::Vst::Event event;
+};
+
+// "Night Drive" played by a key held for three seconds on channel 3, as a host calling the processor itself
+// renders it in blocks of the pattern's lengths in turn (the prepared size when empty): every event the plug-in
+// sends, with its sample in the render. Each offset lies inside the block it came with.
+std::vector<Sent> RenderPatternOutput(const std::vector<int>& blockPattern)
+{
+    auto host = LoadPlugin(512);
+    if (host == nullptr)
+        return {};
+    int program = -1;
+    for (int i = 0; i < host->Plugin().getNumPrograms() && program < 0; ++i)
+        if (host->Plugin().getProgramName(i) == "Night Drive")
+            program = i;
+    EXPECT_GE(program, 0);
+
+    vst3host::RenderSettings settings;
+    settings.seconds = 4.5;
+    settings.sampleAccurate = true;
+    settings.blockPattern = blockPattern;
+    Add(settings, 0, juce::MidiMessage::programChange(1, program));
+    Add(settings, 22050, juce::MidiMessage::noteOn(3, 40, static_cast<juce::uint8>(100)));
+    Add(settings, 3 * 44100 + 22050, juce::MidiMessage::noteOff(3, 40));
+    // The length of the block that starts at each sample, as the host cuts them.
+    std::map<juce::int64, int> lengths;
+    const auto total = static_cast<juce::int64>(std::llround(settings.seconds * kRate));
+    for (juce::int64 position = 0, k = 0; position < total; ++k)
+    {
+        const int size = blockPattern.empty() ? 512 : blockPattern[static_cast<size_t>(k) % blockPattern.size()];
+        lengths[position] = static_cast<int>(std::min<juce::int64>(size, total - position));
+        position += size;
+    }
+    std::vector<Sent> sent;
+    settings.outputEvents = [&](juce::int64 blockStart, const Steinberg::Vst::Event& event) {
+        EXPECT_GE(event.sampleOffset, 0);
+        EXPECT_LT(event.sampleOffset, lengths[blockStart]) << "an event past the end of the block at " << blockStart;
+        sent.push_back({blockStart + event.sampleOffset, event});
+    };
+    host->Render(settings);
+    return sent;
+}
+} // namespace
+
 // A preset whose pattern plays its notes on the MIDI output, as a host calling the processor itself receives
 // them: each note begins and ends once, on the channel of the key that plays the pattern, and every field of
 // every event holds what the plug-in means (the rest of the record zero).
 TEST(HostedMidi, APatternSendsEachNoteOnceOnTheKeysChannel)
 {
-    auto host = LoadPlugin(512);
-    ASSERT_NE(host, nullptr);
-    int program = -1;
-    for (int i = 0; i < host->Plugin().getNumPrograms() && program < 0; ++i)
-        if (host->Plugin().getProgramName(i) == "Night Drive")
-            program = i;
-    ASSERT_GE(program, 0);
-
-    vst3host::RenderSettings settings;
-    settings.seconds = 4.5;
-    settings.sampleAccurate = true;
-    Add(settings, 0, juce::MidiMessage::programChange(1, program));
-    Add(settings, 22050, juce::MidiMessage::noteOn(3, 40, static_cast<juce::uint8>(100)));
-    Add(settings, 3 * 44100 + 22050, juce::MidiMessage::noteOff(3, 40));
-    struct Sent
-    {
-        juce::int64 sample;
-        Steinberg::Vst::Event event;
-    };
-    std::vector<Sent> sent;
-    settings.outputEvents = [&](juce::int64 blockStart, const Steinberg::Vst::Event& event) {
-        sent.push_back({blockStart + event.sampleOffset, event});
-    };
-    host->Render(settings);
+    const std::vector<Sent> sent = RenderPatternOutput({});
 
     using Steinberg::Vst::Event;
     std::map<int, std::vector<juce::int64>> sounding; // pitch: the samples of its open note-ons
@@ -238,8 +265,6 @@ TEST(HostedMidi, APatternSendsEachNoteOnceOnTheKeysChannel)
         const Event& e = s.event;
         SCOPED_TRACE(testing::Message() << "event of type " << e.type << " at " << s.sample);
         EXPECT_EQ(e.busIndex, 0);
-        EXPECT_GE(e.sampleOffset, 0);
-        EXPECT_LT(e.sampleOffset, 512);
         EXPECT_EQ(e.ppqPosition, 0.0);
         EXPECT_EQ(e.flags, 0);
         if (e.type == Event::kNoteOnEvent)
@@ -280,6 +305,29 @@ TEST(HostedMidi, APatternSendsEachNoteOnceOnTheKeysChannel)
     EXPECT_EQ(offs, ons);
     for (const auto& [pitch, open] : sounding)
         EXPECT_TRUE(open.empty()) << "note " << pitch << " still sounding at the end";
+}
+
+// Blocks of uneven lengths, as a DAW cuts its cycles at automation and region edges (lengths that end short of
+// the engine's 44-sample blocks, a single sample, a block shorter than the latency): the same events come out in
+// the same order, every one inside its own block. A step that falls a few samples into an engine block may start
+// with that block or the next one, as the block's song position is rounded from where the host's block began.
+TEST(HostedMidi, UnevenBlocksSendEveryEventOfTheirPatternAtItsSample)
+{
+    const std::vector<Sent> even = RenderPatternOutput({});
+    ASSERT_FALSE(even.empty());
+    const std::vector<std::vector<int>> patterns {{212, 300, 44, 1, 979, 512}, {7, 43, 45, 88, 1024}, {1000, 24, 37}};
+    for (const std::vector<int>& pattern : patterns)
+    {
+        SCOPED_TRACE(testing::Message() << "pattern starting with " << pattern.front());
+        const std::vector<Sent> uneven = RenderPatternOutput(pattern);
+        ASSERT_EQ(uneven.size(), even.size());
+        for (size_t i = 0; i < even.size(); ++i)
+        {
+            EXPECT_NEAR(static_cast<double>(uneven[i].sample), static_cast<double>(even[i].sample), 44.0)
+                << "event " << i;
+            EXPECT_EQ(uneven[i].event.type, even[i].event.type) << "event " << i;
+        }
+    }
 }
 
 namespace

@@ -104,6 +104,7 @@ void ControllerAudioPath::Prepare(size_t maxBlock, size_t parameterCount)
     // A host changes each parameter through one queue per block. Blocks longer than the mixer's, and every
     // block at its program changes, are cut into pieces.
     mBlockSlice.Prepare(kMaxSlicedEvents, parameterCount);
+    mEventOutput.Reset();
 }
 
 void ControllerAudioPath::DrainNotices()
@@ -115,6 +116,9 @@ void ControllerAudioPath::DrainNotices()
         CLOG("process", LogLevel::Error,
              "a long host block carried more events or parameter changes than its "
              "stretches hold: some were ignored");
+    if (const int32_t dropped = mDroppedOutputEvents.exchange(0))
+        CLOG("midi", LogLevel::Error, dropped,
+             " output events stamped past the end of their block found no room to wait for the next one");
     if (mOversizeBlockSeen.exchange(false) && !mOversizeBlockLogged.exchange(true))
         CLOG("process", LogLevel::Error, "host block above the announced maximum block size: output silenced");
     if (const int errors = mProcessErrors.exchange(0))
@@ -318,6 +322,13 @@ tresult ControllerAudioPath::Process(Vst::ProcessData& data, const BlockFacts& f
     mPeers.mMidi.QueueProxies(data.inputParameterChanges);
     InputPointerGuard guard;
     guard.own = &mInPlaceChannels;
+    // What the engines send reaches the host's list inside this block and in time order.
+    Vst::IEventList* const hostOutput = data.outputEvents;
+    if (hostOutput != nullptr)
+    {
+        mEventOutput.Begin(hostOutput, data.numSamples);
+        data.outputEvents = &mEventOutput;
+    }
 
     // The block's program changes switch slot 0's engine at their samples while it renders.
     CollectBlockPrograms(data);
@@ -466,6 +477,13 @@ tresult ControllerAudioPath::Process(Vst::ProcessData& data, const BlockFacts& f
             SwitchEngineProgram(mBlockPrograms[static_cast<size_t>(i)].mChannel,
                                 mBlockPrograms[static_cast<size_t>(i)].mProgram);
     mBlockProgramCount = 0;
+    if (hostOutput != nullptr)
+    {
+        mEventOutput.End();
+        data.outputEvents = hostOutput;
+        if (const int32_t dropped = mEventOutput.TakeDropped())
+            mDroppedOutputEvents.fetch_add(dropped, std::memory_order_relaxed);
+    }
     return result;
 }
 } // namespace WrapperLib

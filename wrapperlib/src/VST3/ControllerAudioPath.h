@@ -6,6 +6,7 @@
 #include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/VST3/AudioNoticeText.h"
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
+#include "wrapperlib/src/VST3/HostEventOutput.h"
 
 #include <pluginterfaces/base/funknown.h>
 
@@ -110,6 +111,9 @@ private:
     std::array<float*, 2> mInPlaceChannels {nullptr, nullptr};
     // Host blocks longer than the engines take are rendered in stretches.
     HostBlockSlice mBlockSlice;
+    // The events the engines send, each inside the block it goes out with.
+    HostEventOutput mEventOutput;
+    std::atomic<int32_t> mDroppedOutputEvents {0};
     // Left by the audio thread for the GUI thread (no allocation there).
     std::atomic<bool> mSliceOverflowSeen {false};
     std::atomic<bool> mNoteActivity {false};

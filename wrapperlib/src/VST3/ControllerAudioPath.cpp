@@ -63,9 +63,7 @@ public:
     {
         if (mProgram == nullptr || IsInternalParam(id) || GetParamSlot(id) != 0)
             return false;
-        const std::vector<std::optional<float>>& set = (*mProgram)[0];
-        const uint32_t index = GetParamIndex(id);
-        if (index >= set.size() || !set[index])
+        if (!mProgram->Find(false, GetParamIndex(id)))
             return false;
         const std::optional<float> playing = mData.GetMirroredValue(id);
         return playing && std::fabs(*playing - static_cast<float>(value)) <= 1e-6f;

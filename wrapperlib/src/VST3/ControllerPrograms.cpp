@@ -318,6 +318,12 @@ void ControllerPrograms::PrepareEnginePrograms()
     for (int program = 0; program < mFactory.Count(); ++program)
         if (const FactoryProgram* preset = mFactory.Find(program))
             paths.emplace_back(preset->mPath);
+    // Another instance of the process may have gathered the same presets already.
+    if (mHosting->PlugIns().TakeSharedPrograms(paths, EngineSlotView {0, instrument}))
+    {
+        mEngineProgramsPrepared.store(true);
+        return;
+    }
     int prepared = 0;
     if (!mPresets->WithPresetsInShadow(paths, [&](size_t program) {
             if (mHosting->PlugIns().PrepareProgram(static_cast<int>(program), EngineSlotView {0, instrument}, true))

@@ -17,7 +17,10 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <set>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -1383,9 +1386,38 @@ void PlugInsManager::TakeOfferedLoads() noexcept
 
 struct PlugInsManager::ProgramValues
 {
+    // Where the program sets another value than its set's first program: (place in that program's list, value).
+    std::vector<std::pair<uint32_t, float>> mFloats;
+    std::vector<std::pair<uint32_t, ParamValue>> mData;
+    ProgramMirror mMirror;
+};
+
+struct PlugInsManager::ProgramSet
+{
+    struct File
+    {
+        std::string mPath;
+        uintmax_t mSize = 0;
+        int64_t mTime = 0;
+        bool operator==(const File&) const = default;
+    };
+    // What the values were gathered from; a set without files is its instance's own.
+    int32_t mInstrumentId = 0;
+    int32_t mProcessorId = -1;
+    std::vector<File> mFiles;
+    // The first program gathered, whole.
     std::vector<SlotFloatValue> mFloats;
     std::vector<SlotDataValue> mData;
-    ProgramMirror mMirror;
+    ProgramMirror::Shared mMirror;
+    bool mHasFirst = false;
+    // Written only before the set is published.
+    std::array<std::unique_ptr<ProgramValues>, 128> mPrograms;
+
+    bool SameSource(const ProgramSet& other) const
+    {
+        return !mFiles.empty() && mInstrumentId == other.mInstrumentId && mProcessorId == other.mProcessorId &&
+               mFiles == other.mFiles;
+    }
 };
 
 struct PlugInsManager::ProgramBank
@@ -1394,27 +1426,89 @@ struct PlugInsManager::ProgramBank
     int32_t mProcessorId = -1;
     std::optional<ParamDescriptor> mLoadingGuard;
     const ParamDescriptor* mAllSoundsOff = nullptr;
-    std::array<std::unique_ptr<ProgramValues>, 128> mPrograms;
+    std::shared_ptr<ProgramSet> mSet;
 };
+
+std::mutex& PlugInsManager::SharedProgramsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<std::shared_ptr<PlugInsManager::ProgramSet>>& PlugInsManager::SharedProgramSets()
+{
+    static std::vector<std::shared_ptr<ProgramSet>> sets;
+    return sets;
+}
+
+void PlugInsManager::StartProgramDraft(PlugInSlot& entry, const EngineSlotView& view,
+                                       InstrumentParamDesc* description, std::shared_ptr<ProgramSet> set)
+{
+    mProgramDraft = std::make_unique<ProgramBank>();
+    mProgramDraft->mProcessorId = entry.mProcessorId;
+    mProgramDraft->mLoadingGuard = FindLoadingGuard(*entry.mHandler, view, description);
+    bool bound = true;
+    mProgramDraft->mAllSoundsOff = BindAllSoundsOff(*entry.mHandler, description, bound);
+    mProgramDraft->mSet = std::move(set);
+}
+
+InstrumentParamDesc* PlugInsManager::ProgramDescription(const EngineSlotView& view) const
+{
+    if (mPeers == nullptr || mEngineList.empty() || view.mSlot != 0)
+        return nullptr;
+    const PlugInSlot& entry = mEngineList[0];
+    if (!entry.mHandler || entry.mBindingPending || !entry.mHandler->IsInitialized())
+        return nullptr;
+    return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(view.mInstrumentId);
+}
+
+bool PlugInsManager::TakeSharedPrograms(const std::vector<std::filesystem::path>& files, const EngineSlotView& view)
+{
+    InstrumentParamDesc* description = ProgramDescription(view);
+    if (description == nullptr)
+        return false;
+    PlugInSlot& entry = mEngineList[0];
+    auto wanted = std::make_shared<ProgramSet>();
+    wanted->mInstrumentId = view.mInstrumentId;
+    wanted->mProcessorId = entry.mProcessorId;
+    for (const std::filesystem::path& file : files)
+    {
+        std::error_code error;
+        ProgramSet::File seen {file.generic_string(), std::filesystem::file_size(file, error), 0};
+        const auto time = std::filesystem::last_write_time(file, error);
+        seen.mTime = error ? 0 : static_cast<int64_t>(time.time_since_epoch().count());
+        wanted->mFiles.push_back(std::move(seen));
+    }
+    std::shared_ptr<ProgramSet> found;
+    {
+        const std::lock_guard<std::mutex> lock(SharedProgramsMutex());
+        for (const std::shared_ptr<ProgramSet>& set : SharedProgramSets())
+            if (set->SameSource(*wanted))
+                found = set;
+    }
+    StartProgramDraft(entry, view, description, found ? found : wanted);
+    if (!found)
+        return false;
+    PublishPrograms();
+    return true;
+}
 
 bool PlugInsManager::PrepareProgram(int program, const EngineSlotView& view, bool shadow)
 {
-    if (program < 0 || program >= 128 || mPeers == nullptr || mEngineList.empty() || view.mSlot != 0)
+    InstrumentParamDesc* description = ProgramDescription(view);
+    if (program < 0 || program >= 128 || description == nullptr)
         return false;
     PlugInSlot& entry = mEngineList[0];
-    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-        view.mInstrumentId);
-    if (!entry.mHandler || entry.mBindingPending || !entry.mHandler->IsInitialized() || description == nullptr)
-        return false;
     PlugInHandler& handler = *entry.mHandler;
-    if (!mProgramDraft || mProgramDraft->mProcessorId != entry.mProcessorId)
+    if (!mProgramDraft || mProgramDraft->mProcessorId != entry.mProcessorId ||
+        mProgramDraft->mSet->mInstrumentId != view.mInstrumentId)
     {
-        mProgramDraft = std::make_unique<ProgramBank>();
-        mProgramDraft->mProcessorId = entry.mProcessorId;
-        mProgramDraft->mLoadingGuard = FindLoadingGuard(handler, view, description);
-        bool bound = true;
-        mProgramDraft->mAllSoundsOff = BindAllSoundsOff(handler, description, bound);
+        auto own = std::make_shared<ProgramSet>();
+        own->mInstrumentId = view.mInstrumentId;
+        own->mProcessorId = entry.mProcessorId;
+        StartProgramDraft(entry, view, description, std::move(own));
     }
+    ProgramSet& set = *mProgramDraft->mSet;
     // A preset writes only its own values: the engine keeps the others as the controller holds them.
     IParamLookup& lookup = mPeers->mLookup;
     const auto inPreset = [&lookup, shadow](ParamId id) {
@@ -1428,18 +1522,77 @@ bool PlugInsManager::PrepareProgram(int program, const EngineSlotView& view, boo
                                       return inPreset(id) ? lookup.GetValue(id, shadow) : std::optional<ParamValue>();
                                   },
                                   {}};
-    auto values = std::make_unique<ProgramValues>();
     // Every value the program holds: the engine may play anything before the change.
-    GatherSlotValues(source, 1, *description, view, handler, false, values->mFloats, values->mData);
+    std::vector<SlotFloatValue> floats;
+    std::vector<SlotDataValue> datas;
+    GatherSlotValues(source, 1, *description, view, handler, false, floats, datas);
+    ProgramMirror::Shared mirror;
     for (const bool internal : {false, true})
     {
-        auto& list = values->mMirror[internal ? 1 : 0];
+        auto& list = mirror[internal ? 1 : 0];
         list.resize(internal ? description->mInternalParamDescriptors.size()
                              : description->mVstParamDescriptors.size());
         for (uint32_t i = 0; i < list.size(); ++i)
             list[i] = number(MakeParamId(0, i, internal));
     }
-    mProgramDraft->mPrograms[static_cast<size_t>(program)] = std::move(values);
+    if (!set.mHasFirst)
+    {
+        set.mFloats = std::move(floats);
+        set.mData = std::move(datas);
+        set.mMirror = std::move(mirror);
+        set.mHasFirst = true;
+        set.mPrograms[static_cast<size_t>(program)] =
+            std::make_unique<ProgramValues>(ProgramValues {{}, {}, ProgramMirror(set.mMirror, {})});
+        return true;
+    }
+    // The rest are kept as what they set apart from the first, which sets the same parameters in the same order.
+    const auto sameMirrorPlaces = [&set, &mirror] {
+        for (size_t list = 0; list < mirror.size(); ++list)
+        {
+            if (mirror[list].size() != set.mMirror[list].size())
+                return false;
+            for (size_t i = 0; i < mirror[list].size(); ++i)
+                if (mirror[list][i].has_value() != set.mMirror[list][i].has_value())
+                    return false;
+        }
+        return true;
+    };
+    const bool fits = floats.size() == set.mFloats.size() && datas.size() == set.mData.size() &&
+                      std::equal(floats.begin(), floats.end(), set.mFloats.begin(),
+                                 [](const SlotFloatValue& a, const SlotFloatValue& b) {
+                                     return a.mDescriptor == b.mDescriptor;
+                                 }) &&
+                      std::equal(datas.begin(), datas.end(), set.mData.begin(),
+                                 [](const SlotDataValue& a, const SlotDataValue& b) {
+                                     return a.mEngineId == b.mEngineId;
+                                 }) &&
+                      sameMirrorPlaces();
+    if (!fits)
+    {
+        CLOG("preset", LogLevel::Warning, "program ", program,
+             " sets other parameters than the bank's first: it loads as a preset");
+        return false;
+    }
+    auto values = std::make_unique<ProgramValues>(ProgramValues {{}, {}, ProgramMirror(set.mMirror, {})});
+    for (uint32_t i = 0; i < floats.size(); ++i)
+        if (floats[i].mValue != set.mFloats[i].mValue)
+            values->mFloats.emplace_back(i, floats[i].mValue);
+    for (uint32_t i = 0; i < datas.size(); ++i)
+        if (datas[i].mValue != set.mData[i].mValue)
+            values->mData.emplace_back(i, std::move(datas[i].mValue));
+    ProgramMirror::Own own;
+    for (const bool internal : {false, true})
+    {
+        const auto& list = mirror[internal ? 1 : 0];
+        for (uint32_t i = 0; i < list.size(); ++i)
+            if (list[i] && *list[i] != *set.mMirror[internal ? 1 : 0][i])
+                own.emplace_back(i | (internal ? ProgramMirror::kInternalBit : 0u), *list[i]);
+    }
+    values->mFloats.shrink_to_fit();
+    values->mData.shrink_to_fit();
+    own.shrink_to_fit();
+    values->mMirror = ProgramMirror(set.mMirror, std::move(own));
+    set.mPrograms[static_cast<size_t>(program)] = std::move(values);
     return true;
 }
 
@@ -1447,6 +1600,25 @@ void PlugInsManager::PublishPrograms()
 {
     if (!mProgramDraft)
         return;
+    if (!mProgramDraft->mSet->mFiles.empty())
+    {
+        // Held once per process: an instance that gathered the same files meanwhile keeps its set, and sets no
+        // instance plays any more give way to newer ones beyond a few.
+        constexpr size_t kKeptSets = 4;
+        const std::lock_guard<std::mutex> lock(SharedProgramsMutex());
+        auto& sets = SharedProgramSets();
+        const auto same = std::find_if(sets.begin(), sets.end(), [this](const std::shared_ptr<ProgramSet>& set) {
+            return set->SameSource(*mProgramDraft->mSet);
+        });
+        if (same != sets.end())
+            mProgramDraft->mSet = *same;
+        else
+        {
+            sets.push_back(mProgramDraft->mSet);
+            for (auto it = sets.begin(); sets.size() > kKeptSets && it != sets.end();)
+                it = it->use_count() == 1 ? sets.erase(it) : std::next(it);
+        }
+    }
     std::unique_ptr<ProgramBank> old = std::move(mProgramBank);
     LockSlotBetweenBlocks(0);
     mProgramBank = std::move(mProgramDraft);
@@ -1468,7 +1640,7 @@ void PlugInsManager::DropPrograms()
 bool PlugInsManager::HasProgram(int program) const noexcept
 {
     const ProgramBank* bank = mLivePrograms.load(std::memory_order_acquire);
-    return bank != nullptr && program >= 0 && program < 128 && bank->mPrograms[static_cast<size_t>(program)] &&
+    return bank != nullptr && program >= 0 && program < 128 && bank->mSet->mPrograms[static_cast<size_t>(program)] &&
            !mEngineList.empty() && mEngineList[0].mProcessorId == bank->mProcessorId;
 }
 
@@ -1476,7 +1648,7 @@ const PlugInsManager::ProgramMirror* PlugInsManager::FindProgramMirror(int progr
 {
     if (!HasProgram(program))
         return nullptr;
-    return &mLivePrograms.load(std::memory_order_acquire)->mPrograms[static_cast<size_t>(program)]->mMirror;
+    return &mLivePrograms.load(std::memory_order_acquire)->mSet->mPrograms[static_cast<size_t>(program)]->mMirror;
 }
 
 const PlugInsManager::ProgramMirror* PlugInsManager::TakeProgram(int program) noexcept
@@ -1487,7 +1659,8 @@ const PlugInsManager::ProgramMirror* PlugInsManager::TakeProgram(int program) no
     PlugInHandler* handler = mEngineList[0].mHandler.get();
     if (handler == nullptr || !handler->IsInitialized())
         return nullptr;
-    const ProgramValues& values = *bank.mPrograms[static_cast<size_t>(program)];
+    const ProgramSet& set = *bank.mSet;
+    const ProgramValues& values = *set.mPrograms[static_cast<size_t>(program)];
     if (bank.mLoadingGuard)
         handler->SetParameterValue(*bank.mLoadingGuard, 1.0f);
     if (bank.mAllSoundsOff)
@@ -1495,8 +1668,24 @@ const PlugInsManager::ProgramMirror* PlugInsManager::TakeProgram(int program) no
         handler->SetParameterValue(*bank.mAllSoundsOff, 1.0f);
         handler->SetParameterValue(*bank.mAllSoundsOff, 0.0f);
     }
-    SendDataValues(*handler, values.mData);
-    SendFloatValues(*handler, values.mFloats);
+    // The first program's values, with the program's own in their places: the data, then the numbers.
+    size_t own = 0;
+    for (uint32_t i = 0; i < set.mData.size(); ++i)
+    {
+        const bool differs = own < values.mData.size() && values.mData[own].first == i;
+        const ParamValue& value = differs ? values.mData[own++].second : set.mData[i].mValue;
+        const uint8_t* bytes = nullptr;
+        uint64_t length = 0;
+        value.GetData(bytes, length);
+        handler->SetParameterData(set.mData[i].mEngineId, bytes, static_cast<uint32_t>(length));
+    }
+    own = 0;
+    for (uint32_t i = 0; i < set.mFloats.size(); ++i)
+    {
+        const bool differs = own < values.mFloats.size() && values.mFloats[own].first == i;
+        handler->SetParameterValue(*set.mFloats[i].mDescriptor,
+                                   differs ? values.mFloats[own++].second : set.mFloats[i].mValue);
+    }
     if (bank.mLoadingGuard)
         handler->SetParameterValue(*bank.mLoadingGuard, 0.0f);
     return &values.mMirror;

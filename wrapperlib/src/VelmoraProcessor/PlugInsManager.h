@@ -8,10 +8,12 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/PrePlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessorLibraryLoader.h"
+#include "wrapperlib/src/VelmoraProcessor/ProgramMirror.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
@@ -212,18 +214,27 @@ public:
     // locks and waits for nothing.
     void TakeOfferedLoads() noexcept;
     // The host's programs, each gathered before any change arrives as the values it sets in slot 0's engine, so
-    // that the audio side switches programs at their sample without the control side. Control side: gathers the
-    // program from the controller's values of the given set (the shadow set: where a preset is read); false
-    // when slot 0 has no bound engine.
+    // that the audio side switches programs at their sample without the control side. The values are held once
+    // per process for each engine kind and set of preset files (their sizes and times included), each program
+    // as what it sets apart from the first one gathered.
+    // Control side: the preset files of the programs, in program order. True when another instance gathered
+    // them all for the same engine kind: they replace the ones the audio side switches to, with nothing to
+    // gather; false when slot 0 has no bound engine or they are still to be gathered (PrepareProgram, then
+    // PublishPrograms).
+    bool TakeSharedPrograms(const std::vector<std::filesystem::path>& files, const EngineSlotView& view);
+    // Control side: gathers the program from the controller's values of the given set (the shadow set: where a
+    // preset is read); false when slot 0 has no bound engine, or when the program's values do not fit the
+    // bank's lists (it then loads as a preset does).
     bool PrepareProgram(int program, const EngineSlotView& view, bool shadow);
-    // Control side: the programs gathered so far replace the ones the audio side switches to.
+    // Control side: the programs gathered so far replace the ones the audio side switches to, and the other
+    // instances of the process take them too.
     void PublishPrograms();
     // Control side: no program is switched to on the audio side any more.
     void DropPrograms();
     // Either side: whether the audio side can switch to the program.
     bool HasProgram(int program) const noexcept;
-    // The controller's values of a program's slot (VST list, internal list), for the mirrors of the audio side.
-    using ProgramMirror = std::array<std::vector<std::optional<float>>, 2>;
+    // The controller's values of a program's slot, for the mirrors of the audio side.
+    using ProgramMirror = WrapperLib::ProgramMirror;
     // Audio side, slot 0 held by the caller: the program's values go into slot 0's engine, its loading flag up
     // while they do (the engine resets its voices when it comes down), as a preset load hands them over; the
     // engine's buffering is left as it is, so that the sound goes on at the same sample. The program's
@@ -275,7 +286,16 @@ private:
 
     struct PreparedLoad;
     struct ProgramValues;
+    struct ProgramSet;
     struct ProgramBank;
+    // The program sets the process holds, with their lock.
+    static std::mutex& SharedProgramsMutex();
+    static std::vector<std::shared_ptr<ProgramSet>>& SharedProgramSets();
+    // The description of slot 0's instrument while its engine is bound and ready for programs; null otherwise.
+    InstrumentParamDesc* ProgramDescription(const EngineSlotView& view) const;
+    // Control side: an empty draft bank for slot 0's engine, its values to come from the set.
+    void StartProgramDraft(PlugInSlot& entry, const EngineSlotView& view, InstrumentParamDesc* description,
+                           std::shared_ptr<ProgramSet> set);
 
     std::optional<ParamDescriptor> FindLoadingGuard(PlugInHandler& handler, const EngineSlotView& view,
                                                     InstrumentParamDesc* description) const;

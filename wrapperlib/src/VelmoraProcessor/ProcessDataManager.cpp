@@ -660,20 +660,16 @@ bool ProcessDataManager::QueueMidiProgramChange(int32_t channel, int32_t program
     return mMidiProgramChanges.Push({channel, program, taken});
 }
 
-void ProcessDataManager::WriteMirroredValues(uint32_t slot,
-                                             const std::array<std::vector<std::optional<float>>, 2>& values) noexcept
+void ProcessDataManager::WriteMirroredValues(uint32_t slot, const ProgramMirror& values) noexcept
 {
     if (slot >= mMirrors.size())
         return;
     ValueMirror& mirror = mMirrors[slot];
-    for (const bool internal : {false, true})
-    {
+    values.ForEach([&mirror](bool internal, uint32_t index, float value) {
         std::vector<float>& list = internal ? mirror.mInternal : mirror.mVst;
-        const auto& read = values[internal ? 1 : 0];
-        for (size_t i = 0; i < std::min(list.size(), read.size()); ++i)
-            if (read[i])
-                list[i] = *read[i];
-    }
+        if (index < list.size())
+            list[index] = value;
+    });
 }
 
 int ProcessDataManager::DrainSlot(uint32_t slot)

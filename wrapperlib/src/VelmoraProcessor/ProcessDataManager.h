@@ -13,6 +13,7 @@
 #include "wrapperlib/src/VelmoraProcessor/EngineMidiInput.h"
 #include "wrapperlib/src/VelmoraProcessor/MessagePool.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataWithBuffers.h"
+#include "wrapperlib/src/VelmoraProcessor/ProgramMirror.h"
 #include "wrapperlib/src/Common/SpscRing.h"
 
 #include "platform/runloop/LoopTicker.h"
@@ -215,7 +216,7 @@ public:
     bool QueueMidiProgramChange(int32_t channel, int32_t program, bool taken);
     // Audio side, with the slot held: the controller's values the slot's engine plays now, into the slot's mirrors
     // (slot's VST list, internal list; a value that is absent or has no place is left alone). Allocates nothing.
-    void WriteMirroredValues(uint32_t slot, const std::array<std::vector<std::optional<float>>, 2>& values) noexcept;
+    void WriteMirroredValues(uint32_t slot, const ProgramMirror& values) noexcept;
 
     // Slot processing side: false (logged) when the slot's parameter output queue is full.
     bool AddParameterPacketOnOutputQueue(const ParamOutputPacket& packet, uint32_t slot);

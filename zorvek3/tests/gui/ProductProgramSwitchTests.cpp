@@ -149,3 +149,76 @@ TEST_F(ProductProgramSwitch, ValuesAHostSendsBackAtTheProgramsSampleGiveWayToThe
     EXPECT_NEAR(mController->getParamNormalized(edited), edit, 1e-6);
 }
 } // namespace
+
+namespace
+{
+// A further instance of the process plays the programs the first one gathered, held once: the same values, not
+// a copy, and they switch its engine to what the first's plays after the same program.
+TEST_F(ProductProgramSwitch, AFurtherInstanceTakesTheProgramsTheFirstGathered)
+{
+    using namespace Steinberg;
+    const auto program = mController->GetParamManager().GetReservedVstParamId(
+        WrapperLib::ReservedVstIndex::ProgramChange0, 0);
+    ASSERT_TRUE(program.has_value());
+    AwaitPrograms({0, 3, 5});
+
+    ctltest::RecordingHandler handler;
+    auto* further = new producttest::ProductController(Product());
+    struct Release
+    {
+        producttest::ProductController* controller;
+        bool active = false;
+        ~Release()
+        {
+            if (active)
+            {
+                controller->setActive(false);
+                controller->terminate();
+            }
+            controller->release();
+            ctltest::PumpMessages();
+        }
+    } release {further};
+    ASSERT_EQ(further->initialize(&mHost), kResultOk);
+    further->setComponentHandler(&handler);
+    Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
+    ASSERT_EQ(further->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(further->setActive(true), kResultOk);
+    release.active = true;
+    producttest::HostBlocks blocks;
+    WrapperLib::PlugInsManager& first = *mController->GetPlugInsManager();
+    WrapperLib::PlugInsManager& second = *further->GetPlugInsManager();
+    ASSERT_TRUE(testkit::gui::PumpUntil(
+        [&] {
+            blocks.RenderBlocks(*further, handler.mEdits, 1);
+            return second.HasProgram(3) && second.HasProgram(5);
+        },
+        30000));
+    for (int number = 0; number < 128; ++number)
+        EXPECT_EQ(first.FindProgramMirror(number), second.FindProgramMirror(number)) << "program " << number;
+    // Its preset loader's set was never used to read them again.
+    EXPECT_TRUE(further->GetSlotRecord(0, true).mInternalParameters.empty());
+
+    // Program 3, then 5, in both: each engine plays the values the first one's controller shows for it.
+    for (const int number : {3, 5})
+    {
+        ASSERT_TRUE(SwitchTo(*program, number));
+        blocks.mChanges.Add(*program, 0, number / 127.0);
+        blocks.RenderBlocks(*further, handler.mEdits, 4);
+        const auto shown = HostValues();
+        WrapperLib::ProcessDataManager& engine = *further->GetProcessDataManager();
+        const WrapperLib::ProgramMirror* mirror = second.FindProgramMirror(number);
+        ASSERT_NE(mirror, nullptr);
+        int compared = 0;
+        for (const auto& [id, value] : shown)
+            if (mirror->Find(false, WrapperLib::GetParamIndex(id)) && !WrapperLib::IsInternalParam(id) &&
+                WrapperLib::GetParamSlot(id) == 0)
+            {
+                EXPECT_NEAR(engine.GetMirroredValue(id).value_or(-1.0f), value, 1e-6)
+                    << "program " << number << ", parameter " << id;
+                ++compared;
+            }
+        EXPECT_GT(compared, 100) << "program " << number;
+    }
+}
+} // namespace

@@ -665,10 +665,11 @@ void SoftKnob::mouseMove(const juce::MouseEvent& e)
         std::int32_t id = main;
         const int previous = mHoverZone;
         mHoverZone = KnobHoverNone;
-        const bool taken = HandleMouseEvent(SliderMouseMove, e, id);
+        HandleMouseEvent(SliderMouseMove, e, id);
         mHoverZone = previous;
+        // Ring and centre are told apart only where a feature retargets the pointer to another parameter.
         int zone = KnobHoverNone;
-        if (!taken)
+        if (id != main)
         {
             const float w = static_cast<float>(getWidth());
             const float h = static_cast<float>(getHeight());

@@ -29,16 +29,30 @@ bool Near(juce::Colour a, juce::Colour b)
 }
 
 // A knob "k" of the tag bound to "Cutoff" (id 5), with PNG images of one colour in a fresh resources folder.
+const std::string kRegionChildren = R"(<multiple_params param="Reg" title="highlighted-region"/>)"
+                                    R"(<multiple_params param="Edit" title="highlight-edit"/>)";
+
 struct ImageKnobRig
 {
     ImageKnobRig(const std::string& tag, const std::string& attributes, float value = 0.5f, int w = 100, int h = 100,
-                 std::vector<std::tuple<std::string, int, int, juce::Colour>> images = {})
+                 std::vector<std::tuple<std::string, int, int, juce::Colour>> images = {},
+                 const std::string& children = "")
     {
         for (const auto& [name, iw, ih, colour] : images)
             files.WritePng(name, testkit::gui::ImageFixtures::Solid(colour, iw, ih));
         gui.AddParameter("Cutoff", 5, value);
+        if (!children.empty())
+        {
+            // The region 0.2..0.5 (id 6), editable (id 7), for the children of kRegionChildren.
+            const float region[2] = {0.2f, 0.5f};
+            auto& reg = gui.AddParameter("Reg", 6, 0.0f);
+            reg.dataSize = sizeof(region);
+            reg.data = std::string(reinterpret_cast<const char*>(region), sizeof(region));
+            gui.AddParameter("Edit", 7, 1.0f);
+        }
         built = gui.Build("<" + tag + " title=\"k\" param=\"Cutoff\" x=\"0\" y=\"0\" w=\"" + std::to_string(w) +
-                          "\" h=\"" + std::to_string(h) + "\" " + attributes + "/>");
+                          "\" h=\"" + std::to_string(h) + "\" " + attributes +
+                          (children.empty() ? "/>" : ">" + children + "</" + tag + ">"));
         component = gui.Find<JuceVelmoraLib::SoftKnob>("k");
     }
     juce::Colour At(const juce::Image& image, float value, float distance, float scale)
@@ -159,10 +173,11 @@ TEST(SoftImageKnobPaint, SpanHoverImageOverTheRingOnly)
         {
             const std::string centre = Unique("centre");
             const std::string span = Unique("span");
+            // The ring is a zone of its own where a highlighted region takes the pointer.
             ImageKnobRig rig("softimageknob",
-                             "center-image=\"" + centre + "\" span-hover-image=\"" + span +
+                             "type=\"highlight\" center-image=\"" + centre + "\" span-hover-image=\"" + span +
                                  "\" center-color=\"FF000000\" " + c.colour,
-                             0.5f, 100, 100, {{centre, 4, 4, kRed}, {span, 10, 10, kGreen}});
+                             0.5f, 100, 100, {{centre, 4, 4, kRed}, {span, 10, 10, kGreen}}, kRegionChildren);
             ASSERT_TRUE(rig.built) << rig.gui.Error();
             auto& k = *rig.component;
             testkit::gui::MouseEnter(k, {50.0f, 50.0f});

@@ -192,15 +192,42 @@ TEST(SoftKnobInput, HitAreaAndHoverZones)
         testkit::gui::MouseMove(k, {50.0f, 30.0f});
         EXPECT_EQ(k.mHoverZone, JuceVelmoraLib::KnobHoverNone);
     }
-    KnobRig rig("center-color=\"FF202020\"");
-    SoftKnob& k = *rig.knob;
+    {
+        // No feature retargets the pointer: the whole knob is the main parameter's, in no zone.
+        KnobRig rig("center-color=\"FF202020\"");
+        SoftKnob& k = *rig.knob;
+        testkit::gui::MouseEnter(k, {50.0f, 50.0f});
+        for (const juce::Point<float> at : {juce::Point<float>(50.0f, 50.0f), juce::Point<float>(50.0f, 5.0f)})
+        {
+            testkit::gui::MouseMove(k, at);
+            EXPECT_EQ(k.mHoverZone, JuceVelmoraLib::KnobHoverNone);
+            EXPECT_TRUE(k.IsValueAreaActive());
+            EXPECT_FALSE(k.IsMouseOverSlider());
+            EXPECT_EQ(k.mTargetParamId, 5);
+        }
+    }
+    // A highlighted region takes the pointer: the ring edits the region (id 6), the centre the main parameter.
+    WidgetFromXml gui;
+    gui.AddParameter("Cutoff", 5, 0.5f);
+    const float region[2] = {0.2f, 0.5f};
+    auto& reg = gui.AddParameter("Reg", 6, 0.0f);
+    reg.dataSize = sizeof(region);
+    reg.data = std::string(reinterpret_cast<const char*>(region), sizeof(region));
+    gui.AddParameter("Edit", 7, 1.0f);
+    ASSERT_TRUE(gui.Build(R"(<softknob title="k" param="Cutoff" type="highlight" x="0" y="0" w="100" h="100" )"
+                          R"(center-color="FF202020"><multiple_params param="Reg" title="highlighted-region"/>)"
+                          R"(<multiple_params param="Edit" title="highlight-edit"/></softknob>)"))
+        << gui.Error();
+    SoftKnob& k = *gui.Find<SoftKnob>("k");
     testkit::gui::MouseEnter(k, {50.0f, 50.0f});
     testkit::gui::MouseMove(k, {50.0f, 50.0f});
     EXPECT_EQ(k.mHoverZone, JuceVelmoraLib::KnobHoverCenter);
+    EXPECT_EQ(k.mTargetParamId, 5);
     EXPECT_FALSE(k.IsValueAreaActive());
     EXPECT_FALSE(k.IsMouseOverSlider());
     testkit::gui::MouseMove(k, {50.0f, 5.0f});
     EXPECT_EQ(k.mHoverZone, JuceVelmoraLib::KnobHoverRing);
+    EXPECT_EQ(k.mTargetParamId, 6);
     EXPECT_TRUE(k.IsMouseOverSlider());
     EXPECT_TRUE(k.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::UpDownResizeCursor));
     // Below the knob's travel (beyond the angle) is the centre zone again.

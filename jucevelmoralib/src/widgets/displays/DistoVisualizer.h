@@ -31,6 +31,8 @@ public:
         kMid,
         kHigh,
         kDrive,
+        // A sixth name beyond the element's five: an open, silent drive page would otherwise draw frames
+        // without end, costing a host's GUI thread for a backdrop that shows no sound.
         kLevel,
         kRoleCount
     };

@@ -266,18 +266,16 @@ void Joystick::mouseDrag(const juce::MouseEvent& e)
         SetValueOf(mParamIds[1], y, true);
         if (self == nullptr)
             return;
-        CLOG_AT("gui_event", LogLevel::Notice,
-                "Joystick::MouseDrag mGuiOldValueNormalizedX=" + std::to_string(mGuiOldValueNormalizedX) +
-                    " - mParamFloatValue=" + std::to_string(GetParamControllerAt(0).GetValue()));
-        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## sensitivity = " + std::to_string(s));
-        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## mouseDiffX = " + std::to_string(dx / s));
-        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## offsetX = " + std::to_string(dx));
-        CLOG_AT("gui_event", LogLevel::Notice,
-                "Joystick::MouseDrag mGuiOldValueNormalizedY=" + std::to_string(mGuiOldValueNormalizedY) +
-                    " - mParamFloatValue=" + std::to_string(GetParamControllerAt(1).GetValue()));
-        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## sensitivity = " + std::to_string(s));
-        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## mouseDiffY = " + std::to_string(dy / s));
-        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## offsetY = " + std::to_string(dy));
+        CLOG("gui_event", LogLevel::Notice,
+             "Joystick::MouseDrag mGuiOldValueNormalizedX=", std::to_string(mGuiOldValueNormalizedX),
+             " - mParamFloatValue=", std::to_string(GetParamControllerAt(0).GetValue()),
+             "\n[LOG] ## sensitivity = ", std::to_string(s), "\n[LOG] ## mouseDiffX = ", std::to_string(dx / s),
+             "\n[LOG] ## offsetX = ", std::to_string(dx));
+        CLOG("gui_event", LogLevel::Notice,
+             "Joystick::MouseDrag mGuiOldValueNormalizedY=", std::to_string(mGuiOldValueNormalizedY),
+             " - mParamFloatValue=", std::to_string(GetParamControllerAt(1).GetValue()),
+             "\n[LOG] ## sensitivity = ", std::to_string(s), "\n[LOG] ## mouseDiffY = ", std::to_string(dy / s),
+             "\n[LOG] ## offsetY = ", std::to_string(dy));
     });
     if (self != nullptr)
         SmartComponent::mouseDrag(e);

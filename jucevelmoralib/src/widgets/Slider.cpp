@@ -600,12 +600,11 @@ void Slider::mouseDrag(const juce::MouseEvent& e)
         mLastScreenX = screen.x;
         mLastScreenY = screen.y;
         SetValue(std::clamp(mGuiOldValueNormalized, 0.0f, 1.0f));
-        CLOG_AT("gui_event", LogLevel::Notice,
-                "Slider::MouseDrag mGuiOldValueNormalized=" + std::to_string(mGuiOldValueNormalized) +
-                    " - mParamFloatValue=" + std::to_string(GetDisplayedValue()));
-        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## sensitivity = " + std::to_string(s));
-        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## mouseDiff = " + std::to_string(delta));
-        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## offset = " + std::to_string(diff));
+        CLOG("gui_event", LogLevel::Notice,
+             "Slider::MouseDrag mGuiOldValueNormalized=", std::to_string(mGuiOldValueNormalized),
+             " - mParamFloatValue=", std::to_string(GetDisplayedValue()),
+             "\n[LOG] ## sensitivity = ", std::to_string(s), "\n[LOG] ## mouseDiff = ", std::to_string(delta),
+             "\n[LOG] ## offset = ", std::to_string(diff));
     });
     SmartComponent::mouseDrag(e);
 }

@@ -3,6 +3,7 @@
 // painting of strips and bars, the cursor geometry, the alpha hit test and the load errors.
 #include "jucevelmoralib/src/widgets/Slider.h"
 
+#include "testkit/LogCapture.h"
 #include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/ImageStripWriter.h"
 #include "testkit/gui/InputEvents.h"
@@ -114,6 +115,31 @@ TEST(ClassicSliderTests, DragsCoverTheRangeOverTheirSensitivity)
 }
 
 // A slider element's children are its parameters: a component written inside one is not built.
+// Each drag step is traced as one unlocated entry: the value line, then its three figures.
+TEST(ClassicSliderTests, EachDragStepIsTracedAsOneEntry)
+{
+    Sliders sliders;
+    sliders.P(0.0f);
+    ASSERT_TRUE(sliders.Build(R"(<fader title="s" x="0" y="0" w="20" h="300" param="p" style="kVerticalBar"/>)"))
+        << sliders.Error();
+    testkit::LogCapture log("gui_event notice\n");
+    gui::Drag(sliders.Get(), {10, 200}, {10, 150}, 2);
+    const auto steps = log.Containing("MouseDrag");
+    ASSERT_EQ(steps.size(), 2u);
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(step.message.rfind("Slider::MouseDrag mGuiOldValueNormalized=", 0), 0u) << step.message;
+        EXPECT_NE(step.message.find(" - mParamFloatValue="), std::string::npos);
+        const size_t sensitivity = step.message.find("\n[LOG] ## sensitivity = ");
+        const size_t diff = step.message.find("\n[LOG] ## mouseDiff = ");
+        const size_t offset = step.message.find("\n[LOG] ## offset = ");
+        EXPECT_TRUE(sensitivity != std::string::npos && sensitivity < diff && diff < offset &&
+                    offset != std::string::npos)
+            << step.message;
+    }
+    EXPECT_TRUE(log.Containing("[LOG] ## ").size() == steps.size()) << "no figure has an entry of its own";
+}
+
 TEST(ClassicSliderTests, SliderElementsBuildNoChildComponents)
 {
     for (const std::string tag : {"knob", "fader", "double_knob", "double_fader"})

@@ -3,6 +3,7 @@
 // disabled or destroyed mid-drag, the learn overlay and the load errors.
 #include "jucevelmoralib/src/widgets/Joystick.h"
 
+#include "testkit/LogCapture.h"
 #include "testkit/gui/ImageStripWriter.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
@@ -134,6 +135,29 @@ TEST(JoystickTests, ADragMovesBothValuesFromThePressPointOverItsSensitivity)
     gui::Drag(joystick, {10, 10}, {10, -90}, 3);
     EXPECT_NEAR(joysticks.Parameter(6).value, 0.5f + 101.0f / 250.0f, 1e-5f);
     EXPECT_EQ(gui::PixelAt(gui::PaintComponent(joystick), 20, 20).getAlpha(), 0);
+}
+
+// Each drag step is traced as two unlocated entries, X then Y, each the value line and its three figures.
+TEST(JoystickTests, EachDragStepIsTracedAsOneEntryPerAxis)
+{
+    Joysticks joysticks;
+    ASSERT_TRUE(joysticks.BuildJoystick()) << joysticks.Error();
+    testkit::LogCapture log("gui_event notice\n");
+    gui::Drag(joysticks.Get(), {10, 10}, {60, 10}, 1);
+    const auto entries = log.Containing("Joystick::MouseDrag");
+    ASSERT_EQ(entries.size(), 2u);
+    const char* axes[] = {"X", "Y"};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const std::string axis = axes[i];
+        const std::string& m = entries[i].message;
+        EXPECT_EQ(m.rfind("Joystick::MouseDrag mGuiOldValueNormalized" + axis + "=", 0), 0u) << m;
+        const size_t diff = m.find("\n[LOG] ## mouseDiff" + axis + " = ");
+        EXPECT_NE(m.find("\n[LOG] ## sensitivity = "), std::string::npos) << m;
+        EXPECT_NE(diff, std::string::npos) << m;
+        EXPECT_NE(m.find("\n[LOG] ## offset" + axis + " = ", diff), std::string::npos) << m;
+    }
+    EXPECT_EQ(log.Containing("[LOG] ## ").size(), 2u) << "no figure has an entry of its own";
 }
 
 TEST(JoystickTests, ADoubleClickCentresBothValuesAndWithControlKeepsThem)

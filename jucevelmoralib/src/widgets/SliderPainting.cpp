@@ -98,18 +98,18 @@ void Slider::PaintVerticalBar(juce::Graphics& g, float v)
     g.fillRect(x0, 0, w, height);
     const int l = static_cast<int>(static_cast<float>(height) * v);
     const int top = height - l;
-    const auto overlay = MidiLearnOverlay(g);
+    // The learn frame is drawn after the bar, which would otherwise paint over it.
     const juce::Image image = GetImage("image");
     if (image.isValid() && mStyle == kVerticalBar)
     {
         g.drawImage(image, juce::Rectangle<int>(x0, top, w, l).toFloat());
-        if (overlay)
+        if (MidiLearnOverlay(g))
             FillImage(g, image, juce::Rectangle<int>(x0, top, width, height).toFloat());
         return;
     }
     g.setColour(Foreground().GetColour());
     g.fillRect(x0, top, w, l);
-    if (overlay)
+    if (const auto overlay = MidiLearnOverlay(g))
     {
         g.setColour(*overlay);
         g.fillRect(x0, top, w, l);
@@ -134,18 +134,18 @@ void Slider::PaintHorizontalBar(juce::Graphics& g, float v)
     g.fillRect(0, f, width, h);
     const int p = static_cast<int>(static_cast<float>(width) * v);
     const int m = static_cast<int>(static_cast<float>(width) * mOrigin);
-    const auto overlay = MidiLearnOverlay(g);
+    // The learn frame is drawn after the bar, which would otherwise paint over it.
     const juce::Image image = GetImage("image");
     if (image.isValid() && mStyle == kHorizontalBar)
     {
         g.drawImage(image, juce::Rectangle<int>(0, f, p, h).toFloat());
-        if (overlay)
+        if (MidiLearnOverlay(g))
             FillImage(g, image, juce::Rectangle<int>(0, f, width, height).toFloat());
         return;
     }
     g.setColour(Foreground().GetColour());
     g.fillRect(std::min(p, m), f, std::abs(p - m), h);
-    if (overlay)
+    if (const auto overlay = MidiLearnOverlay(g))
     {
         g.setColour(*overlay);
         g.fillRect(std::min(p, m), f, std::abs(p - m), h);

@@ -140,6 +140,32 @@ TEST(MidiLearnOverlayTests, AClassicKnobFillsItsFrameInTheLearnColourAndIgnoresD
     EXPECT_EQ(listener.mCount, 0);
 }
 
+// The selection frame lies over a full bar of either direction, not under it.
+TEST(MidiLearnOverlayTests, ABarShowsTheSelectionFrameOverItsFill)
+{
+    struct Case
+    {
+        const char* xml;
+        int x;
+        int y;
+    };
+    const Case cases[] = {
+        {R"(<fader title="w" x="0" y="0" w="40" h="20" param="p" style="kHorizontalBar" fg-color="FFFFFFFF"/>)", 1, 10},
+        {R"(<fader title="w" x="0" y="0" w="20" h="40" param="p" style="kVerticalBar" fg-color="FFFFFFFF"/>)", 1, 20},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.xml);
+        Widgets widgets;
+        widgets.Parameter(5).value = 1.0f;
+        ASSERT_TRUE(widgets.Build(c.xml)) << widgets.Error();
+        auto& slider = widgets.Get<JuceVelmoraLib::Slider>();
+        Widgets::Learn(slider, true);
+        const juce::Colour at = gui::PixelAt(gui::PaintComponent(slider), c.x, c.y);
+        EXPECT_TRUE(gui::NearlyEqual(at, juce::Colours::black.overlaidWith(kUnassigned))) << at.toString();
+    }
+}
+
 TEST(MidiLearnOverlayTests, AKnobOrBarPressTakenByMidiAssignmentOpensNoGesture)
 {
     for (const std::string& element :

@@ -10,6 +10,7 @@
 #include "basictools/CLog.h"
 #include "basictools/InterpolateCurve.h"
 
+#include <stdexcept>
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -354,14 +355,14 @@ void BasicMultiPointEnvelopEditor::BuildParamIndexTables()
     for (int i = 0; i < std::max(mMaxPoints, 0) * perPoint; ++i)
         mPointParams.push_back(i);
     if (static_cast<int>(mPointParams.size()) < 2 * perPoint)
-        THROW_CEXCEPTION("BasicMultiPointEnvelopEditor needs at least 2 points");
+        throw std::logic_error("BasicMultiPointEnvelopEditor needs at least 2 points");
     mSegmentParams.clear();
     if (mHasTension)
     {
         for (int j = 0; j + 1 < mMaxPoints; ++j)
             mSegmentParams.push_back(2 * mMaxPoints + j);
         if (mSegmentParams.empty())
-            THROW_CEXCEPTION("BasicMultiPointEnvelopEditor needs at least 1 segment");
+            throw std::logic_error("BasicMultiPointEnvelopEditor needs at least 1 segment");
     }
 }
 

@@ -146,6 +146,24 @@ TEST_F(MultiSegment, BuildsItsPointsAndSegmentsFromTheModel)
     EXPECT_EQ(editor.GetDraggedPoint(1), editor.GetPoint(1));
 }
 
+// Too few points for the layout throws a logic error.
+TEST_F(MultiSegment, FewerThanTwoPointsIsALogicError)
+{
+    auto& editor = Make(2, {{0.0f, 0.0f}, {1.0f, 0.0f}});
+    editor.mMaxPoints = 1;
+    try
+    {
+        editor.BuildParamIndexTables();
+        ADD_FAILURE() << "no error";
+    }
+    catch (const std::logic_error& e)
+    {
+        EXPECT_STREQ(e.what(), "BasicMultiPointEnvelopEditor needs at least 2 points");
+    }
+    editor.mMaxPoints = 2;
+    editor.BuildParamIndexTables();
+}
+
 TEST_F(MultiSegment, ClickAddsAPointThatTheSameGestureDragsAndNamesTheUndoStep)
 {
     auto& editor = Make(4, {{0.0f, 0.0f}, {1.0f, 0.0f}});

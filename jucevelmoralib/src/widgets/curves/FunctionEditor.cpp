@@ -1616,6 +1616,7 @@ void ParamDataFunctionEditor::CommitToModel()
         return;
     if (!Has(kFunctionData))
     {
+        // Every edit commits from a mouse or menu callback, where a thrown look-up error would end the host.
         CLOG("gui", LogLevel::Error, "[FunctionEditor] ", GetNameUtf8(), ": no function-data parameter to write");
         return;
     }

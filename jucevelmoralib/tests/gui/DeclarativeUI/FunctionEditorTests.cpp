@@ -272,6 +272,16 @@ TEST_F(FunctionEditorTest, BackgroundClicksAddAndDragPointsUpToTheLimit)
     EXPECT_EQ(Get().GetActivePoint(), nullptr);
 }
 
+// An editor without its data parameter still edits; each commit is refused with a line, never thrown.
+TEST_F(FunctionEditorTest, AnEditWithoutTheDataParameterIsLoggedNotThrown)
+{
+    ASSERT_TRUE(Build(R"(<paramdata-functioneditor title="f" x="0" y="0" w="400" h="200" point-size="20"/>)"))
+        << Error();
+    testkit::LogCapture log("gui error\n");
+    EXPECT_NO_THROW(gui::Drag(Get(), {105.0f, 100.0f}, {124.0f, 62.0f}, 3));
+    EXPECT_FALSE(log.Containing("f: no function-data parameter to write").empty());
+}
+
 TEST_F(FunctionEditorTest, DoubleClicksDeleteExceptPinnedEnds)
 {
     ASSERT_TRUE(BuildEditor(R"(edge-continuity="0")", kThree)) << Error();

@@ -227,13 +227,10 @@ DraggableSlot* DraggableSlot::Create(const rapidxml::xml_node<char>* node, const
                                      DeclarativeUI::SShared& context)
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);
-    const auto* index = XMLUtils::FindAttribute("slot-index", node, style);
-    if (index == nullptr)
-        THROW_CEXCEPTION("Attribute (slot-index) required not defined");
+    const int index = XMLUtils::GetRequiredAttributeWithMax<int>("slot-index", node, style, context.mDoubleConstants,
+                                                                 "", INT_MAX);
     std::vector<std::string> handles = context.GetAttributeStringList("drag-handles", node, style, ",");
-    return new DraggableSlot(title,
-                             static_cast<std::uint8_t>(std::atoi(context.SubstituteConstants(index->value()).c_str())),
-                             std::move(handles), &context);
+    return new DraggableSlot(title, static_cast<std::uint8_t>(index), std::move(handles), &context);
 }
 
 DraggableSlot::DraggableSlot(const std::string& name, std::uint8_t slotIndex, std::vector<std::string> handles,

@@ -35,9 +35,10 @@ struct Slots
                                                                                                         "3"};
                 params += R"(<multiple_params param="Pos)" + std::to_string(k) + R"("/>)";
             }
+        // Each slot-index is an expression, evaluated as numbers are: "1*k" is k (its leading digit would be 1).
         std::string slots;
         for (int k = 0; k < 4; ++k)
-            slots += R"(<draggable_slot title="slot)" + std::to_string(k) + R"(" slot-index=")" + std::to_string(k) +
+            slots += R"(<draggable_slot title="slot)" + std::to_string(k) + R"(" slot-index="1*)" + std::to_string(k) +
                      R"(" x="0" y="0" w="50" h="40"/>)";
         built = gui.Build(R"(<draggable_slot_container title="c" x="0" y="0" w="200" h="40" )" + attributes + ">" +
                           params + slots + "</draggable_slot_container>");

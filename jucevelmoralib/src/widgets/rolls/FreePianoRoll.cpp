@@ -621,7 +621,7 @@ void FreePianoRoll<N>::NotifyRange(FreeRange range, const Listener* except)
 {
     for (std::size_t i = 0; i < mListeners.size(); ++i)
         if (mListeners[i] != except)
-            mListeners[i]->RangeChanged(range);
+            mListeners[i]->SelectionRangeChanged(range);
 }
 
 template <std::size_t N>

@@ -120,7 +120,7 @@ public:
     virtual ~FreePianoRollListener();
 
     virtual void NotesChanged(const FreeNoteList<N>& notes) = 0;
-    virtual void RangeChanged(FreeRange range) = 0;
+    virtual void SelectionRangeChanged(FreeRange range) = 0;
 
     // Sets the roll's selection range and tells the roll's other listeners; nothing while detached.
     void SetRollRange(FreeRange range);

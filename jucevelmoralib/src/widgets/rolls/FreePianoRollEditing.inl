@@ -352,7 +352,7 @@ void FreePianoRoll<N>::mouseDown(const juce::MouseEvent& e)
             }
             NotifyRange(mSelectionRange);
         }
-        else if (shift)
+        else if (shift && mEditMode == EditMode::ShiftOnNote)
         {
             note.SetSelected(false);
             RangeFromSelection(mSelectionRange, true);
@@ -754,10 +754,7 @@ bool FreePianoRoll<N>::keyPressed(const juce::KeyPress& key)
             NudgeKey(code, mods);
         }
         else
-        {
             handled = false;
-            return;
-        }
         repaint();
     });
     return handled;

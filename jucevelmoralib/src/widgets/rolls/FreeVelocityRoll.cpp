@@ -223,7 +223,7 @@ void FreeVelocityRoll<N>::NotesChanged(const List& notes)
 }
 
 template <std::size_t N>
-void FreeVelocityRoll<N>::RangeChanged(FreeRange range)
+void FreeVelocityRoll<N>::SelectionRangeChanged(FreeRange range)
 {
     mRange = range;
     repaint();
@@ -558,7 +558,7 @@ void FreePianoRollRangeDisplay<N>::NotesChanged(const List& notes)
 }
 
 template <std::size_t N>
-void FreePianoRollRangeDisplay<N>::RangeChanged(FreeRange range)
+void FreePianoRollRangeDisplay<N>::SelectionRangeChanged(FreeRange range)
 {
     mRange = range;
     repaint();

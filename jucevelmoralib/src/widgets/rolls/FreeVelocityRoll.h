@@ -49,7 +49,7 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
     void LayoutChildren() override;
     void NotesChanged(const List& notes) override;
-    void RangeChanged(FreeRange range) override;
+    void SelectionRangeChanged(FreeRange range) override;
 
     virtual juce::Colour GetNoteColour(float velocity01) const;
     void PaintComponent(juce::Graphics& g) override;
@@ -127,7 +127,7 @@ public:
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void LayoutChildren() override;
     void NotesChanged(const List& notes) override;
-    void RangeChanged(FreeRange range) override;
+    void SelectionRangeChanged(FreeRange range) override;
     void PaintComponent(juce::Graphics& g) override;
 
     const List& GetNotes() const { return mNotes; }

@@ -8,6 +8,7 @@
 #include "testkit/LogCapture.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/RepaintCount.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +384,13 @@ TEST(FreePianoRollTests, PressingANoteSelectsItWithoutChangingTheStoredNotes)
     gui::Click(f.R(), f.At(6.5f, 62), juce::ModifierKeys::shiftModifier);
     EXPECT_TRUE(f.R().GetNotes()[0].IsSelected());
     EXPECT_TRUE(f.R().GetNotes()[1].IsSelected());
+    // Shift with Alt is the velocity drag, which keeps a selected note; Shift alone deselects it.
+    gui::Click(f.R(), f.At(6.5f, 62),
+               juce::ModifierKeys(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier));
+    EXPECT_TRUE(f.R().GetNotes()[1].IsSelected());
+    gui::Click(f.R(), f.At(6.5f, 62), juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE(f.R().GetNotes()[1].IsSelected());
+    EXPECT_TRUE(f.R().GetNotes()[0].IsSelected());
 }
 
 TEST(FreePianoRollTests, MovingSnapsWholeBeatsAndKeepsTheOffset)
@@ -535,7 +543,10 @@ TEST(FreePianoRollTests, ArrowKeysNudgeBetweenTheGridAndTheNoteOffset)
     EXPECT_FLOAT_EQ(f.R().GetWorkingNotes()[0].length, 2.0f);
     EXPECT_TRUE(f.Key(juce::KeyPress::rightKey, juce::ModifierKeys::altModifier));
     EXPECT_NEAR(f.R().GetWorkingNotes()[0].start, 2.025f, 1e-5);
+    // A key the roll does not take is left to others, yet the roll repaints.
+    gui::RepaintCount& repaints = gui::CountRepaints(f.R());
     EXPECT_FALSE(f.Key('A'));
+    EXPECT_GT(repaints.Count(), 0);
 }
 
 TEST(FreePianoRollTests, ClipboardDuplicateAndDelete)
@@ -698,14 +709,14 @@ TEST(FreePianoRollTests, TheLaneAndTheStripFollowTheRoll)
     EXPECT_EQ(gui::PixelAt(image, 65.0f, 2.0f), juce::Colour(0xFFFFFFFFu));
 }
 
-// A listener hears the roll's notes and range through NotesChanged and RangeChanged; a range one listener
+// A listener hears the roll's notes and range through NotesChanged and SelectionRangeChanged; a range one listener
 // sets reaches every other listener, not itself.
 TEST(FreePianoRollTests, ARangeSetByOneListenerReachesTheOthers)
 {
     struct Recorder : JuceVelmoraLib::FreePianoRollListener<1024>
     {
         void NotesChanged(const List& notes) override { counts.push_back(notes.count); }
-        void RangeChanged(FreeRange range) override { ranges.push_back(range); }
+        void SelectionRangeChanged(FreeRange range) override { ranges.push_back(range); }
         std::vector<std::uint32_t> counts;
         std::vector<FreeRange> ranges;
     };
@@ -803,7 +814,7 @@ TEST(FreePianoRollTests, TheStripsCaretTriangleIsCentredOnTheCaret)
     Fixture f;
     ASSERT_TRUE(f.BuildRoll()) << f.Error();
     RangeDisplay& strip = *f.Find<RangeDisplay>("strip");
-    strip.RangeChanged({4.0f, 4.0f});
+    strip.SelectionRangeChanged({4.0f, 4.0f});
     const juce::Image image = gui::PaintComponent(strip);
     // Ten pixels a beat: the caret at x 40, its triangle 10 pixels wide at the top, its bar 3 pixels wide.
     const juce::Colour white(0xFFFFFFFFu);

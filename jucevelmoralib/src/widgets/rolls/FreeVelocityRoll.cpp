@@ -284,6 +284,7 @@ void FreeVelocityRoll<N>::PaintComponent(juce::Graphics& g)
     const float s = GetScaleFactor();
     const float ppb = PixelsPerBeat();
     const int bars = static_cast<int>(mTrackMaxLength / 4);
+    // Every bar is dark: the lane reads "bg-light" for its look's table but, unlike the roll, alternates none.
     g.setColour(mBgDark);
     if (bars > 0)
     {

@@ -516,7 +516,7 @@ void ADSREnvelope::BuildCurve(std::vector<juce::Point<float>>& curve, juce::Poin
 
 juce::Colour ADSREnvelope::CurveColour() const
 {
-    if (!IsEnabledForMouse() && !isEnabled() && mDisableColour.getAlpha() != 0)
+    if (!isEnabled() && mDisableColour.getAlpha() != 0)
         return mDisableColour;
     const juce::Colour foreground = Foreground().GetColour();
     switch (mStatus)

@@ -264,6 +264,19 @@ TEST_F(ADSR, WithoutAContextTheShaderPictureIsPaintedInSoftware)
     EXPECT_EQ(envelope.GetGLVertexCount() * 2 + 128, static_cast<int>(envelope.GetGLVertices().size()));
 }
 
+// Disabled, both renderers draw the curve in "disable-color", also when the editor still takes the mouse.
+TEST_F(ADSR, ADisabledCurveTakesTheDisableColourInBothRenderers)
+{
+    ASSERT_TRUE(BuildEnvelope(mBasic, R"(disable-color="FF00FF00" react-to-mouse-when-disabled="1")")) << Error();
+    ADSREnvelope& envelope = Get();
+    EXPECT_NE(envelope.CurveColour(), juce::Colour(0xFF00FF00u));
+    envelope.setEnabled(false);
+    EXPECT_EQ(envelope.CurveColour(), juce::Colour(0xFF00FF00u));
+    RecordingUniformSink sink;
+    envelope.SetFunctionTracerUniforms(sink);
+    EXPECT_EQ(sink.ColourOr("color", {}), juce::Colour(0xFF00FF00u));
+}
+
 TEST_F(ADSR, PressDisableReleaseClosesEveryGesture)
 {
     auto roles = mBasic;

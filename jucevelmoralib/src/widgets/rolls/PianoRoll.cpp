@@ -668,6 +668,8 @@ bool PianoRoll::MoveNote(int row, int step, int newRow, int newStep, bool copy, 
         return false;
     if (ColumnLimitApplies())
     {
+        // A moved note leaves its column, a copied one stays in it: discounting a copy's source would let the
+        // copy put one note start more into its own column than the limit.
         const int count = ColumnCount(newStep) - (newStep == step && !copy ? 1 : 0);
         if (count >= mMaxStepsPerColumn)
         {

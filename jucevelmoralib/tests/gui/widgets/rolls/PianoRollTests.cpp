@@ -218,6 +218,10 @@ TEST(PianoRollTests, NoteOperationsKeepNotesApartAndInsideTheRow)
     EXPECT_TRUE(roll.MoveNote(1, 3, 2, 3, false, 0.0f));
     EXPECT_EQ(roll.GetStateGrid().Get(2, 3), 1.0f);
     EXPECT_EQ(roll.GetStateGrid().Get(1, 3), 0.0f);
+    // A copy within the column keeps its source there: refused, the column still holds one start.
+    EXPECT_TRUE(roll.MoveNote(2, 3, 0, 3, true, 0.0f));
+    EXPECT_EQ(roll.GetStateGrid().Get(2, 3), 1.0f);
+    EXPECT_EQ(roll.GetStateGrid().Get(0, 3), 0.0f);
     // A covered cell: true, nothing changes.
     rolls.SetState(std::vector<float>(64, 0.0f));
     std::vector<float> state(64, 0.0f);

@@ -685,6 +685,8 @@ std::vector<std::string> NewSampleBrowser::AcceptedExtensions() const
 
 void NewSampleBrowser::ImportSampleFile(const std::string& path, bool refresh, bool select)
 {
+    // In the folder view the shown "bank" is a linked folder's whole path: joined under the sample root it names
+    // no bank, so the file is refused rather than copied to a made-up folder.
     if (mFolderView)
     {
         CLOG(kSample, LogLevel::Error, "Cannot import a sample file in the folder view: ", path);
@@ -692,12 +694,14 @@ void NewSampleBrowser::ImportSampleFile(const std::string& path, bool refresh, b
     }
     const bool soundDesign = ReadDeveloperModes().mSoundDesignActive;
     const bool factoryShown = mDisplayedBankFolder == FolderPart(true);
-    // Without the sound-design mode, and whenever no bank of the tree is shown, the default user bank takes it.
+    // Without the sound-design mode, and whenever no bank of the tree is shown (before the first bank is chosen the
+    // destination would be the sample root itself), the default user bank takes it.
     if ((factoryShown && !soundDesign) || (!factoryShown && mDisplayedBankFolder != FolderPart(false)))
         SelectBank(false, mDefaultUserBank);
     const bool factory = mDisplayedBankFolder == FolderPart(true);
     const std::string half = SampleTree::HalfFolder(mSampleRoot, factory, GetBankSubfolderSuffix());
     std::error_code error;
+    // A bank name that is no single path component (".." or a separator in it) would copy out of the tree.
     if (!SampleTree::IsSafeName(mDisplayedBankName))
         error = SampleTree::make_error_code(SampleTree::Error::UnsafeName);
     else

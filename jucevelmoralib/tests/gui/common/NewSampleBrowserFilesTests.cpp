@@ -165,6 +165,38 @@ TEST(NewSampleBrowserFiles, ImportsSamplesIntoTheShownUserBankWithNumberedNames)
     EXPECT_EQ(gui.Path(BrowserGui::kPath1), root + "/User/Default/kick.wav");
 }
 
+// A file is copied only into a bank of the tree: the default user bank before any is shown, nothing in the
+// folder view or under a bank name that would leave the tree.
+TEST(NewSampleBrowserFiles, ImportsLandOnlyInBanksOfTheTree)
+{
+    const ScopedProgramData programData;
+    BrowserGui gui;
+    WriteTree(gui);
+    testkit::TempDir sources;
+    const std::string kick = sources.Write("kick.wav", "k").string();
+    ASSERT_TRUE(gui.Build()) << gui.Error();
+    ASSERT_EQ(gui.Browser().GetDisplayedBankFolder(), "");
+    gui.Call<void(const std::string&)>("AddSample", kick);
+    EXPECT_TRUE(fs::exists(gui.mTree.Path() / "User" / "Default" / "kick.wav"));
+    EXPECT_FALSE(fs::exists(gui.mTree.Path() / "kick.wav"));
+
+    testkit::LogCapture log("sample debug\n");
+    gui.Browser().SelectBank(false, "../Out");
+    gui.Call<void(const std::string&)>("AddSample", kick);
+    EXPECT_EQ(log.Starting("Cannot import " + kick + ": ").size(), 1u);
+    EXPECT_FALSE(fs::exists(gui.mTree.Path() / "Out"));
+
+    gui.Call<void(std::int32_t)>("ViewFactoryBankList", 0);
+    ASSERT_TRUE(gui.Browser().GetFolderView());
+    gui.Browser().SelectBank(false, sources.Path().string());
+    gui.Call<void(const std::string&)>("AddSample", kick);
+    EXPECT_EQ(log.Starting("Cannot import a sample file in the folder view: " + kick).size(), 1u);
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(gui.mTree.Path()))
+        files += entry.is_regular_file() && entry.path().filename().string().rfind("kick", 0) == 0;
+    EXPECT_EQ(files, 1u);
+}
+
 TEST(NewSampleBrowserFiles, ACopyFailingHalfWayLeavesNoListedFile)
 {
     const ScopedProgramData programData;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <tuple>
@@ -223,12 +224,16 @@ bool FXVariant::SetType(float value, bool plain)
 {
     if (mRendering && mWorker != nullptr && !HasLineMemory(TypeOfValue(value, plain)))
     {
-        // Taken by the first block that has the memory.
+        // Taken by the first block that has the memory; what the slot plays meanwhile is kept from here.
+        if (!mTypePending || PendingType() != TypeOfValue(value, plain))
+            ForgetMissedInput();
         mTypePending = true;
         mPendingTypeValue = value;
         mPendingTypePlain = plain;
         return true;
     }
+    if (mTypePending)
+        ForgetMissedInput();
     mTypePending = false;
     ApplyType(value, plain);
     if (mInitialised && (!mRendering || mWorker == nullptr))
@@ -254,6 +259,7 @@ void FXVariant::SettlePendingType()
         }
     }
     mTypePending = false;
+    ForgetMissedInput();
     ApplyType(mPendingTypeValue, mPendingTypePlain);
 }
 
@@ -366,6 +372,7 @@ void FXVariant::ExchangeLineMemory(bool offline)
         {
             mTypePending = false;
             ApplyType(mPendingTypeValue, mPendingTypePlain);
+            mCatchUpDue = mMissedBlockCount != 0 && !mMissedLost;
         }
         else if (type != mAskedType)
         {
@@ -379,6 +386,68 @@ void FXVariant::ExchangeLineMemory(bool offline)
             RetireLineBlock(WithdrawLineBlock(type));
     if (mLineRequest.load(std::memory_order_relaxed) != 0 || mLineRetired.load(std::memory_order_relaxed) != nullptr)
         AskWorker();
+}
+
+void FXVariant::ForgetMissedInput()
+{
+    mMissedSamples = 0;
+    mMissedBlockCount = 0;
+    mMissedLost = false;
+    mCatchUpDue = false;
+}
+
+void FXVariant::KeepMissedInput(const dsp::ProcessContext& context)
+{
+    const uint32_t size = context.mBlockSize;
+    if (mMissedLost || size == 0)
+        return;
+    if (mMissedBlockCount == kMaxMissedBlocks || size > mMissedCapacity - mMissedSamples || size > UINT16_MAX)
+    {
+        mMissedLost = true;
+        return;
+    }
+    for (uint32_t c = 0; c < 2; ++c)
+    {
+        float* kept = mMissed[c] + mMissedSamples;
+        if (const float* in = context.mInputs[c])
+            std::memcpy(kept, in, size * sizeof(float));
+        else
+            dsp::FillBlock(kept, size, 0.0f);
+    }
+    mMissedBlocks[mMissedBlockCount++] = static_cast<uint16_t>(size);
+    mMissedSamples += size;
+}
+
+void FXVariant::CatchUp(const dsp::ProcessContext& context)
+{
+    const uint64_t type = GetActiveType();
+    // A faded change plays the new type later, a bypassed slot plays none: they play on as if set now.
+    if (type == GetRequestedType() && Own(kBypassIndex).GetNormalized() <= 0.5f && mCatchUpOut[0] != nullptr)
+    {
+        dsp::ProcessContext ahead = context;
+        mCatchUpInputs.fill(nullptr);
+        ahead.mInputs = mCatchUpInputs.data();
+        ahead.mInputCount = kUsedInputCount;
+        ahead.mOutputs = mCatchUpOut;
+        ahead.mOutputCount = 2;
+        const float gain = mSendActive ? SendLevelGain(context) : 1.0f;
+        uint32_t offset = 0;
+        for (uint32_t b = 0; b < mMissedBlockCount; ++b)
+        {
+            const uint32_t size = mMissedBlocks[b];
+            for (uint32_t c = 0; c < 2; ++c)
+            {
+                float* in = mMissed[c] + offset;
+                if (gain != 1.0f)
+                    dsp::ScaleBlock(size, in, in, gain);
+                mCatchUpInputs[c] = in;
+            }
+            ahead.mBlockSize = size;
+            RunAlternative(type, ahead);
+            offset += size;
+        }
+    }
+    ForgetMissedInput();
 }
 
 void FXVariant::AskWorker()
@@ -568,6 +637,10 @@ void FXVariant::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mGainSmoother.SetSamplesPerStep(1);
     mGainSmoother.UpdateCoefficients();
     mGainSmoother.SetRampLength(mBlockSize);
+    mMissedCapacity = dsp::RoundUpToMultipleOf4(static_cast<uint32_t>(std::ceil(kCatchUpSeconds * sampleRate)));
+    dsp::AllocateChannelBuffers(mMissedCapacity, mMissedStorage, mMissed);
+    dsp::AllocateChannelBuffers(mBlockSize, mCatchUpStorage, mCatchUpOut);
+    ForgetMissedInput();
     if (mTypePending)
     {
         mTypePending = false;
@@ -594,8 +667,18 @@ float FXVariant::GetParameter(uint32_t index)
     return Base::GetParameter(index);
 }
 
+void FXVariant::ResetActiveAlternative(uint64_t alternative, bool resetParameters)
+{
+    if (mTypePending && !resetParameters)
+        return;
+    ResetModule(alternative, resetParameters);
+}
+
 void FXVariant::ResetImpl(bool resetParameters)
 {
+    // A waiting type would have been reset here too: it plays what comes from now.
+    if (mTypePending)
+        ForgetMissedInput();
     Base::ResetImpl(resetParameters);
 }
 
@@ -696,6 +779,10 @@ bool FXVariant::Process(const dsp::ProcessContext& context)
 {
     if (context.mInputCount < kUsedInputCount || context.mInputs == nullptr)
         return false;
+    if (mCatchUpDue)
+        CatchUp(context);
+    if (mTypePending)
+        KeepMissedInput(context);
     dsp::ProcessContext variant = context;
     variant.mInputCount = kUsedInputCount;
     if (!mSendActive && mGainSmoother.IsSettled())

@@ -43,8 +43,10 @@ namespace Processor
 // only for the types that can run: the active one, the requested one and a type change waiting for its
 // memory. While the slot does not render (before its first block after Init) a type change builds the
 // memory at once, on the caller's thread. While it renders, a type change leaves "ModuleType" as it is,
-// asks the worker for the memory and takes the change in the first block after the memory arrives, as if
-// the value had been set then; memory no type needs any more goes back to the worker to be freed. The
+// asks the worker for the memory and takes the change in the first block after the memory arrives; memory no
+// type needs any more goes back to the worker to be freed. Meanwhile the slot keeps its input (up to
+// kCatchUpSeconds), and the new type plays it through before its first block, so that from then on it sounds
+// as if it had come at the change (without a fade on the type change; later or faded, as if set then). The
 // rendering thread hands memory over through single-entry atomic slots and allocates, frees and locks
 // nothing.
 //
@@ -190,6 +192,11 @@ public:
     // worker's pace and a seeded render repeats.
     void ExchangeLineMemory(bool offline = false);
 
+protected:
+    // While a type change waits, a reset that is no program's (the end of a load) leaves the type that plays
+    // on until then alone, as where the change went ahead at once.
+    void ResetActiveAlternative(uint64_t alternative, bool resetParameters) override;
+
 private:
     dsp::ModuleParameter& Own(uint32_t index) { return OwnParameter(index - kChildParameterCount); }
     bool OwnDirty(uint32_t index) const { return IsOwnDirty(index - kChildParameterCount); }
@@ -235,6 +242,12 @@ private:
     void RetireLineBlock(LineBlock* block);
     // Frees every block the slot holds or that waits in its hand-over slots (worker stopped).
     void DropLineMemory();
+    // Rendering thread: keeps the block's input while a type change waits; forgets what was kept.
+    void KeepMissedInput(const dsp::ProcessContext& context);
+    void ForgetMissedInput();
+    // Rendering thread, in the first block of a type that waited: plays the input kept since the change
+    // through it, its output dropped.
+    void CatchUp(const dsp::ProcessContext& context);
 
     dsp::SmootherInterpLPF mGainSmoother {0.02, 1};
     dsp::AlignedFloatVector mStorage;
@@ -260,5 +273,22 @@ private:
     std::atomic<LineBlock*> mLineRetired {nullptr};
     // A service task is in the worker's ring.
     std::atomic<bool> mServiceQueued {false};
+
+    // The slot's input since a type change began to wait, block by block.
+    static constexpr double kCatchUpSeconds = 0.1;
+    static constexpr uint32_t kMaxMissedBlocks = 1024;
+    dsp::AlignedFloatVector mMissedStorage;
+    float* mMissed[2] = {};
+    uint32_t mMissedCapacity = 0;
+    uint32_t mMissedSamples = 0;
+    uint32_t mMissedBlockCount = 0;
+    std::array<uint16_t, kMaxMissedBlocks> mMissedBlocks {};
+    // More came than the slot keeps: the change sounds as if set when it arrives.
+    bool mMissedLost = false;
+    // The type that waited was taken in this block's update.
+    bool mCatchUpDue = false;
+    dsp::AlignedFloatVector mCatchUpStorage;
+    float* mCatchUpOut[2] = {};
+    std::array<float*, kUsedInputCount> mCatchUpInputs {};
 };
 } // namespace Processor

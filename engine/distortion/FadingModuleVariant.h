@@ -211,15 +211,21 @@ protected:
 
     bool IsOn(uint32_t ownIndex) { return this->OwnParameter(ownIndex).GetPlain() > 0.5f; }
 
+    // Runs one alternative on the context, after the full reset it missed if it did.
+    bool RunAlternative(uint64_t alternative, const dsp::ProcessContext& context)
+    {
+        if ((mFullResetOwed & AlternativeBit(alternative)) != 0)
+        {
+            mFullResetOwed &= ~AlternativeBit(alternative);
+            this->ResetModule(alternative, true);
+        }
+        return ProcessModule(alternative, context);
+    }
+
     bool RunActiveAlternative(const dsp::ProcessContext& context)
     {
         const uint64_t active = this->UpdateActiveType();
-        if ((mFullResetOwed & AlternativeBit(active)) != 0)
-        {
-            mFullResetOwed &= ~AlternativeBit(active);
-            this->ResetModule(active, true);
-        }
-        const bool result = ProcessModule(active, context);
+        const bool result = RunAlternative(active, context);
         if (IsOn(kFadeOnModuleChange) && !mChangeGain.IsSettled())
         {
             const uint32_t n = context.mBlockSize & ~3u;

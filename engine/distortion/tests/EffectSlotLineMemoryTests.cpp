@@ -126,10 +126,12 @@ struct Change
 class EffectSlotLiveChange : public testing::TestWithParam<Change>
 {};
 
-// While rendering, a change to a type without memory waits for the worker; in the first block after the
-// memory arrives it sounds exactly as a slot that received the change in that block, and the memory of the
-// type it left goes back to the worker once that type has stopped.
-TEST_P(EffectSlotLiveChange, WaitsForItsMemoryThenSoundsAsIfSetThen)
+// While rendering, a change to a type without memory waits for the worker, the type it leaves playing on; the
+// memory of the type left goes back to the worker once that type has stopped. From the first block after the
+// memory arrives, a change without a fade sounds exactly as in a slot that took it at the change (the new type
+// first plays what the slot played meanwhile); a faded change sounds as in a slot that took it in that block.
+// Before, every change sounded as if set when its memory arrived.
+TEST_P(EffectSlotLiveChange, WaitsForItsMemoryThenSoundsAsIfSetAtTheChange)
 {
     drivetest::ScopedFlushDenormals ftz;
     const Change change = GetParam();
@@ -149,6 +151,8 @@ TEST_P(EffectSlotLiveChange, WaitsForItsMemoryThenSoundsAsIfSetThen)
         reference.Block(b);
     }
     live->SetParameter(kModuleType, TypeValue(change.mTo));
+    if (!change.mFade)
+        reference->SetParameter(kModuleType, TypeValue(change.mTo));
     const bool waits = HasLines(change.mTo) && change.mTo != change.mFrom;
     EXPECT_EQ(live->IsTypeChangePending(), waits);
     EXPECT_EQ(live->GetParameter(kModuleType), TypeValue(change.mTo));
@@ -163,7 +167,9 @@ TEST_P(EffectSlotLiveChange, WaitsForItsMemoryThenSoundsAsIfSetThen)
         EXPECT_EQ(live->GetParameterPlain(kModuleType), static_cast<float>(change.mFrom)) << "the slot keeps its type";
         live.worker.RunWorkerPass();
     }
-    reference->SetParameter(kModuleType, TypeValue(change.mTo));
+    const auto arrival = static_cast<long>(b * kBlock);
+    if (change.mFade)
+        reference->SetParameter(kModuleType, TypeValue(change.mTo));
     live.Block(b);
     reference.Block(b);
     ++b;
@@ -180,7 +186,13 @@ TEST_P(EffectSlotLiveChange, WaitsForItsMemoryThenSoundsAsIfSetThen)
         if (b % 10 == 0)
             live.worker.RunWorkerPass();
     }
-    EXPECT_EQ(FirstDifference(live.out, reference.out), -1);
+    EXPECT_EQ(FirstDifference(std::vector<float>(live.out.begin() + arrival, live.out.end()),
+                              std::vector<float>(reference.out.begin() + arrival, reference.out.end())),
+              -1);
+    if (!waits)
+    {
+        EXPECT_EQ(FirstDifference(live.out, reference.out), -1);
+    }
     if (change.mFrom != change.mTo && HasLines(change.mFrom))
     {
         EXPECT_FALSE(live->HasLineMemory(change.mFrom)) << "the memory of the type left goes back";

@@ -179,9 +179,13 @@ int WriteViewPng(IPlugView& view, const std::string& pngPath, float scale, const
         error = "the GUI failed to build; the picture shows its error screen";
         return 1;
     }
-    error = written == kInvalidArgument ? "no page named \"" + page + "\", or a scale outside 1 to 4"
-                                        : "cannot write " + pngPath;
-    return 2;
+    if (written == kInvalidArgument)
+    {
+        error = "no page named \"" + page + "\", or a scale outside 1 to 4";
+        return 2;
+    }
+    error = "cannot write " + pngPath;
+    return 3;
 }
 
 int WriteEditorPng(const std::string& bundlePath, const std::string& pngPath, float scale, const std::string& page,

@@ -65,7 +65,7 @@ private:
 };
 
 // 0: written; 1: written, but the GUI failed to build (the picture shows its error screen); 2: nothing
-// written, with error set.
+// written (a bad page or scale, no editor), with error set; 3: the file could not be written, with error set.
 int WriteViewPng(Steinberg::IPlugView& view, const std::string& pngPath, float scale, const std::string& page,
                  std::string& error);
 int WriteEditorPng(const std::string& bundlePath, const std::string& pngPath, float scale, const std::string& page,

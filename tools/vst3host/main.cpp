@@ -21,7 +21,8 @@ void PrintUsage()
                 "       [--load-state FILE] [--save-state FILE] [--offline | --realtime]\n"
                 "       zorvek_vst3host --plugin BUNDLE.vst3 --editor-png FILE.png [--scale 2] [--page NAME]\n"
                 "HZ is 44100 to 384000, the block N 1 to 65536 samples, the bars N 1 to 100000, BPM 1 to 999.\n"
-                "NAME is a parameter's name or # and its host id; VALUE its normalised value in [0, 1].\n"
+                "NAME is a parameter's name or # and its host id; VALUE its normalised value in [0, 1];\n"
+                "SECONDS 0 to 86400.\n"
                 "--list prints the plug-in's parameters (host id and name) and exits.\n"
                 "--load-state gives the plug-in a saved state before playing (a damaged state, or one the\n"
                 "plug-in refuses, ends the program with an error); --save-state writes its state after playing,\n"
@@ -33,8 +34,11 @@ void PrintUsage()
                 "44.1 kHz) is refused before anything plays.\n"
                 "--editor-png writes a picture of the plug-in's editor without a display, at the scale (1 to 4),\n"
                 "of the whole GUI or of the component NAME; it exits 1 when the GUI failed to build (the\n"
-                "picture then shows the error screen).\n");
+                "picture then shows the error screen) and when the picture cannot be written.\n");
 }
+
+// Later than any render a WAV file holds (about 4.5 hours at the lowest rate).
+constexpr double kMaxAutomationSeconds = 86400.0;
 
 bool ParseAutomation(const std::string& text, bool timed, vst3host::Automation& out)
 {
@@ -197,6 +201,12 @@ int main(int argc, char** argv)
                              value.c_str());
                 return 2;
             }
+            if (ok && automation.timeSeconds > kMaxAutomationSeconds)
+            {
+                std::fprintf(stderr, "--automate takes a time from 0 to %g seconds, not \"%s\"\n",
+                             kMaxAutomationSeconds, value.c_str());
+                return 2;
+            }
             if (ok)
                 settings.automation.push_back(automation);
         }
@@ -227,9 +237,10 @@ int main(int argc, char** argv)
         const int result = vst3host::WriteEditorPng(plugin, editorPng, scale, page, error);
         if (result != 0)
             std::fprintf(stderr, "%s\n", error.c_str());
-        if (result != 2)
+        if (result == 0 || result == 1)
             std::printf("Wrote %s\n", editorPng.c_str());
-        return result;
+        // A file that cannot be written fails as every other refused write does.
+        return result == 3 ? 1 : result;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the program writes to and reads from, as a user names it: a FIFO given as the WAV, the state or the
 # editor's picture stays a FIFO and its reader gets the whole file; a symbolic link stays a link and the file it names is
-# written; a folder is refused and left as it was; sixteen renders to one path at once all succeed and leave one
+# written; a folder is refused and left as it was (a picture onto one exits 1,
+# as every refused write); sixteen renders to one path at once all succeed and leave one
 # WAV file and no temporary one; a device, a FIFO or a folder given as the MIDI file or the state is refused
 # before anything is read.
 # Usage: output_targets.sh WORKDIR HOST_PROGRAM BUNDLE
@@ -70,7 +71,15 @@ fi
 if "$host" "${run[@]}" --out ok.wav --save-state folder.state > stdout 2> stderr || ! grep -q "it is a folder" stderr; then
     fail "a folder as the state: $(cat stderr)"
 fi
-[ -d folder.wav ] && [ -z "$(ls -A folder.wav)" ] && [ -d folder.state ] || fail "a folder was changed"
+# A folder as the picture: refused as every other write, exit 1, and no "Wrote" line.
+mkdir folder.png
+"$host" --plugin "$bundle" --editor-png folder.png > stdout 2> stderr
+status=$?
+if [ "$status" -ne 1 ] || ! grep -q "cannot write folder.png" stderr || grep -q Wrote stdout; then
+    fail "a folder as the picture: exit $status, $(cat stdout stderr)"
+fi
+[ -d folder.wav ] && [ -z "$(ls -A folder.wav)" ] && [ -d folder.state ] && [ -d folder.png ] &&
+    [ -z "$(ls -A folder.png)" ] || fail "a folder was changed"
 
 # Sixteen renders to one path at once.
 pids=()

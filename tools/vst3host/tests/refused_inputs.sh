@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the program refuses before it plays, with a message and an error exit, writing neither the WAV file nor
 # its temporary file: a length no WAV file holds, a MIDI file whose note lies beyond that, numbers of bars,
-# block samples, sample rates, tempos and parameter values out of range, and damaged states.
+# block samples, sample rates, tempos, parameter values and automation times out of range, and damaged states.
 # Usage: refused_inputs.sh WORKDIR HOST_PROGRAM BUNDLE
 set -uo pipefail
 work="$1" host="$2" bundle="$3"
@@ -38,6 +38,9 @@ for value in 1e30 -0.5 1.01; do
   expect_refused "Cutoff at $value" "--set takes a normalised value from 0 to 1" --bars 1 --set "Cutoff=$value"
 done
 expect_refused "an automation to 2" "--automate takes a normalised value from 0 to 1" --bars 1 --automate "Cutoff@0.1=2"
+for at in 1e300 86400.5; do
+  expect_refused "an automation at $at s" "--automate takes a time from 0 to 86400 seconds" --bars 1 --automate "Cutoff@$at=1"
+done
 expect_refused "a MIDI note a day away" "longer than a WAV file" --midi far.mid
 expect_refused "one byte of a state" "Cannot load the state file one.state: the state is damaged" --load-state one.state
 expect_refused "half a state" "Cannot load the state file half.state: the state is cut short" --load-state half.state

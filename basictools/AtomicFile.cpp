@@ -1,6 +1,8 @@
 #include "basictools/AtomicFile.h"
+#include "basictools/CLog.h"
 #include "basictools/FileHelpers.h"
 #include "platform/ProcessState.h"
+#include "platform/SafeFile.h"
 
 #include <atomic>
 #include <cctype>
@@ -98,7 +100,11 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
     {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
+    {
+        CLOG("file", LogLevel::Error, "Not written: ", path, ": it is ", platform::FileKindName(existing.st_mode),
+             ", not a regular file");
         return false;
+    }
 
     std::string temporary;
     const int fd = CreateAtomicTemporary(target, temporary);
@@ -127,13 +133,14 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
 
 bool WriteFileAtomicallyIfChanged(const std::string& path, const std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The old file is read only when it is a regular file of the new size: the open never waits on a FIFO or a
+    // device, and anything but a regular file is left to the write, which refuses it.
+    std::string refusal;
+    size_t size = 0;
+    const int fd = platform::OpenRegularFileDescriptor(path, bytes.size(), true, refusal, &size);
     if (fd >= 0)
     {
-        struct stat info
-        {};
-        bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                    static_cast<unsigned long long>(info.st_size) == bytes.size();
+        bool same = size == bytes.size();
         std::string held(same ? bytes.size() : 0, '\0');
         size_t done = 0;
         while (same && done < held.size())

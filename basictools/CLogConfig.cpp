@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace
 {
@@ -246,9 +247,13 @@ void CLog::CompleteAndOpenOutputFile(std::string& name, bool extendedFilename, i
             counterName.insert(insertAt, "_N");
             int counter = 0;
             {
-                std::ifstream counterFile(counterName);
+                // Only a regular file is read: a FIFO or a device in the counter's place never holds the start.
+                std::string text;
+                std::istringstream counterFile;
+                if (platform::ReadRegularFile(counterName, 64, text, true))
+                    counterFile.str(text);
                 int last = 0;
-                if (counterFile.is_open() && (counterFile >> last))
+                if (counterFile >> last)
                 {
                     counter = static_cast<int>((static_cast<long long>(last) + 1) % rotateCount);
                     if (counter < 0)
@@ -303,7 +308,10 @@ void CLog::CompleteAndOpenOutputFile(std::string& name, bool extendedFilename, i
     }
     std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForWriting(name);
     if (file == nullptr)
+    {
+        WriteToStdout("#### Output file " + name + " refused: not a regular file, or not writable.\n");
         return;
+    }
 
     std::lock_guard<std::mutex> lock(OutputMutex());
     mConfig.redirected = true;

@@ -40,6 +40,41 @@ std::unique_ptr<std::streambuf> OpenRegularFileForWriting(const std::string& pat
     return buffer;
 }
 
+int OpenRegularFileForAppending(const std::string& path, std::string& error)
+{
+    if (path.empty())
+    {
+        error = "no file named";
+        return -1;
+    }
+    // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting for one.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                          0644);
+    if (fd < 0)
+    {
+        const int code = errno;
+        struct stat st
+        {};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            error = std::string("it is ") + FileKindName(st.st_mode) + ", not a regular file";
+        else
+            error = std::strerror(code);
+        return -1;
+    }
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        error = std::string("it is ") + FileKindName(st.st_mode) + ", not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 const char* FileKindName(unsigned int mode)
 {
     if (S_ISREG(mode))

@@ -11,6 +11,12 @@ namespace platform
 // a symbolic link as the last path component, a folder, a device or a pipe is refused (null).
 std::unique_ptr<std::streambuf> OpenRegularFileForWriting(const std::string& path);
 
+// Opens a file for appending, creating it when missing, only when the path names a regular file or nothing yet.
+// The open never waits: a symbolic link as the last path component, a folder, a device or a FIFO is refused at
+// once. Returns the descriptor (blocking again, close-on-exec), or -1 with the reason in error ("it is a FIFO, not
+// a regular file").
+int OpenRegularFileForAppending(const std::string& path, std::string& error);
+
 // Reads a whole file only when the path names a regular file of at most maxBytes: a folder, a device or a pipe
 // is refused at once, and so is a symbolic link as the last path component unless followLinks is set. False
 // (out untouched) on any refusal or read error.

@@ -2,6 +2,8 @@
 #include "basictools/InputFile.h"
 #include "basictools/OutputFile.h"
 
+#include "testkit/LogCapture.h"
+#include "testkit/SpecialFiles.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +165,42 @@ TEST(AtomicFileTests, AnUnchangedFileIsLeftAloneAndAChangedOneReplaced)
     }
     EXPECT_EQ(Entries(dir.Path()), (std::set<std::string> {"held.xml", "prefs.xml"}));
 }
+
+namespace
+{
+class AtomicFileOverSpecial : public testing::TestWithParam<testkit::SpecialKind>
+{};
+} // namespace
+
+// A FIFO, a device or a folder where a file is written: both writers refuse it at once with a line naming it, leave
+// it in place and leave no temporary file; a regular file put back is written again.
+TEST_P(AtomicFileOverSpecial, IsRefusedAtOnceWithALine)
+{
+    testkit::TempDir dir;
+    const fs::path path = dir.Path() / "plugin.pref.xml";
+    testkit::LogCapture log("file debug\n");
+    for (const bool ifChanged : {true, false})
+    {
+        SCOPED_TRACE(ifChanged ? "if changed" : "always");
+        testkit::MakeInPlace(path, GetParam());
+        const bool written = testkit::WithoutWaiting<bool>(path, [&] {
+            return ifChanged ? WriteFileAtomicallyIfChanged(path.string(), "<prefs/>")
+                             : WriteFileAtomically(path.string(), "<prefs/>");
+        });
+        EXPECT_FALSE(written) << testkit::NameOf(GetParam());
+        EXPECT_TRUE(testkit::StillInPlace(path, GetParam()));
+        EXPECT_EQ(Entries(dir.Path()), std::set<std::string> {"plugin.pref.xml"});
+    }
+    EXPECT_EQ(log.Containing("not a regular file").size(), 2u);
+    fs::remove_all(path);
+    ASSERT_TRUE(WriteFileAtomicallyIfChanged(path.string(), "<prefs/>"));
+    EXPECT_EQ(testkit::ReadFile(path), "<prefs/>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AtomicFileOverSpecial,
+                         testing::Values(testkit::SpecialKind::Fifo, testkit::SpecialKind::Device,
+                                         testkit::SpecialKind::Folder),
+                         testkit::TestNameOf);
 
 namespace
 {

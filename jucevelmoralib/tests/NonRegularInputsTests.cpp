@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/Preset/PresetUsageStatistics.h"
 #include "jucevelmoralib/src/Utils/FileDigest.h"
 #include "testkit/ScopedEnv.h"
+#include "testkit/SpecialFiles.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -30,48 +31,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
-enum class Kind
-{
-    Fifo,
-    Device,
-    Folder,
-};
+using Kind = testkit::SpecialKind;
+using testkit::MakeInPlace;
+using testkit::NameOf;
 
-const char* NameOf(Kind kind)
-{
-    return kind == Kind::Fifo ? "a FIFO" : kind == Kind::Device ? "a device" : "a folder";
-}
-
-void MakeInPlace(const fs::path& path, Kind kind)
-{
-    fs::create_directories(path.parent_path());
-    std::error_code error;
-    fs::remove_all(path, error);
-    if (kind == Kind::Fifo)
-        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
-    else if (kind == Kind::Device)
-        fs::create_symlink("/dev/zero", path);
-    else
-        fs::create_directories(path / "inner");
-}
-
-// Runs the read on a thread of its own; a read still waiting after a while is let go (a writer opens the FIFO
-// and closes it again) and fails the test.
 template <class Result>
 Result WithoutWaiting(const fs::path& path, const std::function<Result()>& read)
 {
-    auto task = std::async(std::launch::async, read);
-    if (task.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
-    {
-        ADD_FAILURE() << "the read of " << path << " waited";
-        while (task.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
-    return task.get();
+    return testkit::WithoutWaiting<Result>(path, read, "the read of " + path.string());
 }
 
 class NonRegularInputs : public testing::TestWithParam<Kind>
@@ -130,8 +97,4 @@ TEST_P(NonRegularInputs, PresetStatisticsListsAndDigestsReadNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NonRegularInputs, testing::Values(Kind::Fifo, Kind::Device, Kind::Folder),
-                         [](const testing::TestParamInfo<Kind>& info) {
-                             return info.param == Kind::Fifo     ? "Fifo"
-                                    : info.param == Kind::Device ? "Device"
-                                                                 : "Folder";
-                         });
+                         testkit::TestNameOf);

@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 #include "testkit/LogCapture.h"
+#include "testkit/SpecialFiles.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -176,6 +177,52 @@ TEST(PresetDatabaseSchema, StartUpFilesEndCurrentOrAreKept)
         }
     }
 }
+
+namespace
+{
+class DamagedWithSpecialSideFile : public testing::TestWithParam<std::tuple<const char*, testkit::SpecialKind>>
+{};
+} // namespace
+
+// A damaged file with a FIFO, a device or a folder named as one of its side files: the opening never waits on
+// it. The marker that cannot be written is named in a line and the file is set aside and rebuilt; a lock that cannot
+// be taken (anything but a FIFO, which locks) leaves the file for a later start, with a line.
+TEST_P(DamagedWithSpecialSideFile, OpensWithoutWaiting)
+{
+    const auto [suffix, kind] = GetParam();
+    testkit::TempDir dir;
+    const std::string path = (dir.Path() / "db.db3").string();
+    OpenModel(path).reset();
+    WriteBytes(path, 0, std::string(100, 'x'));
+    testkit::MakeInPlace(path + suffix, kind);
+    testkit::LogCapture log("database debug\n");
+    auto model = testkit::WithoutWaiting<std::unique_ptr<PresetBrowserModel>>(
+        fs::path(path + suffix), [&] { return OpenModel(path); }, "the opening");
+    const bool marker = std::string(suffix) == ".check";
+    if (marker)
+    {
+        EXPECT_TRUE(log.Contains("The check marker " + path + ".check is not written: it is "));
+    }
+    if (marker || kind == testkit::SpecialKind::Fifo)
+    {
+        EXPECT_TRUE(model->WasRebuilt());
+        ExpectCurrentSchema(model->GetDatabase());
+    }
+    else
+    {
+        EXPECT_FALSE(model->WasRebuilt());
+        EXPECT_TRUE(log.Contains("is damaged (or foreign) and locked; left for now"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SideFiles, DamagedWithSpecialSideFile,
+    testing::Combine(testing::Values(".check", ".lock"),
+                     testing::Values(testkit::SpecialKind::Fifo, testkit::SpecialKind::Device,
+                                     testkit::SpecialKind::Folder)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) + 1) + testkit::TestNameOf({std::get<1>(info.param), info.index});
+    });
 
 TEST(PresetDatabaseSchema, ANewFileHoldsTheGoldenSchema)
 {

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 
+#include "basictools/AtomicFile.h"
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/ScopeExit.h"
@@ -42,7 +43,6 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -392,9 +392,11 @@ void UIBuilder::WriteUsedComponents()
     const std::string path = stlutils::GetParentFolder(mMainFile) + "/usedcomponents_" +
                              stlutils::RemoveExtension(stlutils::GetFileName(mMainFile)) + ".csv";
     CLOG("description", LogLevel::Notice, "Record all used components on file ", path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string text;
     for (const std::string& name : mContext.mUsedComponentNames)
-        out << name << ',';
+        text += name + ',';
+    if (!WriteFileAtomically(path, text))
+        CLOG("description", LogLevel::Error, "The used components are not written to ", path);
 }
 
 SmartComponent* UIBuilder::FindComponent(const std::string& name) const

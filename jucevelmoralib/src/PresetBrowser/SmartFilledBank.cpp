@@ -15,6 +15,7 @@
 #include "jucevelmoralib/src/graphics/AFont.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
+#include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 
@@ -27,16 +28,11 @@ namespace
 {
 bool WritePng(const juce::Image& image, const std::string& path)
 {
-    juce::File file(juce::String::fromUTF8(path.c_str()));
-    file.deleteFile();
-    juce::FileOutputStream stream(file, 16384);
-    if (!stream.openedOk())
-        return false;
+    juce::MemoryOutputStream stream;
     juce::PNGImageFormat png;
     if (!png.writeImageToStream(image, stream))
         return false;
-    stream.flush();
-    return stream.getStatus().wasOk();
+    return WriteFileAtomically(path, std::string(static_cast<const char*>(stream.getData()), stream.getDataSize()));
 }
 
 std::unique_ptr<juce::Drawable> IconDrawable(const char* glyph)

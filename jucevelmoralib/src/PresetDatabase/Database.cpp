@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/PresetDatabase/DatabaseLog.h"
 #include "basictools/Resources.h"
+#include "platform/SafeFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,9 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <utility>
+#include <unistd.h>
 
 namespace JuceVelmoraLib
 {
@@ -519,7 +520,14 @@ void Database::LogFailure(sqlite3* connection, int result, const std::string& sq
     Log(level, "[execute] query failed with error code ", result, " (", text, "): ", sql);
     // A damaged or foreign file: the next opening checks it whole.
     if ((result == SQLITE_CORRUPT || result == SQLITE_NOTADB) && !mMarkerWritten.exchange(true))
-        std::ofstream(mPath + ".check", std::ios::app).flush();
+    {
+        std::string refusal;
+        const int marker = platform::OpenRegularFileForAppending(mPath + ".check", refusal);
+        if (marker >= 0)
+            ::close(marker);
+        else
+            Log(LogLevel::Error, "The check marker ", mPath, ".check is not written: ", refusal);
+    }
 }
 
 int Database::Bind(sqlite3_stmt* statement, const std::vector<SqlValue>& values)

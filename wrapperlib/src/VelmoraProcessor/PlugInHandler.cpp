@@ -1,5 +1,6 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 
+#include "basictools/AtomicFile.h"
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Utils/IPerformanceManager.h"
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
@@ -131,15 +131,10 @@ void PlugInHandler::DumpData(const void* data, std::size_t size) noexcept
 
         const std::string fileName = file.string();
         CLOG("external", LogLevel::Notice, "Dump data in file ", fileName);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out)
-        {
-            CLOG("external", LogLevel::Error, "File failed to open", fileName);
-            return;
-        }
         const char* bytes = static_cast<const char*>(data);
         const std::size_t length = bytes != nullptr ? strnlen(bytes, size) : 0;
-        out.write(bytes, static_cast<std::streamsize>(length));
+        if (!WriteFileAtomically(fileName, std::string(bytes != nullptr ? bytes : "", length)))
+            CLOG("external", LogLevel::Error, "File failed to open", fileName);
     }
     catch (...)
     {

@@ -1,6 +1,9 @@
 #include "jucevelmoralib/src/Preset/UserDataFolders.h"
 
 #include "basictools/AtomicFile.h"
+#include "jucevelmoralib/src/Preset/PresetBank.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "testkit/ScopedEnv.h"
 
 #include "testkit/ImmutableFolder.h"
 #include "testkit/TempDir.h"
@@ -8,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -227,4 +232,54 @@ TEST(UserDataFoldersTests, AWriterKilledDuringASaveOrAnImportLeavesNothingAfterT
         EXPECT_FALSE(temporaryOf(killed)) << c.what;
         ::waitpid(killed, nullptr, 0);
     }
+}
+
+// A bank export killed by a signal while it writes its temporary file beside the target, outside the data
+// folders: the next start removes that file and leaves the folder's other files, the older bank among them.
+TEST(UserDataFoldersTests, ABankExportKilledMidWriteLeavesNothingAfterTheNextStart)
+{
+    Install install;
+    testkit::ScopedEnv data("ZORVEK_PROGRAMDATA", (install.dir.Path() / "program").string());
+    install.tmp = install.dir.Path() / "program" / "Velmora" / "tmp";
+    install.root = install.dir.Path() / "program" / "Velmora" / "Presets";
+    const fs::path exports = install.dir.Path() / "Music" / "Exports";
+    const fs::path bank = install.dir.Write("Music/Exports/Mine.kb.bank", "older bank");
+    install.dir.Write("Music/Exports/notes.txt", "keep");
+    // A pack image of incompressible bytes makes the bank far larger than the child may write.
+    std::string image(1u << 20, '\0');
+    unsigned seed = 1;
+    for (char& c : image)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    install.dir.Write("images/Mine.png", image);
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        // Past 64 KiB the kernel ends the process (SIGXFSZ) inside the write, as a kill would.
+        const rlimit small {64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ::signal(SIGXFSZ, SIG_DFL);
+        JuceVelmoraLib::PresetData record;
+        record.mId.mName = "Acid";
+        record.mId.mPackName = "Mine";
+        record.mId.mInstrumentId = 87;
+        std::vector<JuceVelmoraLib::PresetData> presets {record};
+        JuceVelmoraLib::Export(bank, presets, {}, {install.dir.Path() / "images", {}});
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the export was not killed mid-write";
+    const auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(exports))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(entries().size(), 3u) << "the killed export left no temporary file";
+
+    install.Prepare();
+    EXPECT_EQ(entries(), (std::set<std::string> {"Mine.kb.bank", "notes.txt"}));
+    EXPECT_EQ(testkit::ReadFile(bank), "older bank");
 }

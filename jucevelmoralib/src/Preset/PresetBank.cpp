@@ -1,4 +1,5 @@
 // Preset banks: a zip archive of preset records, their additional files and the pack's image.
+#include "jucevelmoralib/src/Preset/UserDataFolders.h"
 #include "jucevelmoralib/src/Preset/PresetBank.h"
 #include "platform/SafeFile.h"
 
@@ -310,6 +311,7 @@ ExportResult Export(const fs::path& path, std::vector<PresetData>& presets, cons
 
     AddBankImage(archive, presets.front().mId.mPackName, settings);
 
+    NoteWrittenFolder(path);
     if (!archive.SaveAtomically(path.string()))
     {
         BANK_LOG(LogLevel::Error, "Cannot write the file ", path.string());

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -269,13 +270,126 @@ UserDataPreparation PrepareUserDataFolders(const fs::path& bundlePresets, const 
     result.mStaleTemporariesRemoved = RemoveStaleAtomicTemporaries(presetRoot.string(), true);
     if (!tmp.empty() && !SameFolder(tmp, presetRoot))
         result.mStaleTemporariesRemoved += RemoveStaleAtomicTemporaries(tmp.string(), true);
+    if (!tmp.empty())
+        result.mStaleTemporariesRemoved += ClearWrittenFolders(tmp);
     if (result.mStaleTemporariesRemoved > 0)
         CLOG(kCategory, LogLevel::Notice, result.mStaleTemporariesRemoved,
-             " temporary files left by an interrupted save removed from ", presetRoot.string(), " and ", tmp.string());
+             " temporary files left by an interrupted save or export removed (data folders ", presetRoot.string(),
+             " and ", tmp.string(), ")");
     if (result.mFactoryFilesCopied > 0 || result.mFilesMoved > 0)
         CLOG(kCategory, LogLevel::Notice, "user data folders prepared from ", bundlePresets.string(), ": ",
              result.mFactoryFilesCopied, " factory files copied, ", result.mFilesMoved, " files moved");
     return result;
+}
+
+namespace
+{
+constexpr const char* kWrittenFoldersFile = "written-folders.txt";
+constexpr size_t kMaxWrittenFolders = 64;
+constexpr size_t kMaxWrittenFoldersBytes = 256 * 1024;
+
+std::mutex& WrittenFoldersMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The absolute folders of the list, one a line, in their order; anything else in it is dropped.
+std::vector<std::string> ReadWrittenFolders(const fs::path& list)
+{
+    std::string text;
+    std::vector<std::string> folders;
+    if (!platform::ReadRegularFile(list.string(), kMaxWrittenFoldersBytes, text, false))
+        return folders;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.front() == '/' && std::find(folders.begin(), folders.end(), line) == folders.end())
+            folders.push_back(std::move(line));
+        start = end + 1;
+    }
+    return folders;
+}
+
+bool WriteWrittenFolders(const fs::path& list, const std::vector<std::string>& folders)
+{
+    std::string text;
+    for (const std::string& folder : folders)
+        text += folder + "\n";
+    return WriteFileAtomicallyIfChanged(list.string(), text);
+}
+
+bool Inside(const fs::path& path, const fs::path& folder)
+{
+    const fs::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+} // namespace
+
+void NoteWrittenFolder(const fs::path& file, const fs::path& tmp)
+{
+    if (tmp.empty() || file.empty())
+        return;
+    std::error_code error;
+    fs::path folder = fs::weakly_canonical(fs::absolute(file, error).parent_path(), error);
+    if (error || folder.empty())
+        return;
+    const std::string text = folder.string();
+    if (text.find('\n') != std::string::npos)
+        return;
+    std::lock_guard<std::mutex> lock(WrittenFoldersMutex());
+    const fs::path list = tmp / kWrittenFoldersFile;
+    std::vector<std::string> folders = ReadWrittenFolders(list);
+    if (!folders.empty() && folders.back() == text)
+        return;
+    std::erase(folders, text);
+    folders.push_back(text);
+    if (folders.size() > kMaxWrittenFolders)
+        folders.erase(folders.begin(), folders.end() - static_cast<std::ptrdiff_t>(kMaxWrittenFolders));
+    if (!WriteWrittenFolders(list, folders))
+        CLOG(kCategory, LogLevel::Warning, "the folder ", text, " is not noted in ", list.string(),
+             ": a write killed there leaves its temporary file");
+}
+
+void NoteWrittenFolder(const fs::path& file)
+{
+    const std::string vendor = platform::VendorDataFolder();
+    if (vendor.empty())
+        return;
+    std::error_code error;
+    const fs::path data = fs::weakly_canonical(vendor, error);
+    const fs::path target = fs::weakly_canonical(fs::absolute(file, error), error);
+    if (!error && Inside(target, data))
+        return;
+    const std::string tmp = GetUserTmpFolder();
+    if (!tmp.empty())
+        NoteWrittenFolder(file, tmp);
+}
+
+size_t ClearWrittenFolders(const fs::path& tmp)
+{
+    if (tmp.empty())
+        return 0;
+    std::lock_guard<std::mutex> lock(WrittenFoldersMutex());
+    const fs::path list = tmp / kWrittenFoldersFile;
+    std::vector<std::string> folders = ReadWrittenFolders(list);
+    size_t removed = 0;
+    std::vector<std::string> kept;
+    for (const std::string& folder : folders)
+    {
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(folder, error)))
+            continue;
+        removed += RemoveStaleAtomicTemporaries(folder, false);
+        kept.push_back(folder);
+    }
+    if (kept != folders)
+        WriteWrittenFolders(list, kept);
+    return removed;
 }
 
 void PrepareUserDataFoldersOnce()

@@ -1,5 +1,6 @@
 // Batch tools over many presets: the copy of a pack into a variation pack, the designer and parameter filters
 // that fill the result list, the bulk parameter setter and the export folder choice.
+#include "jucevelmoralib/src/Preset/UserDataFolders.h"
 #include "jucevelmoralib/src/SoundDesign/SoundDesignerModeController.h"
 
 #include "basictools/AtomicFile.h"
@@ -224,6 +225,7 @@ void SoundDesignerModeController::FilterByParameterValue(const std::string& para
         csv << row.mFilePath << "," << row.mValue << "\n";
     const std::string file = ExportFolder() + "/" + SanitizePathComponent(name) + ".csv";
     // The matches still fill the result list when their file cannot be written.
+    NoteWrittenFolder(file);
     if (!WriteFileAtomically(file, csv.str()))
         CLOG("preset", LogLevel::Warning, "Cannot write ", file);
     ShowMatches(std::move(rows));

@@ -1,5 +1,7 @@
+#include "jucevelmoralib/src/Preset/UserDataFolders.h"
 #include "jucevelmoralib/src/SoundDesign/TabPresetValidator.h"
 
+#include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <fstream>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -453,13 +454,9 @@ void TabPresetValidator::ExportResults()
                             if (self == nullptr || files.empty() || files.front().getFullPathName().isEmpty())
                                 return;
                             const std::string path = files.front().getFullPathName().toStdString();
-                            std::ofstream out(path, std::ios::trunc);
-                            if (!out)
-                            {
+                            NoteWrittenFolder(path);
+                            if (!WriteFileAtomically(path, self->ResultsCsv(LocalTimeText())))
                                 CLOG("gui", LogLevel::Warning, "Validation results: cannot open ", path);
-                                return;
-                            }
-                            out << self->ResultsCsv(LocalTimeText());
                         });
 }
 

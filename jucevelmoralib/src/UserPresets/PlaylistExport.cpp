@@ -1,3 +1,4 @@
+#include "jucevelmoralib/src/Preset/UserDataFolders.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 
 #include "basictools/AtomicFile.h"
@@ -42,6 +43,7 @@ bool PlaylistController::Export(const std::string& playlist, const std::string& 
             AddFolderTree(zip, folder, rootName + "/", "playlists", "[PlaylistFile::Export]");
             zip.close();
         }
+        NoteWrittenFolder(archivePath);
         if (!WriteFileAtomically(archivePath, bytes.str()))
             throw Poco::WriteFileException(archivePath);
     }

@@ -1,3 +1,4 @@
+#include "jucevelmoralib/src/Preset/UserDataFolders.h"
 #include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorController.h"
 #include "basictools/InputFile.h"
 
@@ -506,6 +507,7 @@ void TutoEditorController::ExportTutos(const std::string& folderPath, bool all)
             AddFolderTree(zip, exportFolder, "", kCategory, "[ExportTutos]");
             zip.close();
         }
+        NoteWrittenFolder(archive);
         if (!WriteFileAtomically(archive, bytes.str()))
             ReportFailure("ExportTutos", archive);
     }

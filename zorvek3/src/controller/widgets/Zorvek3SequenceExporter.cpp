@@ -262,6 +262,7 @@ void Zorvek3SequenceExporter::Export()
                 " events later than the file can hold were left out");
     // The folder was just emptied: the plain name is free.
     const std::string path = (fs::path(mExportFolder) / kFileName).string();
+    JuceVelmoraLib::NoteWrittenFolder(path);
     if (!::WriteFileAtomically(path, bytes))
     {
         CLOG_AT("midi", LogLevel::Error, "[Zorvek3SequenceExporter] Failed to write file : ", path);

@@ -15,6 +15,7 @@
 #include "testkit/ScopedEnv.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
+#include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VST3/IKeyboardPresets.h"
@@ -547,6 +548,44 @@ TEST_F(PresetManagerTest, PartsComeFromTheCurrentPresetAndUsageEventsReachTheSta
             events.push_back(event.value("Category", "") + "/" + event.value("Event", "") + "/" +
                              event.value("content", std::string()) + "/" + std::to_string(event.value("rev", 0)));
     EXPECT_EQ(events, (std::vector<std::string> {"HW/Browse Filter//1", "GUI/Open Instrument/Zorvek3/1"}));
+}
+
+// A conversion to multi is one usage event; the undo system is the controller's, and none without a controller.
+TEST_F(PresetManagerTest, AConversionToMultiIsOneEventAndTheUndoSystemIsTheControllers)
+{
+    ASSERT_TRUE(mManager->ConvertSingleOnSlot1ToMulti());
+    int conversions = 0;
+    for (const auto& event : mManager->GetUsageStatistics().GetDocument().value("Events", nlohmann::json::array()))
+        conversions += event.value("Category", "") == "Multi" && event.value("Event", "") == "Convert To Multi";
+    EXPECT_EQ(conversions, 1);
+
+    EXPECT_EQ(mManager->GetUndoSystemGetter(), &mController->GetUndoSystemGetter());
+    ASSERT_NE(mManager->GetUndoSystem(), nullptr);
+    EXPECT_EQ(mManager->GetUndoSystem(), mController->GetUndoSystemGetter().GetUndoSystem());
+    PresetManager unattached(nullptr);
+    EXPECT_EQ(unattached.GetUndoSystemGetter(), nullptr);
+    EXPECT_EQ(unattached.GetUndoSystem(), nullptr);
+    unattached.ShowHardwareDisplayText("nothing");
+}
+
+// A text for the keyboard's display reaches the controller's hardware output manager, kept as the last shown.
+TEST_F(PresetManagerTest, AHardwareDisplayTextReachesTheHardwareOutput)
+{
+    struct Hardware : IOutputHWManager
+    {
+        void SendSoftConnect(bool) override {}
+        void SendPresetModifiedState(int) override {}
+        void RefreshPresetDisplay() override {}
+        void SetHardwareDisplayText(const std::string& text, bool remember) override
+        {
+            texts.push_back(text + (remember ? " kept" : ""));
+        }
+        std::vector<std::string> texts;
+    } hardware;
+    mController->SetOutputHWManager(&hardware);
+    mManager->ShowHardwareDisplayText("Saved");
+    mController->SetOutputHWManager(mController->GetOwnedOutputHWManager());
+    EXPECT_EQ(hardware.texts, std::vector<std::string> {"Saved kept"});
 }
 
 // The keyboard's view of the current preset: two parts only for a multi of the single or every-instrument kind

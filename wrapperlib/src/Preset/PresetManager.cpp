@@ -662,8 +662,8 @@ bool PresetManager::ConvertSingleOnSlot1ToMulti()
         CLOG("preset", LogLevel::Warning, "Cannot convert to multi during a preset load");
         return false;
     }
+    // The base records the conversion's usage event.
     IPresetManager::ConvertSingleOnSlot1ToMulti();
-    mStatistics.AddStatisticsEvent("Multi", "Convert To Multi", 1);
     if (loader != nullptr)
         loader->SetLoadInProgress(false);
     return true;
@@ -695,6 +695,8 @@ void PresetManager::SelectPart(int part)
     mSelectedPart = part;
     if (mCore == nullptr)
         return;
+    if (part != 0)
+        mGuis->RebuildSlotGui(static_cast<uint32_t>(part));
     if (IParamMappingMgr* mapping = mSlots->GetParamMappingMgr())
     {
         mapping->SelectSlot(static_cast<uint32_t>(part));
@@ -739,7 +741,18 @@ void PresetManager::SelectMidiControllerByName(const std::string& name)
 
 JuceVelmoraLib::IUndoSystem* PresetManager::GetUndoSystem()
 {
-    return nullptr;
+    return mCore != nullptr ? mUndo->GetHistoryGetter().GetUndoSystem() : nullptr;
+}
+
+JuceVelmoraLib::IUndoSystemGetter* PresetManager::GetUndoSystemGetter()
+{
+    return mCore != nullptr ? &mUndo->GetHistoryGetter() : nullptr;
+}
+
+void PresetManager::ShowHardwareDisplayText(const std::string& text)
+{
+    if (mCore != nullptr)
+        mScreens->SetHardwareDisplayText(text);
 }
 
 // The recorder's preset step needs the browser's reload of a preset; until that target is wired the

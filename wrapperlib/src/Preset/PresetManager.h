@@ -125,6 +125,8 @@ public:
     // The browser's filter lists are filled again from the library (a finished population), re-filtered.
     void RefreshPresetBrowser() override;
     JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
+    JuceVelmoraLib::IUndoSystemGetter* GetUndoSystemGetter() override;
+    void ShowHardwareDisplayText(const std::string& text) override;
     JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() override;
     void BeginPresetLoadUndo(bool flag) override;
     void EndPresetLoadUndo() override;

@@ -10,11 +10,13 @@
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "testkit/BrowserControllerStub.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include "testkit/gui/ScriptedModalRunner.h"
@@ -343,6 +345,28 @@ TEST_F(PartRebuild, ANewInstrumentIsBuiltBehindItsSplashAndTheSameOneOnlyAnnounc
     mParts.mParts = {kPartWithGui};
     mController->RebuildSlotGui(2);
     EXPECT_TRUE(mEvents.empty());
+}
+
+// The plug-in's preset manager builds the GUI of a part it selects.
+TEST_F(PartRebuild, ThePresetManagerSelectingAPartBuildsItsGui)
+{
+    // These tests' controllers have no preset manager but this one's, as the product module installs it.
+    struct Factory
+    {
+        Factory() { WrapperLib::BaseController::SetPresetManagerFactory(&WrapperLib::CreatePluginPresetManager); }
+        ~Factory() { WrapperLib::BaseController::SetPresetManagerFactory(nullptr); }
+    } factory;
+    Open(600);
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
+    ASSERT_NE(manager, nullptr);
+    JuceVelmoraLib::PresetDataId part;
+    part.mInstrumentId = kPartWithGui;
+    manager->GetCurrentPresetForEdit().mChildren = {part, JuceVelmoraLib::PresetDataId()};
+    manager->SetPresetBrowserController(std::make_unique<FakeBrowser>());
+    manager->SelectPart(1);
+    EXPECT_EQ(mController->GetSlotGuiName(1), "Zorvek");
+    manager->SelectPart(0);
+    manager->SetPresetBrowserController(nullptr);
 }
 
 TEST_F(PartRebuild, AFailedBuildIsUnloadedAndReportedAndNoBrowserControllerThrowsTheText)

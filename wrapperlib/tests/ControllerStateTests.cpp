@@ -138,16 +138,27 @@ TEST(ControllerState, IncompleteOrCorruptStatesAreRefusedWholeAndTheRecordStays)
         {"huge element count", std::string(good).replace(children, 11, " 2000000000 7 4 Part")},
     };
 
+    size_t located = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         PresetData record = MakeRecord("Old");
         const PresetData before = record;
         TestStream stream(c.bytes);
+        testkit::LogCapture log("state error\n");
         EXPECT_EQ(WrapperLib::ReadState(&stream, record, {}), Steinberg::kResultFalse);
+        // The located line, then the cause on its own line.
+        for (const auto& line : log.Starting("Condition failed  => false\nin file : "))
+        {
+            const size_t cause = line.message.find('\n', line.message.find("in file : "));
+            ASSERT_NE(cause, std::string::npos) << line.message;
+            EXPECT_GT(line.message.size(), cause + 1) << "the cause is given";
+            ++located;
+        }
         EXPECT_TRUE(SameContent(record, before));
         EXPECT_FALSE(record.mId.mRuntimeFlag1);
     }
+    EXPECT_GT(located, 0u);
 }
 
 TEST(ControllerState, ShortReadIsLoggedAndTheStateRefused)

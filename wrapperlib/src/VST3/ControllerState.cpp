@@ -179,6 +179,7 @@ const std::string* Find(const PresetData& record, const char* key)
 }
 } // namespace
 
+// The cause follows the located line: without it the log of a refused state would not say what was wrong with it.
 void LogStateFailure(const char* file, int line, const char* what)
 {
     CLOG("state", LogLevel::Error, "Condition failed  => false\nin file : ", LogShortNameView(file, "/\\"), ':', line,

@@ -123,16 +123,20 @@ ControllerEngineHosting::~ControllerEngineHosting()
 
 bool ControllerEngineHosting::Start(StartSettings settings, const std::function<void(PlugInHandler&)>& onSlotZero)
 {
+    static constexpr const char* kStartName = "WrapperLib::ControllerEngineHosting::Start";
     bool result = true;
     if (!mPlugIns.Init(&mPeers, settings.mPerformance))
     {
-        CLOG("init", LogLevel::Error, "the engine hosting could not be initialised");
+        CLOG("init", LogLevel::Error, "mPlugInsManager->Init(this) failed: ", LogShortNameView(__FILE__, "/\\"), ':',
+             __LINE__, " [ ", kStartName, " ] ");
         result = false;
     }
     const auto start = std::chrono::steady_clock::now();
     if (!mPlugIns.LoadPlugInsFactories())
     {
-        CLOG("init", LogLevel::Error, "the engine factories could not be loaded");
+        CLOG("init", LogLevel::Error,
+             "mPlugInsManager->LoadPlugInsFactories() failed: ", LogShortNameView(__FILE__, "/\\"), ':', __LINE__,
+             " [ ", kStartName, " ] ");
         result = false;
     }
     else

@@ -70,7 +70,10 @@ TEST(ControllerEngineHosting, WithoutTheEngineLibraryTheStartFailsWithALogLineAn
     bool given = false;
     EXPECT_FALSE(rig.hosting.Start({}, [&](PlugInHandler&) { given = true; }));
     EXPECT_FALSE(given);
-    EXPECT_TRUE(log.Contains("the engine factories could not be loaded"));
+    const auto failed = log.Starting("mPlugInsManager->LoadPlugInsFactories() failed: ControllerEngineHosting.cpp:");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].message.find(" [ WrapperLib::ControllerEngineHosting::Start ] "), std::string::npos)
+        << failed[0].message;
     EXPECT_EQ(rig.hosting.LatencySamples(), 0u);
     // The hosting still takes the host's calls that need no engine.
     rig.hosting.SetUpProcessing(48000.0f, std::nullopt);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -195,6 +196,22 @@ TEST_F(ControllerPlaylistsTest, TheBrowserIsMadeFromTheGuiDescriptionAndPopulate
     mController->terminate();
     mController->release();
     mInitialized = false;
+
+    // A description the parser refuses is logged with the parser's text, and the start goes on without a library.
+    {
+        std::ofstream(mDir.Path() / "res" / "missing_gui.xml") << "<rootnode><database></rootnode>";
+        auto* malformed = new MissingGuiController(mDir.Path() / "res");
+        mController = malformed;
+        testkit::LogCapture log("init debug\n");
+        Initialize();
+        EXPECT_EQ(log.Containing("GUI XML file not found for database initialization ").size(), 1u);
+        EXPECT_TRUE(log.Contains("Failed to parse file: "));
+        EXPECT_EQ(malformed->mCreated, 0);
+        mController->terminate();
+        mController->release();
+        mInitialized = false;
+        fs::remove(mDir.Path() / "res" / "missing_gui.xml");
+    }
 
     mController = new PrivateRootController(mDir.Path() / "res");
     Initialize();

@@ -1070,6 +1070,8 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
     }
     catch (const std::exception& error)
     {
+        // Thrown on, a description the parser refuses would fail the whole start: the plug-in starts without its
+        // preset library instead, as it does without a description.
         CLOG("init", LogLevel::Error, "GUI XML file not found for database initialization ", mGUIXML, " : ",
              error.what());
         return false;

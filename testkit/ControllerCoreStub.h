@@ -26,8 +26,8 @@ public:
     bool IsVst2WrapperHost() const override { return false; }
     int GetHostCode() const override { return 0; }
     std::pair<float, float> GetSampleRateRange() const override { return {44100.0f, 384000.0f}; }
-    bool IsInitialized() const override { return true; }
-    bool IsTerminating() const override { return false; }
+    bool IsInitialized() const override { return initialized; }
+    bool IsTerminating() const override { return terminating; }
     bool IsPresetApplying() const override { return false; }
     bool IsApplyingPresetData() const override { return false; }
     void SetAudioOutputMidi(WrapperLib::IOutputMidiAudioSide*) override {}
@@ -36,6 +36,10 @@ public:
     std::unique_ptr<WrapperLib::IRemoteController> CreateRemoteController() override { return nullptr; }
     void StoreSlotPreference(uint32_t, WrapperLib::ParamId) override {}
     void ShowParameterEditOnDisplay(WrapperLib::ParamId, float) override {}
+
+    // The lifecycle flags a test sets.
+    bool initialized = true;
+    bool terminating = false;
 };
 
 class ControllerHardwareStub : public WrapperLib::IControllerHardware

@@ -252,8 +252,9 @@ TEST_F(AsyncPresetLoaderTest, AWholeMultiPresetLoadsItsPartsAndLeavesSlotZeroWhe
     mManager.reset();
     auto recorder = std::make_unique<SlotLoadRecorder>(mController->GetSlotLifecycle());
     const PresetPeers& own = mController->GetPresetPeers();
-    const PresetPeers peers {own.mCore, own.mLookup,      own.mTables,  *recorder, own.mSteps,   own.mParams,
-                             own.mUndo, own.mPeripherals, own.mEngines, own.mGuis, own.mScreens, own.mConversion};
+    const PresetPeers peers {own.mCore,    own.mLookup,     own.mTables,      *recorder,    own.mSteps,
+                             own.mParams,  own.mUndo,       own.mPeripherals, own.mEngines, own.mGuis,
+                             own.mScreens, own.mConversion, own.mPrograms};
     mManager = std::make_unique<LoaderManager>(&peers);
 
     PresetData preset;

@@ -23,6 +23,7 @@
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerPeripherals.h"
+#include "wrapperlib/src/VST3/IControllerPrograms.h"
 #include "wrapperlib/src/VST3/IControllerSlotSteps.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/Common/IParamLookup.h"
@@ -90,7 +91,8 @@ PresetManager::PresetManager(const PresetPeers* peers)
       mUndo(peers != nullptr ? &peers->mUndo : nullptr),
       mPeripherals(peers != nullptr ? &peers->mPeripherals : nullptr),
       mEngines(peers != nullptr ? &peers->mEngines : nullptr), mGuis(peers != nullptr ? &peers->mGuis : nullptr),
-      mScreens(peers != nullptr ? &peers->mScreens : nullptr), mAlive(std::make_shared<AliveToken>(AliveToken {this}))
+      mScreens(peers != nullptr ? &peers->mScreens : nullptr),
+      mPrograms(peers != nullptr ? &peers->mPrograms : nullptr), mAlive(std::make_shared<AliveToken>(AliveToken {this}))
 {
     mLoader = static_cast<AsyncPresetLoader*>(GetPresetLoader());
     auto wrapper = std::make_unique<PresetParamWrapper>(this, peers);
@@ -1192,7 +1194,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     const unsigned part = load.mRequest.mPart;
     const bool shadow = load.mLoadMode == PresetLoadRequest::kLoadInteractive;
     // A program the engine switched to at its sample: the controller, the editor and the host follow.
-    const bool engineKeeps = part == 0 && shadow && mSteps->TakeProgramFollow(load.mRequest.mPath);
+    const bool engineKeeps = part == 0 && shadow && mPrograms->TakeProgramFollow(load.mRequest.mPath);
     JuceVelmoraLib::Performance::ScopedTimer timer(("Load '" + preset.mId.mName + "' Step 2").c_str(), mPerformance,
                                                    LogLevel::Info);
     std::unique_lock<std::mutex> lock(mLoadMutex);
@@ -1272,7 +1274,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             if (shadow && sameInstrument)
                 CopyShadowSlotValues(slot);
             if (engineKeeps)
-                mSteps->AdoptEngineValues(slot);
+                mPrograms->AdoptEngineValues(slot);
             // What is queued for the engine stays: it plays the program already.
             if (!engineKeeps)
                 mSlots->CommitSlotLoad(slot, shadow && !sameInstrument);
@@ -1310,7 +1312,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         // The engines have the preset: they play again now, not after the host and the browser are told.
         ResumeSlots(part);
         if (part == 0 && !mCore->IsApplyingPresetData())
-            mCore->OnPresetMadeCurrent(load.mRequest.mPath);
+            mPrograms->OnPresetMadeCurrent(load.mRequest.mPath);
         if (auto* handler = mCore->GetComponentHandler(); handler != nullptr && !mCore->IsApplyingPresetData())
             handler->restartComponent(Steinberg::Vst::kParamValuesChanged);
 

@@ -290,6 +290,7 @@ private:
     IEngineSlots* mEngines = nullptr;
     ISlotGuis* mGuis = nullptr;
     IHardwareScreens* mScreens = nullptr;
+    IControllerPrograms* mPrograms = nullptr;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     AsyncPresetLoader* mLoader = nullptr;

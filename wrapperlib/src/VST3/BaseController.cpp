@@ -1009,8 +1009,7 @@ std::filesystem::path BaseController::FactoryPresetsFolder() const
 void BaseController::BuildUnitsAndProgramLists()
 {
     addUnit(new Vst::Unit(USTRING("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId));
-    const auto programChange = mParts.mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
-    mFirstProgramParamId.store(programChange ? static_cast<int64_t>(*programChange) : -1);
+    const auto programChange = mParts.mPrograms.BindProgramParameters();
     if (programChange)
     {
         const std::filesystem::path folder = FactoryPresetsFolder();

@@ -353,22 +353,6 @@ public:
     // An engine swap of some slot was requested and has not completed.
     bool IsEngineSwapPending() const { return mParts.mEngines.IsSwapPending(); }
     bool HasAudioStarted() const { return mParts.mEngines.HasAudioStarted(); }
-    // ---- what follows the engines' programs (the slot lifecycle's feedback hands them on) ----
-    void FollowEngineProgramChange(int32_t channel, int32_t program, bool taken) override
-    {
-        mParts.mPrograms.FollowEngineProgramChange(channel, program, taken);
-    }
-    void FollowEnginePrograms() override { mParts.mPrograms.FollowEnginePrograms(); }
-    void ApplyProgramChangeValue(ParamId id, float value) override
-    {
-        mParts.mPrograms.ApplyProgramChangeValue(id, value);
-    }
-    bool TakeProgramFollow(const std::filesystem::path& path) override
-    {
-        return mParts.mPrograms.TakeProgramFollow(path);
-    }
-    void AdoptEngineValues(uint32_t slot) override { mParts.mPrograms.AdoptEngineValues(slot); }
-
     // ---- actions ----
     void LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem) override;
     // Builds the actions of an actions file into the slot record (the polyphony limiter into the record
@@ -466,8 +450,6 @@ public:
     void ChooseConnectedController();
     // Hands the output MIDI manager to the audio side; clearing waits for every slot's control lock.
     void SetAudioOutputMidi(IOutputMidiAudioSide* manager) override;
-    // Message thread, at the end of a preset load: the program parameters show the factory program of the file.
-    void OnPresetMadeCurrent(const std::filesystem::path& path) override { mParts.mPrograms.OnPresetMadeCurrent(path); }
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Audio thread: keeps the controller-proxy values of the block's parameter changes for the GUI thread.
     void QueueControllerProxies(Steinberg::Vst::IParameterChanges* changes) noexcept;
@@ -736,12 +718,6 @@ protected:
     std::atomic<bool> mMultiCore {false};
     std::array<std::atomic<bool>, 3> mSlotGuiVisible {};
     std::atomic<bool> mOfflineProcessing {false};
-    // A program the controller hands to the audio side (channel x 128 + program); -1: none.
-    std::atomic<int32_t> mOfferedProgram {-1};
-    // A switch the controller was not told of (its queue was full): channel x 128 + program; -1: none.
-    std::atomic<int32_t> mUntoldProgram {-1};
-    // The host id of the program parameter of channel 1, for the processing side; -1 without one.
-    std::atomic<int64_t> mFirstProgramParamId {-1};
     std::string mParamXML;
     std::string mHostName;
     // The controller's performance recorder; declared before everything that reports to it.
@@ -752,7 +728,6 @@ protected:
     ControllerParts mParts {mFaces,
                             ControllerOwnState {mApplyingPresetData, mMidiChannelIndex, mControllersXML, mMultiCore,
                                                 mSlotGuiVisible, mOfflineProcessing, mParamXML, mHostName,
-                                                mFirstProgramParamId, mOfferedProgram, mUntoldProgram,
                                                 [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); },
                                                 [this] { RestoreStateModifiedMark(); }}};
 

@@ -9,6 +9,7 @@
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
+#include "wrapperlib/src/VST3/IControllerPrograms.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
@@ -207,7 +208,7 @@ int32_t ControllerAudioPath::CollectBlockPrograms(Vst::ProcessData& data)
         mBlockPrograms[static_cast<size_t>(mBlockProgramCount++)] = {
             std::clamp(offset, 0, std::max(0, data.numSamples - 1)), channel, program};
     };
-    const int32_t offered = mPeers.mOfferedProgram.exchange(-1);
+    const int32_t offered = mPeers.mPrograms.TakeOfferedProgram();
     bool offerInBlock = false;
     if (data.inputEvents != nullptr)
     {
@@ -220,7 +221,7 @@ int32_t ControllerAudioPath::CollectBlockPrograms(Vst::ProcessData& data)
                 add(event.sampleOffset, event.midiCCOut.channel, event.midiCCOut.value);
         }
     }
-    const int64_t first = mPeers.mFirstProgramParamId.load();
+    const int64_t first = mPeers.mPrograms.FirstProgramParamId();
     if (data.inputParameterChanges != nullptr && first >= 0)
     {
         // A host sends a parameter's value again now and then: only a program the channel does not play yet counts.
@@ -306,7 +307,7 @@ void ControllerAudioPath::SwitchEngineProgram(int32_t channel, int32_t program, 
     mEngineChannelPrograms[static_cast<size_t>(channel)] = program + 1;
     if (processData == nullptr || !processData->QueueMidiProgramChange(channel, program, taken))
         if (taken)
-            mPeers.mUntoldProgram.store(channel * 128 + program);
+            mPeers.mPrograms.NoteUntoldProgram(channel, program);
 }
 
 tresult ControllerAudioPath::Process(Vst::ProcessData& data, const BlockFacts& facts)

@@ -27,6 +27,7 @@ class ControllerEngineHosting;
 class ControllerEngineSlots;
 class ControllerMidiMapping;
 class ControllerParamManager;
+class IControllerPrograms;
 
 // The output safety limiter: unchanged up to +8 dBFS, a soft knee up to +12 dBFS, then held there.
 float SoftClipSample(float x);
@@ -43,12 +44,8 @@ struct AudioPathPeers
     const std::atomic<bool>& mMultiCore;
     // The instrument's input MIDI channel (0: any), the filter of the block's program changes.
     int32_t& mInputMidiChannel;
-    // The host id of the program parameter of channel 1; -1 without one.
-    const std::atomic<int64_t>& mFirstProgramParamId;
-    // A program the controller hands to the audio side (channel x 128 + program); -1: none.
-    std::atomic<int32_t>& mOfferedProgram;
-    // A switch the controller was not told of (its queue was full): channel x 128 + program; -1: none.
-    std::atomic<int32_t>& mUntoldProgram;
+    // The program parameters' id, the program handed over and the word of a switch the drain did not carry.
+    IControllerPrograms& mPrograms;
 };
 
 class ControllerAudioPath

@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerPrograms.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 #include "wrapperlib/src/actions/PolyLimiter.h"
 
@@ -407,7 +408,8 @@ bool ControllerParamManager::performEdit(EditSource source, ParamId id, const Pa
     if (path.mStopsAtProToolsProgramChange && mCore.GetHostFamily() == HostFamily::ProTools &&
         (descriptor.mVstFlags & VstFlags::ProgramChange))
     {
-        mCore.ApplyProgramChangeValue(id, value.IsFloat() ? value.GetFloat() : 0.0f);
+        if (mPrograms != nullptr)
+            mPrograms->ApplyProgramChangeValue(id, value.IsFloat() ? value.GetFloat() : 0.0f);
         return true;
     }
 

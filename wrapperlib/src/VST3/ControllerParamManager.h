@@ -20,6 +20,7 @@ namespace WrapperLib
 class BaseParameter;
 class ControllerParamRegistry;
 class IControllerCore;
+class IControllerPrograms;
 class IParamMappingMgr;
 class ParameterNotifier;
 class UndoRecorder;
@@ -38,6 +39,9 @@ public:
         mLearn = &learn;
         mViews = &views;
     }
+    // The programs take a program parameter's value the engine reads back; they use this part too, so they come
+    // once made, before the first edit.
+    void SetPrograms(IControllerPrograms& programs) { mPrograms = &programs; }
     // The preset manager's link and the GUI half, each null while it does not exist.
     void SetManagers(const ControllerManagers& managers)
     {
@@ -183,6 +187,7 @@ private:
     IControllerCore& mCore;
     IMidiLearnSelection* mLearn = nullptr;
     IViewHooks* mViews = nullptr;
+    IControllerPrograms* mPrograms = nullptr;
     IEditPoster* mPoster = nullptr;
     IPresetManagerLink* mPresets = nullptr;
     IControllerGui* mGui = nullptr;

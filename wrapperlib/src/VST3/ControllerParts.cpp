@@ -24,10 +24,9 @@ void ReservedListener::ParamChangedNotification(ParamId id, const ParamValue& va
 
 ControllerParts::ControllerParts(const ControllerFaces& faces, const ControllerOwnState& own)
     : mEngines(own.mApplyingState), mParams(faces.mCore, mRegistry, mUndo),
+      mPrograms(ProgramPeers {faces.mCore, mRegistry, mParams, mEngines, own.mInputMidiChannel}),
       mAudio(AudioPathPeers {mEngines, mMidi, mParams, own.mApplyingState, own.mEngineMultiCore, own.mInputMidiChannel,
-                             own.mFirstProgramParamId, own.mOfferedProgram, own.mUntoldProgram}),
-      mPrograms(ProgramPeers {faces.mCore, mRegistry, mParams, mEngines, own.mInputMidiChannel,
-                              own.mFirstProgramParamId, own.mOfferedProgram, own.mUntoldProgram}),
+                             mPrograms}),
       mPeripherals(mParams, faces.mCore, mRegistry, mRegistry, mEngines),
       mOutputMidi(mParams, faces.mCore, mRegistry, mRegistry, mPeripherals),
       mLearn(faces.mCore, mRegistry, mParams, mOutputMidi, mMidi),
@@ -43,12 +42,13 @@ ControllerParts::ControllerParts(const ControllerFaces& faces, const ControllerO
               mAccessibility, mNks, mEditor, own.mEngineMultiCore),
       mMidiMappingFace(faces.mIdentity, mMidi, own.mInputMidiChannel, mRegistry, mLearn),
       mReservedListener(mParams, mLearn, mDuties), mActionPeers {faces.mCore, mRegistry, mActionPresets, nullptr, {}},
-      mPresetPeers {faces.mCore, mRegistry,    mRegistry, mSlots,  faces.mSlotSteps, mParams,
-                    mUndo,       mPeripherals, mEngines,  mEditor, mHardware,        mPresetConversion},
-      mUndoPresets(own.mRestoreModifiedMark)
+      mPresetPeers {faces.mCore,  mRegistry, mRegistry, mSlots,    faces.mSlotSteps,  mParams,  mUndo,
+                    mPeripherals, mEngines,  mEditor,   mHardware, mPresetConversion, mPrograms},
+      mUndoPresets(own.mRestoreModifiedMark), mCore(faces.mCore), mSteps(faces.mSlotSteps)
 {
     // The pairs that use each other: the part made first takes its later peer now.
     mParams.SetSelectionAndViews(mLearn, mEditor);
+    mParams.SetPrograms(mPrograms);
     mPeripherals.SetGuiTasks(mEditor);
     mHardware.SetDuties(mDuties);
 
@@ -97,7 +97,7 @@ ControllerEngineHosting& ControllerParts::MakeEngineStage(const ControllerFaces&
 {
     DropEngineStage();
     mHosting = std::make_unique<ControllerEngineHosting>(
-        EngineHostingPeers {faces.mCore, mRegistry, mParams, mEngines, mSlots, &mLearn}, std::move(resolver));
+        EngineHostingPeers {faces.mCore, mRegistry, mParams, mEngines, *this, &mLearn}, std::move(resolver));
     mEngines.SetEngines(&mHosting->PlugIns(), &mHosting->ProcessData());
     mSlots.SetHosting(mHosting.get());
     mAudio.SetHosting(mHosting.get());
@@ -124,5 +124,23 @@ void ControllerParts::ShareWithEngineStage(const ControllerManagers& managers)
 {
     // The audio side reads the learned controllers' assignments of the MIDI configuration.
     mHosting->ProcessData().SetMidiConfig(managers.mMidiConfig);
+}
+
+bool ControllerParts::ReadsBackSlotGuiValues(uint32_t slot) const
+{
+    return mSlots.ReadsBackSlotGuiValues(slot);
+}
+
+void ControllerParts::ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken)
+{
+    mPrograms.FollowEngineProgramChange(channel, program, taken);
+}
+
+void ControllerParts::ApplyEngineOutputs()
+{
+    mPrograms.FollowEnginePrograms();
+    mSlots.ApplyEngineOutputValues();
+    if (mCore.IsInitialized() && !mCore.IsTerminating())
+        mSteps.DrainAudioNotices();
 }
 } // namespace WrapperLib

@@ -2,15 +2,16 @@
 // The controller's one composition root: it owns every part of the controller, in two stages.
 // - Made with the controller and kept as long as it: every part hosts and tests reach before initialize (the
 //   registry, the parameter manager, undo, the MIDI mapping and NKS faces) and every part made over those,
-//   declared in dependency order, each given its peers (their faces, where they have one) in its
-//   constructor. Four parts use a peer made after them, each pair using the other: the parameter manager MIDI
-//   learn's selection and the editor's view hooks, the peripherals the editor's GUI tasks, the hardware output
-//   the hardware duties. The root hands those over in its constructor, before any part is used, and gives the
-//   undo recorder and the mapping manager their peers there too.
+//   declared in the order they are given to each other, each given its peers (their faces, where they have one)
+//   in its constructor. Three parts use peers made after them: the parameter manager MIDI learn's selection, the
+//   editor's view hooks and the programs, the peripherals the editor's GUI tasks, the hardware output the
+//   hardware duties. The root hands those over in its constructor, before any part is used, and gives the undo
+//   recorder and the mapping manager their peers there too.
 // - Made in initialize and dropped in terminate: the MIDI configuration and the preset manager the controller
 //   makes (its factories may be replaced) and puts here, and the engine hosting, which the root makes with its
 //   peers (MakeEngineStage) and drops (DropEngineStage), lending it to the engine slots, the slot lifecycle, the
-//   audio path and the programs meanwhile.
+//   audio path and the programs meanwhile. What the engines hand back comes to the root (its IEngineFeedback),
+//   which gives each part its share: the programs the engine's program changes.
 // The managers reach both stages through SetManagers whenever one comes or goes.
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Params/IParamListener.h"
@@ -74,11 +75,6 @@ struct ControllerOwnState
     // The controller's own parameter file and the host's name, for the parameter files' reads.
     const std::string& mParamFile;
     const std::string& mHostName;
-    // The programs the audio side switches slot 0's engine to: the program parameter of channel 1, the
-    // program handed over and the switch the controller was not told of.
-    const std::atomic<int64_t>& mFirstProgramParamId;
-    std::atomic<int32_t>& mOfferedProgram;
-    std::atomic<int32_t>& mUntoldProgram;
     // Takes a unit of the NKS exports into the controller's units.
     std::function<bool(Steinberg::Vst::Unit*)> mAddUnit;
     ControllerUndoPresets::RestoreModifiedMark mRestoreModifiedMark;
@@ -101,7 +97,7 @@ private:
     ControllerHardwareDuties& mDuties;
 };
 
-class ControllerParts
+class ControllerParts final : private IEngineFeedback
 {
 public:
     ControllerParts(const ControllerFaces& faces, const ControllerOwnState& own);
@@ -136,10 +132,10 @@ public:
     ControllerEngineSlots mEngines;
     // Every edit and the lookups of the parameter manager.
     ControllerParamManager mParams;
-    // The host's audio blocks, the block's program changes and what the audio thread leaves behind.
-    ControllerAudioPath mAudio;
     // The factory programs, the program changes and what follows the engine's own program switches.
     ControllerPrograms mPrograms;
+    // The host's audio blocks, the block's program changes and what the audio thread leaves behind.
+    ControllerAudioPath mAudio;
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition.
     ControllerPeripherals mPeripherals;
@@ -184,6 +180,13 @@ public:
 private:
     void ShareWithEngineStage(const ControllerManagers& managers);
 
+    // ---- IEngineFeedback: the drain's hand-back, each share to its part ----
+    bool ReadsBackSlotGuiValues(uint32_t slot) const override;
+    void ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken) override;
+    void ApplyEngineOutputs() override;
+
+    IControllerCore& mCore;
+    IControllerSlotSteps& mSteps;
     std::unique_ptr<ControllerEngineHosting> mHosting;
 };
 } // namespace WrapperLib

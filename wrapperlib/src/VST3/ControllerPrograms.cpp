@@ -39,6 +39,18 @@ void ControllerPrograms::SetHosting(ControllerEngineHosting* hosting)
     mEngineProgramsPrepared.store(false);
 }
 
+std::optional<ParamId> ControllerPrograms::BindProgramParameters()
+{
+    const auto first = mPeers.mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    mFirstProgramParamId.store(first ? static_cast<int64_t>(*first) : -1);
+    return first;
+}
+
+bool ControllerPrograms::Running() const
+{
+    return mPeers.mCore.IsInitialized() && !mPeers.mCore.IsTerminating();
+}
+
 bool ControllerPrograms::ApplyProgramChange(ParamId id, float value, int32_t globalChannel,
                                             const VstParam* hostParameter, bool hostValue)
 {
@@ -70,7 +82,7 @@ bool ControllerPrograms::ApplyProgramChange(ParamId id, float value, int32_t glo
     {
         taken->store(program + 1);
         mProgramOfferTime.store(std::chrono::steady_clock::now().time_since_epoch().count());
-        mPeers.mOfferedProgram.store(static_cast<int32_t>(channel) * 128 + program);
+        mOfferedProgram.store(static_cast<int32_t>(channel) * 128 + program);
         return true;
     }
     // Some hosts set the program from their audio thread: the latest one loads on the message thread.
@@ -129,13 +141,13 @@ void ControllerPrograms::SettleProgramHandOver()
 {
     // Handed over and not taken: no block runs any more, so it loads as before.
     constexpr auto kTakeLimit = std::chrono::milliseconds(200);
-    const int32_t offered = mPeers.mOfferedProgram.load();
+    const int32_t offered = mOfferedProgram.load();
     const auto since = std::chrono::steady_clock::now().time_since_epoch() -
                        std::chrono::steady_clock::duration(mProgramOfferTime.load());
     if (offered >= 0 && since > kTakeLimit)
     {
         int32_t expected = offered;
-        if (mPeers.mOfferedProgram.compare_exchange_strong(expected, -1))
+        if (mOfferedProgram.compare_exchange_strong(expected, -1))
             ApplyMidiProgramChange(offered / 128, offered % 128);
     }
     // The follows whose loads never reached step 2 (a later one replaced them) are forgotten once no load is
@@ -283,6 +295,8 @@ void ControllerPrograms::ApplyMidiProgramChange(int32_t channel, int32_t program
 
 void ControllerPrograms::FollowEngineProgramChange(int32_t channel, int32_t program, bool taken)
 {
+    if (!Running())
+        return;
     if (taken)
         FollowEngineProgram(channel, program);
     else
@@ -291,7 +305,9 @@ void ControllerPrograms::FollowEngineProgramChange(int32_t channel, int32_t prog
 
 void ControllerPrograms::FollowEnginePrograms()
 {
-    const int32_t untold = mPeers.mUntoldProgram.exchange(-1);
+    if (!Running())
+        return;
+    const int32_t untold = mUntoldProgram.exchange(-1);
     if (untold >= 0)
         FollowEngineProgram(untold / 128, untold % 128);
     SettleProgramHandOver();
@@ -305,8 +321,7 @@ void ControllerPrograms::PrepareEnginePrograms()
     if (!preparing.owns_lock() || mEngineProgramsPrepared.load())
         return;
     const int32_t instrument = mPeers.mRegistry.Slots()[0].mInstrumentId;
-    if (mFactory.Empty() || mPresets == nullptr || !mHosting || instrument == 0 ||
-        mPeers.mFirstProgramParamId.load() < 0)
+    if (mFactory.Empty() || mPresets == nullptr || !mHosting || instrument == 0 || mFirstProgramParamId.load() < 0)
         return;
     // The presets are read where the preset loader reads them: the shadow set must hold this instrument.
     if (mPeers.mRegistry.Slots(true)[0].mInstrumentId != instrument)

@@ -2,17 +2,19 @@
 // The programs: the factory bank the host lists, a host's or a MIDI program change loading its preset (on the
 // message thread, the latest one when it came from elsewhere), the programs handed to the audio side once
 // blocks run and what follows a program slot 0's engine switched to on its own, and the gathering of each
-// factory program's values for that engine. A part of the composition root; the engine hosting is lent to it
-// while it lives.
+// factory program's values for that engine. A part of the composition root, whose peers reach it through its
+// face; the engine hosting is lent to it while it lives.
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/FactoryPrograms.h"
+#include "wrapperlib/src/VST3/IControllerPrograms.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,7 +29,7 @@ class IControllerCore;
 class IPresetManagerLink;
 class VstParam;
 
-// What the programs read and share: their peers and the state the audio path shares with them.
+// What the programs read: their peers and the controller's input channel.
 struct ProgramPeers
 {
     IControllerCore& mCore;
@@ -36,15 +38,9 @@ struct ProgramPeers
     ControllerEngineSlots& mEngines;
     // The instrument's input MIDI channel (0: any).
     int32_t& mInputMidiChannel;
-    // The host id of the program parameter of channel 1; -1 without one.
-    const std::atomic<int64_t>& mFirstProgramParamId;
-    // A program handed to the audio side (channel x 128 + program); -1: none.
-    std::atomic<int32_t>& mOfferedProgram;
-    // A switch of the audio side the controller was not told of; -1: none.
-    std::atomic<int32_t>& mUntoldProgram;
 };
 
-class ControllerPrograms
+class ControllerPrograms final : public IControllerPrograms
 {
 public:
     explicit ControllerPrograms(const ProgramPeers& peers) : mPeers(peers) {}
@@ -57,6 +53,18 @@ public:
     void SetHosting(ControllerEngineHosting* hosting);
     // The factory bank the host lists as programs.
     FactoryPrograms& Factory() { return mFactory; }
+    // Once the parameters exist: the host id of channel 1's program parameter, kept for the audio side; none
+    // without program parameters.
+    std::optional<ParamId> BindProgramParameters();
+
+    // ---- IControllerPrograms ----
+    int64_t FirstProgramParamId() const override { return mFirstProgramParamId.load(); }
+    int32_t TakeOfferedProgram() override { return mOfferedProgram.exchange(-1); }
+    void NoteUntoldProgram(int32_t channel, int32_t program) override { mUntoldProgram.store(channel * 128 + program); }
+    void ApplyProgramChangeValue(ParamId id, float value) override;
+    bool TakeProgramFollow(const std::filesystem::path& path) override;
+    void AdoptEngineValues(uint32_t slot) override;
+    void OnPresetMadeCurrent(const std::filesystem::path& path) override;
 
     // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
     // A host's value (hostValue) equal to the program its channel last took changes nothing.
@@ -64,25 +72,17 @@ public:
                             bool hostValue = false);
     // The message thread's share of a program change made on another thread.
     void ApplyPendingProgramChange();
-    void ApplyProgramChangeValue(ParamId id, float value);
     // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
     void ApplyMidiProgramChange(int32_t channel, int32_t program);
     // Message thread: each factory program's values, gathered for slot 0's engine so that it switches programs
     // on its own; done once (again while a preset load is in flight).
     void PrepareEnginePrograms();
-    // GUI thread, from the drain: a program change that came with the host's block; taken: slot 0's engine
-    // plays the program's values already.
+    // GUI thread, from the drain, while the controller runs: a program change that came with the host's block;
+    // taken: slot 0's engine plays the program's values already.
     void FollowEngineProgramChange(int32_t channel, int32_t program, bool taken);
-    // GUI thread, at the drain: a switch not told, the hand-overs no block took, the programs to gather.
+    // GUI thread, at the drain, while the controller runs: a switch not told, the hand-overs no block took, the
+    // programs to gather.
     void FollowEnginePrograms();
-    // Step 2 of slot 0's load of the preset file: true (once) when the load follows a program the engine switched
-    // to on its own, whose values it plays already.
-    bool TakeProgramFollow(const std::filesystem::path& path);
-    // Where the engine plays another value already (a host edit after the program's sample), the controller
-    // takes the engine's.
-    void AdoptEngineValues(uint32_t slot);
-    // At the end of a preset load: the program parameters show the factory program of the file.
-    void OnPresetMadeCurrent(const std::filesystem::path& path);
 
 private:
     // Message thread: whether a program the host sets through the controller goes to the audio side to switch.
@@ -94,8 +94,17 @@ private:
     // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
     void ShowCurrentProgram(int program);
 
+    // Initialized and not terminating: what the engine hands back is followed.
+    bool Running() const;
+
     const ProgramPeers mPeers;
     ControllerEngineHosting* mHosting = nullptr;
+    // Shared with the audio side. The host id of the program parameter of channel 1; -1 without one.
+    std::atomic<int64_t> mFirstProgramParamId {-1};
+    // A program handed to the audio side (channel x 128 + program); -1: none.
+    std::atomic<int32_t> mOfferedProgram {-1};
+    // A switch of the audio side the controller was not told of (the drain's queue was full); -1: none.
+    std::atomic<int32_t> mUntoldProgram {-1};
     IPresetManagerLink* mPresets = nullptr;
     BaseControllerMessageListener* mListener = nullptr;
     FactoryPrograms mFactory;

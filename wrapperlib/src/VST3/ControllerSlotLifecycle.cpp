@@ -193,21 +193,6 @@ IParamMappingMgr* ControllerSlotLifecycle::GetParamMappingMgr()
     return mPeers.mParams.GetMappingManager();
 }
 
-void ControllerSlotLifecycle::ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken)
-{
-    if (Initialized() && !mPeers.mCore.IsTerminating())
-        mPeers.mSteps.FollowEngineProgramChange(channel, program, taken);
-}
-
-void ControllerSlotLifecycle::ApplyEngineOutputs()
-{
-    if (Initialized() && !mPeers.mCore.IsTerminating())
-        mPeers.mSteps.FollowEnginePrograms();
-    ApplyEngineOutputValues();
-    if (Initialized() && !mPeers.mCore.IsTerminating())
-        mPeers.mSteps.DrainAudioNotices();
-}
-
 void ControllerSlotLifecycle::CommitSlotLoad(uint32_t slot, bool swap)
 {
     if (slot >= kControllerSlotCount)

@@ -8,7 +8,6 @@
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
-#include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
 
 #include <array>
 #include <atomic>
@@ -55,7 +54,7 @@ struct SlotLifecyclePeers
     const std::string& mHostName;
 };
 
-class ControllerSlotLifecycle final : public IControllerSlots, public IEngineFeedback
+class ControllerSlotLifecycle final : public IControllerSlots
 {
 public:
     explicit ControllerSlotLifecycle(const SlotLifecyclePeers& peers) : mPeers(peers) {}
@@ -137,15 +136,12 @@ public:
     // GUI thread, every drain tick: the engines' read-back values to the parameters.
     void ApplyEngineOutputValues();
 
-    // ---- what the engines hand back ----
-    // Read on the audio thread: the copy the GUI thread publishes.
-    bool ReadsBackSlotGuiValues(uint32_t slot) const override
+    // Whether a slot's GUI values are read back from its engine; read on the audio thread: the copy the GUI
+    // thread publishes.
+    bool ReadsBackSlotGuiValues(uint32_t slot) const
     {
         return slot < mPeers.mSlotGuiVisible.size() && mPeers.mSlotGuiVisible[slot].load();
     }
-    // Neither runs the controller's steps before initialize or while terminating.
-    void ApplyEngineProgramChange(int32_t channel, int32_t program, bool taken) override;
-    void ApplyEngineOutputs() override;
 
 private:
     using EngineValueVisit = std::function<void(const ParamDescriptor& descriptor, float engineValue)>;

@@ -8,7 +8,6 @@
 #include "wrapperlib/src/Params/ParamValue.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -74,9 +73,5 @@ public:
                                  std::vector<std::pair<ParamId, float>>& /*linked*/)
     {
     }
-    // A program parameter's value read back from the engine goes to the program-change handler (Pro Tools).
-    virtual void ApplyProgramChangeValue(ParamId /*id*/, float /*value*/) {}
-    // A whole preset's load has made the file current, before the host is told the values changed.
-    virtual void OnPresetMadeCurrent(const std::filesystem::path& /*path*/) {}
 };
 } // namespace WrapperLib

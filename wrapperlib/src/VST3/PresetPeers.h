@@ -43,6 +43,7 @@ namespace WrapperLib
 struct ControllerManagers;
 class IControllerCore;
 class IControllerPeripherals;
+class IControllerPrograms;
 class IControllerSlots;
 class IControllerSlotSteps;
 class IEngineSlots;
@@ -68,9 +69,9 @@ public:
 // What the preset manager, its loader and its parameter wrapper are built with: the faces of the peers they
 // read (the controller's lifecycle, host and hooks, the registry's lookups in the set the controller uses and
 // its slot tables, the slot lifecycle's slot and engine operations, the controller's own steps (a record, a slot's
-// parameters, a slot's GUI builder, the engine's programs), the parameter manager, the undo recorder, the
-// peripherals' MIDI controller choice and sample settings, the engine slots, the editor's slot GUIs, the
-// keyboard's screens) and the conversion of older presets.
+// parameters, a slot's GUI builder), the parameter manager, the undo recorder, the peripherals' MIDI controller
+// choice and sample settings, the engine slots, the editor's slot GUIs, the keyboard's screens), the conversion
+// of older presets and the programs (a load that follows the engine's own program switch).
 struct PresetPeers
 {
     IControllerCore& mCore;
@@ -85,6 +86,7 @@ struct PresetPeers
     ISlotGuis& mGuis;
     IHardwareScreens& mScreens;
     PresetVersionConversion& mConversion;
+    IControllerPrograms& mPrograms;
 };
 
 // Makes the controller's preset manager; installed by the product module.

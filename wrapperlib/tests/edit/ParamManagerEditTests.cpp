@@ -1,5 +1,6 @@
 // The parameter manager's edit path on its own: a fake host face, the real registry, notifier and undo
 // recorder, and no controller.
+#include "testkit/ControllerProgramsStub.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -29,7 +30,7 @@ namespace
 {
 constexpr int32_t kInstrument = 0x5EED01;
 
-struct FakeHost : IControllerCore, IEditPoster, IMidiLearnSelection, IViewHooks
+struct FakeHost : IControllerCore, IEditPoster, IMidiLearnSelection, IViewHooks, paramtest::ControllerProgramsStub
 {
     bool PostEdit(IParamManager&, bool fromAnyThread, int source, ParamId id, const ParamValue& value) override
     {
@@ -169,6 +170,7 @@ protected:
             return false;
         });
         part.SetSelectionAndViews(host, host);
+        part.SetPrograms(host);
         part.CreateNotifier();
         part.SetEditPoster(&host);
         registry.SetNotifier(part.GetNotifier());

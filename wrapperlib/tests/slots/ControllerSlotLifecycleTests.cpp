@@ -42,11 +42,7 @@ void DescribeInstrument()
 struct Core : paramtest::ControllerCoreStub
 {
     bool UseShadowSet() const override { return shadow; }
-    bool IsInitialized() const override { return initialized; }
-    bool IsTerminating() const override { return terminating; }
     bool shadow = false;
-    bool initialized = true;
-    bool terminating = false;
 };
 
 struct Steps : IControllerSlotSteps
@@ -64,13 +60,7 @@ struct Steps : IControllerSlotSteps
     {
         return nullptr;
     }
-    void FollowEngineProgramChange(int32_t channel, int32_t program, bool taken) override
-    {
-        calls.push_back("program " + std::to_string(channel) + " " + std::to_string(program) + (taken ? " taken" : ""));
-    }
-    void FollowEnginePrograms() override { calls.push_back("programs"); }
-    void DrainAudioNotices() override { calls.push_back("notices"); }
-    std::vector<std::string> calls;
+    void DrainAudioNotices() override {}
 };
 
 struct Guis : ISlotGuis
@@ -155,30 +145,6 @@ TEST_F(SlotLifecycle, StoredTextsGoToTheSetOfTheCallingThread)
     core.shadow = false;
     EXPECT_FALSE(slots.FindSlotValue("Layout", text, 1));
     EXPECT_FALSE(slots.FindSlotValue("Layout", text, kControllerSlotCount));
-}
-
-TEST_F(SlotLifecycle, WhatTheEnginesHandBackReachesTheControllerOnlyWhileItRuns)
-{
-    struct Case
-    {
-        bool initialized;
-        bool terminating;
-        std::vector<std::string> calls;
-    };
-    const Case cases[] = {
-        {true, false, {"program 2 5 taken", "programs", "notices"}},
-        {false, false, {}},
-        {true, true, {}},
-    };
-    for (const Case& c : cases)
-    {
-        core.initialized = c.initialized;
-        core.terminating = c.terminating;
-        steps.calls.clear();
-        slots.ApplyEngineProgramChange(2, 5, true);
-        slots.ApplyEngineOutputs();
-        EXPECT_EQ(steps.calls, c.calls) << c.initialized << c.terminating;
-    }
 }
 
 TEST_F(SlotLifecycle, TheAudioSideReadsBackTheGuiValuesOfVisibleSlotsOnly)

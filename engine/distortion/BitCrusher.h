@@ -60,6 +60,8 @@ public:
     float GetHoldLength(int channel) const { return mHold[channel]; }
     float GetJitterOffset() const { return mJitterOffset; }
     uint32_t GetRandomState() const { return mRandomState; }
+    // A state GetRandomState gave.
+    void SetRandomState(uint32_t state) { mRandomState = state; }
 
 private:
     struct FilterState

@@ -267,6 +267,11 @@ bool FX9Container::Process(const dsp::ProcessContext& context)
             dsp::ScaleBlock(n, mCompensated[c], in, mGain[0]);
     }
 
+    // In series: all four, or two buses of two.
+    Slot(0).SetNextInChain(&Slot(1));
+    Slot(1).SetNextInChain(mRoutingMode == 0 ? &Slot(2) : nullptr);
+    Slot(2).SetNextInChain(&Slot(3));
+    Slot(3).SetNextInChain(nullptr);
     for (uint32_t slot = 0; slot < kSlotCount; ++slot)
     {
         auto& list = mSlotInputs[slot];

@@ -52,6 +52,33 @@ constexpr uint64_t kFloatMask = (uint64_t {1} << 48) - 1;
 
 // f(memory) for each DelayLineMemory of the slot's alternative of that type; nothing for a type whose
 // lines hold their own memory.
+// The random state of the slot's alternative of that type, for those that draw while they play; 0 for the others.
+template <typename Slot>
+uint32_t RandomStateOf(Slot& slot, uint64_t type)
+{
+    uint32_t state = 0;
+    uint64_t index = 0;
+    slot.ForEachChild([&](auto& child) {
+        if constexpr (requires { child.SetRandomState(child.GetRandomState()); })
+            if (index == type)
+                state = child.GetRandomState();
+        ++index;
+    });
+    return state;
+}
+
+template <typename Slot>
+void SetRandomStateOf(Slot& slot, uint64_t type, uint32_t state)
+{
+    uint64_t index = 0;
+    slot.ForEachChild([&](auto& child) {
+        if constexpr (requires { child.SetRandomState(child.GetRandomState()); })
+            if (index == type)
+                child.SetRandomState(state);
+        ++index;
+    });
+}
+
 template <typename Slot, typename F>
 void ForTypeLineMemory(Slot& slot, uint32_t type, F&& f)
 {
@@ -227,6 +254,11 @@ bool FXVariant::SetType(float value, bool plain)
         // Taken by the first block that has the memory; what the slot plays meanwhile is kept from here.
         if (!mTypePending || PendingType() != TypeOfValue(value, plain))
             ForgetMissedInput();
+        if (!mTypePending)
+        {
+            mHeldRandomType = GetActiveType();
+            mHeldRandomState = RandomStateOf(*this, mHeldRandomType);
+        }
         mTypePending = true;
         mPendingTypeValue = value;
         mPendingTypePlain = plain;
@@ -235,6 +267,7 @@ bool FXVariant::SetType(float value, bool plain)
     if (mTypePending)
         ForgetMissedInput();
     mTypePending = false;
+    mHeldRandomType = kNoType;
     ApplyType(value, plain);
     if (mInitialised && (!mRendering || mWorker == nullptr))
         PrepareLineMemory(false);
@@ -373,6 +406,9 @@ void FXVariant::ExchangeLineMemory(bool offline)
             mTypePending = false;
             ApplyType(mPendingTypeValue, mPendingTypePlain);
             mCatchUpDue = mMissedBlockCount != 0 && !mMissedLost;
+            if (mHeldRandomState != 0 && Own(kFadeOnModuleChangeIndex).GetPlain() <= 0.5f)
+                SetRandomStateOf(*this, mHeldRandomType, mHeldRandomState);
+            mHeldRandomType = kNoType;
         }
         else if (type != mAskedType)
         {
@@ -406,6 +442,8 @@ void FXVariant::KeepMissedInput(const dsp::ProcessContext& context)
         mMissedLost = true;
         return;
     }
+    if (mMissedBlockCount == 0)
+        mMissedFrom = mBlocksPlayed;
     for (uint32_t c = 0; c < 2; ++c)
     {
         float* kept = mMissed[c] + mMissedSamples;
@@ -431,6 +469,11 @@ void FXVariant::CatchUp(const dsp::ProcessContext& context)
         ahead.mOutputs = mCatchUpOut;
         ahead.mOutputCount = 2;
         const float gain = mSendActive ? SendLevelGain(context) : 1.0f;
+        // The next slot kept what this one played meanwhile; it gets what this one now played instead.
+        FXVariant* next = mNext;
+        if (next == nullptr || mSendActive || !(next->mTypePending || next->mCatchUpDue) || next->mMissedLost ||
+            next->mMissedFrom != mMissedFrom || next->mMissedBlockCount < mMissedBlockCount)
+            next = nullptr;
         uint32_t offset = 0;
         for (uint32_t b = 0; b < mMissedBlockCount; ++b)
         {
@@ -444,6 +487,9 @@ void FXVariant::CatchUp(const dsp::ProcessContext& context)
             }
             ahead.mBlockSize = size;
             RunAlternative(type, ahead);
+            if (next != nullptr && next->mMissedBlocks[b] == size)
+                for (uint32_t c = 0; c < 2; ++c)
+                    std::memcpy(next->mMissed[c] + offset, mCatchUpOut[c], size * sizeof(float));
             offset += size;
         }
     }
@@ -783,6 +829,7 @@ bool FXVariant::Process(const dsp::ProcessContext& context)
         CatchUp(context);
     if (mTypePending)
         KeepMissedInput(context);
+    ++mBlocksPlayed;
     dsp::ProcessContext variant = context;
     variant.mInputCount = kUsedInputCount;
     if (!mSendActive && mGainSmoother.IsSettled())

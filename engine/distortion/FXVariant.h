@@ -181,6 +181,9 @@ public:
     std::size_t GetLineMemoryFloats() const;
     // A type change waits for its memory.
     bool IsTypeChangePending() const { return mTypePending; }
+    // The slot that takes this one's output as its input, or null. A type that waited plays the input it missed
+    // into that slot's kept input too, when that slot began to keep it in the same block.
+    void SetNextInChain(FXVariant* next) { mNext = next; }
     // Off the rendering thread while the slot does not render (the end of a preset load): a type change
     // that waits for its memory goes ahead now, with memory built here, so that the type changes at the
     // block after the load whenever the worker is done. Allocates.
@@ -287,6 +290,14 @@ private:
     bool mMissedLost = false;
     // The type that waited was taken in this block's update.
     bool mCatchUpDue = false;
+    // The blocks the slot played, and the one it began to keep its input in.
+    uint64_t mBlocksPlayed = 0;
+    uint64_t mMissedFrom = 0;
+    FXVariant* mNext = nullptr;
+    // The random state the type that played on while a change waited had at the change, given back when the
+    // change arrives: a type that draws while it plays would otherwise start its next turn further on.
+    uint64_t mHeldRandomType = kNoType;
+    uint32_t mHeldRandomState = 0;
     dsp::AlignedFloatVector mCatchUpStorage;
     float* mCatchUpOut[2] = {};
     std::array<float*, kUsedInputCount> mCatchUpInputs {};

@@ -79,6 +79,8 @@ public:
     float GetLongestDelay() const { return static_cast<float>(mCellCount) * (mPeriodBase + mPeriodSpan); }
     float GetNoiseGain() const { return mNoiseGain; }
     uint32_t GetRandomState() const { return mRandomState; }
+    // A state GetRandomState gave.
+    void SetRandomState(uint32_t state) { mRandomState = state; }
 
 private:
     struct Channel

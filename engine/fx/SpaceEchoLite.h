@@ -89,6 +89,8 @@ public:
 
     void SetRandomSeed(uint32_t seed);
     uint32_t GetRandomState() const { return mRandom; }
+    // A state GetRandomState gave.
+    void SetRandomState(uint32_t state) { mRandom = state; }
     float GetCurrentDelay(int channel) const { return mCurrentDelay[channel]; }
     EnvFollower& Follower() { return mFollower; }
 

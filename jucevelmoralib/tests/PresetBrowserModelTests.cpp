@@ -485,7 +485,73 @@ TEST_F(ModelTest, StatusFlagsSwapWithTheirTimes)
     mModel->SetStatus("UpdateCounter", "x'y");
     EXPECT_EQ(mModel->GetStatus("UpdateCounter", value, stamp), 0);
     EXPECT_EQ(value, "x'y");
-    EXPECT_EQ(Db().ExecuteInt("SELECT COUNT(*) FROM Status"), 2);
+    // The two flags written here, beside the preset root the model keeps.
+    EXPECT_EQ(Db().ExecuteInt("SELECT COUNT(*) FROM Status WHERE name <> 'PresetRoot'"), 2);
+}
+
+// The rows of a data folder copied or moved whole name the folder the database is now opened in, with their keys;
+// rows outside the old folder, and those of a database that kept no root (an older one), stay as they are.
+TEST_F(ModelTest, RowsFollowTheirDataFolderWhenItIsCopiedOrMoved)
+{
+    const auto row = [&](const std::string& path) {
+        Db().Execute(SqlText("INSERT INTO Preset_Id (name, instrument_key, sound_designer, pack, file_path, "
+                             "time_last_save) VALUES ('p', 87, 0, 0, ?, '0')",
+                             {path}));
+    };
+    const std::string first = MakeComparablePath(mDir.Path(), true);
+    row(first + "/Zorvek/User/Bank/Mine1");
+    row("/elsewhere/Zorvek/User/Bank/Mine2");
+    // A scan of the copy made a row for the same file before this opening.
+    testkit::TempDir other;
+    const fs::path copy = other.Path() / "Pr\xc3\xa9sets";
+    std::string value;
+    uint64_t stamp = 0;
+    ASSERT_EQ(mModel->GetStatus("PresetRoot", value, stamp), 0);
+    EXPECT_EQ(value, first);
+    const std::string key = Db().ExecuteText(
+        "SELECT key_id FROM Preset_Id WHERE name = 'p' AND file_path LIKE '%Mine1'");
+    mModel.reset();
+    fs::copy(mDir.Path(), copy, fs::copy_options::recursive);
+    const std::string second = MakeComparablePath(copy, true);
+
+    const auto paths = [](Database& db) {
+        std::vector<std::string> names;
+        db.Execute("SELECT file_path FROM Preset_Id ORDER BY file_path", Database::NameListCallback, &names);
+        return names;
+    };
+    {
+        PresetBrowserModelSeams seams;
+        seams.libraryPath = dbtest::ShimPath();
+        Database early((copy / "db.db3").string(), seams.libraryPath);
+        ASSERT_EQ(early.Execute(SqlText("INSERT INTO Preset_Id (name, instrument_key, sound_designer, pack, file_path, "
+                                        "time_last_save) VALUES ('scan', 87, 0, 0, ?, '0')",
+                                        {second + "/Zorvek/User/Bank/Mine1"})),
+                  0);
+    }
+    PresetBrowserModelSeams seams;
+    seams.libraryPath = dbtest::ShimPath();
+    auto moved = std::make_unique<PresetBrowserModel>((copy / "db.db3").string(), std::vector<std::string> {"Zorvek"},
+                                                      seams);
+    Database& db = moved->GetDatabase();
+    EXPECT_EQ(paths(db),
+              (std::vector<std::string> {"/elsewhere/Zorvek/User/Bank/Mine2", second + "/Zorvek/User/Bank/Mine1"}));
+    EXPECT_EQ(db.ExecuteText(
+                  SqlText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {second + "/Zorvek/User/Bank/Mine1"})),
+              key);
+    ASSERT_EQ(moved->GetStatus("PresetRoot", value, stamp), 0);
+    EXPECT_EQ(value, second);
+
+    // An older database, which kept no root, is read as before and keeps this folder from now on.
+    db.Execute("DELETE FROM Status WHERE name = 'PresetRoot'");
+    db.Execute(SqlText("UPDATE Preset_Id SET file_path = ? WHERE name = 'p' AND file_path LIKE '%Mine1'",
+                       {first + "/Zorvek/User/Bank/Mine1"}));
+    moved.reset();
+    moved = std::make_unique<PresetBrowserModel>((copy / "db.db3").string(), std::vector<std::string> {"Zorvek"},
+                                                 seams);
+    EXPECT_EQ(paths(moved->GetDatabase()),
+              (std::vector<std::string> {"/elsewhere/Zorvek/User/Bank/Mine2", first + "/Zorvek/User/Bank/Mine1"}));
+    ASSERT_EQ(moved->GetStatus("PresetRoot", value, stamp), 0);
+    EXPECT_EQ(value, second);
 }
 
 // The population's claim is read by every connection from the log; it writes nothing into the database file

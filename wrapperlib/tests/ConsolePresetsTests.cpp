@@ -774,3 +774,40 @@ TEST_F(ConsolePresetTest, NextAndPrevStepFromThePresetLoadedAtStartUp)
         EXPECT_EQ(rig.Ask(next ? "next" : "prev"), "Loaded preset: " + rows[next ? 2 : 0].mId.mName);
     }
 }
+
+// A data folder copied whole to another home while the first stays: the copy's library lists each preset once and
+// loads it from the copy, with no row left that names the first folder.
+TEST_F(ConsolePresetTest, ADataFolderCopiedToAnotherHomeListsAndLoadsEachPresetOnce)
+{
+    rig.host.presetBrowser = nullptr;
+    manager.SetPresetDatabase(nullptr);
+    manager.SetPresetBrowserController(nullptr);
+    testkit::TempDir home;
+    const fs::path copy = home.Path() / "Presets";
+    fs::copy(root.Path(), copy, fs::copy_options::recursive);
+    ASSERT_TRUE(fs::exists(root.Path() / "Zorvek/User/Acid/Init"));
+
+    auto browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&manager, dbtest::BrowserSeams(copy));
+    browser->Open((copy / "db.db3").string(), {"Zorvek"});
+    browser->Start(false);
+    browser->WaitForDatabasePopulation();
+    rig.host.presetBrowser = browser.get();
+    manager.SetPresetDatabase(&browser->GetModel());
+    manager.SetPresetsFolder(copy);
+    manager.SetPresetBrowserController(std::move(browser));
+
+    EXPECT_EQ(Lines(rig.Ask("list_presets user Acid")),
+              (std::multiset<std::string> {"\"Init\" \"Acid\" \"Zorvek\"", "\"Lead\" \"Acid\" \"Zorvek\""}));
+    EXPECT_EQ(Lines(rig.Ask("list_presets user")).size(), 3u);
+    EXPECT_EQ(rig.Ask("load Lead Acid"), "");
+    EXPECT_EQ(rig.Ask("load Init Dub"), "");
+    const std::vector<std::pair<uint32_t, std::string>> expected = {{0, (copy / "Zorvek/User/Acid/Lead").string()},
+                                                                    {0, (copy / "Zorvek/User/Dub/Init").string()}};
+    EXPECT_EQ(manager.Requests(), expected);
+    EXPECT_EQ(Rows(), 4);
+    auto& db = Browser().GetModel().GetDatabase();
+    EXPECT_EQ(db.ExecuteInt(JuceVelmoraLib::SqlText("SELECT COUNT(*) FROM Preset_Id WHERE substr(file_path, 1, "
+                                                    "length(?)) = ?",
+                                                    {root.Path().string(), root.Path().string()})),
+              0);
+}

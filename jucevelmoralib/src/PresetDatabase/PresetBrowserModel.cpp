@@ -70,6 +70,33 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
         mDatabase.ExecuteInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Status'") == 0)
         throw std::runtime_error("the disk is full, the preset database " + mDatabasePath + " cannot be created");
     AddInstruments(instrumentNames);
+    FollowPresetRoot();
+}
+
+void PresetBrowserModel::FollowPresetRoot()
+{
+    if (!mDatabase.IsLoaded())
+        return;
+    const std::string root = MakeComparablePath(mPresetRoot, true);
+    std::string stored;
+    uint64_t stamp = 0;
+    if (GetStatus("PresetRoot", stored, stamp) != 0 || stored == root)
+        return;
+    if (!stored.empty())
+    {
+        // The rows a scan already made for the files here give way: the renamed rows keep their keys, and with
+        // them the presets' tags, favourites and playlists. The prefix is compared as text of its own length.
+        const std::string old = stored + "/";
+        const int result = mDatabase.Execute(
+            SqlText("UPDATE OR REPLACE Preset_Id SET file_path = ? || substr(file_path, length(?)) "
+                    "WHERE substr(file_path, 1, length(?)) = ?",
+                    {root, old, old, old}));
+        if (result != 0)
+            return; // the same at the next opening
+        Log(LogLevel::Notice, "Preset database ", mDatabasePath, ": ", mDatabase.Changes(), " rows of ", stored,
+            " now name ", root);
+    }
+    SetStatus("PresetRoot", root);
 }
 
 PresetBrowserModel::~PresetBrowserModel() = default;

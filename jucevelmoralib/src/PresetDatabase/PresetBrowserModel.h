@@ -321,6 +321,10 @@ private:
     void RepairIfBad();
     void MoveAsideAndReopen();
     void Migrate();
+    // Renames the rows of the preset root the database was last opened in to this one (a data folder copied or
+    // moved whole), so that each preset has one row, naming where it now is; the root is kept as the status
+    // "PresetRoot".
+    void FollowPresetRoot();
     // The statements of the schema whose table or index the file lacks, tables first.
     std::vector<const char*> MissingSchemaStatements();
     void CreateMissingTables();

@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/UserPresets/PopulationCompanions.h"
 #include "testkit/LogCapture.h"
 #include "testkit/RawZip.h"
+#include "testkit/SpecialFiles.h"
 
 #include <Poco/Zip/Compress.h>
 #include <Poco/Zip/ZipArchive.h>
@@ -445,6 +446,26 @@ TEST_F(PlaylistLegacyImportTest, TheBackupIsReadBackBeforeItReplacesTheOlderOne)
     EXPECT_EQ(names,
               (std::set<std::string> {"projects/", "projects/Gig.vplst", "projects/sub/", "projects/sub/notes.txt"}));
     EXPECT_TRUE(fs::exists(Projects() / "Gig.vplst")) << "the backup leaves its folder";
+}
+
+// A FIFO, a device or a folder named as the backup's temporary file: the backup is refused at once, with its line,
+// and the older backup stays.
+TEST_F(PlaylistLegacyImportTest, ASpecialFileInPlaceOfTheBackupsTemporaryIsRefusedAtOnce)
+{
+    mDir.Write("resources/projects/Gig.vplst", "gig");
+    mDir.Write("resources/ProjectsBackup.zip", "older backup");
+    const std::string archive = (Resources() / "ProjectsBackup.zip").generic_string();
+    const fs::path temporary = Resources() / ".ProjectsBackup.zip.tmp";
+    for (const auto kind : {testkit::SpecialKind::Fifo, testkit::SpecialKind::Device, testkit::SpecialKind::Folder})
+    {
+        SCOPED_TRACE(testkit::NameOf(kind));
+        testkit::MakeInPlace(temporary, kind);
+        testkit::LogCapture log("init debug\n");
+        EXPECT_FALSE(testkit::WithoutWaiting<bool>(
+            temporary, [&] { return PlaylistLegacyImporter::BackupFolder(archive, Projects().generic_string()); }));
+        EXPECT_TRUE(log.Contains("[ImportLegacyTRQ::BackupFolder] Couldn't archive : \n" + archive));
+        EXPECT_EQ(xml_tools::ReadWholeFile(archive), "older backup");
+    }
 }
 
 // A folder that cannot be removed is reported by the kind of failure and the folder stays.

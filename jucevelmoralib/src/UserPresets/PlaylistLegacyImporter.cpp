@@ -479,6 +479,19 @@ bool PlaylistLegacyImporter::CopyPlaylists(const std::vector<LegacyPresetMove>& 
     return true;
 }
 
+namespace
+{
+// An output stream over a buffer it owns; a null buffer leaves the stream failed.
+struct OwningStream : std::ostream
+{
+    explicit OwningStream(std::unique_ptr<std::streambuf> buffer)
+        : std::ostream(buffer.get()), mBuffer(std::move(buffer))
+    {
+    }
+    std::unique_ptr<std::streambuf> mBuffer;
+};
+} // namespace
+
 bool PlaylistLegacyImporter::BackupFolder(const std::string& archive, const std::string& folder)
 {
     const fs::path target(archive);
@@ -490,9 +503,10 @@ bool PlaylistLegacyImporter::BackupFolder(const std::string& archive, const std:
         std::map<std::string, uint32_t> files;
         std::set<std::string> folders {kProjectsFolder + "/"};
         {
-            auto output = BackupStreamFactory() ? BackupStreamFactory()(temporary)
-                                                : std::unique_ptr<std::ostream>(
-                                                      new std::ofstream(temporary, std::ios::binary | std::ios::trunc));
+            // Only a regular file (or none yet) is opened, without waiting on a FIFO or a device in its place.
+            auto output = BackupStreamFactory()
+                              ? BackupStreamFactory()(temporary)
+                              : std::make_unique<OwningStream>(platform::OpenRegularFileForWriting(temporary.string()));
             if (output && *output)
             {
                 Poco::Zip::Compress zip(*output, true);

@@ -3,6 +3,7 @@
 #include "basictools/CLog.h"
 #include "platform/Clock.h"
 #include "platform/KnownFolders.h"
+#include "testkit/SpecialFiles.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,40 @@ TEST_F(LogConf, OutputFileRefusesLinksSpecialFilesAndParentFolders)
     EXPECT_EQ(testkit::ReadFile(target), "keep me");
     EXPECT_FALSE(fs::exists(mDir.Path() / "escape.log"));
     EXPECT_NE(mCout.Text().find("refused"), std::string::npos);
+}
+
+// A FIFO, a device or a folder as the rotation's counter or as the log itself never holds the opening: the counter
+// counts from 0 and is left as it is, and a log file that is no regular file is refused with a line.
+TEST_F(LogConf, SpecialFilesAsTheCounterOrTheLogAreNeverWaitedOn)
+{
+    const std::string folder = mDir.Path().string() + "/";
+    for (const auto kind : {testkit::SpecialKind::Fifo, testkit::SpecialKind::Device, testkit::SpecialKind::Folder})
+    {
+        SCOPED_TRACE(testkit::NameOf(kind));
+        testkit::MakeInPlace(folder + "log_N.txt", kind);
+        std::string name = folder + "log.txt";
+        testkit::WithoutWaiting<bool>(fs::path(folder + "log_N.txt"), [&] {
+            Open(name, false, 2);
+            return true;
+        });
+        EXPECT_EQ(name, folder + "log_0.txt");
+        EXPECT_TRUE(Log()->GetConfig().redirected);
+        EXPECT_TRUE(testkit::StillInPlace(folder + "log_N.txt", kind));
+        CLog::Destroy();
+
+        testkit::MakeInPlace(folder + "plain.log", kind);
+        mCout.Clear();
+        name = folder + "plain.log";
+        testkit::WithoutWaiting<bool>(fs::path(name), [&] {
+            Open(name, false, 0);
+            return true;
+        });
+        EXPECT_FALSE(Log()->GetConfig().redirected);
+        EXPECT_NE(mCout.Text().find("#### Output file " + folder + "plain.log refused"), std::string::npos)
+            << mCout.Text();
+        EXPECT_TRUE(testkit::StillInPlace(folder + "plain.log", kind));
+        CLog::Destroy();
+    }
 }
 
 TEST_F(LogConf, UnopenableOutputFileKeepsTheConsole)

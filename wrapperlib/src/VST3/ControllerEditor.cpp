@@ -833,7 +833,8 @@ void ControllerEditor::OnViewDestroyed(Steinberg::IPlugView* view, bool terminat
 {
     if (view == nullptr)
         CLOG_AT("gui", LogLevel::Error, "inView is null");
-    // The last view gone, the GUI built for it goes too; the next opening builds it again.
+    // The last view gone, the GUI built for it goes too and the next opening builds it again: kept, a closed
+    // editor would hold its 40 MB or more in every instance of a session that was ever opened.
     if (view != nullptr && mLiveViews > 0 && --mLiveViews == 0 && !terminating)
         ReleaseGui();
     // An older view going leaves the live one its place.
@@ -989,6 +990,7 @@ void ControllerEditor::BuildGuiInto(JucedBaseView& view)
     const Velmora::ScopeExit unlockEdits([this, lockedBefore] { mViews.SetLockedEditThread(lockedBefore); });
     bool placed = false;
     {
+        // Built at every opening after the last view went, which released the GUI for the host's memory.
         const GuiBuildingScope building(mViews);
         try
         {

@@ -177,6 +177,19 @@ TEST(PlugInsManager, FillEngineCacheCreatesTheMissingMinimumAndEvictsTheOldestSu
     EXPECT_EQ(rig.manager.GetCollectedEngineCount(), 1u);
 }
 
+// Within the total budget the processors configured first are filled first, whatever their ids.
+TEST(PlugInsManager, TheCacheFillsInTheConfigurationsOrder)
+{
+    Rig rig;
+    AddSecondProcessor(rig);
+    rig.manager.SetCacheTotalMaximum(3); // slot 0's engine and two cached ones
+    rig.manager.SetCacheCounts(1, {2, 2});
+    rig.manager.SetCacheCounts(0, {2, 2});
+    rig.manager.FillEngineCache();
+    EXPECT_EQ(rig.manager.GetCachedEngineCount(1), 2u);
+    EXPECT_EQ(rig.manager.GetCachedEngineCount(0), 0u);
+}
+
 TEST(PlugInsManager, ControlLockMakesTheAudioSideSkipUntilReleased)
 {
     Rig rig;

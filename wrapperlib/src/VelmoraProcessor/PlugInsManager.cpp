@@ -697,6 +697,8 @@ int32_t PlugInsManager::GetSlotProcessorId(uint32_t slot) const
 
 EngineCacheCounts& PlugInsManager::CountsFor(int32_t processorId)
 {
+    if (mCacheCounts.find(processorId) == mCacheCounts.end())
+        mCacheOrder.push_back(processorId);
     return mCacheCounts[processorId];
 }
 
@@ -750,8 +752,9 @@ void PlugInsManager::FillEngineCache()
         return;
     }
     ReserveCache(mCacheTotalMaximum);
-    for (auto& [id, counts] : mCacheCounts)
+    for (const int32_t id : mCacheOrder)
     {
+        EngineCacheCounts& counts = mCacheCounts[id];
         counts.mMinimum = std::min(counts.mMinimum, counts.mMaximum);
         const uint32_t inUse = CountInEngineList(id);
         uint32_t cached = static_cast<uint32_t>(GetCachedEngineCount(id));
@@ -775,8 +778,9 @@ void PlugInsManager::FillEngineCache()
     CLOG("init", LogLevel::Notice, "Initializing audio engine cache...");
     std::vector<std::unique_ptr<PlugInSlot>> entries;
     std::vector<int32_t> processorIds;
-    for (auto& [id, counts] : mCacheCounts)
+    for (const int32_t id : mCacheOrder)
     {
+        const EngineCacheCounts& counts = mCacheCounts[id];
         const uint32_t minimum = std::min(counts.mMinimum, counts.mMaximum);
         const uint32_t existing = CountEngineInstances(id);
         const uint32_t need = minimum > existing ? minimum - existing : 0;
@@ -804,10 +808,13 @@ void PlugInsManager::FillEngineCache()
         const size_t workerCount = std::min<size_t>(kCachePoolThreads, entries.size());
         for (size_t n = 0; n < workerCount; ++n)
             workers.emplace_back(work);
+        for (std::jthread& worker : workers)
+            worker.join();
+        // The timing takes the insertion in too.
+        for (auto& entry : entries)
+            if (entry->mHandler)
+                CacheInsert(std::move(*entry));
     }
-    for (auto& entry : entries)
-        if (entry->mHandler)
-            CacheInsert(std::move(*entry));
 }
 
 void PlugInsManager::CreateCachedEngine(int32_t processorId, PlugInSlot& entry)
@@ -1441,8 +1448,8 @@ std::vector<std::shared_ptr<PlugInsManager::ProgramSet>>& PlugInsManager::Shared
     return sets;
 }
 
-void PlugInsManager::StartProgramDraft(PlugInSlot& entry, const EngineSlotView& view,
-                                       InstrumentParamDesc* description, std::shared_ptr<ProgramSet> set)
+void PlugInsManager::StartProgramDraft(PlugInSlot& entry, const EngineSlotView& view, InstrumentParamDesc* description,
+                                       std::shared_ptr<ProgramSet> set)
 {
     mProgramDraft = std::make_unique<ProgramBank>();
     mProgramDraft->mProcessorId = entry.mProcessorId;
@@ -1541,8 +1548,8 @@ bool PlugInsManager::PrepareProgram(int program, const EngineSlotView& view, boo
         set.mData = std::move(datas);
         set.mMirror = std::move(mirror);
         set.mHasFirst = true;
-        set.mPrograms[static_cast<size_t>(program)] =
-            std::make_unique<ProgramValues>(ProgramValues {{}, {}, ProgramMirror(set.mMirror, {})});
+        set.mPrograms[static_cast<size_t>(program)] = std::make_unique<ProgramValues>(
+            ProgramValues {{}, {}, ProgramMirror(set.mMirror, {})});
         return true;
     }
     // The rest are kept as what they set apart from the first, which sets the same parameters in the same order.
@@ -1557,16 +1564,13 @@ bool PlugInsManager::PrepareProgram(int program, const EngineSlotView& view, boo
         }
         return true;
     };
-    const bool fits = floats.size() == set.mFloats.size() && datas.size() == set.mData.size() &&
-                      std::equal(floats.begin(), floats.end(), set.mFloats.begin(),
-                                 [](const SlotFloatValue& a, const SlotFloatValue& b) {
-                                     return a.mDescriptor == b.mDescriptor;
-                                 }) &&
-                      std::equal(datas.begin(), datas.end(), set.mData.begin(),
-                                 [](const SlotDataValue& a, const SlotDataValue& b) {
-                                     return a.mEngineId == b.mEngineId;
-                                 }) &&
-                      sameMirrorPlaces();
+    const bool fits =
+        floats.size() == set.mFloats.size() && datas.size() == set.mData.size() &&
+        std::equal(floats.begin(), floats.end(), set.mFloats.begin(),
+                   [](const SlotFloatValue& a, const SlotFloatValue& b) { return a.mDescriptor == b.mDescriptor; }) &&
+        std::equal(datas.begin(), datas.end(), set.mData.begin(),
+                   [](const SlotDataValue& a, const SlotDataValue& b) { return a.mEngineId == b.mEngineId; }) &&
+        sameMirrorPlaces();
     if (!fits)
     {
         CLOG("preset", LogLevel::Warning, "program ", program,

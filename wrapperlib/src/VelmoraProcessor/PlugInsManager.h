@@ -162,7 +162,8 @@ public:
     bool ArePlugInsLoaded() const { return mPlugInsLoaded; }
 
     // Engine cache configuration (copied by the controller from the engine-cache action).
-    void SetCacheCounts(int32_t processorId, EngineCacheCounts counts) { mCacheCounts[processorId] = counts; }
+    // The cache is trimmed and filled in the order the processors were first configured.
+    void SetCacheCounts(int32_t processorId, EngineCacheCounts counts) { CountsFor(processorId) = counts; }
     void SetCacheTotalMaximum(uint32_t maximum) { mCacheTotalMaximum = maximum; }
     void SetPresetTransitionKind(int32_t kind) { mTransitionKind.store(kind); }
     int32_t GetPresetTransitionKind() const { return mTransitionKind.load(); }
@@ -336,6 +337,7 @@ private:
     PluginGC mCollector;
     CacheList mCache;
     std::map<int32_t, EngineCacheCounts> mCacheCounts;
+    std::vector<int32_t> mCacheOrder;
     uint32_t mCacheTotalMaximum = 0;
     std::array<std::atomic<int32_t>, kMaxSlots> mReadBackLocks {};
     std::atomic<bool> mReadBackDone {false};

@@ -25,7 +25,8 @@ class EditorGui
 public:
     static constexpr int kFallbackWidth = 800;
     static constexpr int kFallbackHeight = 450;
-    // Builder options: unknown parameter names are errors.
+    // Builder options: unknown parameter names are errors. Every build is one of the editor's, which never asks
+    // for the check mode (options 6 with the letter case of resource names checked), so it is not built.
     static constexpr int kBuilderOptions = 2;
 
     using BuilderFactory = std::function<std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>(JucedViewComp&)>;

@@ -689,17 +689,29 @@ void ControllerEditor::RunQueuedSlotRebuilds()
 
 namespace
 {
-// Lowers the main GUI's build flag on every way out.
+// Raises the main GUI's build flag and, on every way out, lowers it once when a slot's record still has it.
 class GuiBuildingScope
 {
 public:
-    explicit GuiBuildingScope(IControllerViews& views) : mViews(views) { mViews.SetGuiBuilding(true); }
-    ~GuiBuildingScope() { mViews.SetGuiBuilding(false); }
+    GuiBuildingScope(IControllerViews& views, ISlotTables& tables) : mViews(views), mTables(tables)
+    {
+        mViews.SetGuiBuilding(true);
+    }
+    ~GuiBuildingScope()
+    {
+        for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+            if (mTables.GetSlotRecord(slot, false).mGuiBuilding)
+            {
+                mViews.SetGuiBuilding(false);
+                return;
+            }
+    }
     GuiBuildingScope(const GuiBuildingScope&) = delete;
     GuiBuildingScope& operator=(const GuiBuildingScope&) = delete;
 
 private:
     IControllerViews& mViews;
+    ISlotTables& mTables;
 };
 } // namespace
 
@@ -873,7 +885,7 @@ bool ControllerEditor::RebuildGui()
     auto* view = dynamic_cast<JucedBaseView*>(mView);
     if (view == nullptr)
         return false;
-    const GuiBuildingScope building(mViews);
+    const GuiBuildingScope building(mViews, mPeers.mTables);
     if (mPresets != nullptr)
         mPresets->SetGuiRebuildMark(true);
     return view->Rebuild();
@@ -930,7 +942,7 @@ bool ControllerEditor::ReloadGuiInto(JucedBaseView& view)
         buildRunning = buildRunning || SlotGuiBuilding(slot);
     std::optional<GuiBuildingScope> building;
     if (!buildRunning)
-        building.emplace(mViews);
+        building.emplace(mViews, mPeers.mTables);
     // The browser's views go with the old GUI: the browser forgets them, so that the new GUI's browser binds.
     RequireBrowserOf(mPresets).SetBrowserOpen(false);
     // The part GUIs live in the old root's holders: they go first.
@@ -991,7 +1003,7 @@ void ControllerEditor::BuildGuiInto(JucedBaseView& view)
     bool placed = false;
     {
         // Built at every opening after the last view went, which released the GUI for the host's memory.
-        const GuiBuildingScope building(mViews);
+        const GuiBuildingScope building(mViews, mPeers.mTables);
         try
         {
             // Read before the build, whose first resolution writes "GUI Size" and so the preference; read again

@@ -94,14 +94,23 @@ public:
     {
         mEvents.push_back(mLastRoot != nullptr ? "root, the old one alive" : "root");
         mBuildFlagSeen = GetParamManager().IsLoadingInProgress();
+        if (mLowerWhileBuilding)
+            SetGuiBuilding(false);
         auto root = TestController::CreateViewComp();
         root->mSetAudioSettingsEnabled.connect(
             [this](int32_t on) { mEvents.push_back("audio settings " + std::to_string(on)); });
         mLastRoot = root.get();
         return root;
     }
+    void SetGuiBuilding(bool building) override
+    {
+        mBuildMarksLowered += building ? 0 : 1;
+        TestController::SetGuiBuilding(building);
+    }
     juce::Component::SafePointer<WrapperLib::JucedViewComp> mLastRoot;
     bool mBuildFlagSeen = false;
+    bool mLowerWhileBuilding = false;
+    int mBuildMarksLowered = 0;
 
 private:
     Events& mEvents;
@@ -190,6 +199,19 @@ TEST_F(GuiRebuild, TheViewsOwnRebuildRaisesTheBuildFlagAndTheNewRootKeepsTheStan
     ASSERT_FALSE(mEvents.empty());
     EXPECT_EQ(mEvents.back(), "audio settings 1");
     Editor()->SetListener(nullptr);
+}
+
+// The mark is lowered at the end only when a slot still has it raised: lowered during the build, it stays so.
+TEST_F(GuiRebuild, TheBuildMarkIsLoweredOnceWhenTheBuildLeftItRaised)
+{
+    mController->mBuildMarksLowered = 0;
+    ASSERT_TRUE(mController->RebuildGui());
+    EXPECT_EQ(mController->mBuildMarksLowered, 1);
+    mController->mBuildMarksLowered = 0;
+    mController->mLowerWhileBuilding = true;
+    ASSERT_TRUE(mController->RebuildGui());
+    mController->mLowerWhileBuilding = false;
+    EXPECT_EQ(mController->mBuildMarksLowered, 1) << "only the one during the build";
 }
 
 TEST_F(GuiRebuild, WithoutAKeyboardOrWithOneThatFailsTheRebuildStillSucceeds)

@@ -62,7 +62,7 @@ const std::array<float, SuperUnison::kMaxVoices> SuperUnison::kRightRateMultipli
 SuperUnison::SuperUnison(std::string name, uint32_t seed)
     : ModuleContainer<StereoEnhancer>(std::move(name), 8, 2, OwnParameters(),
                                       std::make_tuple(std::string("MidSideMixer"))),
-      mRandomState(modfx::NonZeroSeed(seed))
+      mSeed(modfx::NonZeroSeed(seed)), mRandomState(mSeed)
 {
     SetParameterPlain(kVoices, 5.0f);
     SetParameterPlain(kDetune, 10.0f);
@@ -140,6 +140,8 @@ float SuperUnison::PlainInRange(uint32_t index)
 
 void SuperUnison::ResetImpl(bool)
 {
+    // The same phases after every reset: what the unison plays after one does not depend on how many came before.
+    mRandomState = mSeed;
     for (uint32_t i = 0; i < kLanes; ++i)
     {
         mInitialPhases[i] = RandomUnit(mRandomState);

@@ -88,6 +88,7 @@ private:
     std::array<float, kLanes> mIncrements {};
     std::array<float, kLanes> mTriangles {};
     std::array<float, kLanes> mInitialPhases {};
+    uint32_t mSeed;
     uint32_t mRandomState;
 
     float mRate = -1.0f;

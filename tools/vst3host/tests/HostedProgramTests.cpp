@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -598,6 +599,127 @@ TEST(HostedProgram, ARealTimeRenderChangesProgramsWithoutADropout)
             EXPECT_EQ(figures.zeroRuns, 0) << label << ": the longest " << figures.longestZeroMs << " ms";
             EXPECT_EQ(figures.wrongStarts, 0) << label << ":" << figures.wrongNotes;
             EXPECT_EQ(figures.wrongEnds, 0) << label << ":" << figures.wrongNotes;
+        }
+}
+
+namespace
+{
+// Presets whose first effect is, in turn, every effect type and none, with the second effect's reverb, equaliser
+// and bit crusher: each type is arrived at and left, those that build line memory (reverb, delay, tape echo,
+// octaver delay, chorus, flanger) from and to types that build none and from and to each other.
+const std::vector<int> kEffectLine = {11, 16, 5, 19, 32, 31, 30, 6, 12, 1,  14, 17,
+                                      26, 3,  7, 27, 24, 2,  21, 9, 16, 30, 6,  11};
+// What a real-time stretch may differ by before the type it brings has its line memory (10 to 20 ms).
+constexpr double kArrival = 0.1;
+
+// The energy of the difference of two renders over [from, to), against the energy of the first, in dB.
+double DifferenceDb(const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other, double from,
+                    double to)
+{
+    double signal = 0.0;
+    double difference = 0.0;
+    for (int c = 0; c < reference.getNumChannels(); ++c)
+        for (auto i = static_cast<int>(from * kRate); i < static_cast<int>(to * kRate); ++i)
+        {
+            const double x = reference.getSample(c, i);
+            signal += x * x;
+            difference += (x - other.getSample(c, i)) * (x - other.getSample(c, i));
+        }
+    return 10.0 * std::log10((difference + 1e-30) / (signal + 1e-30));
+}
+
+// The levels of the left channel's octave bands from 62.5 Hz to 16 kHz over [from, to), in dB.
+std::array<double, 8> OctaveBands(const juce::AudioBuffer<float>& audio, double from, double to)
+{
+    std::array<double, 8> bands {};
+    const float* samples = audio.getReadPointer(0) + static_cast<int>(from * kRate);
+    const auto count = static_cast<size_t>((to - from) * kRate);
+    for (size_t b = 0; b < bands.size(); ++b)
+    {
+        const double low = 62.5 * std::pow(2.0, static_cast<double>(b));
+        bands[b] = 10.0 * std::log10(testkit::BandEnergy(samples, count, kRate, low, 2.0 * low) + 1e-20);
+    }
+    return bands;
+}
+
+// The mean distance of two band lists, in dB.
+double BandDistance(const std::array<double, 8>& a, const std::array<double, 8>& b)
+{
+    double distance = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        distance += std::fabs(a[i] - b[i]);
+    return distance / static_cast<double>(a.size());
+}
+} // namespace
+
+// A line that changes program every beat through every effect type (kEffectLine), rendered offline and in real
+// time at blocks of 128, 512 and 1024, as MIDI through the toolkit and as the program parameter sent to the
+// processor only: each real-time stretch, from 0.1 s after its change, is the offline render of the same line
+// within -60 dB sample by sample, and each offline stretch has the octave bands of its program's own render
+// nearer than any other program's. Before, a distortion after a reverb played another drive model for as long
+// as it stayed (2.4 dB quieter), the super unison, octaver delay, chorus and two effects in series after a type
+// that waited for its memory played other phases or echoes (up to +2 dB), and a reverb that waited missed the
+// input of its wait.
+TEST(HostedProgram, EveryEffectTypePlaysInRealTimeAsTheExportWhateverCameBefore)
+{
+    const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
+    using Pace = vst3host::RenderSettings::Pace;
+    const ProgramLine line = MakeProgramLine(static_cast<int>(kEffectLine.size()), kEffectLine, true);
+    std::vector<int> programs = kEffectLine;
+    std::sort(programs.begin(), programs.end());
+    programs.erase(std::unique(programs.begin(), programs.end()), programs.end());
+    const MidiTake take = WriteAndReadMidiFile(line.changes, line.notes);
+    // Each program's own render: the line with every change to that program, so that a pattern starts where it
+    // does in the line.
+    std::vector<std::pair<int, juce::AudioBuffer<float>>> references;
+    for (const int program : programs)
+    {
+        ProgramLine own = line;
+        for (auto& change : own.changes)
+            change.second = program;
+        references.emplace_back(
+            program, RenderLine(own, WriteAndReadMidiFile(own.changes, own.notes), 512, Pace::Offline, false));
+        ASSERT_EQ(references.back().second.getNumSamples(), static_cast<int>(std::llround(line.seconds * kRate)));
+    }
+    for (const Delivery& delivery : {kDeliveries[0], kDeliveries[3]})
+        for (const int blockSize : {128, 512, 1024})
+        {
+            const std::string label = std::string(delivery.name) + " at blocks of " + std::to_string(blockSize);
+            const auto offline = RenderLine(line, take, blockSize, Pace::Offline, delivery.automation,
+                                            delivery.processorOnly);
+            const auto live = RenderLine(line, take, blockSize, Pace::RealTime, delivery.automation,
+                                         delivery.processorOnly);
+            ASSERT_EQ(offline.getNumSamples(), static_cast<int>(std::llround(line.seconds * kRate))) << label;
+            ASSERT_EQ(live.getNumSamples(), offline.getNumSamples()) << label;
+            double worst = -300.0;
+            int wrongSpectra = 0;
+            for (size_t i = 0; i < line.changes.size(); ++i)
+            {
+                const auto [from, program] = line.changes[i];
+                const double to = i + 1 < line.changes.size() ? line.changes[i + 1].first : line.seconds;
+                const std::string stretch = label + ", program " + std::to_string(program) + " at " +
+                                            std::to_string(from) + " s";
+                const double difference = DifferenceDb(offline, live, from + kArrival, to);
+                worst = std::max(worst, difference);
+                EXPECT_LT(difference, -60.0) << stretch << " in real time against offline";
+                const auto bands = OctaveBands(offline, from + 0.01, to);
+                double own = 0.0;
+                double nearestOther = 1e9;
+                for (const auto& [number, reference] : references)
+                {
+                    const double distance = BandDistance(bands, OctaveBands(reference, from + 0.01, to));
+                    if (number == program)
+                        own = distance;
+                    else
+                        nearestOther = std::min(nearestOther, distance);
+                }
+                wrongSpectra += own < nearestOther ? 0 : 1;
+                EXPECT_LT(own, nearestOther) << stretch << ": offline, its bands are " << own
+                                             << " dB from its own render's, another program's " << nearestOther;
+            }
+            std::printf("%s: the real-time stretches at most %.1f dB from the offline ones past %.0f ms, %d of %zu "
+                        "offline stretches nearer another program\n",
+                        label.c_str(), worst, 1000.0 * kArrival, wrongSpectra, line.changes.size());
         }
 }
 

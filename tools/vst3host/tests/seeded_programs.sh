@@ -5,20 +5,23 @@
 # type automated between delay, tape echo and octaver delay: every file of a way is the first one, byte for
 # byte. A file whose presets build no effect line memory (Deep Sine Sub, Square Acid, Transistor Bite, Init)
 # rendered in real time by eight processes at once, and at the host's default pace by three: every file is the
-# first one, and the offline, default and real-time renders are the same file.
+# first one, and the offline, default and real-time renders are the same file. That take starts with two seconds of
+# rest: a process's first instance reads the programs for real time once it has started.
 # Usage: seeded_programs.sh WORKDIR HOST_PROGRAM BUNDLE
 set -euo pipefail
 work="$1" host="$2" bundle="$3"
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 # 120 beats a minute, 96 ticks a beat: an eighth is 48 ticks, each note held 40 of them; the program change on
-# the tick of the segment's first note.
+# the tick of the segment's first note. write_take FILE PROGRAMS [LEAD]: LEAD eighths of rest first.
 write_take() {
   /usr/bin/python3 - "$@" <<'PY'
 import struct, sys
 path, programs = sys.argv[1], [int(p) for p in sys.argv[2].split(",")]
+lead = 48 * int(sys.argv[3]) if len(sys.argv) > 3 else 0
 track = b""
 for segment, program in enumerate(programs):
-    track += bytes([0 if segment == 0 else 8, 0xC0, program])
+    delta = 8 if segment else lead
+    track += (bytes([0x80 | delta >> 7, delta & 0x7F]) if delta > 127 else bytes([delta])) + bytes([0xC0, program])
     for eighth in range(4):
         note = 43 + (segment + eighth) % 5
         track += bytes([0 if eighth == 0 else 8, 0x90, note, 100, 40, 0x80, note, 0])
@@ -28,7 +31,7 @@ with open(path, "wb") as f:
 PY
 }
 write_take take.mid 9,32,16,9,32,16,9
-write_take plain.mid 4,23,29,11,4,23,29
+write_take plain.mid 4,23,29,11,4,23,29 8
 export ZORVEK_RANDOM_SEED=7
 failed=0
 automation=()
@@ -41,7 +44,9 @@ render() {
   shift 4
   local data="$work/data-$way-$block-$run"
   mkdir -p "$data"
-  ZORVEK_PROGRAMDATA="$data" "$host" --plugin "$bundle" --midi "$take" --seconds 7.5 --block "$block" "$@" \
+  local seconds=7.5
+  [ "$take" = plain.mid ] && seconds=9.5
+  ZORVEK_PROGRAMDATA="$data" "$host" --plugin "$bundle" --midi "$take" --seconds "$seconds" --block "$block" "$@" \
     --out "$way-$block-$run.wav" > "$way-$block-$run.txt"
 }
 # same WAY BLOCK RUNS: every run's file is the first one, which is not silent.

@@ -40,11 +40,11 @@ public:
     // A load requested and not finished: queued, in step 1 or waiting for or running step 2 (any thread, no lock).
     virtual bool HasLoadInFlight() const { return IsAsyncLoading(); }
     // Message thread: each preset file's values in turn in the slot tables' shadow set (slot 0), for `use` (with
-    // the file's index) to read there; nothing else sees them, and the shadow set is as it was afterwards (a load
-    // under way finds what it wrote). A file that does not load is logged and skipped; false when nothing could
-    // be read.
+    // the file's index) to read there, until it answers false; nothing else sees them, and the shadow set is as it
+    // was afterwards (a load under way finds what it wrote). A file that does not load is logged and skipped;
+    // false when nothing could be read.
     virtual bool WithPresetsInShadow(const std::vector<std::filesystem::path>& /*paths*/,
-                                     const std::function<void(size_t)>& /*use*/)
+                                     const std::function<bool(size_t)>& /*use*/)
     {
         return false;
     }

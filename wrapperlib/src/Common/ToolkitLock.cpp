@@ -9,6 +9,7 @@ namespace WrapperLib
 namespace
 {
 std::atomic<uint64_t> sMade {0};
+std::atomic<int> sWaiting {0};
 
 // Locks whose deletion could not be posted (the message loop has ended): kept for the process's life.
 void KeepForever(std::shared_ptr<juce::MessageManager::Lock> lock)
@@ -24,12 +25,19 @@ void KeepForever(std::shared_ptr<juce::MessageManager::Lock> lock)
 HeldToolkitLock::HeldToolkitLock() : mLock(std::make_shared<juce::MessageManager::Lock>())
 {
     sMade.fetch_add(1, std::memory_order_relaxed);
+    sWaiting.fetch_add(1, std::memory_order_relaxed);
     mLock->enter();
+    sWaiting.fetch_sub(1, std::memory_order_relaxed);
 }
 
 uint64_t HeldToolkitLock::MadeCount()
 {
     return sMade.load(std::memory_order_relaxed);
+}
+
+bool HeldToolkitLock::IsAwaited()
+{
+    return sWaiting.load(std::memory_order_relaxed) > 0;
 }
 
 HeldToolkitLock::~HeldToolkitLock()

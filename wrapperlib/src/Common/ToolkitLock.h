@@ -21,6 +21,8 @@ public:
     std::weak_ptr<const juce::MessageManager::Lock> Watch() const { return mLock; }
     // How many holders the process has made (each one a round trip through the message thread).
     static uint64_t MadeCount();
+    // Whether a thread waits for the message thread's lock now: long work there gives way to it.
+    static bool IsAwaited();
 
 private:
     std::shared_ptr<juce::MessageManager::Lock> mLock;

@@ -808,7 +808,7 @@ bool PresetManager::IsAsyncLoading() const
 }
 
 bool PresetManager::WithPresetsInShadow(const std::vector<std::filesystem::path>& paths,
-                                        const std::function<void(size_t)>& use)
+                                        const std::function<bool(size_t)>& use)
 {
     // Step 1 writes the shadow set under the same lock, and step 2 runs on this thread: a load under way finds
     // the shadow set as it left it.
@@ -843,8 +843,9 @@ bool PresetManager::WithPresetsInShadow(const std::vector<std::filesystem::path>
             CLOG("preset", LogLevel::Error, "could not read the preset ", paths[i].generic_string());
             continue;
         }
-        if (PresetLoader::LoadPreset(preset, 0, &wrapper, false, JuceVelmoraLib::IPresetParamWrapper::kShadowTable))
-            use(i);
+        if (PresetLoader::LoadPreset(preset, 0, &wrapper, false, JuceVelmoraLib::IPresetParamWrapper::kShadowTable) &&
+            !use(i))
+            break;
     }
     for (const auto& [id, value] : kept)
         if (BaseParameter* parameter = mTables->FindParameterIn(id, mTables->GetTableSlotView(0, true)))

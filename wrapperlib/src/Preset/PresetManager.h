@@ -151,7 +151,7 @@ public:
     bool IsAsyncLoading() const override;
     bool HasLoadInFlight() const override;
     bool WithPresetsInShadow(const std::vector<std::filesystem::path>& paths,
-                             const std::function<void(size_t)>& use) override;
+                             const std::function<bool(size_t)>& use) override;
     void EndPresetLoad(uint32_t slot) override { SetPresetLoading(false, static_cast<int>(slot)); }
     void Stop() override;
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return FindPresetBrowserController(); }

@@ -332,8 +332,10 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     }
     if (state)
     {
-        // The host's programs are ready before its first block.
-        mParts.mPrograms.PrepareEnginePrograms();
+        // An export's programs are ready before its first block; in real time the drain gathers them unless
+        // another instance of the process did.
+        mParts.mPrograms.PrepareEnginePrograms(mOfflineProcessing.load() ? ControllerPrograms::Gathering::Whole
+                                                                         : ControllerPrograms::Gathering::SharedOnly);
         BeginPresetPopulation();
         // The font scan, ready for the first editor, starts once the instance's creation is over: a host's
         // describe and the creation's peak and time carry none of it.

@@ -3,6 +3,7 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "wrapperlib/src/Common/ToolkitLock.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -37,6 +38,7 @@ void ControllerPrograms::SetHosting(ControllerEngineHosting* hosting)
 {
     mHosting = hosting;
     mEngineProgramsPrepared.store(false);
+    mProgramsRead = 0;
 }
 
 std::optional<ParamId> ControllerPrograms::BindProgramParameters()
@@ -314,7 +316,7 @@ void ControllerPrograms::FollowEnginePrograms()
     PrepareEnginePrograms();
 }
 
-void ControllerPrograms::PrepareEnginePrograms()
+void ControllerPrograms::PrepareEnginePrograms(Gathering gathering)
 {
     // The host may start processing from another thread than its message thread; the drain tries again.
     const std::unique_lock<std::mutex> preparing(mEngineProgramsMutex, std::try_to_lock);
@@ -328,27 +330,50 @@ void ControllerPrograms::PrepareEnginePrograms()
     {
         return;
     }
-    const auto started = std::chrono::steady_clock::now();
     std::vector<std::filesystem::path> paths;
     for (int program = 0; program < mFactory.Count(); ++program)
         if (const FactoryProgram* preset = mFactory.Find(program))
             paths.emplace_back(preset->mPath);
-    // Another instance of the process may have gathered the same presets already.
-    if (mHosting->PlugIns().TakeSharedPrograms(paths, EngineSlotView {0, instrument}))
+    if (mProgramsRead == 0 || mProgramsRead > paths.size())
     {
-        mEngineProgramsPrepared.store(true);
-        return;
+        // Another instance of the process may have gathered the same presets already.
+        mProgramsRead = 0;
+        if (mHosting->PlugIns().TakeSharedPrograms(paths, EngineSlotView {0, instrument}))
+        {
+            mEngineProgramsPrepared.store(true);
+            return;
+        }
+        mProgramsGathered = 0;
+        mGatheringStart = std::chrono::steady_clock::now();
     }
-    int prepared = 0;
-    if (!mPresets->WithPresetsInShadow(paths, [&](size_t program) {
-            if (mHosting->PlugIns().PrepareProgram(static_cast<int>(program), EngineSlotView {0, instrument}, true))
-                ++prepared;
+    if (gathering == Gathering::SharedOnly)
+        return;
+    const std::vector<std::filesystem::path> rest(paths.begin() + static_cast<std::ptrdiff_t>(mProgramsRead),
+                                                  paths.end());
+    size_t read = rest.size();
+    if (!mPresets->WithPresetsInShadow(rest, [&](size_t index) {
+            const auto program = static_cast<int>(mProgramsRead + index);
+            if (mHosting->PlugIns().PrepareProgram(program, EngineSlotView {0, instrument}, true))
+                ++mProgramsGathered;
+            // A host's call that waits for the message thread (a state to save) goes first.
+            if (gathering == Gathering::GivingWay && index + 1 < rest.size() && HeldToolkitLock::IsAwaited())
+            {
+                read = index + 1;
+                return false;
+            }
+            return true;
         }))
         return;
+    mProgramsRead += read;
+    if (mProgramsRead < paths.size())
+        return;
+    mProgramsRead = 0;
     mHosting->PlugIns().PublishPrograms();
     mEngineProgramsPrepared.store(true);
-    CLOG("preset", LogLevel::Notice, "programs: ", prepared, " of ", mFactory.Count(), " ready for the engine in ",
-         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),
+    CLOG("preset", LogLevel::Notice, "programs: ", mProgramsGathered, " of ", mFactory.Count(),
+         " ready for the engine in ",
+         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mGatheringStart)
+             .count(),
          " ms");
 }
 } // namespace WrapperLib

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -74,9 +75,17 @@ public:
     void ApplyPendingProgramChange();
     // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
     void ApplyMidiProgramChange(int32_t channel, int32_t program);
+    // How a call gathers the programs: only by taking what another instance gathered; giving way between two
+    // presets to a thread that waits for the message thread (the drain goes on with the rest); or all at once.
+    enum class Gathering
+    {
+        SharedOnly,
+        GivingWay,
+        Whole,
+    };
     // Message thread: each factory program's values, gathered for slot 0's engine so that it switches programs
     // on its own; done once (again while a preset load is in flight).
-    void PrepareEnginePrograms();
+    void PrepareEnginePrograms(Gathering gathering = Gathering::GivingWay);
     // GUI thread, from the drain, while the controller runs: a program change that came with the host's block;
     // taken: slot 0's engine plays the program's values already.
     void FollowEngineProgramChange(int32_t channel, int32_t program, bool taken);
@@ -117,6 +126,10 @@ private:
     // The programs slot 0's engine switches to on its own have been gathered; held while they are.
     std::atomic<bool> mEngineProgramsPrepared {false};
     std::mutex mEngineProgramsMutex;
+    // Of the gathering under way: the presets read so far, the programs they gave and when it began.
+    size_t mProgramsRead = 0;
+    int mProgramsGathered = 0;
+    std::chrono::steady_clock::time_point mGatheringStart;
     // The steady-clock time the offered program was handed over.
     std::atomic<int64_t> mProgramOfferTime {0};
     // Message thread: the preset files of programs the engine switched to whose loads have not reached step 2,

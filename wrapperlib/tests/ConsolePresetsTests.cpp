@@ -779,23 +779,46 @@ TEST_F(ConsolePresetTest, NextAndPrevStepFromThePresetLoadedAtStartUp)
 // loads it from the copy, with no row left that names the first folder.
 TEST_F(ConsolePresetTest, ADataFolderCopiedToAnotherHomeListsAndLoadsEachPresetOnce)
 {
+    // The first library is closed before its folder is copied, as a user copies a data folder.
     rig.host.presetBrowser = nullptr;
     manager.SetPresetDatabase(nullptr);
-    manager.SetPresetBrowserController(nullptr);
+    rig.gui->RunAndWait([&] { manager.SetPresetBrowserController(nullptr); });
     testkit::TempDir home;
     const fs::path copy = home.Path() / "Presets";
+    // As "cp -a" copies: the files keep their times, so the copy's start finds none of them changed.
     fs::copy(root.Path(), copy, fs::copy_options::recursive);
+    for (const auto& entry : fs::recursive_directory_iterator(root.Path()))
+        fs::last_write_time(copy / entry.path().lexically_relative(root.Path()), entry.last_write_time());
     ASSERT_TRUE(fs::exists(root.Path() / "Zorvek/User/Acid/Init"));
 
-    auto browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&manager, dbtest::BrowserSeams(copy));
-    browser->Open((copy / "db.db3").string(), {"Zorvek"});
-    browser->Start(false);
+    std::unique_ptr<JuceVelmoraLib::PresetBrowserController> browser;
+    rig.gui->RunAndWait([&] {
+        browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&manager, dbtest::BrowserSeams(copy));
+        browser->Open((copy / "db.db3").string(), {"Zorvek"});
+        browser->Start(false);
+    });
     browser->WaitForDatabasePopulation();
+    // The library serves once its timer has seen the population end, as in the plug-in.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool serving = false;
+    while (!serving && std::chrono::steady_clock::now() < deadline)
+    {
+        rig.gui->RunAndWait([&] {
+            browser->timerCallback(0);
+            serving = !browser->IsFactoryBankOnly();
+        });
+        if (!serving)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(serving) << "the copied library never served";
     rig.host.presetBrowser = browser.get();
     manager.SetPresetDatabase(&browser->GetModel());
     manager.SetPresetsFolder(copy);
-    manager.SetPresetBrowserController(std::move(browser));
-
+    rig.gui->RunAndWait([&] { manager.SetPresetBrowserController(std::move(browser)); });
+    // The console answers from the library once the start's last writes have let go of it.
+    const auto listed = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rig.Ask("list_presets all").empty() && std::chrono::steady_clock::now() < listed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Lines(rig.Ask("list_presets user Acid")),
               (std::multiset<std::string> {"\"Init\" \"Acid\" \"Zorvek\"", "\"Lead\" \"Acid\" \"Zorvek\""}));
     EXPECT_EQ(Lines(rig.Ask("list_presets user")).size(), 3u);

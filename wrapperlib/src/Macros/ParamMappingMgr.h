@@ -123,13 +123,19 @@ public:
     // undo is the history a change of a mapping's target is recorded in (null: none).
     explicit ParamMappingMgr(IParamManager& params, JuceVelmoraLib::IUndoSystem* undo = nullptr);
     // The MIDI configuration whose controller assignments the labels show (null while there is none).
-    void SetMidiConfig(JuceVelmoraLib::IMidiConfigManager* config) { mMidiConfig = config; }
+    void SetMidiConfig(JuceVelmoraLib::IMidiConfigManager* config)
+    {
+        if (mMidiConfig != config)
+            mMidiConfig = config;
+    }
     // The preset manager the controller made and the preset manager as edits see it (its loading state,
     // browser and edited mark); each null while it does not exist.
     void SetPresets(IMappingPresets* presets, IPresetManagerLink* link)
     {
-        mPresets = presets;
-        mLink = link;
+        if (mPresets != presets)
+            mPresets = presets;
+        if (mLink != link)
+            mLink = link;
     }
     void SetControlledPartListener(IControlledPartListener* listener) { mPartListener = listener; }
     IControlledPartListener* GetControlledPartListener() const { return mPartListener; }

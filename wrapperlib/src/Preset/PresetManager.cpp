@@ -107,8 +107,8 @@ PresetManager::PresetManager(const PresetPeers* peers)
 
 void PresetManager::SetManagers(const ControllerManagers& managers)
 {
-    mMidiConfig = managers.mMidiConfig;
-    mPerformance = managers.mPerformance;
+    TakeManager(mMidiConfig, managers.mMidiConfig);
+    TakeManager(mPerformance, managers.mPerformance);
     if (mLoader != nullptr)
         mLoader->SetManagers(managers);
 }

@@ -100,10 +100,10 @@ public:
     // while it does not exist.
     void SetManagers(const ControllerManagers& managers)
     {
-        mPresets = managers.mPresets;
-        mMappings = managers.mMapping;
-        mPerformance = managers.mPerformance;
-        mSharedGui = managers.mGui;
+        TakeManager(mPresets, managers.mPresets);
+        TakeManager(mMappings, managers.mMapping);
+        TakeManager(mPerformance, managers.mPerformance);
+        TakeManager(mSharedGui, managers.mGui);
     }
     ~ControllerEditor() override;
     ControllerEditor(const ControllerEditor&) = delete;

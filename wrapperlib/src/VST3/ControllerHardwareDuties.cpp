@@ -1076,12 +1076,12 @@ bool ControllerHardwareDuties::IsBrowsingHandlerActive() const
 
 void ControllerHardwareDuties::SetManagers(const ControllerManagers& managers)
 {
-    mPresets = managers.mPresets;
-    mKeyboardPresets = managers.mKeyboardPresets;
-    mOutputMidi = managers.mOutputMidi;
-    mMidiConfig = managers.mMidiConfig;
-    mGui = managers.mGui;
-    mMapping = managers.mMapping;
+    TakeManager(mPresets, managers.mPresets);
+    TakeManager(mKeyboardPresets, managers.mKeyboardPresets);
+    TakeManager(mOutputMidi, managers.mOutputMidi);
+    TakeManager(mMidiConfig, managers.mMidiConfig);
+    TakeManager(mGui, managers.mGui);
+    TakeManager(mMapping, managers.mMapping);
     if (mTimers != managers.mTimers && managers.mTimers != nullptr)
     {
         managers.mTimers->SetTimerJob(
@@ -1089,7 +1089,7 @@ void ControllerHardwareDuties::SetManagers(const ControllerManagers& managers)
         managers.mTimers->SetTimerJob(
             kMapTabLongPressTimer, [this] { OnMapTabLongPress(); }, false);
     }
-    mTimers = managers.mTimers;
+    TakeManager(mTimers, managers.mTimers);
 }
 
 void ControllerHardwareDuties::RecordUsageEvent(const std::string& action, int value)

@@ -52,10 +52,10 @@ ControllerHardwareOutput::ControllerHardwareOutput(IControllerCore& core, IParam
 
 void ControllerHardwareOutput::SetManagers(const ControllerManagers& managers)
 {
-    mPresets = managers.mPresets;
-    mOwnedPresets = managers.mOwnedPresets;
-    mOutputMidi = managers.mOutputMidi;
-    mMapping = managers.mMapping;
+    TakeManager(mPresets, managers.mPresets);
+    TakeManager(mOwnedPresets, managers.mOwnedPresets);
+    TakeManager(mOutputMidi, managers.mOutputMidi);
+    TakeManager(mMapping, managers.mMapping);
 }
 
 JuceVelmoraLib::IPresetManager* ControllerHardwareOutput::PresetManager() const

@@ -1,7 +1,8 @@
 #pragma once
 // The managers the controller's parts share, each null while it does not exist. The controller hands the
-// whole set to every part that uses one of them whenever one comes or goes (ShareManagers), before a manager
-// that goes is destroyed; the parts keep plain pointers.
+// whole set to the composition root whenever one comes or goes (ShareManagers), before a manager that goes is
+// destroyed; the root hands a set that differs from the last one to every part that uses one of them, and the
+// parts keep plain pointers, each written only when its manager changed.
 
 namespace JuceVelmoraLib
 {
@@ -48,9 +49,11 @@ struct ControllerManagers
     IParamMappingMgr* mMapping = nullptr;
     // The hardware output manager in use (made at initialize or set from outside).
     IOutputHWManager* mHardwareOutput = nullptr;
+
+    bool operator==(const ControllerManagers&) const = default;
 };
 
-// Takes a manager from a new record. The record is sent again on every change (an editor closing on the host's
+// Takes a manager from a new record. A record comes whenever one manager changes (an editor closing on the host's
 // thread among them) while the message thread reads the managers that stay: a member is written only when its
 // manager changed.
 template <class Manager>

@@ -48,8 +48,8 @@ public:
     }
     void SetManagers(const ControllerManagers& managers)
     {
-        mMidiConfig = managers.mMidiConfig;
-        mListener = managers.mListener;
+        TakeManager(mMidiConfig, managers.mMidiConfig);
+        TakeManager(mListener, managers.mListener);
     }
     ControllerMidiLearn(const ControllerMidiLearn&) = delete;
     ControllerMidiLearn& operator=(const ControllerMidiLearn&) = delete;

@@ -28,8 +28,8 @@ public:
     }
     void SetManagers(const ControllerManagers& managers)
     {
-        mPresets = managers.mPresets;
-        mMidiConfig = managers.mMidiConfig;
+        TakeManager(mPresets, managers.mPresets);
+        TakeManager(mMidiConfig, managers.mMidiConfig);
     }
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override

@@ -37,7 +37,7 @@ public:
     // and answer its other faces. The configuration manager may come and go; addUnit takes the unit it is given.
     ControllerNks(Steinberg::FUnknown& identity, ControllerParamRegistry& registry, const IControllerCore& core,
                   const IParamManager& params, std::function<bool(Steinberg::Vst::Unit*)> addUnit);
-    void SetManagers(const ControllerManagers& managers) { mMidiConfig = managers.mMidiConfig; }
+    void SetManagers(const ControllerManagers& managers) { TakeManager(mMidiConfig, managers.mMidiConfig); }
     ~ControllerNks();
     ControllerNks(const ControllerNks&) = delete;
     ControllerNks& operator=(const ControllerNks&) = delete;

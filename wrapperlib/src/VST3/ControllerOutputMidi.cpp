@@ -40,9 +40,9 @@ ControllerOutputMidi::ControllerOutputMidi(IParamManager& params, IControllerCor
 
 void ControllerOutputMidi::SetManagers(const ControllerManagers& managers)
 {
-    mMidiConfig = managers.mMidiConfig;
-    mPresets = managers.mPresets;
-    mHardware = managers.mHardwareOutput;
+    TakeManager(mMidiConfig, managers.mMidiConfig);
+    TakeManager(mPresets, managers.mPresets);
+    TakeManager(mHardware, managers.mHardwareOutput);
 }
 
 std::optional<ParamValue> ControllerOutputMidi::FindValue(ParamId id) const

@@ -45,11 +45,11 @@ public:
     // The preset manager's link and the GUI half, each null while it does not exist.
     void SetManagers(const ControllerManagers& managers)
     {
-        mPresets = managers.mPresets;
-        mGui = managers.mGui;
+        TakeManager(mPresets, managers.mPresets);
+        TakeManager(mGui, managers.mGui);
     }
     // Where edits made off the message thread go (the message listener; null: none, they are made here).
-    void SetEditPoster(IEditPoster* poster) { mPoster = poster; }
+    void SetEditPoster(IEditPoster* poster) { TakeManager(mPoster, poster); }
     ~ControllerParamManager() override;
     ControllerParamManager(const ControllerParamManager&) = delete;
     ControllerParamManager& operator=(const ControllerParamManager&) = delete;

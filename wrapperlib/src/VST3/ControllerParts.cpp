@@ -63,6 +63,12 @@ ControllerParts::~ControllerParts() = default;
 
 void ControllerParts::SetManagers(const ControllerManagers& managers)
 {
+    // Taken once per change. Most changes come on the message thread; an editor that closes on the host's thread
+    // takes the GUI half away there, and the parts let go of it then and there, before it is destroyed. A part
+    // writes only the members whose manager changed, so what the message thread reads of the others stays.
+    if (managers == mManagers)
+        return;
+    mManagers = managers;
     mRegistry.SetNotifier(managers.mNotifier);
     mParams.SetManagers(managers);
     mParams.SetEditPoster(managers.mListener);

@@ -105,7 +105,7 @@ public:
     ControllerParts(const ControllerParts&) = delete;
     ControllerParts& operator=(const ControllerParts&) = delete;
 
-    // Hands the managers of the moment to every part that uses one, in both stages.
+    // Hands the managers of the moment to every part that uses one, in both stages, when they differ from the last.
     void SetManagers(const ControllerManagers& managers);
 
     // The second stage: the engine hosting, made before the engines start (an earlier one dropped first) and
@@ -187,6 +187,8 @@ private:
 
     IControllerCore& mCore;
     IControllerSlotSteps& mSteps;
+    // The managers as the parts took them last.
+    ControllerManagers mManagers;
     std::unique_ptr<ControllerEngineHosting> mHosting;
 };
 } // namespace WrapperLib

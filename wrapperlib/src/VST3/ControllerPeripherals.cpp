@@ -58,11 +58,11 @@ ControllerPeripherals::ControllerPeripherals(IParamManager& params, IControllerC
 
 void ControllerPeripherals::SetManagers(const ControllerManagers& managers)
 {
-    mPresets = managers.mPresets;
-    mOwnedPresets = managers.mOwnedPresets;
-    mOutput = managers.mOutputMidi;
-    mHardware = managers.mHardwareOutput;
-    mGui = managers.mGui;
+    TakeManager(mPresets, managers.mPresets);
+    TakeManager(mOwnedPresets, managers.mOwnedPresets);
+    TakeManager(mOutput, managers.mOutputMidi);
+    TakeManager(mHardware, managers.mHardwareOutput);
+    TakeManager(mGui, managers.mGui);
 }
 
 JuceVelmoraLib::IPresetBrowserController& ControllerPeripherals::Browser() const

@@ -845,11 +845,14 @@ void ControllerSlotLifecycle::OnSlotPresetLoaded(uint32_t slot)
     {
         if (mMidiConfig != nullptr)
             mMidiConfig->ResetTakeOverStates();
+        mPeers.mSteps.OnMainPresetLoaded();
         if (Initialized() && !ApplyingState())
             mPresetLoadedMark = true;
     }
     if (mPresets == nullptr)
         return;
+    if (slot != 0 && (slot > parts.size() || parts[slot - 1] == 0))
+        mPeers.mSteps.OnEmptyPartPresetLoaded(slot);
     // The part shown is one that holds an instrument.
     const unsigned current = mPresets->GetCurrentPartIndex();
     if (current != 0 && parts.size() >= 2)

@@ -47,6 +47,12 @@ public:
     virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) = 0;
 
+    // ---- a preset's load, for a product to follow (nothing by default) ----
+    // A preset was loaded into the main slot.
+    virtual void OnMainPresetLoaded() {}
+    // A preset was loaded into a part slot that the current preset leaves without an instrument.
+    virtual void OnEmptyPartPresetLoaded(uint32_t /*slot*/) {}
+
     // ---- the drain (GUI thread, after initialize and before terminate) ----
     // What the audio thread left behind, as edits and log lines.
     virtual void DrainAudioNotices() = 0;

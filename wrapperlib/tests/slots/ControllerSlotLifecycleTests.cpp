@@ -1,12 +1,15 @@
 // The slot lifecycle on its own: the real registry, parameter manager and engine slots, fakes for the
 // controller's steps and the editor's slot GUIs, no engine hosting and no controller.
+#include "testkit/BrowserControllerStub.h"
 #include "testkit/ControllerCoreStub.h"
+#include "testkit/PresetManagerLinkStub.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
+#include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerSlotLifecycle.h"
@@ -61,6 +64,9 @@ struct Steps : IControllerSlotSteps
         return nullptr;
     }
     void DrainAudioNotices() override {}
+    void OnMainPresetLoaded() override { hooks.push_back("main"); }
+    void OnEmptyPartPresetLoaded(uint32_t slot) override { hooks.push_back("empty part " + std::to_string(slot)); }
+    std::vector<std::string> hooks;
 };
 
 struct Guis : ISlotGuis
@@ -153,4 +159,34 @@ TEST_F(SlotLifecycle, TheAudioSideReadsBackTheGuiValuesOfVisibleSlotsOnly)
     EXPECT_FALSE(slots.ReadsBackSlotGuiValues(0));
     EXPECT_TRUE(slots.ReadsBackSlotGuiValues(2));
     EXPECT_FALSE(slots.ReadsBackSlotGuiValues(kControllerSlotCount));
+}
+
+// A preset loaded into the main slot, or into a part the current preset leaves empty, reaches the controller's
+// hooks; a part holding an instrument does not.
+TEST_F(SlotLifecycle, ALoadedPresetReachesTheControllersHooks)
+{
+    struct Browser : browsertest::BrowserControllerStub
+    {
+        void OnPresetLoadedInSlot(uint32_t slot) override { loaded.push_back(slot); }
+        std::vector<uint32_t> loaded;
+    } browser;
+    struct Presets : presetlinktest::PresetManagerLinkStub
+    {
+        JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return browser; }
+        std::vector<int32_t> GetPartInstrumentIds() const override { return {kInstrument, 0}; }
+        JuceVelmoraLib::IPresetBrowserController* browser = nullptr;
+    } presets;
+    presets.browser = &browser;
+
+    slots.OnSlotPresetLoaded(0);
+    EXPECT_EQ(steps.hooks, std::vector<std::string> {"main"}) << "without a preset manager too";
+    steps.hooks.clear();
+    ControllerManagers managers;
+    managers.mPresets = &presets;
+    slots.SetManagers(managers);
+    for (uint32_t slot : {0u, 1u, 2u})
+        slots.OnSlotPresetLoaded(slot);
+    slots.SetManagers({});
+    EXPECT_EQ(steps.hooks, (std::vector<std::string> {"main", "empty part 2"}));
+    EXPECT_EQ(browser.loaded, (std::vector<uint32_t> {0, 1, 2}));
 }

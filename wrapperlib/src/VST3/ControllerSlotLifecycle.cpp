@@ -965,7 +965,8 @@ void ControllerSlotLifecycle::LoadProcessorDescriptors(uint32_t slot, int32_t in
         const ProcessorDescriptor* main = ProcessorDescriptors::GetInstance()->FindMainProcessor();
         if (main == nullptr)
             CLOG("description", LogLevel::Error, "ProcessorDescriptors: main processor not found.");
-        // A new engine of the slot's instrument takes over from the playing one when the load is made live.
+        // A new engine of the slot's instrument takes over from the playing one when the load is made live. Without
+        // a main processor the fallback descriptor's index, -1, is taken.
         record.mEngineChangePending = PrepareSlotEngine(0, main != nullptr ? main->mId : -1, record.mInstrumentId) &&
                                       changeRequested;
         return;

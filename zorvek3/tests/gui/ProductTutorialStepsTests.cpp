@@ -1,5 +1,5 @@
-// A running tutorial of the product's editor: a step that asks the user to try a control leaves that control
-// free to use under the dimmed overlay, and names it as its label does.
+// A running tutorial of the product's editor: it opens on its factory preset, and a step that asks the user to try
+// a control leaves that control free to use under the dimmed overlay, and names it as its label does.
 #include "ProductEditorRig.h"
 
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using JuceVelmoraLib::DeclarativeUI::SmartComponent;
 
@@ -25,6 +26,11 @@ protected:
         ASSERT_NE(found, mBuilder->GetContext().mActions.end());
         mTutorials = dynamic_cast<JuceVelmoraLib::TutorialAction*>(found->second);
         ASSERT_NE(mTutorials, nullptr);
+        // The rig has no preset library: the loads the tutorials ask for are kept here.
+        mTutorials->mPresetLoader = [this](const std::string& path) {
+            mLoadedPresets.push_back(path);
+            return true;
+        };
     }
     // Whether the overlay lets a press at the component's centre through to it.
     bool PressReaches(SmartComponent& overlay, SmartComponent& control)
@@ -43,6 +49,7 @@ protected:
     }
 
     JuceVelmoraLib::TutorialAction* mTutorials = nullptr;
+    std::vector<std::string> mLoadedPresets;
 };
 } // namespace
 
@@ -55,6 +62,8 @@ TEST_F(ProductTutorialSteps, AStepLeavesTheControlsItTalksAboutFreeAndNamesThemA
     ASSERT_NE(explore, "");
     mTutorials->LaunchTutoFromName(explore);
     ASSERT_TRUE(mTutorials->HasCurrentTutorial());
+    ASSERT_EQ(mLoadedPresets.size(), 1u);
+    EXPECT_TRUE(juce::String(mLoadedPresets[0]).endsWith("/Zorvek/Factory/Factory/Init")) << mLoadedPresets[0];
     testkit::gui::PumpMessagesFor(20);
     SmartComponent& overlay = Find("Tutorial_Focus");
     ASSERT_TRUE(overlay.isVisible());

@@ -1,5 +1,6 @@
-// The tutorial files shipped in the resources: every one is accepted by the catalogue reader, and the routing
-// help has a tutorial for the unknown host and the hosts it names.
+// The tutorial files shipped in the resources: every one is accepted by the catalogue reader (the presets they
+// open on are factory presets, found in the shipped bank laid out as in the user's presets folder), and the
+// routing help has a tutorial for the unknown host and the hosts it names.
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
 #include "jucevelmoralib/src/Tutorials/TutorialCatalogue.h"
 
@@ -22,8 +23,8 @@ TEST(TutorialShippedCatalogue, EveryShippedTutorialLoads)
     ListTutorialFiles(std::string(ZORVEK_RESOURCES_DIR) + "/gui_xml/tutorials", entries);
     ASSERT_FALSE(entries.empty());
     TutoCatalogue catalogue;
-    testkit::TempDir presets;
-    ReadTutorialCatalogue(entries, catalogue, gui.mBuilder.GetContext(), presets.Path().string());
+    ReadTutorialCatalogue(entries, catalogue, gui.mBuilder.GetContext(),
+                          std::string(ZORVEK_RESOURCES_DIR) + "/presets");
 
     for (const testkit::LoggedLine& line : log.Lines())
         EXPECT_NE(line.level, "error") << line.message;

@@ -254,10 +254,6 @@ void BrowserToolbarPreset::ResetMessagePopup(int kind)
     if (mMessagePopup == nullptr)
         return;
     mMessagePopup->SetType(kind);
-    // A progress message leaves its button disabled; the next message is answered again.
-    for (IMessagePopup::ButtonSlot& slot : mMessagePopup->mButtons)
-        if (slot.button != nullptr)
-            slot.button->setEnabled(true);
 }
 
 bool BrowserToolbarPreset::IsMandatoryButtonsDefined() const

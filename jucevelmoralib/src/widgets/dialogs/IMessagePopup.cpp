@@ -91,6 +91,10 @@ void IMessagePopup::SetType(std::int32_t kind)
     SetButton(0, "Ok", ReturnTrue, true, true);
     SetButton(1, "", ReturnTrue, true, true);
     SetButton(2, "", ReturnTrue, true, true);
+    // A progress message leaves its button disabled: the next message, whoever shows it, is answered again.
+    for (ButtonSlot& slot : mButtons)
+        if (slot.button != nullptr)
+            slot.button->setEnabled(true);
     mCheckboxEnabled = false;
     if (mCheckboxContainer != nullptr)
         mCheckboxContainer->setVisible(false);

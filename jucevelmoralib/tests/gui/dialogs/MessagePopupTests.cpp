@@ -108,6 +108,27 @@ TEST(MessagePopupTests, EachKindShowsItsTitleIconAndOneOkButton)
     EXPECT_EQ(VisibleButtons(popup), "[Yes][No]");
 }
 
+// A progress message disables its button; the next message of any kind, whoever shows it (the tutorial's warning
+// after an export's progress), is answered again.
+TEST(MessagePopupTests, ANewMessageTakesClicksAfterAProgressDisabledItsButton)
+{
+    PopupGui gui;
+    ASSERT_TRUE(gui.BuildWith(testfixtures::MessagePopupElement())) << gui.mBuilder.GetLastError();
+    MessagePopup& popup = gui.Popup();
+    popup.SetButton(
+        0, "Please wait", [] { return true; }, false, true);
+    popup.SetButton(
+        1, "Later", [] { return true; }, true, true);
+    gui.Button(popup, 0).setEnabled(false);
+    gui.Button(popup, 1).setEnabled(false);
+    popup.SetType(IMessagePopup::kKindWarning);
+    popup.SetButton(
+        1, "Cancel", [] { return true; }, true, true);
+    EXPECT_EQ(VisibleButtons(popup), "[Ok][Cancel]");
+    EXPECT_TRUE(gui.Button(popup, 0).isEnabled());
+    EXPECT_TRUE(gui.Button(popup, 1).isEnabled());
+}
+
 TEST(MessagePopupTests, HeightFollowsTheMessageAndButtonsKeepTheirDistanceToTheBottom)
 {
     PopupGui gui;

@@ -91,6 +91,12 @@ public:
     void ShowMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                   std::function<void(int)> onResult) override
     {
+        if (BringOpenChooserToFront("menu"))
+        {
+            if (onResult)
+                onResult(0);
+            return;
+        }
         menu.setLookAndFeel(&MenuLook(options.getTargetComponent()));
         menu.showMenuAsync(options, [onResult = std::move(onResult)](int result) {
             if (onResult)
@@ -110,11 +116,19 @@ public:
     void ChooseFiles(const FileChooserRequest& request,
                      std::function<void(const std::vector<juce::File>&)> onResult) override
     {
+        // One chooser at a time: the open one answers first.
+        if (BringOpenChooserToFront("file chooser \"" + request.mTitle + "\""))
+        {
+            if (onResult)
+                onResult({});
+            return;
+        }
         juce::String pattern = juce::String::fromUTF8(request.mPattern.c_str()).trim();
         if (pattern.isEmpty())
             pattern = "*";
         // Not the native dialog: on Linux that would start zenity or kdialog.
         auto chooser = std::make_shared<ZoomedFileChooser>(request, pattern);
+        mOpenChooser = &chooser->mBox;
         chooser->mBox.centreWithDefaultSize(request.mAround);
         // The chooser keeps itself alive through its callback; once that has run, it is released from the
         // message queue, outside its own call.
@@ -134,6 +148,20 @@ public:
     }
 
 private:
+    // While a chooser is open, what would open over it (another chooser, a menu) is not shown: the chooser comes
+    // to the front instead. True when one is open.
+    bool BringOpenChooserToFront(const std::string& what)
+    {
+        juce::Component* open = mOpenChooser.getComponent();
+        if (open == nullptr || !open->isCurrentlyModal(false))
+            return false;
+        CLOG("gui", LogLevel::Info, "A file chooser is open: the ", what, " waits until it is closed");
+        open->toFront(true);
+        return true;
+    }
+
+    juce::Component::SafePointer<juce::Component> mOpenChooser;
+
     // The toolkit's own chooser, drawn at the editor's zoom.
     struct ZoomedFileChooser
     {

@@ -133,6 +133,60 @@ TEST(ModalRunner, FileChooserIsTheToolkitsOwnBrowserAndCancelGivesNoFiles)
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
+// One chooser at a time: while one is open, a second chooser and a menu open nothing (each answers at once with
+// nothing chosen) and the open chooser stays the one that answers; once it closed, the next one opens.
+TEST(ModalRunner, WhileAChooserIsOpenNoSecondChooserOrMenuOpens)
+{
+    testkit::TempDir dir;
+    FileChooserRequest request;
+    request.mTitle = "Import";
+    request.mStart = juce::File(dir.Path().string());
+    request.mFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    std::optional<std::vector<juce::File>> first;
+    ToolkitRunner().ChooseFiles(request, [&](const std::vector<juce::File>& files) { first = files; });
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(box, nullptr);
+
+    const auto choosers = [] {
+        int count = 0;
+        juce::Desktop& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (dynamic_cast<juce::FileChooserDialogBox*>(desktop.getComponent(i)) != nullptr)
+                ++count;
+        return count;
+    };
+    request.mTitle = "Export";
+    std::optional<std::vector<juce::File>> second;
+    ToolkitRunner().ChooseFiles(request, [&](const std::vector<juce::File>& files) { second = files; });
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(second->empty());
+    std::optional<int> menu;
+    juce::PopupMenu items;
+    items.addItem(1, "Import");
+    ToolkitRunner().ShowMenu(std::move(items), juce::PopupMenu::Options().withTargetScreenArea({200, 200, 1, 1}),
+                             [&](int id) { menu = id; });
+    ASSERT_TRUE(menu.has_value());
+    EXPECT_EQ(*menu, 0);
+    testkit::gui::PumpMessagesFor(100);
+    EXPECT_EQ(ShownMenuWindow(), nullptr);
+    EXPECT_EQ(choosers(), 1);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), box);
+    EXPECT_FALSE(first.has_value());
+
+    box->exitModalState(0);
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return first.has_value(); }));
+    testkit::gui::PumpMessagesFor(50);
+    std::optional<std::vector<juce::File>> third;
+    ToolkitRunner().ChooseFiles(request, [&](const std::vector<juce::File>& files) { third = files; });
+    auto* next = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getName(), "Export");
+    EXPECT_FALSE(third.has_value());
+    next->exitModalState(0);
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return third.has_value(); }));
+    testkit::gui::PumpMessagesFor(50);
+}
+
 TEST(ModalRunner, CallbackOfADeletedOwnerDoesNothing)
 {
     testkit::gui::ScriptedModalRunner runner;

@@ -76,12 +76,25 @@ juce::String NameWithItsBank(const std::string& name, const std::string& bank, c
     };
     if (bank.empty() || fits(whole))
         return bank.empty() ? juce::String::fromUTF8(name.c_str()) : whole;
-    juce::String head = juce::String::fromUTF8(name.c_str());
-    while (head.isNotEmpty())
+    // The name keeps a few letters; below them the bank gives way from its start, keeping its end, where the
+    // numbers of banks of one origin are.
+    constexpr int kLettersKept = 4;
+    const juce::String full = juce::String::fromUTF8(name.c_str());
+    juce::String head = full;
+    while (head.length() > kLettersKept)
     {
         head = head.dropLastCharacters(1).trimEnd();
         const juce::String cut = head + "..." + suffix;
-        if (head.isNotEmpty() && fits(cut))
+        if (fits(cut))
+            return cut;
+    }
+    const juce::String shownHead = head == full ? head : head + "...";
+    juce::String tail = juce::String::fromUTF8(bank.c_str());
+    while (tail.length() > 1)
+    {
+        tail = tail.substring(1);
+        const juce::String cut = shownHead + " (..." + tail + ")";
+        if (fits(cut))
             return cut;
     }
     return whole;

@@ -614,9 +614,10 @@ TEST(PresetBrowserResultList, ALongNameEndsBeforeTheFeaturedGlyph)
 }
 
 // A name that rows of other banks share keeps, in a narrow column, the bank that tells the rows apart: the name
-// is cut short and the bank stays whole; a text that fits shows whole, and one with no room for the bank too is
-// left to the drawing to cut.
-TEST(PresetBrowserResultList, ASharedNameKeepsItsBankWholeWhenTheColumnIsNarrow)
+// is cut short and the bank stays whole; a text that fits shows whole. The name keeps four letters: with no room
+// for them beside the whole bank, the bank gives way from its start and keeps its end (its number); a text with
+// room for neither is left to the drawing to cut.
+TEST(PresetBrowserResultList, ASharedNameKeepsAFewLettersAndTheBanksNumberWhenTheColumnIsNarrow)
 {
     const juce::Font font(14.0f);
     const auto width = [&](const char* text) {
@@ -632,6 +633,9 @@ TEST(PresetBrowserResultList, ASharedNameKeepsItsBankWholeWhenTheColumnIsNarrow)
         {"Broken Speaker", "Factory_1", 1000, "Broken Speaker (Factory_1)"},
         {"Broken Speaker", "Factory_1", width("Broken Speaker (Factory_1)"), "Broken Speaker (Factory_1)"},
         {"Broken Speaker", "Factory_1", width("Broken... (Factory_1)") + 1, "Broken... (Factory_1)"},
+        {"Broken Speaker", "Factory_1", width("Brok... (Factory_1)"), "Brok... (Factory_1)"},
+        {"Broken Speaker", "Factory_2", width("Brok... (...y_2)"), "Brok... (...y_2)"},
+        {"Sub", "Factory_2", width("Sub (...y_2)"), "Sub (...y_2)"},
         {"Broken Speaker", "Factory_1", 20, "Broken Speaker (Factory_1)"},
         {"Broken Speaker", "", 20, "Broken Speaker"},
     };

@@ -18,6 +18,13 @@
 // - HeapMBAfterClose: what the allocator still hands out after the last closing (objects still held);
 // - TrimmedMBAfterClose: MBAfterClose once the harness, after all the rest, had the allocator return its free
 //   pages (malloc_trim): what the allocator kept of the editor's freed memory is the difference.
+// BM_EditorReopenedInAWindow opens and closes the editor 30 times at 125 % (the size it opens at on a 1920 x 1080
+// screen) while a key is held and the pattern plays, as a user who reopens it during a session: counters
+// HostMBAfterFirstClose and HostMBAfterClose as above, and HostMBPerReopening, what each closing after the first
+// kept on average (the last closing's host figure less the first's, over the reopenings between them). The case
+// "in_a_juce_host" does the same through the toolkit's own VST3 hosting, as a JUCE-based host (its plug-in window,
+// its embedding, its run loop and its order of closing) shows the editor, the audio played by its processBlock.
+// ZORVEK_REOPENINGS sets the number of reopenings.
 // ZORVEK_OPENINGS sets the number of openings. With ZORVEK_MEMORY_MAPS set, each measuring process lists on its
 // standard error the figures of each closing, the mappings that grew by 64 KB or more since the first closing,
 // and those that grew by 256 KB or more from before the first opening to the end.
@@ -25,9 +32,12 @@
 
 #include "platform/ProcessMemory.h"
 #include "tools/vst3-editor-check/HostKit.h"
+#include "tools/vst3-editor-check/PlayingAudio.h"
 #include "tools/vst3host/bench/MeasuringProcess.h"
 
 #include <benchmark/benchmark.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <malloc.h>
 #include <poll.h>
@@ -48,6 +58,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
@@ -64,7 +75,12 @@ constexpr int kSettleMs = 1500;
 // After a closing: the toolkit's deferred deletions and timers.
 constexpr int kAfterCloseMs = 1000;
 constexpr int kOpenings = 3;
+constexpr int kReopenings = 30;
 constexpr const char* kProcessOption = "--editor-memory-process=";
+// After the drawing path in the process's option: the audio playing with a held key, and the editor's size; or
+// the same through the toolkit's hosting.
+constexpr const char* kPlayingOption = ",playing@";
+constexpr const char* kJuceHostOption = ",juce@";
 constexpr double kMb = 1024.0 * 1024.0;
 
 std::string gProgram;
@@ -257,13 +273,24 @@ struct Figures
     double trimmedAnonymous = 0.0;
     double trimmedFiles = 0.0;
     double arenasKept = 0.0;
+    int openings = 0;
 };
 
-// Three openings, or ZORVEK_OPENINGS.
-int Openings()
+// What a measuring process does: the size the editor opens at, whether a key is held while the pattern plays,
+// and how many times it opens.
+struct Session
 {
-    const char* count = std::getenv("ZORVEK_OPENINGS");
-    return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : kOpenings;
+    std::string size = "100%";
+    bool playing = false;
+    bool juceHost = false;
+    int openings = kOpenings;
+};
+
+// The case's openings, or ZORVEK_OPENINGS (ZORVEK_REOPENINGS for the reopening cases).
+int Openings(int openings)
+{
+    const char* count = std::getenv(openings == kReopenings ? "ZORVEK_REOPENINGS" : "ZORVEK_OPENINGS");
+    return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : openings;
 }
 
 int Fail(const std::string& why)
@@ -272,7 +299,7 @@ int Fail(const std::string& why)
     return 1;
 }
 
-int MeasureEditorMemory(const std::filesystem::path& bundle)
+int MeasureEditorMemory(const std::filesystem::path& bundle, const Session& session)
 {
     using namespace Steinberg;
     ::Display* display = hostkit::OpenDisplay(hostkit::kDisplayPatienceMs);
@@ -287,12 +314,25 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
             XCloseDisplay(display);
             return Fail("no window manager owns the display");
         }
-        const hostkit::StoredPreferences stored(hostkit::PreferencesOf(bundle), hostkit::HundredPercentGuiSize(bundle));
+        const hostkit::StoredPreferences stored(hostkit::PreferencesOf(bundle),
+                                                hostkit::GuiSizeValue(bundle, session.size));
         hostkit::Plugin plugin;
         if (!stored.Written() || !plugin.Load(bundle))
         {
             XCloseDisplay(display);
             return Fail(stored.Written() ? plugin.Error() : "cannot write the preferences");
+        }
+        std::unique_ptr<hostkit::PlayingAudio> audio;
+        if (session.playing)
+        {
+            Steinberg::FUnknownPtr<Vst::IAudioProcessor> processor(plugin.Component());
+            if (processor)
+                audio = std::make_unique<hostkit::PlayingAudio>(*plugin.Component(), *processor, true);
+            if (audio == nullptr || !audio->Start())
+            {
+                XCloseDisplay(display);
+                return Fail("the processor does not start");
+            }
         }
         hostkit::Frame frame;
         std::string failure;
@@ -307,7 +347,8 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
         const double arenasInUseBefore = ThreadArenasInUseMb();
         ListGrownMappings({}, "before the first opening");
         std::map<std::string, double> mappingsAfterFirstClose;
-        for (int opening = 0, openings = Openings(); opening < openings && failure.empty(); ++opening)
+        const int openings = Openings(session.openings);
+        for (int opening = 0; opening < openings && failure.empty(); ++opening)
         {
             IPlugView* view = plugin.Controller()->createView(Vst::ViewType::kEditor);
             if (view == nullptr)
@@ -382,14 +423,16 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
             figures.trimmedAnonymous = kinds.anonymous - kindsBefore.anonymous;
             figures.trimmedFiles = kinds.files - kindsBefore.files;
             ListGrownMappings(mappingsBefore, "since before the first opening, trimmed");
-            std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", figures.open,
+            std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %d\n", figures.open,
                         figures.firstClose, figures.close, figures.gl, figures.heap, figures.trimmed,
                         figures.trimmedAnonymous, figures.trimmedFiles, figures.arenasKept, figures.hostFirstClose,
-                        figures.hostClose);
+                        figures.hostClose, openings);
             code = 0;
         }
         else
             std::printf("error %s\n", failure.c_str());
+        if (audio != nullptr)
+            audio->Stop();
         plugin.Unload();
         XDestroyWindow(display, parent);
         XSync(display, False);
@@ -398,17 +441,175 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
     return code;
 }
 
-// Runs this program as the measuring process of one case and reads its figures; false with the reason in error.
-bool RunCase(bool software, Figures& figures, std::string& error)
+// The toolkit's host: the plug-in made through its VST3 format, its editor shown in a window of its own and
+// deleted at each closing, as a JUCE-based host does; a note held from the first block of its audio thread.
+class JuceHostSession : private juce::Timer
 {
-    const std::string option = std::string(kProcessOption) + (software ? "software" : "opengl");
+public:
+    JuceHostSession(juce::AudioPluginInstance& plugin, int openings) : mPlugin(plugin), mOpenings(openings)
+    {
+        mWindow.setUsingNativeTitleBar(true);
+        mWindow.setVisible(true);
+        mBefore = ResidentMb();
+        startTimer(kAfterCloseMs);
+    }
+    ~JuceHostSession() override { stopTimer(); }
+
+    bool Done() const { return mDone; }
+    const Figures& Result() const { return mFigures; }
+    const std::string& Failure() const { return mFailure; }
+
+private:
+    void timerCallback() override
+    {
+        if (mEditor == nullptr)
+        {
+            // The host's figure once the closing settled.
+            MeasureClosing();
+            if (mOpening == mOpenings)
+                return Finish();
+            mEditor.reset(mPlugin.createEditorIfNeeded());
+            if (mEditor == nullptr)
+            {
+                mFailure = "no editor";
+                return Finish();
+            }
+            mWindow.setContentNonOwned(mEditor.get(), true);
+            startTimer(kSettleMs);
+            return;
+        }
+        if (mOpening == 0)
+            mFigures.open = ResidentMb() - mBefore;
+        mWindow.clearContentComponent();
+        mEditor.reset();
+        ++mOpening;
+        mMeasurePending = true;
+        startTimer(kAfterCloseMs);
+    }
+
+    void MeasureClosing()
+    {
+        if (!mMeasurePending)
+            return;
+        mMeasurePending = false;
+        mFigures.hostClose = ResidentMb() - mBefore;
+        if (mOpening == 1)
+            mFigures.hostFirstClose = mFigures.hostClose;
+        mFigures.heap = HeapMb() - mHeapBefore;
+        if (std::getenv("ZORVEK_MEMORY_MAPS") != nullptr)
+            std::fprintf(stderr, "closing %d: host %.2f MB over, heap %+.2f\n", mOpening, mFigures.hostClose,
+                         mFigures.heap);
+    }
+
+    void Finish()
+    {
+        stopTimer();
+        mFigures.openings = mOpening;
+        mDone = true;
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    }
+
+    juce::AudioPluginInstance& mPlugin;
+    const int mOpenings;
+    juce::DocumentWindow mWindow {"zorvek_juce_host", juce::Colours::black, 0};
+    std::unique_ptr<juce::AudioProcessorEditor> mEditor;
+    int mOpening = 0;
+    bool mMeasurePending = false;
+    bool mDone = false;
+    double mBefore = 0.0;
+    double mHeapBefore = HeapMb();
+    Figures mFigures;
+    std::string mFailure;
+};
+
+int MeasureInAJuceHost(const std::filesystem::path& bundle, const Session& session)
+{
+    ::Display* display = hostkit::OpenDisplay(hostkit::kDisplayPatienceMs);
+    if (display == nullptr)
+        return Fail("no X display");
+    hostkit::WindowManager manager(display, kPatienceMs);
+    if (!manager.Ready())
+    {
+        XCloseDisplay(display);
+        return Fail("no window manager owns the display");
+    }
+    const hostkit::StoredPreferences stored(hostkit::PreferencesOf(bundle),
+                                            hostkit::GuiSizeValue(bundle, session.size));
+    if (!stored.Written())
+    {
+        XCloseDisplay(display);
+        return Fail("cannot write the preferences");
+    }
+    int code = 1;
+    {
+        const juce::ScopedJuceInitialiser_GUI toolkit;
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile(types, juce::String(bundle.string()));
+        juce::String message;
+        constexpr double kRate = 48000.0;
+        constexpr int kBlock = 256;
+        std::unique_ptr<juce::AudioPluginInstance> plugin = types.isEmpty() ? nullptr
+                                                                            : format.createInstanceFromDescription(
+                                                                                  *types[0], kRate, kBlock, message);
+        if (plugin == nullptr)
+        {
+            XCloseDisplay(display);
+            return Fail("the toolkit's host cannot make the plug-in: " + message.toStdString());
+        }
+        plugin->enableAllBuses();
+        plugin->prepareToPlay(kRate, kBlock);
+        std::atomic<bool> playing {true};
+        std::thread audio([&] {
+            juce::AudioBuffer<float> buffer(std::max(2, plugin->getTotalNumOutputChannels()), kBlock);
+            juce::MidiBuffer midi;
+            bool held = false;
+            auto next = std::chrono::steady_clock::now();
+            while (playing.load())
+            {
+                buffer.clear();
+                midi.clear();
+                if (!held)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, 48, static_cast<juce::uint8>(100)), 0);
+                held = true;
+                plugin->processBlock(buffer, midi);
+                next += std::chrono::microseconds(static_cast<long long>(1e6 * kBlock / kRate));
+                std::this_thread::sleep_until(next);
+            }
+        });
+        {
+            JuceHostSession host(*plugin, Openings(session.openings));
+            juce::MessageManager::getInstance()->runDispatchLoop();
+            if (host.Done() && host.Failure().empty())
+            {
+                const Figures& f = host.Result();
+                std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %d\n", f.open, 0.0, 0.0,
+                            0.0, f.heap, 0.0, 0.0, 0.0, 0.0, f.hostFirstClose, f.hostClose, f.openings);
+                code = 0;
+            }
+            else
+                std::printf("error %s\n", host.Failure().empty() ? "the session did not end" : host.Failure().c_str());
+        }
+        playing = false;
+        audio.join();
+        plugin->releaseResources();
+        plugin.reset();
+    }
+    XCloseDisplay(display);
+    return code;
+}
+
+// Runs this program as the measuring process of one case and reads its figures; false with the reason in error.
+bool RunCase(bool software, Figures& figures, std::string& error, const std::string& session = {})
+{
+    const std::string option = std::string(kProcessOption) + (software ? "software" : "opengl") + session;
     std::string line;
     if (!measuring::RunFiguresProcess(gProgram, option, gDisplay, software, 4 * kPatienceMs, line, error))
         return false;
-    if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &figures.open,
+    if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %d", &figures.open,
                     &figures.firstClose, &figures.close, &figures.gl, &figures.heap, &figures.trimmed,
                     &figures.trimmedAnonymous, &figures.trimmedFiles, &figures.arenasKept, &figures.hostFirstClose,
-                    &figures.hostClose) == 11)
+                    &figures.hostClose, &figures.openings) == 12)
         return true;
     error = "unreadable figures: " + line;
     return false;
@@ -440,6 +641,35 @@ void BM_EditorMemoryInAWindow(benchmark::State& state, bool software)
 }
 BENCHMARK_CAPTURE(BM_EditorMemoryInAWindow, opengl, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorMemoryInAWindow, software, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Thirty reopenings at 125 %, software drawing, a key held while the pattern plays.
+void BM_EditorReopenedInAWindow(benchmark::State& state, const std::string& host)
+{
+    Figures figures;
+    for (auto _ : state)
+    {
+        std::string error;
+        if (!RunCase(true, figures, error, host + "125%"))
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.counters["Openings"] = figures.openings;
+    state.counters["MBOpen"] = figures.open;
+    state.counters["HostMBAfterFirstClose"] = figures.hostFirstClose;
+    state.counters["HostMBAfterClose"] = figures.hostClose;
+    state.counters["HostMBPerReopening"] = figures.openings > 1
+                                               ? (figures.hostClose - figures.hostFirstClose) / (figures.openings - 1)
+                                               : 0.0;
+    state.counters["HeapMBAfterClose"] = figures.heap;
+}
+BENCHMARK_CAPTURE(BM_EditorReopenedInAWindow, in_a_vst3_frame, std::string(kPlayingOption))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorReopenedInAWindow, in_a_juce_host, std::string(kJuceHostOption))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 } // namespace
 
 namespace editormemory
@@ -457,7 +687,19 @@ std::optional<int> RunEditorMemoryProcess(int argc, char** argv)
     if (argc != 2 || std::strncmp(argv[1], kProcessOption, std::strlen(kProcessOption)) != 0)
         return std::nullopt;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    Session session;
+    const std::string option = argv[1] + std::strlen(kProcessOption);
+    for (const char* kind : {kPlayingOption, kJuceHostOption})
+        if (const size_t at = option.find(kind); at != std::string::npos)
+        {
+            session.playing = true;
+            session.juceHost = kind == kJuceHostOption;
+            session.size = option.substr(at + std::strlen(kind));
+            session.openings = kReopenings;
+        }
     const char* copy = std::getenv("ZORVEK_TEST_BUNDLE");
-    return MeasureEditorMemory(std::filesystem::absolute(copy != nullptr && *copy != 0 ? copy : ZORVEK3_BUNDLE));
+    const std::filesystem::path bundle = std::filesystem::absolute(copy != nullptr && *copy != 0 ? copy
+                                                                                                 : ZORVEK3_BUNDLE);
+    return session.juceHost ? MeasureInAJuceHost(bundle, session) : MeasureEditorMemory(bundle, session);
 }
 } // namespace editormemory

@@ -437,7 +437,8 @@ void FXVariant::KeepMissedInput(const dsp::ProcessContext& context)
     const uint32_t size = context.mBlockSize;
     if (mMissedLost || size == 0)
         return;
-    if (mMissedBlockCount == kMaxMissedBlocks || size > mMissedCapacity - mMissedSamples || size > UINT16_MAX)
+    if (mMissedBlockCount == kMaxMissedBlocks || size > mMissedCapacity - mMissedSamples || size > mBlockSize ||
+        size > UINT16_MAX)
     {
         mMissedLost = true;
         return;

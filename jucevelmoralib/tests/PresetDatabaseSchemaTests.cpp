@@ -224,6 +224,36 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param) + 1) + testkit::TestNameOf({std::get<1>(info.param), info.index});
     });
 
+// A FIFO, a device or a folder under the name of one of the library's side files (its journal, its write-ahead
+// log and its index): the opening is refused at once, naming it, and never waits on it.
+TEST(PresetDatabaseSchema, ASpecialFileAsASideFileOfTheLibraryIsRefusedAtOnce)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        for (const auto kind : {testkit::SpecialKind::Fifo, testkit::SpecialKind::Device, testkit::SpecialKind::Folder})
+        {
+            SCOPED_TRACE(std::string(suffix) + " as " + testkit::NameOf(kind));
+            testkit::TempDir dir;
+            const std::string path = (dir.Path() / "db.db3").string();
+            OpenModel(path).reset();
+            testkit::MakeInPlace(path + suffix, kind);
+            const std::string refusal = testkit::WithoutWaiting<std::string>(fs::path(path + suffix),
+                                                                             [&]() -> std::string {
+                                                                                 try
+                                                                                 {
+                                                                                     OpenModel(path);
+                                                                                 }
+                                                                                 catch (const std::exception& e)
+                                                                                 {
+                                                                                     return e.what();
+                                                                                 }
+                                                                                 return "opened";
+                                                                             });
+            EXPECT_NE(refusal.find(path + suffix + " is "), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find(", not a regular file"), std::string::npos) << refusal;
+            EXPECT_TRUE(testkit::StillInPlace(path + suffix, kind));
+        }
+}
+
 TEST(PresetDatabaseSchema, ANewFileHoldsTheGoldenSchema)
 {
     testkit::TempDir dir;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace JuceVelmoraLib
@@ -394,6 +395,17 @@ void Database::OpenDatabase(const std::string& path)
 
 void Database::OpenConnection(const std::string& path, sqlite3** out, int busyTimeoutMs)
 {
+    // The library opens its journal to read it back: a FIFO or a device under one of the side files' names would
+    // hold that open for ever, so such a file is refused before the database is opened.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+    {
+        struct stat side
+        {};
+        if (::lstat((path + suffix).c_str(), &side) == 0 && !S_ISREG(side.st_mode))
+            throw DatabaseError(SQLITE_CANTOPEN, "Failed to open/create database : " + path + " : " + path + suffix +
+                                                     " is " + platform::FileKindName(side.st_mode) +
+                                                     ", not a regular file");
+    }
     const int result = open(path.c_str(), out);
     if (result != 0)
     {

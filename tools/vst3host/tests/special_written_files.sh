@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A FIFO, a device (a link to /dev/zero) or a folder in place of a file the plug-in writes or appends to in its
-# data folder (the preferences, a playlist's file, a tag's file, the damaged database's check marker): a start with the parameter list, an editor's opening (its picture) and a render that saves the state
-# each end as a plain run does, never waiting on it, and the special file stays as it was (the damaged
-# database's rebuild clears its marker's name). Each run is bounded by
-# a watchdog far past its time, so a run that waits fails instead of hanging.
+# data folder (the preferences, a playlist's file, a tag's file, the damaged database's check marker, the
+# database's journal and write-ahead log): a start with the parameter list, an editor's opening (its picture) and
+# a render that saves the state each end as a plain run does, never waiting on it, and the special file stays as
+# it was (the damaged database's rebuild clears its marker's name). Each run is bounded by a watchdog far past its
+# time, so a run that waits fails instead of hanging.
 # Usage: special_written_files.sh WORKDIR HOST_PROGRAM BUNDLE
 set -uo pipefail
 work="$1" host="$2" bundle="$3"
@@ -61,7 +62,7 @@ still_special() {
 }
 
 for target in tmp/plugin.pref.xml Presets/Zorvek/Playlists/Set/Set.json Presets/Shared/Tags/Red.json \
-    Presets/db.db3.check; do
+    Presets/db.db3.check Presets/db.db3-journal Presets/db.db3-wal; do
     for kind in fifo device folder; do
         what="$kind as $target"
         rm -rf "$work/run" && cp -a "$template" "$work/run"

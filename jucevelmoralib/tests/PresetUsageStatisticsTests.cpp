@@ -267,3 +267,17 @@ TEST(PresetUsageStatistics, TheUseTimeIsWrittenTheSameInAHostLocaleWithADecimalC
     EXPECT_EQ(PresetUsageStatistics::FormatUseTime(12), "12.000000");
     EXPECT_EQ(PresetUsageStatistics::FormatUseTime(0), "0.000000");
 }
+
+// A long session keeps the latest events only: a host changing programs every second adds several a change.
+TEST(PresetUsageStatistics, TheDocumentKeepsTheLatestEventsOnly)
+{
+    FakeTime time;
+    PresetUsageStatistics stats(ClockOf(time), FakeMachine);
+    const size_t added = PresetUsageStatistics::kMaxEvents + 25;
+    for (size_t i = 0; i < added; ++i)
+        stats.AddStatisticsEvent("Preset", "CC Program Change", json {{"n", i}}, 1);
+    const json& events = stats.GetDocument()["Events"];
+    ASSERT_EQ(events.size(), PresetUsageStatistics::kMaxEvents);
+    EXPECT_EQ(events.front()["n"], added - PresetUsageStatistics::kMaxEvents);
+    EXPECT_EQ(events.back()["n"], added - 1);
+}

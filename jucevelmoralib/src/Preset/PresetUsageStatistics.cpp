@@ -105,7 +105,10 @@ void PresetUsageStatistics::AddStatisticsEvent(const std::string& category, cons
         // Neither the lookup nor the append changes the document when it throws.
         if (!mStatistics.contains("Events"))
             mStatistics["Events"] = json::array();
-        mStatistics["Events"].push_back(std::move(entry));
+        json& events = mStatistics["Events"];
+        events.push_back(std::move(entry));
+        if (events.size() > kMaxEvents)
+            events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(events.size() - kMaxEvents));
     }
     catch (const std::exception& e)
     {

@@ -49,7 +49,10 @@ public:
     // JSON merge patch (RFC 7396) of value into the document.
     void MergeStatistics(const nlohmann::json& value);
     void AddStatisticsEvent(const std::string& category, const std::string& event, int rev);
-    // Appends one event; an error is logged ("stats") and leaves the document as it was.
+    // The events the document keeps, the latest ones: a host that changes programs for hours adds several a change.
+    static constexpr size_t kMaxEvents = 500;
+    // Appends one event, the oldest going beyond kMaxEvents; an error is logged ("stats") and leaves the document
+    // as it was.
     void AddStatisticsEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
                             int rev);
 

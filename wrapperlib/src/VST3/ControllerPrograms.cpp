@@ -338,11 +338,13 @@ void ControllerPrograms::PrepareEnginePrograms(Gathering gathering)
     {
         // Another instance of the process may have gathered the same presets already.
         mProgramsRead = 0;
-        if (mHosting->PlugIns().TakeSharedPrograms(paths, EngineSlotView {0, instrument}))
-        {
+        // An export does not wait for another instance's gathering.
+        const auto share = mHosting->PlugIns().TakeSharedPrograms(paths, EngineSlotView {0, instrument},
+                                                                  gathering != Gathering::Whole);
+        if (share == PlugInsManager::ProgramShare::Taken)
             mEngineProgramsPrepared.store(true);
+        if (share != PlugInsManager::ProgramShare::Gather)
             return;
-        }
         mProgramsGathered = 0;
         mGatheringStart = std::chrono::steady_clock::now();
     }

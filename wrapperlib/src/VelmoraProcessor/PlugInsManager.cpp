@@ -1448,6 +1448,12 @@ std::vector<std::shared_ptr<PlugInsManager::ProgramSet>>& PlugInsManager::Shared
     return sets;
 }
 
+std::vector<std::weak_ptr<PlugInsManager::ProgramSet>>& PlugInsManager::ProgramSetDrafts()
+{
+    static std::vector<std::weak_ptr<ProgramSet>> drafts;
+    return drafts;
+}
+
 void PlugInsManager::StartProgramDraft(PlugInSlot& entry, const EngineSlotView& view, InstrumentParamDesc* description,
                                        std::shared_ptr<ProgramSet> set)
 {
@@ -1469,11 +1475,12 @@ InstrumentParamDesc* PlugInsManager::ProgramDescription(const EngineSlotView& vi
     return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(view.mInstrumentId);
 }
 
-bool PlugInsManager::TakeSharedPrograms(const std::vector<std::filesystem::path>& files, const EngineSlotView& view)
+PlugInsManager::ProgramShare PlugInsManager::TakeSharedPrograms(const std::vector<std::filesystem::path>& files,
+                                                                const EngineSlotView& view, bool mayWait)
 {
     InstrumentParamDesc* description = ProgramDescription(view);
     if (description == nullptr)
-        return false;
+        return ProgramShare::Gather;
     PlugInSlot& entry = mEngineList[0];
     auto wanted = std::make_shared<ProgramSet>();
     wanted->mInstrumentId = view.mInstrumentId;
@@ -1492,12 +1499,26 @@ bool PlugInsManager::TakeSharedPrograms(const std::vector<std::filesystem::path>
         for (const std::shared_ptr<ProgramSet>& set : SharedProgramSets())
             if (set->SameSource(*wanted))
                 found = set;
+        auto& drafts = ProgramSetDrafts();
+        std::erase_if(drafts, [](const std::weak_ptr<ProgramSet>& draft) { return draft.expired(); });
+        if (!found)
+        {
+            // Instances made together gather once: the others wait for the set, unless its instance goes.
+            const bool elsewhere = std::any_of(drafts.begin(), drafts.end(), [&](const std::weak_ptr<ProgramSet>& draft) {
+                const std::shared_ptr<ProgramSet> set = draft.lock();
+                return set && set->SameSource(*wanted) &&
+                       (!mProgramDraft || mProgramDraft->mSet != set);
+            });
+            if (elsewhere && mayWait)
+                return ProgramShare::Wait;
+            drafts.push_back(wanted);
+        }
     }
     StartProgramDraft(entry, view, description, found ? found : wanted);
     if (!found)
-        return false;
+        return ProgramShare::Gather;
     PublishPrograms();
-    return true;
+    return ProgramShare::Taken;
 }
 
 bool PlugInsManager::PrepareProgram(int program, const EngineSlotView& view, bool shadow)
@@ -1613,6 +1634,9 @@ void PlugInsManager::PublishPrograms()
         auto& sets = SharedProgramSets();
         const auto same = std::find_if(sets.begin(), sets.end(), [this](const std::shared_ptr<ProgramSet>& set) {
             return set->SameSource(*mProgramDraft->mSet);
+        });
+        std::erase_if(ProgramSetDrafts(), [this](const std::weak_ptr<ProgramSet>& draft) {
+            return draft.expired() || draft.lock() == mProgramDraft->mSet;
         });
         if (same != sets.end())
             mProgramDraft->mSet = *same;

@@ -218,11 +218,18 @@ public:
     // that the audio side switches programs at their sample without the control side. The values are held once
     // per process for each engine kind and set of preset files (their sizes and times included), each program
     // as what it sets apart from the first one gathered.
-    // Control side: the preset files of the programs, in program order. True when another instance gathered
+    // Control side: the preset files of the programs, in program order. Taken when another instance gathered
     // them all for the same engine kind: they replace the ones the audio side switches to, with nothing to
-    // gather; false when slot 0 has no bound engine or they are still to be gathered (PrepareProgram, then
-    // PublishPrograms).
-    bool TakeSharedPrograms(const std::vector<std::filesystem::path>& files, const EngineSlotView& view);
+    // gather; Wait while another instance gathers them (ask again later), unless mayWait is false; Gather when
+    // they are to be gathered here (PrepareProgram, then PublishPrograms), or slot 0 has no bound engine.
+    enum class ProgramShare
+    {
+        Taken,
+        Wait,
+        Gather,
+    };
+    ProgramShare TakeSharedPrograms(const std::vector<std::filesystem::path>& files, const EngineSlotView& view,
+                                    bool mayWait = true);
     // Control side: gathers the program from the controller's values of the given set (the shadow set: where a
     // preset is read); false when slot 0 has no bound engine, or when the program's values do not fit the
     // bank's lists (it then loads as a preset does).
@@ -292,6 +299,8 @@ private:
     // The program sets the process holds, with their lock.
     static std::mutex& SharedProgramsMutex();
     static std::vector<std::shared_ptr<ProgramSet>>& SharedProgramSets();
+    // The sets instances are gathering.
+    static std::vector<std::weak_ptr<ProgramSet>>& ProgramSetDrafts();
     // The description of slot 0's instrument while its engine is bound and ready for programs; null otherwise.
     InstrumentParamDesc* ProgramDescription(const EngineSlotView& view) const;
     // Control side: an empty draft bank for slot 0's engine, its values to come from the set.

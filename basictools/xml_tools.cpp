@@ -111,6 +111,15 @@ char* FindTooDeepElement(std::string& text)
     return nullptr;
 }
 
+} // namespace
+
+bool NestsTooDeeply(std::string& text)
+{
+    return FindTooDeepElement(text) != nullptr;
+}
+
+namespace
+{
 template <int Flags>
 void ParseInPlace(Document& document, std::string& text, const std::string& sourceName)
 {

@@ -29,6 +29,9 @@ std::string ReadOpenedFile(int fd, size_t size, const std::string& shownPath);
 // Elements nest at most this deep in a parsed text; deeper nesting is refused as a parse error ("XML elements
 // nested too deeply") before the parser, which recurses per level, runs.
 inline constexpr size_t kMaxXmlDepth = 256;
+// Whether the text's elements nest deeper than that: the check the parsers here run first, for a text that
+// another parser recursing per level is to read.
+bool NestsTooDeeply(std::string& text);
 
 // Reads the file and parses it in place into the document (default options). False for a missing or empty
 // file, in which case neither the document nor the buffer is touched. Malformed XML throws CException.

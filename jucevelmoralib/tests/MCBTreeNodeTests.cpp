@@ -169,6 +169,14 @@ TEST(MCBTreeNodeTests, MovesRebaseTheirPathAndRefuseTheirOwnSubtree)
     EXPECT_FALSE(log.Starting("MCBTreeNode::MoveChild: A cannot move into itself").empty());
     EXPECT_EQ(Dump(*root), "A[Deeper[]],B,B2[C[x]]");
 
+    // Nor can anything go into or below a leaf; no folder is made for it.
+    log.Clear();
+    EXPECT_EQ(MCBTreeNode::MoveChild(root.get(), root.get(), "B", "A"), nullptr);
+    EXPECT_EQ(MCBTreeNode::MoveChild(root.get(), root->FindChild("A"), "B2/C/x/Inside", "Deeper"), nullptr);
+    EXPECT_EQ(log.Starting("MCBTreeNode::MoveChild: ").size(), 2u);
+    EXPECT_FALSE(log.Starting("MCBTreeNode::MoveChild: Deeper cannot move into the leaf x").empty());
+    EXPECT_EQ(Dump(*root), "A[Deeper[]],B,B2[C[x]]");
+
     EXPECT_EQ(MCBTreeNode::MoveChild(root.get(), root.get(), "##LEGACY", "B"), nullptr);
     EXPECT_EQ(MCBTreeNode::MoveChild(root.get(), root.get(), "Z", "missing"), nullptr);
     EXPECT_EQ(Dump(*root), "A[Deeper[]],B2[C[x]],Z[]");

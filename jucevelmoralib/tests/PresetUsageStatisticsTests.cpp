@@ -235,16 +235,18 @@ TEST(PresetUsageStatistics, ABrokenDocumentIsLoggedAndKeptAside)
     testkit::TempDir dir;
     const std::filesystem::path path = dir.Path() / "stats.json";
     FakeTime time;
-    const char* broken[] = {"{\"Events\": [{\"ts\": 1", "[1, 2]", "\x01\x02garbage"};
+    // A document nested far deeper than the writer follows: loaded, its next save overran the stack.
+    const std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string broken[] = {"{\"Events\": [{\"ts\": 1", "[1, 2]", "\x01\x02garbage", deep};
     int n = 0;
-    for (const char* text : broken)
+    for (const std::string& text : broken)
     {
         testkit::LogCapture log("stats debug\n");
         dir.Write("stats.json", text);
         PresetUsageStatistics stats(ClockOf(time), FakeMachine);
         stats.AddStatisticsEvent("Filter", "Search", "kept", 1);
         const json before = stats.GetDocument();
-        EXPECT_FALSE(stats.LoadFromFile(path.string())) << text;
+        EXPECT_FALSE(stats.LoadFromFile(path.string())) << text.substr(0, 40);
         EXPECT_EQ(stats.GetDocument(), before) << "the document in memory stays";
         EXPECT_FALSE(std::filesystem::exists(path)) << "the next save must not overwrite the bad file";
         const std::filesystem::path aside = n == 0 ? dir.Path() / "stats.json.corrupt"
@@ -254,6 +256,8 @@ TEST(PresetUsageStatistics, ABrokenDocumentIsLoggedAndKeptAside)
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_EQ(log.Lines()[0].category, "stats");
         EXPECT_NE(log.Lines()[0].message.find(aside.string()), std::string::npos) << log.Lines()[0].message;
+        EXPECT_TRUE(stats.SaveToFile(path.string())) << "the document in memory is saved in its place";
+        std::filesystem::remove(path);
         ++n;
     }
 }

@@ -398,3 +398,103 @@ write("playlist_import", "other-instrument", playlist_archive([("Gig/Gig.json", 
 write("file_digest", "empty", b"")
 write("file_digest", "short", b"abc")
 write("file_digest", "blocks", bytes(range(256)) * 40)
+
+# ---- The usage-statistics document: one a run writes, and documents the events and the run record must go into.
+write("usage_statistics", "document",
+      '{\n\t"Events": [\n\t\t{\n\t\t\t"Category": "Preset",\n\t\t\t"Event": "Loaded",\n\t\t\t"instrument_name": "Zorvek",'
+      '\n\t\t\t"preset_name": "Init",\n\t\t\t"rev": 2,\n\t\t\t"time_used_s": "12.000000",\n\t\t\t"ts": 1767225600,'
+      '\n\t\t\t"type_name": "Bass"\n\t\t}\n\t],\n\t"session_data": {\n\t\t"Date": "Fri Jan  1 00:00:00 2027",'
+      '\n\t\t"duration_s": 30,\n\t\t"rev": 2\n\t}\n}\n')
+write("usage_statistics", "not-an-object", "[1, 2, 3]\n")
+write("usage_statistics", "odd-members", '{"Events": {"Category": 5}, "session_data": [1], "x": 1e308, "y": -0.0}')
+write("usage_statistics", "nested", '{"a":' * 40 + "null" + "}" * 40)
+write("usage_statistics", "empty", b"")
+
+
+# ---- Preview sounds: short MP3 streams (written with libsndfile's MPEG encoder), a cut one, and other audio.
+def mp3(rate, channels, frames):
+    import ctypes
+    import ctypes.util
+    import math
+    import tempfile
+
+    class Info(ctypes.Structure):
+        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                    ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+    sndfile = ctypes.CDLL(ctypes.util.find_library("sndfile"))
+    sndfile.sf_open.restype = ctypes.c_void_p
+    sndfile.sf_writef_float.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int64]
+    sndfile.sf_close.argtypes = [ctypes.c_void_p]
+    info = Info(0, rate, channels, 0x230000 | 0x0082, 0, 0)  # SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III
+    samples = (ctypes.c_float * (frames * channels))(
+        *[0.5 * math.sin(2 * math.pi * 110 * (i // channels) / rate) for i in range(frames * channels)])
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "seed.mp3")
+        handle = sndfile.sf_open(path.encode(), 0x20, ctypes.byref(info))  # SFM_WRITE
+        if not handle:
+            raise RuntimeError("libsndfile cannot write MP3 here")
+        sndfile.sf_writef_float(handle, samples, frames)
+        sndfile.sf_close(handle)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+mono = mp3(22050, 1, 2205)
+write("preview_sound", "mono-22k", mono)
+write("preview_sound", "stereo-48k", mp3(48000, 2, 4800))
+write("preview_sound", "cut", mono[: len(mono) // 2])
+write("preview_sound", "wav", b"RIFF" + struct.pack("<I", 40) + b"WAVEfmt " + struct.pack("<IHHIIHH", 16, 1, 1, 8000,
+      16000, 2, 16) + b"data" + struct.pack("<I", 4) + b"\x00\x10\x00\xf0")
+write("preview_sound", "id3-only", b"ID3\x04\x00\x00\x00\x00\x00\x0aTIT2\x00\x00\x00\x00\x00\x00")
+
+
+# ---- Filmstrips: "ASTR", reserved, frame count, width, height, the frames' offsets, then the frames. ----
+def strip(width, height, frames, count=None):
+    count = len(frames) if count is None else count
+    at = 20 + 4 * len(frames)
+    offsets = []
+    for frame in frames:
+        offsets.append(at)
+        at += len(frame)
+    return (b"ASTR" + struct.pack("<IIii", 0, count, width, height) + b"".join(struct.pack("<I", o) for o in offsets)
+            + b"".join(frames))
+
+
+write("image_strip", "two-png", strip(4, 3, [png(4, 3), png(4, 3)]))
+write("image_strip", "png-and-gif", strip(3, 2, [png(3, 2), gif(3, 2, [0, 1, 2, 3, 2, 1])]))
+write("image_strip", "count-past-table", strip(4, 3, [png(4, 3)], count=9))
+write("image_strip", "offset-past-end", b"ASTR" + struct.pack("<IIiiI", 0, 1, 4, 3, 4096))
+write("image_strip", "cut-header", b"ASTR\x00\x00")
+
+
+# ---- SVG icons: the icon font's outlines, and small documents with what the toolkit's reader takes. ----
+for name in ("E900_factory.svg", "E90E_notice.svg", "E913_knob.svg"):
+    write("svg_drawable", name[:-4], read("resources/icon-font/" + name))
+write("svg_drawable", "gradient",
+      '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><defs><linearGradient id="g" x1="0" x2="1">'
+      '<stop offset="0" stop-color="#000"/><stop offset="1" stop-color="red" stop-opacity=".5"/></linearGradient>'
+      '</defs><g transform="rotate(30 5 5) scale(0.9)"><rect width="8" height="6" rx="1" fill="url(#g)"/>'
+      '<circle cx="5" cy="5" r="2" stroke="#000" stroke-dasharray="1,1"/><use href="#g"/></g></svg>')
+write("svg_drawable", "text-and-image",
+      '<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20"><text x="2" y="12" font-size="8">Ab</text>'
+      '<polyline points="0,0 5,9 9,2"/><image width="2" height="2" href="data:image/png;base64,AAAA"/>'
+      '<clipPath id="c"><rect width="5" height="5"/></clipPath><path clip-path="url(#c)" d="M0 0 A3 3 0 1 1 9 9z"/>'
+      '</svg>')
+write("svg_drawable", "not-svg", '<?xml version="1.0"?><html><body/></html>')
+
+
+# ---- Font files: the brand icon font, and files that only begin as fonts. ----
+brand = read("resources/fonts/Velmora.ttf")
+write("font_file", "brand", brand)
+write("font_file", "brand-cut", brand[: len(brand) // 3])
+write("font_file", "otto-header", b"OTTO\x00\x01\x00\x00\x00\x00\x00\x00")
+write("font_file", "text", "not a font\n")
+
+
+# ---- The browser's rule files: reorder, regroup-and-rename, unlisted content and random restriction lines. ----
+write("browser_rules", "reorder", "Acid;Bass;Pads\nDeep;Bass;##LEGACY\nBass/Acid*;##ROOT;Moved\nOld;Keys;Keys/Old\n")
+write("browser_rules", "regroup", "Pads;Pads/Warm;Warm\nBass;Bass/A;Ac\nKeys;;O\n")
+write("browser_rules", "unlisted", "Bass\r\nPads\r\n\r\nInit")
+write("browser_rules", "restriction", "Bass;Pads\nKeys\n;;\n")
+write("browser_rules", "mixed", "Bass;##ROOT;Bass/Bass\n*;##ROOT;A\nPads/Warm*;Pads;Pads\n##ROOT;Init;Init\n\r\n")

@@ -402,6 +402,20 @@ MCBTreeNode* MCBTreeNode::MoveChild(MCBTreeNode* base, MCBTreeNode* source, cons
         graveyard->push_back(std::move(removed));
         return nullptr;
     }
+    // A leaf takes no child: a destination at or below one is refused before any folder is made for it.
+    std::vector<std::string_view> parts;
+    stlutils::Tokenize(destination, parts, "/");
+    const MCBTreeNode* along = base;
+    for (size_t i = 0; along != nullptr && i <= parts.size(); ++i)
+    {
+        if (along->IsLeaf())
+        {
+            CLOG("gui", LogLevel::Warning, "MCBTreeNode::MoveChild: ", name, " cannot move into the leaf ",
+                 along->mName, " (", destination, ")");
+            return nullptr;
+        }
+        along = i < parts.size() ? along->FindChild(parts[i]) : nullptr;
+    }
     MCBTreeNode* target = base->FindOrCreatePath(destination);
     MCBTreeNode* child = source->FindChild(name);
     if (child == nullptr)

@@ -105,7 +105,8 @@ public:
     MCBTreeNode* FindOrCreatePath(std::string_view path);
     // Moves the named child of the source folder to the destination path resolved from the base; with the
     // destination "##LEGACY" the child is removed instead (into the graveyard when one is given, else
-    // deleted). Null when nothing moved. A destination at or below the moved node is refused.
+    // deleted). Null when nothing moved. A destination at or below the moved node, or at or below a leaf, is
+    // refused.
     static MCBTreeNode* MoveChild(MCBTreeNode* base, MCBTreeNode* source, const std::string& destination,
                                   const std::string& name, Children* graveyard = nullptr);
     // Run on the root.

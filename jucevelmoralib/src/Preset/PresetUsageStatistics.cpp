@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -26,6 +27,27 @@ namespace
 constexpr int32_t kFirstUnnamedInstrumentId = 105;
 // Far more than years of use record.
 constexpr size_t kMaxStatisticsBytes = 64u * 1024u * 1024u;
+// The document is a few levels deep; writing it, comparing and merging it recurse once per level.
+constexpr int kMaxStatisticsDepth = 64;
+
+// The text as a JSON value, discarded when it is no JSON or nested deeper than the writer can follow.
+json ParseStatistics(const std::string& text)
+{
+    const auto limitDepth = [](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= kMaxStatisticsDepth)
+            throw std::length_error("nested too deeply");
+        return true;
+    };
+    try
+    {
+        return json::parse(text, limitDepth, false);
+    }
+    catch (const std::length_error&)
+    {
+        return json::value_t::discarded;
+    }
+}
 
 std::string OsName(juce::SystemStats::OperatingSystemType type)
 {
@@ -186,7 +208,7 @@ bool PresetUsageStatistics::LoadFromFile(const std::string& path)
         CLOG("stats", LogLevel::Error, "Could not open the statistics document ", path, ": ", why);
         return false;
     }
-    json read = json::parse(text, nullptr, false);
+    json read = ParseStatistics(text);
     if (!read.is_discarded() && read.is_object())
     {
         mStatistics = std::move(read);

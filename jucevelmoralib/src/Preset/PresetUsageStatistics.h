@@ -68,8 +68,8 @@ public:
     // Writes the document (replacing the file atomically); false, logged, when it cannot be written.
     bool SaveToFile(const std::string& path) const;
     // Replaces the document with the file's. A missing file answers false quietly; a file that is not a JSON
-    // object is logged, renamed aside (".corrupt", numbered when taken) so that it is never overwritten, and
-    // leaves the document as it was.
+    // object (or one nested more than 64 levels deep) is logged, renamed aside (".corrupt", numbered when taken)
+    // so that it is never overwritten, and leaves the document as it was.
     bool LoadFromFile(const std::string& path);
 
     // The "time_used_s" text of a use time: "%f".

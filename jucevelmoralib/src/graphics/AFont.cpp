@@ -24,17 +24,23 @@ const char* const kDefaultFontFile = "Inter-Regular.ttf";
 const char* const kBrandFontFile = "Velmora.ttf";
 constexpr float kIconFallbackHeight = 15.0f;
 
-// Whether FreeType opens the data as a font face.
+// Whether FreeType opens the data as a scalable font face with a height and a character map: the toolkit divides
+// by the height (ascender less descender), and takes the first character map when the face has no Unicode one
+// (reading past an empty list).
 bool IsFontData(const juce::MemoryBlock& data)
 {
     FT_Library library = nullptr;
     if (data.getSize() == 0 || FT_Init_FreeType(&library) != 0)
         return false;
     FT_Face face = nullptr;
-    const bool ok = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()),
-                                       static_cast<FT_Long>(data.getSize()), 0, &face) == 0;
+    bool ok = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()),
+                                 static_cast<FT_Long>(data.getSize()), 0, &face) == 0;
     if (ok)
+    {
+        ok = FT_IS_SCALABLE(face) && face->ascender > face->descender && face->num_charmaps > 0 &&
+             face->charmaps != nullptr;
         FT_Done_Face(face);
+    }
     FT_Done_FreeType(library);
     return ok;
 }

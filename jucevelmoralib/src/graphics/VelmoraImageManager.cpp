@@ -4,11 +4,13 @@
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 #include "basictools/stlutils.h"
+#include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManagerDecoder.h"
 #include "jucevelmoralib/src/graphics/ImageStripFile.h"
 #include "platform/KnownFolders.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -425,9 +427,34 @@ juce::Drawable* VelmoraImageManager::GetDrawable(const std::string& name)
         std::string text;
         if (!platform::ReadRegularFile(FileOf(path).getFullPathName().toStdString(), kMaxImageBytes, text, true))
             text.clear();
+        // The toolkit's reader steps through the text by its lead bytes (past the end on a cut sequence), and it
+        // and the drawable it builds recurse once per element level.
+        if (!juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())))
+        {
+            CLOG_AT("gui", LogLevel::Error, "drawable image ", name, " is not UTF-8 text: not read");
+            text.clear();
+        }
+        else if (xml_tools::NestsTooDeeply(text))
+        {
+            CLOG_AT("gui", LogLevel::Error, "drawable image ", name, " nests its elements more than ",
+                    xml_tools::kMaxXmlDepth, " levels deep: not read");
+            text.clear();
+        }
         if (const std::unique_ptr<juce::XmlElement> svg = juce::parseXMLIfTagMatches(
                 juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), "svg"))
             drawable = juce::Drawable::createFromSVG(*svg);
+        // The toolkit's painting takes coordinates to integers: a drawing reaching past that range is refused.
+        if (drawable != nullptr)
+        {
+            const juce::Rectangle<float> bounds = drawable->getDrawableBounds();
+            const auto inRange = [](float value) { return std::isfinite(value) && std::abs(value) < 1.0e6f; };
+            if (!inRange(bounds.getX()) || !inRange(bounds.getY()) || !inRange(bounds.getRight()) ||
+                !inRange(bounds.getBottom()))
+            {
+                CLOG_AT("gui", LogLevel::Error, "drawable image ", name, " reaches coordinates too far to draw");
+                drawable.reset();
+            }
+        }
         return mDrawables.emplace(name, std::move(drawable)).first->second.get();
     }
     catch (const std::exception&)

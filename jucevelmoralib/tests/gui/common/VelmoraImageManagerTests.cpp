@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/graphics/VelmoraImageManagerDecoder.h"
 
 #include "basictools/Resources.h"
+#include "basictools/xml_tools.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/ImageStripWriter.h"
@@ -284,6 +285,31 @@ TEST_F(ImageManagerTest, DrawablesAreParsedOnceAndTintedOnCopies)
     }
     EXPECT_EQ(paint(*Images().GetTintedDrawable(icon, juce::Colours::blue)).second, juce::Colours::blue);
     EXPECT_EQ(Images().GetTintedDrawable(Absolute("missing.svg"), juce::Colours::blue), nullptr);
+}
+
+// The toolkit's SVG reader steps through its text by UTF-8 lead bytes and recurses per element: a file that is not
+// UTF-8 (its reader ran past the text's end) or nests deeper than the XML readers take (it overran the stack) gives
+// no drawable and one error line, and one nested as deep as they take is read.
+TEST_F(ImageManagerTest, ASvgTheToolkitCannotReadSafelyIsRefusedWithALine)
+{
+    const auto nested = [](size_t levels) {
+        std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">";
+        for (size_t i = 0; i < levels; ++i)
+            text += "<g>";
+        text += "<rect width=\"4\" height=\"4\"/>";
+        for (size_t i = 0; i < levels; ++i)
+            text += "</g>";
+        return text + "</svg>";
+    };
+    std::ofstream(Absolute("deep.svg")) << nested(100000);
+    std::ofstream(Absolute("bytes.svg")) << "<?xml" << std::string(40, '\xff') << " version=\"1.0\"?><svg/>";
+    std::ofstream(Absolute("fine.svg")) << nested(xml_tools::kMaxXmlDepth - 1);
+    mLog.Clear();
+    EXPECT_EQ(Images().GetDrawable(Absolute("deep.svg")), nullptr);
+    EXPECT_EQ(mLog.Containing("nests its elements more than 256 levels deep").size(), 1u);
+    EXPECT_EQ(Images().GetDrawable(Absolute("bytes.svg")), nullptr);
+    EXPECT_EQ(mLog.Containing("bytes.svg is not UTF-8 text").size(), 1u);
+    EXPECT_NE(Images().GetDrawable(Absolute("fine.svg")), nullptr);
 }
 
 TEST_F(ImageManagerTest, ClearForgetsImagesAndLoadTimeAndTheToolkitCacheDropsThem)

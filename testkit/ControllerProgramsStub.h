@@ -10,6 +10,7 @@ public:
     int64_t FirstProgramParamId() const override { return -1; }
     int32_t TakeOfferedProgram() override { return -1; }
     void NoteUntoldProgram(int32_t, int32_t) override {}
+    uint32_t ProgramsForgotten() const override { return 0; }
     void ApplyProgramChangeValue(WrapperLib::ParamId, float) override {}
     bool TakeProgramFollow(const std::filesystem::path&) override { return false; }
     void AdoptEngineValues(uint32_t) override {}

@@ -1,7 +1,8 @@
 -- Drives Ardour's headless Lua session with the Dummy backend: the plug-in's programs in a fresh session.
 -- ardour7-lua programs.lua SESSION_DIR EXPORT_DIR PLUGIN_NAME: Ardour's factory presets are the plug-in's
 --   programs, named after the factory presets; a MIDI program change loads the preset at its number (Ardour
---   7 sends every program change as program 0), Ardour's own program 1 loads another one, and a take exported
+--   7 sends every program change as program 0), in a new instance that has played a while too, Ardour's own
+--   program 1 loads another one and its program 0 the same as MIDI's, and a take exported
 --   after the program change plays its note (EXPORT_DIR/programs.wav). Then an effect type set alone brings its
 --   mix and turns the effect chain on, as Ardour shows.
 local session_dir, export_dir, plugin_name = arg[1], arg[2], arg[3]
@@ -71,6 +72,10 @@ local function send_program_change(number)
 	proc:to_insert():write_immediate_event(Evoral.EventType.MIDI_EVENT, parser:buffer_size(), parser:midi_buffer())
 end
 
+-- A new instance, once it has played its start-up sound a while, follows MIDI program 0, though its program
+-- parameter reads 0 already.
+check_wait_for_cycles(session)
+check_wait_for_cycles(session)
 local initial = values()
 send_program_change(0)
 local first = wait_for(function(now) return differences(initial, now) > 5 end)
@@ -90,7 +95,14 @@ send_program_change(0)
 if not wait_for(function(now) return differences(first, now) == 0 end) then
 	fail("a second MIDI program change did not load the same preset again")
 end
-print("ardour-check: Ardour's program 1 loads another preset, and program 0 the first again")
+-- What MIDI program 0 loaded is Ardour's own program 0.
+if not plugin:load_preset(program(1)) or not wait_for(function(now) return differences(first, now) > 5 end) then
+	fail("Ardour's program 1 did not load again")
+end
+if not plugin:load_preset(program(0)) or not wait_for(function(now) return differences(first, now) == 0 end) then
+	fail("MIDI program 0 loaded another preset than Ardour's program 0")
+end
+print("ardour-check: Ardour's program 1 loads another preset, and program 0 the first again, by MIDI and by Ardour")
 
 -- A take after the program change: the note plays with the loaded preset.
 check_add_notes(session, track, rate * 2, "note", {{start = 0, beats = 3, key = 45}})

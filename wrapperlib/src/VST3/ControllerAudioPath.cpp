@@ -208,6 +208,12 @@ int32_t ControllerAudioPath::CollectBlockPrograms(Vst::ProcessData& data)
         mBlockPrograms[static_cast<size_t>(mBlockProgramCount++)] = {
             std::clamp(offset, 0, std::max(0, data.numSamples - 1)), channel, program};
     };
+    // What plays stopped being the program a channel took: a change to any program counts again.
+    if (const uint32_t forgotten = mPeers.mPrograms.ProgramsForgotten(); forgotten != mProgramsForgotten)
+    {
+        mProgramsForgotten = forgotten;
+        mEngineChannelPrograms.fill(0);
+    }
     const int32_t offered = mPeers.mPrograms.TakeOfferedProgram();
     bool offerInBlock = false;
     if (data.inputEvents != nullptr)

@@ -99,6 +99,8 @@ private:
     int32_t mBlockProgramCount = 0;
     // Per channel, the program the engine switched to plus one.
     std::array<int32_t, 16> mEngineChannelPrograms {};
+    // The programs' count of forgotten programs these were taken at.
+    uint32_t mProgramsForgotten = 0;
     // A switch that found slot 0 held by the control side: tried again at the next blocks' starts (channel x 128 +
     // program; -1: none), for at most kProgramRetryBlocks blocks.
     static constexpr int32_t kProgramRetryBlocks = 64;

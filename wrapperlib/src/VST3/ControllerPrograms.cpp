@@ -101,7 +101,11 @@ bool ControllerPrograms::ApplyProgramChange(ParamId id, float value, int32_t glo
     }
     CLOG("midi", LogLevel::Notice, "Program Change message catch to select a preset chan ", channel, " val ", value);
     if (mPresets == nullptr)
+    {
+        // Nothing loads: the audio side must not take the program for what plays.
+        ForgetPrograms();
         return true;
+    }
     // Taken before the load starts, so that a later request made while it runs stays the one remembered; a load
     // that fails to start leaves the channel with no program, and the same value asks again.
     if (taken != nullptr)
@@ -120,8 +124,9 @@ bool ControllerPrograms::ApplyProgramChange(ParamId id, float value, int32_t glo
         {
             CLOG("midi", LogLevel::Notice, "Program ", program, " loads nothing: the factory bank has ",
                  mFactory.Count(), " presets");
-            // The host is shown the program that plays, not the one that loaded nothing.
-            ShowCurrentProgram(std::max(mCurrentProgram, 0));
+            // The host is shown the program that plays, not the one that loaded nothing; before any program played,
+            // program 0 is shown and still loads when asked for.
+            ShowCurrentProgram(std::max(mCurrentProgram, 0), mCurrentProgram >= 0);
             mPeers.mCore.HostRestart(Vst::kParamValuesChanged);
         }
     }
@@ -129,6 +134,7 @@ bool ControllerPrograms::ApplyProgramChange(ParamId id, float value, int32_t glo
     {
         if (taken != nullptr)
             taken->store(0);
+        mProgramsForgotten.fetch_add(1);
         throw;
     }
     return true;
@@ -225,16 +231,17 @@ void ControllerPrograms::AdoptEngineValues(uint32_t slot)
     adopt(desc->mVstParamDescriptors, false);
 }
 
-void ControllerPrograms::ShowCurrentProgram(int program)
+void ControllerPrograms::ShowCurrentProgram(int program, bool take)
 {
     const auto first = mPeers.mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
     if (!first || program < 0 || program > 127)
         return;
-    mCurrentProgram = program;
+    if (take)
+        mCurrentProgram = program;
     const float value = static_cast<float>(program) / 127.0f;
     for (uint32_t channel = 0; channel < mChannelPrograms.size(); ++channel)
     {
-        mChannelPrograms[channel].store(program + 1);
+        mChannelPrograms[channel].store(take ? program + 1 : 0);
         if (VstParam* parameter = ControllerParamRegistry::FindVstParam(*first + channel,
                                                                         mPeers.mRegistry.GetTableSlotView(0, false)))
         {
@@ -246,9 +253,34 @@ void ControllerPrograms::ShowCurrentProgram(int program)
 
 void ControllerPrograms::OnPresetMadeCurrent(const std::filesystem::path& path)
 {
-    const int program = mFactory.ProgramOf(path);
+    const int program = ProgramOfFile(path);
     if (program >= 0)
         ShowCurrentProgram(program);
+    else
+        ForgetPrograms();
+}
+
+void ControllerPrograms::ForgetPrograms()
+{
+    for (auto& taken : mChannelPrograms)
+        taken.store(0);
+    mCurrentProgram = -1;
+    mProgramsForgotten.fetch_add(1);
+}
+
+int ControllerPrograms::ProgramOfFile(const std::filesystem::path& path) const
+{
+    const int program = mFactory.ProgramOf(path);
+    if (program >= 0 || path.empty())
+        return program;
+    for (int number = 0; number < mFactory.Count(); ++number)
+        if (const FactoryProgram* preset = mFactory.Find(number))
+        {
+            const std::filesystem::path own(preset->mPath);
+            if (own.filename() == path.filename() && own.parent_path().filename() == path.parent_path().filename())
+                return number;
+        }
+    return -1;
 }
 
 void ControllerPrograms::ApplyPendingProgramChange()

@@ -62,6 +62,7 @@ public:
     int64_t FirstProgramParamId() const override { return mFirstProgramParamId.load(); }
     int32_t TakeOfferedProgram() override { return mOfferedProgram.exchange(-1); }
     void NoteUntoldProgram(int32_t channel, int32_t program) override { mUntoldProgram.store(channel * 128 + program); }
+    uint32_t ProgramsForgotten() const override { return mProgramsForgotten.load(); }
     void ApplyProgramChangeValue(ParamId id, float value) override;
     bool TakeProgramFollow(const std::filesystem::path& path) override;
     void AdoptEngineValues(uint32_t slot) override;
@@ -100,8 +101,14 @@ private:
     void FollowEngineProgram(int32_t channel, int32_t program);
     // Message thread, at the drain: a program handed over that no block took within a while loads as before.
     void SettleProgramHandOver();
-    // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
-    void ShowCurrentProgram(int program);
+    // Message thread: every channel's program parameter shows the program (0 to 127) and, with take, takes it
+    // as its own.
+    void ShowCurrentProgram(int program, bool take = true);
+    // Message thread: no channel plays a program it took any more, on either side: a change to any program loads it.
+    void ForgetPrograms();
+    // The factory program of a preset file, found by its path or, for the browser's copy of the bank, by its pack
+    // and name; -1 for none.
+    int ProgramOfFile(const std::filesystem::path& path) const;
 
     // Initialized and not terminating: what the engine hands back is followed.
     bool Running() const;
@@ -114,6 +121,7 @@ private:
     std::atomic<int32_t> mOfferedProgram {-1};
     // A switch of the audio side the controller was not told of (the drain's queue was full); -1: none.
     std::atomic<int32_t> mUntoldProgram {-1};
+    std::atomic<uint32_t> mProgramsForgotten {0};
     IPresetManagerLink* mPresets = nullptr;
     BaseControllerMessageListener* mListener = nullptr;
     FactoryPrograms mFactory;

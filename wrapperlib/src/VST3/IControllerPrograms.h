@@ -22,6 +22,9 @@ public:
     virtual int32_t TakeOfferedProgram() = 0;
     // Slot 0's engine switched to the program, and the drain's queue had no room to say so.
     virtual void NoteUntoldProgram(int32_t channel, int32_t program) = 0;
+    // Counts the times what plays stopped being the program a channel last took (a preset of the browser made
+    // current, a program change that loaded nothing): the audio side then forgets which program each channel plays.
+    virtual uint32_t ProgramsForgotten() const = 0;
 
     // ---- the message thread ----
     // A program parameter's value read back from the engine goes to the program-change handler (Pro Tools).

@@ -36,7 +36,9 @@ struct Programs : paramtest::ControllerProgramsStub
     int64_t FirstProgramParamId() const override { return kFirstProgramId; }
     int32_t TakeOfferedProgram() override { return offered.exchange(-1); }
     void NoteUntoldProgram(int32_t channel, int32_t program) override { untold.store(channel * 128 + program); }
+    uint32_t ProgramsForgotten() const override { return forgotten.load(); }
     std::atomic<int32_t> offered {-1};
+    std::atomic<uint32_t> forgotten {0};
     std::atomic<int32_t> untold {-1};
 };
 
@@ -188,6 +190,20 @@ TEST_F(AudioPath, TheBlocksProgramChangesReachTheDrainInSampleOrderAndOneTheChan
     Run();
     EXPECT_EQ(Drain(), (std::vector<Change> {{1, 6, false}}));
     EXPECT_EQ(programs.untold.load(), -1);
+
+    // Once what plays is no longer the program the channel took (a preset of the browser), the same program counts
+    // again, handed over or in the block.
+    HostSetsProgram(1, 0, 6);
+    Run();
+    EXPECT_TRUE(Drain().empty());
+    programs.forgotten.store(1);
+    HostSetsProgram(1, 0, 6);
+    Run();
+    EXPECT_EQ(Drain(), (std::vector<Change> {{1, 6, false}}));
+    programs.forgotten.store(2);
+    programs.offered.store(1 * 128 + 6);
+    Run();
+    EXPECT_EQ(Drain(), (std::vector<Change> {{1, 6, false}}));
 }
 
 TEST_F(AudioPath, WhileAStateIsAppliedAnInstrumentIsSilentAnEffectPassesItsInputAndTheLimiterHoldsItsCeiling)

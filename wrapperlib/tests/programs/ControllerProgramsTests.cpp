@@ -65,8 +65,12 @@ struct Browser : browsertest::BrowserControllerStub
 
 struct Presets : presetlinktest::PresetManagerLinkStub
 {
-    JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return &browser; }
+    JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override
+    {
+        return browserMissing ? nullptr : &browser;
+    }
     Browser browser;
+    bool browserMissing = false;
 };
 
 class Programs : public ::testing::Test
@@ -149,6 +153,42 @@ TEST_F(Programs, AHostsProgramLoadsItsFactoryPresetOnceAndOnePastTheBankShowsWha
     EXPECT_FALSE(HostSets(0, 2));
     EXPECT_FALSE(programs.ApplyProgramChange(MakeParamId(0, 0, false), 0.5f, 0, nullptr, true));
     EXPECT_EQ(Selected().size(), 1u);
+}
+
+// A change to the program a channel took last loads it again once something else plays: a preset of the browser,
+// the start-up sound (a program past the bank showed program 0 meanwhile) or a program change that loaded
+// nothing. The audio side is told to forget which program each channel plays.
+TEST_F(Programs, AChangeToTheProgramLastTakenLoadsItWhenAnotherPresetPlays)
+{
+    // Before any program played, one past the bank shows program 0, and program 0 still loads.
+    EXPECT_TRUE(HostSets(0, 9));
+    EXPECT_FLOAT_EQ(Shown(0), 0.0f);
+    EXPECT_TRUE(HostSets(0, 0));
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"Alpha"}));
+    programs.OnPresetMadeCurrent(PathOf(0));
+    EXPECT_TRUE(HostSets(0, 0));
+    EXPECT_EQ(Selected().size(), 1u);
+
+    // The browser's own copy of a factory preset is that program still.
+    const uint32_t forgotten = programs.ProgramsForgotten();
+    programs.OnPresetMadeCurrent(bank.Path() / "copy" / "Factory" / "Alpha");
+    EXPECT_TRUE(HostSets(0, 0));
+    EXPECT_EQ(Selected().size(), 1u);
+    EXPECT_EQ(programs.ProgramsForgotten(), forgotten);
+
+    // A preset of the user's plays: program 0 loads again, on any channel.
+    programs.OnPresetMadeCurrent(bank.Path() / "User" / "Mine");
+    EXPECT_EQ(programs.ProgramsForgotten(), forgotten + 1);
+    EXPECT_TRUE(HostSets(4, 0));
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"Alpha", "Alpha"}));
+
+    // A change that found no browser loaded nothing: the same change asks again.
+    presets.browserMissing = true;
+    EXPECT_ANY_THROW(HostSets(0, 2));
+    EXPECT_EQ(programs.ProgramsForgotten(), forgotten + 2);
+    presets.browserMissing = false;
+    EXPECT_TRUE(HostSets(0, 2));
+    EXPECT_EQ(Selected().back(), "Gamma");
 }
 
 TEST_F(Programs, WhatTheEngineHandsBackIsFollowedOnlyWhileTheControllerRuns)

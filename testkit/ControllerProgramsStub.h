@@ -9,6 +9,7 @@ class ControllerProgramsStub : public WrapperLib::IControllerPrograms
 public:
     int64_t FirstProgramParamId() const override { return -1; }
     int32_t TakeOfferedProgram() override { return -1; }
+    void NoteEngineSwitch(int32_t) override {}
     void NoteUntoldProgram(int32_t, int32_t) override {}
     uint32_t ProgramsForgotten() const override { return 0; }
     void ApplyProgramChangeValue(WrapperLib::ParamId, float) override {}

@@ -357,6 +357,10 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
     // A host reads back what it set, even while the edit waits for the message thread.
     if (const std::optional<double> waiting = mHostEdits.Pending(id))
         return *waiting;
+    // Once slot 0's engine switched programs at a change's sample, the host reads what it plays until the
+    // controller follows: a host that sends the values back with its next change sends no older program.
+    if (const std::optional<float> engine = mParts.mPrograms.EngineValueWhileAhead(id))
+        return static_cast<double>(*engine);
     // Hosts expect normalised values: an unset controller proxy (-1), a data value and an unknown id read as 0.
     return std::max(0.0, static_cast<double>(GetParamFloatValue(id)));
 }

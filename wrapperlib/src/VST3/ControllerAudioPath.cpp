@@ -48,15 +48,17 @@ inline float SoftClip(float x)
     return s * kClipCeiling;
 }
 
-// At a program's sample, a host's point that restates a value slot 0's engine plays already, of a parameter the
-// program sets, is no edit: the program's value holds. Some hosts send the controller's values back to the
+// At a program's sample, a host's point of a parameter the program sets that restates what the program before set
+// (what the engine plays, after a preset that is no program) is no edit: the program's value holds. Any other
+// value there holds over the program's, at every change alike. Some hosts send the controller's values back to the
 // processor after a preset load, and such a send can share its block and sample with the next program. Read with
 // slot 0 held, before the switch.
 class RestatedValues final : public HostBlockSlice::StartPointFilter
 {
 public:
-    RestatedValues(const ProcessDataManager& data, const PlugInsManager::ProgramMirror* program)
-        : mData(data), mProgram(program)
+    RestatedValues(const ProcessDataManager& data, const PlugInsManager::ProgramMirror* program,
+                   const PlugInsManager::ProgramMirror* before)
+        : mData(data), mProgram(program), mBefore(before)
     {
     }
     bool Active() const { return mProgram != nullptr; }
@@ -64,15 +66,19 @@ public:
     {
         if (mProgram == nullptr || IsInternalParam(id) || GetParamSlot(id) != 0)
             return false;
-        if (!mProgram->Find(false, GetParamIndex(id)))
+        const uint32_t index = GetParamIndex(id);
+        if (!mProgram->Find(false, index))
             return false;
-        const std::optional<float> playing = mData.GetMirroredValue(id);
-        return playing && std::fabs(*playing - static_cast<float>(value)) <= 1e-6f;
+        std::optional<float> before = mBefore != nullptr ? mBefore->Find(false, index) : std::nullopt;
+        if (!before)
+            before = mData.GetMirroredValue(id);
+        return before && std::fabs(*before - static_cast<float>(value)) <= 1e-6f;
     }
 
 private:
     const ProcessDataManager& mData;
     const PlugInsManager::ProgramMirror* mProgram;
+    const PlugInsManager::ProgramMirror* mBefore;
 };
 
 // Puts the host's input pointers back when the block ends, whatever path it takes.
@@ -162,7 +168,9 @@ bool ControllerAudioPath::RenderEngines(Vst::ProcessData& data)
                 ? plugIns.FindProgramMirror(mBlockPrograms[static_cast<size_t>(switching - 1)].mProgram)
                 : nullptr;
         const bool held = last != nullptr && plugIns.TryLockSlotForAudio(0);
-        const RestatedValues restated(mHosting->ProcessData(), held ? last : nullptr);
+        const RestatedValues restated(mHosting->ProcessData(), held ? last : nullptr,
+                                      held && mPlayingProgram >= 0 ? plugIns.FindProgramMirror(mPlayingProgram)
+                                                                   : nullptr);
         Vst::ProcessData& piece = mBlockSlice.Cut(data, start, length, restated.Active() ? &restated : nullptr);
         while (nextProgram < switching)
         {
@@ -213,6 +221,7 @@ int32_t ControllerAudioPath::CollectBlockPrograms(Vst::ProcessData& data)
     {
         mProgramsForgotten = forgotten;
         mEngineChannelPrograms.fill(0);
+        mPlayingProgram = -1;
     }
     const int32_t offered = mPeers.mPrograms.TakeOfferedProgram();
     bool offerInBlock = false;
@@ -310,7 +319,11 @@ void ControllerAudioPath::SwitchEngineProgram(int32_t channel, int32_t program, 
             plugIns->UnlockSlotForAudio(0);
     }
     mProgramRetries = 0;
-    mEngineChannelPrograms[static_cast<size_t>(channel)] = program + 1;
+    // Slot 0's one engine plays the program for every channel, as every channel's program parameter shows it.
+    mEngineChannelPrograms.fill(program + 1);
+    mPlayingProgram = taken ? program : -1;
+    if (taken)
+        mPeers.mPrograms.NoteEngineSwitch(program);
     if (processData == nullptr || !processData->QueueMidiProgramChange(channel, program, taken))
         if (taken)
             mPeers.mPrograms.NoteUntoldProgram(channel, program);

@@ -101,6 +101,8 @@ private:
     std::array<int32_t, 16> mEngineChannelPrograms {};
     // The programs' count of forgotten programs these were taken at.
     uint32_t mProgramsForgotten = 0;
+    // The program whose values slot 0's engine switched to last; -1 after a switch it did not take or a forgetting.
+    int32_t mPlayingProgram = -1;
     // A switch that found slot 0 held by the control side: tried again at the next blocks' starts (channel x 128 +
     // program; -1: none), for at most kProgramRetryBlocks blocks.
     static constexpr int32_t kProgramRetryBlocks = 64;

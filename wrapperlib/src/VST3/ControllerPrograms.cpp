@@ -254,10 +254,37 @@ void ControllerPrograms::ShowCurrentProgram(int program, bool take)
 void ControllerPrograms::OnPresetMadeCurrent(const std::filesystem::path& path)
 {
     const int program = ProgramOfFile(path);
-    if (program >= 0)
-        ShowCurrentProgram(program);
-    else
+    if (program < 0)
+    {
         ForgetPrograms();
+        return;
+    }
+    ShowCurrentProgram(program);
+    // The controller holds the program the engine switched to: the host reads the controller's values again,
+    // unless the engine switched once more meanwhile.
+    if (program == mEngineProgram.load())
+    {
+        mEngineAhead.store(false);
+        if (mEngineProgram.load() != program)
+            mEngineAhead.store(true);
+    }
+}
+
+std::optional<float> ControllerPrograms::EngineValueWhileAhead(ParamId id) const
+{
+    if (!mEngineAhead.load() || IsInternalParam(id) || GetParamSlot(id) != 0)
+        return std::nullopt;
+    const int64_t first = mFirstProgramParamId.load();
+    if (first >= 0 && static_cast<int64_t>(id) >= first && static_cast<int64_t>(id) < first + 16)
+    {
+        const int32_t program = mEngineProgram.load();
+        return program >= 0 ? std::optional<float>(static_cast<float>(program) / 127.0f) : std::nullopt;
+    }
+    ControllerEngineHosting* hosting = mHosting;
+    if (hosting == nullptr ||
+        (mPeers.mRegistry.GetDescriptor(id, false).mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)) == 0)
+        return std::nullopt;
+    return hosting->ProcessData().GetMirroredValue(id);
 }
 
 void ControllerPrograms::ForgetPrograms()
@@ -265,6 +292,7 @@ void ControllerPrograms::ForgetPrograms()
     for (auto& taken : mChannelPrograms)
         taken.store(0);
     mCurrentProgram = -1;
+    mEngineAhead.store(false);
     mProgramsForgotten.fetch_add(1);
 }
 

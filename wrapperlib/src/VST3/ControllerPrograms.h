@@ -63,6 +63,14 @@ public:
     int32_t TakeOfferedProgram() override { return mOfferedProgram.exchange(-1); }
     void NoteUntoldProgram(int32_t channel, int32_t program) override { mUntoldProgram.store(channel * 128 + program); }
     uint32_t ProgramsForgotten() const override { return mProgramsForgotten.load(); }
+    void NoteEngineSwitch(int32_t program) override
+    {
+        mEngineProgram.store(program);
+        mEngineAhead.store(true);
+    }
+    // Any thread: while slot 0's engine plays a program it switched to and the controller has not followed yet, the
+    // value of the id the engine plays (a program parameter: that program); none otherwise.
+    std::optional<float> EngineValueWhileAhead(ParamId id) const;
     void ApplyProgramChangeValue(ParamId id, float value) override;
     bool TakeProgramFollow(const std::filesystem::path& path) override;
     void AdoptEngineValues(uint32_t slot) override;
@@ -122,6 +130,9 @@ private:
     // A switch of the audio side the controller was not told of (the drain's queue was full); -1: none.
     std::atomic<int32_t> mUntoldProgram {-1};
     std::atomic<uint32_t> mProgramsForgotten {0};
+    // The program slot 0's engine switched to last, and whether the controller still lags behind it.
+    std::atomic<int32_t> mEngineProgram {-1};
+    std::atomic<bool> mEngineAhead {false};
     IPresetManagerLink* mPresets = nullptr;
     BaseControllerMessageListener* mListener = nullptr;
     FactoryPrograms mFactory;

@@ -20,6 +20,8 @@ public:
     virtual int64_t FirstProgramParamId() const = 0;
     // The program handed to the audio side to switch to (channel x 128 + program), taken once; -1: none.
     virtual int32_t TakeOfferedProgram() = 0;
+    // Slot 0's engine switched to the program's values; until the controller follows, the host reads what it plays.
+    virtual void NoteEngineSwitch(int32_t program) = 0;
     // Slot 0's engine switched to the program, and the drain's queue had no room to say so.
     virtual void NoteUntoldProgram(int32_t channel, int32_t program) = 0;
     // Counts the times what plays stopped being the program a channel last took (a preset of the browser made

@@ -35,6 +35,7 @@ struct Programs : paramtest::ControllerProgramsStub
 {
     int64_t FirstProgramParamId() const override { return kFirstProgramId; }
     int32_t TakeOfferedProgram() override { return offered.exchange(-1); }
+    void NoteEngineSwitch(int32_t) override {}
     void NoteUntoldProgram(int32_t channel, int32_t program) override { untold.store(channel * 128 + program); }
     uint32_t ProgramsForgotten() const override { return forgotten.load(); }
     std::atomic<int32_t> offered {-1};
@@ -172,9 +173,9 @@ TEST_F(AudioPath, TheBlocksProgramChangesReachTheDrainInSampleOrderAndOneTheChan
     EXPECT_EQ(Drain(), (std::vector<Change> {{2, 7, false}, {1, 3, false}, {0, 5, false}}));
     EXPECT_EQ(programs.offered.load(), -1);
 
-    // A host sends the value again: the channel plays that program already. Nor is a program the block brings
-    // itself carried in a second time.
-    HostSetsProgram(1, 0, 3);
+    // A host sends the program that plays again, on any channel: slot 0's one engine plays it for every channel.
+    // Nor is a program the block brings itself carried in a second time.
+    HostSetsProgram(1, 0, 5);
     Run();
     EXPECT_TRUE(Drain().empty());
     programs.offered.store(1 * 128 + 4);

@@ -39,6 +39,15 @@ protected:
         }
         return values;
     }
+    // A parameter of no steps.
+    bool IsContinuous(Steinberg::Vst::ParamID id)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+        for (Steinberg::int32 i = 0; i < mController->getParameterCount(); ++i)
+            if (mController->getParameterInfo(i, info) == Steinberg::kResultOk && info.id == id)
+                return info.stepCount == 0;
+        return false;
+    }
     // Waits until the factory programs are ready for the engine.
     void AwaitPrograms(std::initializer_list<int> programs)
     {
@@ -119,13 +128,8 @@ TEST_F(ProductProgramSwitch, ValuesAHostSendsBackAtTheProgramsSampleGiveWayToThe
     for (const auto& [id, value] : first)
         if (std::fabs(value - second.at(id)) > 1e-4)
             apart.push_back(id);
-    const auto continuous = std::find_if(apart.rbegin(), apart.rend(), [&](Steinberg::Vst::ParamID id) {
-        Steinberg::Vst::ParameterInfo info {};
-        for (Steinberg::int32 i = 0; i < mController->getParameterCount(); ++i)
-            if (mController->getParameterInfo(i, info) == Steinberg::kResultOk && info.id == id)
-                return info.stepCount == 0;
-        return false;
-    });
+    const auto continuous = std::find_if(apart.rbegin(), apart.rend(),
+                                         [&](Steinberg::Vst::ParamID id) { return IsContinuous(id); });
     ASSERT_GE(apart.size(), 3u);
     ASSERT_NE(continuous, apart.rend());
     const Steinberg::Vst::ParamID edited = *continuous;
@@ -147,6 +151,73 @@ TEST_F(ProductProgramSwitch, ValuesAHostSendsBackAtTheProgramsSampleGiveWayToThe
     }
     EXPECT_NEAR(engine.GetMirroredValue(edited).value_or(-1.0f), edit, 1e-6);
     EXPECT_NEAR(mController->getParamNormalized(edited), edit, 1e-6);
+}
+
+// A host that reads the controller's values right after each change, before the controller followed, and sends
+// them back with the next change, another channel's program parameter among them, hears each program; its own
+// automation at each change's sample holds over every program alike.
+TEST_F(ProductProgramSwitch, AHostEchoingTheControllerHearsEachProgramAndItsAutomationHoldsEveryTime)
+{
+    const auto program = mController->GetParamManager().GetReservedVstParamId(
+        WrapperLib::ReservedVstIndex::ProgramChange0, 0);
+    ASSERT_TRUE(program.has_value());
+    AwaitPrograms({0, 1, 2});
+    std::map<int, std::map<Steinberg::Vst::ParamID, double>> own;
+    for (const int number : {0, 1, 2})
+    {
+        ASSERT_TRUE(SwitchTo(*program, number));
+        own[number] = HostValues();
+    }
+    // The parameters the programs set apart, as many as the test host's block holds beside the program
+    // parameters and the automated one, a continuous parameter the programs set apart too.
+    std::vector<Steinberg::Vst::ParamID> apart;
+    for (const auto& [id, value] : own[0])
+        if (std::fabs(value - own[1].at(id)) > 1e-4 || std::fabs(value - own[2].at(id)) > 1e-4)
+            apart.push_back(id);
+    const auto continuous = std::find_if(apart.rbegin(), apart.rend(),
+                                         [&](Steinberg::Vst::ParamID id) { return IsContinuous(id); });
+    ASSERT_NE(continuous, apart.rend());
+    const Steinberg::Vst::ParamID automated = *continuous;
+    apart.erase(std::next(continuous).base());
+    apart.resize(std::min<size_t>(apart.size(), hostingtest::ParamChanges::kCapacity - 3));
+    ASSERT_GE(apart.size(), 2u);
+    const Steinberg::Vst::ParamID secondChannel = *program + 1;
+    constexpr double kAutomation = 0.05;
+
+    WrapperLib::ProcessDataManager& engine = *mController->GetProcessDataManager();
+    for (const bool automates : {false, true})
+    {
+        std::map<Steinberg::Vst::ParamID, double> echo;
+        const auto readBack = [&] {
+            for (const Steinberg::Vst::ParamID id : apart)
+                echo[id] = mController->getParamNormalized(id);
+            echo[secondChannel] = mController->getParamNormalized(secondChannel);
+        };
+        readBack();
+        for (const int next : {0, 1, 2, 0, 1, 2})
+        {
+            // The change first, then what the host read back and its automation, all at the change's sample.
+            mChanges.Add(*program, 0, next / 127.0);
+            for (const auto& [id, value] : echo)
+                mChanges.Add(id, 0, value);
+            if (automates)
+                mChanges.Add(automated, 0, kAutomation);
+            Render(1);
+            for (const Steinberg::Vst::ParamID id : apart)
+                EXPECT_NEAR(engine.GetMirroredValue(id).value_or(-1.0f), own[next].at(id), 1e-6)
+                    << "program " << next << ", parameter " << id << (automates ? ", automated" : "");
+            EXPECT_NEAR(engine.GetMirroredValue(automated).value_or(-1.0f),
+                        automates ? kAutomation : own[next].at(automated), 1e-6)
+                << "program " << next << (automates ? ", automated" : "");
+            readBack();
+        }
+        ASSERT_TRUE(testkit::gui::PumpUntil(
+            [&] {
+                Render(1);
+                return ShownProgram(*program) == 2;
+            },
+            10000));
+    }
 }
 } // namespace
 

@@ -382,6 +382,9 @@ void ControllerPrograms::PrepareEnginePrograms(Gathering gathering)
     const std::unique_lock<std::mutex> preparing(mEngineProgramsMutex, std::try_to_lock);
     if (!preparing.owns_lock() || mEngineProgramsPrepared.load())
         return;
+    constexpr auto kSettling = std::chrono::milliseconds(250);
+    if (gathering == Gathering::SharedOnly)
+        mGatheringDue = std::chrono::steady_clock::now() + kSettling;
     const int32_t instrument = mPeers.mRegistry.Slots()[0].mInstrumentId;
     if (mFactory.Empty() || mPresets == nullptr || !mHosting || instrument == 0 || mFirstProgramParamId.load() < 0)
         return;
@@ -408,7 +411,8 @@ void ControllerPrograms::PrepareEnginePrograms(Gathering gathering)
         mProgramsGathered = 0;
         mGatheringStart = std::chrono::steady_clock::now();
     }
-    if (gathering == Gathering::SharedOnly)
+    if (gathering == Gathering::SharedOnly ||
+        (gathering == Gathering::GivingWay && std::chrono::steady_clock::now() < mGatheringDue))
         return;
     const std::vector<std::filesystem::path> rest(paths.begin() + static_cast<std::ptrdiff_t>(mProgramsRead),
                                                   paths.end());

@@ -147,6 +147,8 @@ private:
     std::mutex mEngineProgramsMutex;
     // Of the gathering under way: the presets read so far, the programs they gave and when it began.
     size_t mProgramsRead = 0;
+    // In real time the drain gathers from a while after the activation, once the host is done starting the instance.
+    std::chrono::steady_clock::time_point mGatheringDue;
     int mProgramsGathered = 0;
     std::chrono::steady_clock::time_point mGatheringStart;
     // The steady-clock time the offered program was handed over.

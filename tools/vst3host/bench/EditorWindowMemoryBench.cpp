@@ -23,8 +23,9 @@
 // HostMBAfterFirstClose and HostMBAfterClose as above, and HostMBPerReopening, what each closing after the first
 // kept on average (the last closing's host figure less the first's, over the reopenings between them). The case
 // "in_a_juce_host" does the same through the toolkit's own VST3 hosting, as a JUCE-based host (its plug-in window,
-// its embedding, its run loop and its order of closing) shows the editor, the audio played by its processBlock.
-// ZORVEK_REOPENINGS sets the number of reopenings.
+// its embedding, its run loop and its order of closing) shows the editor, the audio played by its processBlock;
+// "in_a_juce_host_opengl" the same drawn through OpenGL. ZORVEK_REOPENINGS sets the number of reopenings,
+// ZORVEK_OPEN_MS how long each opening stays open (kSettleMs unless given).
 // ZORVEK_OPENINGS sets the number of openings. With ZORVEK_MEMORY_MAPS set, each measuring process lists on its
 // standard error the figures of each closing, the mappings that grew by 64 KB or more since the first closing,
 // and those that grew by 256 KB or more from before the first opening to the end.
@@ -293,6 +294,13 @@ int Openings(int openings)
     return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : openings;
 }
 
+// How long each opening stays open: kSettleMs, or ZORVEK_OPEN_MS.
+int SettleMs()
+{
+    const char* ms = std::getenv("ZORVEK_OPEN_MS");
+    return ms != nullptr && std::atoi(ms) > 0 ? std::atoi(ms) : kSettleMs;
+}
+
 int Fail(const std::string& why)
 {
     std::printf("error %s\n", why.c_str());
@@ -369,7 +377,7 @@ int MeasureEditorMemory(const std::filesystem::path& bundle, const Session& sess
             if (!shown)
                 failure = "the editor drew nothing in its window";
             else
-                frame.Serve(kSettleMs);
+                frame.Serve(SettleMs());
             if (opening == 0)
                 figures.open = ResidentMb() - before;
             if (std::getenv("ZORVEK_MEMORY_MAPS") != nullptr)
@@ -475,7 +483,7 @@ private:
                 return Finish();
             }
             mWindow.setContentNonOwned(mEditor.get(), true);
-            startTimer(kSettleMs);
+            startTimer(SettleMs());
             return;
         }
         if (mOpening == 0)
@@ -642,14 +650,14 @@ void BM_EditorMemoryInAWindow(benchmark::State& state, bool software)
 BENCHMARK_CAPTURE(BM_EditorMemoryInAWindow, opengl, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorMemoryInAWindow, software, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Thirty reopenings at 125 %, software drawing, a key held while the pattern plays.
-void BM_EditorReopenedInAWindow(benchmark::State& state, const std::string& host)
+// Thirty reopenings at 125 %, a key held while the pattern plays, in software or through OpenGL.
+void BM_EditorReopenedInAWindow(benchmark::State& state, const std::string& host, bool software)
 {
     Figures figures;
     for (auto _ : state)
     {
         std::string error;
-        if (!RunCase(true, figures, error, host + "125%"))
+        if (!RunCase(software, figures, error, host + "125%"))
         {
             state.SkipWithError(error.c_str());
             return;
@@ -664,10 +672,13 @@ void BM_EditorReopenedInAWindow(benchmark::State& state, const std::string& host
                                                : 0.0;
     state.counters["HeapMBAfterClose"] = figures.heap;
 }
-BENCHMARK_CAPTURE(BM_EditorReopenedInAWindow, in_a_vst3_frame, std::string(kPlayingOption))
+BENCHMARK_CAPTURE(BM_EditorReopenedInAWindow, in_a_vst3_frame, std::string(kPlayingOption), true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_EditorReopenedInAWindow, in_a_juce_host, std::string(kJuceHostOption))
+BENCHMARK_CAPTURE(BM_EditorReopenedInAWindow, in_a_juce_host, std::string(kJuceHostOption), true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorReopenedInAWindow, in_a_juce_host_opengl, std::string(kJuceHostOption), false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 } // namespace

@@ -341,6 +341,7 @@ public:
     void QueueGuiTask(std::function<void()> task) { mParts.mEditor.QueueGuiTask(std::move(task)); }
     // Turns what the audio thread left for the GUI thread into edits and log lines.
     void DrainAudioNotices() override;
+    void UpdateHardwareStateFromParam(ParamId id) override;
 
     // The engine hosting's managers; null before initialize and after terminate.
     PlugInsManager* GetPlugInsManager() { return mParts.Hosting() ? &mParts.Hosting()->PlugIns() : nullptr; }

@@ -19,6 +19,12 @@ bool BaseController::UpdateMpeStateFromParamCache()
     return changed;
 }
 
+void BaseController::UpdateHardwareStateFromParam(ParamId id)
+{
+    if (mParts.mDuties.UpdateMpeStateFromParam(id))
+        UpdateMpeStateFromParamCache();
+}
+
 void BaseController::ShowHardwareDisplayText(const std::string& text)
 {
     mParts.mDuties.ShowHardwareDisplayText(text);

@@ -97,9 +97,9 @@ bool Holds(const PlugInSlot& entry, int32_t processorIndex)
 class SlotPreferenceAccess : public ISlotPreferenceHost
 {
 public:
-    SlotPreferenceAccess(ControllerParamRegistry& registry, IControllerCore& host, IParamManager& params,
-                         bool enginesExist, int32_t& inputMidiChannel)
-        : mRegistry(registry), mHost(host), mParams(params), mEnginesExist(enginesExist),
+    SlotPreferenceAccess(ControllerParamRegistry& registry, IControllerCore& host, IControllerSlotSteps& steps,
+                         IParamManager& params, bool enginesExist, int32_t& inputMidiChannel)
+        : mRegistry(registry), mHost(host), mSteps(steps), mParams(params), mEnginesExist(enginesExist),
           mMidiChannelIndex(inputMidiChannel)
     {
     }
@@ -129,14 +129,10 @@ public:
     }
     void SendPreferenceToEngine(ParamId id, const ParamValue& value) override
     {
-        if (!mEnginesExist)
-            return;
-        if (value.IsFloat())
+        if (mEnginesExist)
             mHost.SendParamToProcessor(id, value);
-        else
-            CLOG("parameters", LogLevel::Debug, "preference data of ", id, " not sent to the engine");
     }
-    void UpdateHardwareStateFromParam(ParamId) override {}
+    void UpdateHardwareStateFromParam(ParamId id) override { mSteps.UpdateHardwareStateFromParam(id); }
     ParamId GetMidiChannelParamId() override
     {
         return mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0).value_or(kNoParamId);
@@ -157,6 +153,7 @@ private:
 
     ControllerParamRegistry& mRegistry;
     IControllerCore& mHost;
+    IControllerSlotSteps& mSteps;
     IParamManager& mParams;
     bool mEnginesExist;
     int32_t& mMidiChannelIndex;
@@ -1066,14 +1063,14 @@ void ControllerSlotLifecycle::LoadProcessorDescriptors(uint32_t slot, int32_t in
 
 bool ControllerSlotLifecycle::ApplySlotPreferences(uint32_t slot)
 {
-    SlotPreferenceAccess access(mPeers.mRegistry, mPeers.mCore, mPeers.mParams, mHosting != nullptr,
+    SlotPreferenceAccess access(mPeers.mRegistry, mPeers.mCore, mPeers.mSteps, mPeers.mParams, mHosting != nullptr,
                                 mPeers.mInputMidiChannel);
     return WrapperLib::ApplySlotPreferences(access, slot);
 }
 
 bool ControllerSlotLifecycle::StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id)
 {
-    SlotPreferenceAccess access(mPeers.mRegistry, mPeers.mCore, mPeers.mParams, mHosting != nullptr,
+    SlotPreferenceAccess access(mPeers.mRegistry, mPeers.mCore, mPeers.mSteps, mPeers.mParams, mHosting != nullptr,
                                 mPeers.mInputMidiChannel);
     return WrapperLib::StoreParamsInPreferences(access, slot, id);
 }

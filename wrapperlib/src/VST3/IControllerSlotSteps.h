@@ -47,6 +47,11 @@ public:
     virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) = 0;
 
+    // ---- the state cached from reserved parameters ----
+    // A parameter took a value without telling its listeners (a stored preference): what the controller keeps
+    // of it follows.
+    virtual void UpdateHardwareStateFromParam(ParamId id) = 0;
+
     // ---- a preset's load, for a product to follow (nothing by default) ----
     // A preset was loaded into the main slot.
     virtual void OnMainPresetLoaded() {}

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
+#include "wrapperlib/src/VST3/ControllerEngineHosting.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerManagers.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
@@ -16,11 +17,13 @@
 #include "wrapperlib/src/VST3/IControllerSlotSteps.h"
 #include "wrapperlib/src/VST3/ISlotGuis.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
+#include "wrapperlib/tests/HostingTestRig.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,7 +48,10 @@ void DescribeInstrument()
 struct Core : paramtest::ControllerCoreStub
 {
     bool UseShadowSet() const override { return shadow; }
+    void SendParamToProcessor(ParamId id, const ParamValue& value) override { engine.emplace(id, value); }
     bool shadow = false;
+    // What was handed to the engines.
+    std::map<ParamId, ParamValue> engine;
 };
 
 struct Steps : IControllerSlotSteps
@@ -64,9 +70,11 @@ struct Steps : IControllerSlotSteps
         return nullptr;
     }
     void DrainAudioNotices() override {}
+    void UpdateHardwareStateFromParam(ParamId id) override { hardware.push_back(id); }
     void OnMainPresetLoaded() override { hooks.push_back("main"); }
     void OnEmptyPartPresetLoaded(uint32_t slot) override { hooks.push_back("empty part " + std::to_string(slot)); }
     std::vector<std::string> hooks;
+    std::vector<ParamId> hardware;
 };
 
 struct Guis : ISlotGuis
@@ -189,4 +197,56 @@ TEST_F(SlotLifecycle, ALoadedPresetReachesTheControllersHooks)
     slots.SetManagers({});
     EXPECT_EQ(steps.hooks, (std::vector<std::string> {"main", "empty part 2"}));
     EXPECT_EQ(browser.loaded, (std::vector<uint32_t> {0, 1, 2}));
+}
+
+// Before the start is over, slot 0's stored preferences reach its engine, data as well as floats, and every float
+// one is told to the state the controller caches of its reserved parameters.
+TEST_F(SlotLifecycle, StoredPreferencesOfTheMainSlotReachItsEngineAndTheCachedState)
+{
+    constexpr int32_t kPreferring = 0x5EED03;
+    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    if (!array->HasInstrument(kPreferring))
+    {
+        array->CreateInstrumentParamDesc(kPreferring);
+        InstrumentParamDesc& desc = array->GetInstrumentParamDesc(kPreferring);
+        ParamDescriptor channels;
+        channels.mName = channels.mDisplayName = "MPE_Enabled";
+        channels.mFlags |= ParamFlags::SavedInPrefFile;
+        channels.mEngineParamIndex = 0;
+        desc.AddDescriptor(desc.mVstParamDescriptors, channels, 0);
+        const uint8_t zeros[4] {};
+        ParamDescriptor layout;
+        layout.mName = layout.mDisplayName = "Layout";
+        layout.mFlags |= ParamFlags::SavedInPrefFile;
+        layout.mDefaultValue = ParamValue(zeros, sizeof zeros);
+        layout.mEngineParamIndex = 1;
+        desc.AddDescriptor(desc.mInternalParamDescriptors, layout, kInternalParamBit);
+    }
+    ASSERT_TRUE(
+        registry.CreateParameters(registry.GetTableSlotView(0, false), registry.GetReservedIds(false), kPreferring));
+    registry.Slots()[0].mInstrumentId = kPreferring;
+    const uint8_t bytes[4] {1, 2, 3, 4};
+    registry.Slots()[0].mPreferences.SetParamValue("MPE_Enabled", 1.0f);
+    registry.Slots()[0].mPreferences.SetDataValue("Layout", bytes, sizeof bytes);
+    hostingtest::FakeHost host;
+    ControllerEngineHosting hosting {host.mPeers, [](const std::string&, std::string&) { return false; }};
+    slots.SetHosting(&hosting);
+    core.initialized = false;
+
+    EXPECT_TRUE(slots.ApplySlotPreferences(0));
+
+    const ParamId enabled = MakeParamId(0, 0, false);
+    const ParamId layout = MakeParamId(0, 0, true);
+    ASSERT_EQ(core.engine.count(enabled), 1u);
+    EXPECT_EQ(core.engine.at(enabled), ParamValue(1.0f));
+    ASSERT_EQ(core.engine.count(layout), 1u);
+    EXPECT_EQ(core.engine.at(layout), ParamValue(bytes, sizeof bytes));
+    EXPECT_EQ(steps.hardware, std::vector<ParamId> {enabled});
+
+    // Once started, the preferences change the parameters only.
+    core.engine.clear();
+    core.initialized = true;
+    EXPECT_TRUE(slots.ApplySlotPreferences(0));
+    EXPECT_TRUE(core.engine.empty());
+    slots.SetHosting(nullptr);
 }

@@ -887,3 +887,69 @@ TEST_F(ProcessingTest, AFailingBlockIsLoggedWithItsTextAndFreesTheEngineSlot)
 }
 #endif
 } // namespace
+
+// The named queries of the parameter manager's neighbours: a name resolves whole, or as "_Slot<n>_<base>", in the
+// instrument asked; a float default comes out before the flag, and nothing comes out for a name that resolves not.
+TEST_F(BaseControllerTest, NamedParameterQueriesReadTheInstrumentsDescriptors)
+{
+    Initialize();
+    const int32_t instrument = kProductInstrumentId;
+    EXPECT_TRUE(mController->HasNamedParam("Cutoff", instrument));
+    EXPECT_TRUE(mController->HasNamedParam("_Slot1_Cutoff", instrument));
+    EXPECT_TRUE(mController->HasNamedParam("Blob", instrument));
+    EXPECT_FALSE(mController->HasNamedParam("Nothing", instrument));
+    EXPECT_FALSE(mController->HasNamedParam("Cutoff", 0x5EEDFF));
+
+    struct Case
+    {
+        const char* name;
+        bool optimize, state, preset;
+        float defaultValue;
+    };
+    for (const Case& c :
+         {Case {"Cutoff", false, true, true, 0.25f}, Case {"_Slot2_Cutoff", false, true, true, 0.25f},
+          Case {"Filter303_Resonance", true, true, true, 0.0f}, Case {"Panic", false, false, false, 0.0f}})
+    {
+        float value = -7.0f;
+        EXPECT_EQ(mController->IsNamedParamOptimizeSave(c.name, value, instrument), c.optimize) << c.name;
+        EXPECT_FLOAT_EQ(value, c.defaultValue) << c.name;
+        value = -7.0f;
+        EXPECT_EQ(mController->IsNamedParamSavedInState(c.name, value, instrument), c.state) << c.name;
+        EXPECT_FLOAT_EQ(value, c.defaultValue) << c.name;
+        value = -7.0f;
+        EXPECT_EQ(mController->IsNamedParamSavedInPreset(c.name, value, instrument), c.preset) << c.name;
+        EXPECT_FLOAT_EQ(value, c.defaultValue) << c.name;
+        EXPECT_FALSE(mController->IsNamedParamResetOnLoad(c.name, instrument)) << c.name;
+    }
+    // A data default and a name that resolves not leave the out value alone.
+    float value = -7.0f;
+    EXPECT_TRUE(mController->IsNamedParamOptimizeSave("Blob", value, instrument));
+    EXPECT_TRUE(mController->IsNamedParamSavedInState("Blob", value, instrument));
+    EXPECT_FALSE(mController->IsNamedParamSavedInPreset("Nothing", value, instrument));
+    EXPECT_FLOAT_EQ(value, -7.0f);
+}
+
+TEST_F(BaseControllerTest, DisplayInfoAndSlotInstrumentsOfTheCallingThreadsSet)
+{
+    Initialize();
+    bool discrete = false;
+    size_t items = 0;
+    std::string name;
+    ASSERT_TRUE(mController->GetVstParamDisplayInfo(mController->IdOf("Mode"), discrete, items, name));
+    EXPECT_TRUE(discrete);
+    EXPECT_EQ(items, 3u);
+    EXPECT_EQ(name, "Mode");
+    ASSERT_TRUE(mController->GetVstParamDisplayInfo(mController->IdOf("Cutoff"), discrete, items, name));
+    EXPECT_FALSE(discrete);
+    EXPECT_EQ(name, "Cutoff");
+    // -1, an internal parameter and an empty slot's id give nothing.
+    name = "kept";
+    EXPECT_FALSE(mController->GetVstParamDisplayInfo(kNoParamId, discrete, items, name));
+    EXPECT_FALSE(mController->GetVstParamDisplayInfo(mController->IdOf("Blob"), discrete, items, name));
+    EXPECT_FALSE(mController->GetVstParamDisplayInfo(MakeParamId(1, 0, false), discrete, items, name));
+    EXPECT_EQ(name, "kept");
+
+    EXPECT_TRUE(mController->SlotHasInstrument(0));
+    EXPECT_FALSE(mController->SlotHasInstrument(1));
+    EXPECT_FALSE(mController->SlotHasInstrument(2));
+}

@@ -256,6 +256,18 @@ public:
     size_t GetParamData(ParamId id, const uint8_t*& outBytes, bool& outPending) const;
     // The slot record of the calling thread's set.
     int32_t GetSlotInstrumentId(uint32_t slot) const;
+    bool SlotHasInstrument(uint32_t slot) const;
+    // False for -1 or no VST parameter; else its discrete flag, item count and display name.
+    bool GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outName) const;
+    // Whether the name gives a parameter of the instrument ("_Slot<n>_<base>" gives the base name's). The flag
+    // queries answer false for a name that gives none and leave outDefault alone; else a float default is
+    // written to it first.
+    bool HasNamedParam(const std::string& name, int32_t instrumentId) const;
+    bool IsNamedParamOptimizeSave(const std::string& name, float& outDefault, int32_t instrumentId) const;
+    bool IsNamedParamSavedInState(const std::string& name, float& outDefault, int32_t instrumentId) const;
+    // False too for a parameter saved only when the user changed a macro.
+    bool IsNamedParamSavedInPreset(const std::string& name, float& outDefault, int32_t instrumentId) const;
+    bool IsNamedParamResetOnLoad(const std::string& name, int32_t instrumentId) const;
     // The preset loader's mode on its worker thread, 0 elsewhere.
     int GetShadowLoadMode() const override;
     bool IsSlotGuiVisible(uint32_t slot) const;

@@ -36,6 +36,27 @@ float HostFloat(const BaseParameter* parameter)
     const float value = parameter == nullptr ? std::numeric_limits<float>::quiet_NaN() : parameter->GetFloatForHost();
     return std::isnan(value) ? -1.0f : value;
 }
+
+// The descriptor a name gives in an instrument ("_Slot<n>_<base>" gives the base name's), null when it gives none;
+// a float default goes to outDefault.
+const ParamDescriptor* NamedDescriptor(const std::string& name, int32_t instrumentId, float* outDefault)
+{
+    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    const std::optional<ParamId> id = array->ResolveParamName(instrumentId, name);
+    const InstrumentParamDesc* instrument = array->FindInstrumentParamDesc(instrumentId);
+    if (!id || instrument == nullptr)
+        return nullptr;
+    const ParamDescriptor& descriptor = instrument->GetDescriptor(RemoveParamSlot(*id));
+    if (outDefault != nullptr && descriptor.mDefaultValue.IsFloat())
+        *outDefault = descriptor.mDefaultValue.GetFloat();
+    return &descriptor;
+}
+
+bool NamedFlag(const std::string& name, int32_t instrumentId, float* outDefault, uint32_t flag)
+{
+    const ParamDescriptor* descriptor = NamedDescriptor(name, instrumentId, outDefault);
+    return descriptor != nullptr && (descriptor->mFlags & flag) != 0;
+}
 } // namespace
 
 bool IsPresetLoaderThread()
@@ -148,6 +169,50 @@ std::optional<std::pair<const uint8_t*, size_t>> BaseController::GetParamDataVie
 int32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
 {
     return mParts.mRegistry.GetSlotInstrumentId(slot, UseShadowSet());
+}
+
+bool BaseController::SlotHasInstrument(uint32_t slot) const
+{
+    return GetSlotInstrumentId(slot) != 0;
+}
+
+bool BaseController::GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount,
+                                            std::string& outName) const
+{
+    const VstParam* parameter = id == kNoParamId ? nullptr : FindVstParam(id, GetSlotView(id));
+    if (parameter == nullptr)
+        return false;
+    outDiscrete = parameter->IsList();
+    outItemCount = parameter->GetItemCount();
+    outName = parameter->GetName();
+    return true;
+}
+
+bool BaseController::HasNamedParam(const std::string& name, int32_t instrumentId) const
+{
+    return NamedDescriptor(name, instrumentId, nullptr) != nullptr;
+}
+
+bool BaseController::IsNamedParamOptimizeSave(const std::string& name, float& outDefault, int32_t instrumentId) const
+{
+    return NamedFlag(name, instrumentId, &outDefault, ParamFlags::OptimizeSave);
+}
+
+bool BaseController::IsNamedParamSavedInState(const std::string& name, float& outDefault, int32_t instrumentId) const
+{
+    return NamedFlag(name, instrumentId, &outDefault, ParamFlags::SavedInState);
+}
+
+bool BaseController::IsNamedParamSavedInPreset(const std::string& name, float& outDefault, int32_t instrumentId) const
+{
+    const ParamDescriptor* descriptor = NamedDescriptor(name, instrumentId, &outDefault);
+    return descriptor != nullptr && (descriptor->mFlags & ParamFlags::SavedInPresetIfUserChangeMacro) == 0 &&
+           (descriptor->mFlags & ParamFlags::SavedInPreset) != 0;
+}
+
+bool BaseController::IsNamedParamResetOnLoad(const std::string& name, int32_t instrumentId) const
+{
+    return NamedFlag(name, instrumentId, nullptr, ParamFlags::ResetOnLoad);
 }
 
 bool BaseController::IsSlotGuiVisible(uint32_t slot) const

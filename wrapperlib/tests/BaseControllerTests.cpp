@@ -953,3 +953,43 @@ TEST_F(BaseControllerTest, DisplayInfoAndSlotInstrumentsOfTheCallingThreadsSet)
     EXPECT_FALSE(mController->SlotHasInstrument(1));
     EXPECT_FALSE(mController->SlotHasInstrument(2));
 }
+
+namespace
+{
+class HostOptionsController : public TestController
+{
+public:
+    using BaseController::ApplyHostProcessOptions;
+    using BaseController::mHostCode;
+    using BaseController::mHostFamily;
+};
+} // namespace
+
+// Once started the process-data manager takes the host's options: MIDI output to every host but DigitalPerformer,
+// the Live option for Ableton Live only.
+TEST_F(BaseControllerTest, TheStartSwitchesTheProcessDataOptionsOfTwoHosts)
+{
+    mController->release();
+    auto* controller = new HostOptionsController();
+    mController = controller;
+    Initialize();
+    ProcessDataManager& data = *mController->GetProcessDataManager();
+    EXPECT_TRUE(data.IsMidiOutputEnabled());
+    EXPECT_FALSE(data.GetLiveHostOption());
+
+    controller->mHostCode = 7;
+    controller->mHostFamily = HostFamily::Unknown;
+    controller->ApplyHostProcessOptions();
+    EXPECT_TRUE(data.IsMidiOutputEnabled());
+    EXPECT_FALSE(data.GetLiveHostOption());
+
+    controller->mHostCode = 3;
+    controller->ApplyHostProcessOptions();
+    EXPECT_TRUE(data.GetLiveHostOption()) << "the test host is no wrapper host";
+    EXPECT_TRUE(data.IsMidiOutputEnabled());
+
+    controller->mHostCode = 14;
+    controller->mHostFamily = HostFamily::DigitalPerformer;
+    controller->ApplyHostProcessOptions();
+    EXPECT_FALSE(data.IsMidiOutputEnabled());
+}

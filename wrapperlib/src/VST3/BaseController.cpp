@@ -701,6 +701,9 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     mParts.mOutputMidi.StartSending();
     if (mOwnedPerformance)
         static_cast<JuceVelmoraLib::Performance::PerformanceManagerImpl*>(mOwnedPerformance.get())->StartPolling();
+    // The preset manager, the preset database and the hardware output manager start here, after the engine: a
+    // host that looks only at the buses opens no preset library, and the database's wait budget below covers
+    // them and the default preset's application in one scope.
     // The preset manager: the controller's preset link and the state's services.
     if (!mParts.mOwnedPresetManager)
     {
@@ -793,6 +796,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
         mParts.mSlots.SetSlotActive(part, mParts.mRegistry.Slots()[part - 1].mInstrumentId);
     if (presets != nullptr)
         presets->MergeStatistics(SessionRecord());
+    ApplyHostProcessOptions();
     ApplyAccessibilityState();
 
     // A state that arrived before the controller was ready is applied now.
@@ -961,6 +965,17 @@ tresult PLUGIN_API BaseController::terminate()
 }
 
 // ---------------------------------------------------------------------------------------------------------
+void BaseController::ApplyHostProcessOptions()
+{
+    ControllerEngineHosting* hosting = mParts.Hosting();
+    if (hosting == nullptr)
+        return;
+    if (mHostFamily == HostFamily::DigitalPerformer)
+        hosting->ProcessData().SetMidiOutputEnabled(false);
+    if (JucedViewComp::IsAbletonLive(static_cast<std::uint32_t>(mHostCode)) && IsPlainVst3Host())
+        hosting->ProcessData().SetLiveHostOption(true);
+}
+
 bool BaseController::IsPlainVst3Host() const
 {
     return !IsVst2WrapperHost() && !IsVst3AuWrapperHost() && !IsStandaloneHost() && !IsFennickHost();

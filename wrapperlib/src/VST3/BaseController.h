@@ -717,6 +717,9 @@ protected:
     void RegisterReservedListeners();
     // At initialize: the switch and its parameter take the state file's value, or the file takes the parameter's.
     void ApplyAccessibilityState();
+    // At initialize, once the host is known: no MIDI output to DigitalPerformer, the Live option for Ableton Live
+    // outside the wrapper hosts.
+    void ApplyHostProcessOptions();
     void ReleaseEngines();
     void InitJuceGui();
     void ShutdownJuceGui();

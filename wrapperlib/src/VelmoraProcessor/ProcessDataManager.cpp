@@ -1398,7 +1398,7 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
         }
     }
 
-    if (host.outputEvents != nullptr && mMidiOutputEnabled && mMidiOutputMode != 0)
+    if (host.outputEvents != nullptr && mMidiOutputEnabled.load(std::memory_order_relaxed) && mMidiOutputMode != 0)
         SendMidiToHost(slot, engine, host);
 
     if ((withOutputs || slot == 0) && mNoteBlocks[0] && mNoteBlocks[slot])

@@ -191,6 +191,12 @@ public:
 
     // MIDI output to the host.
     void SetMidiOutputMode(int32_t mode) { mMidiOutputMode = mode; }
+    // The two host options the controller switches once started: MIDI output to the host at all (on by
+    // default) and the Ableton Live option (off by default; kept, nothing here reads it).
+    void SetMidiOutputEnabled(bool on) { mMidiOutputEnabled.store(on, std::memory_order_relaxed); }
+    bool IsMidiOutputEnabled() const { return mMidiOutputEnabled.load(std::memory_order_relaxed); }
+    void SetLiveHostOption(bool on) { mLiveHostOption = on; }
+    bool GetLiveHostOption() const { return mLiveHostOption; }
     // The manager that sends engine values to the MIDI controller; the audio side reads it in the slot's
     // block, so the controller clears it under every slot's control lock before destroying the manager.
     void SetOutputMidiManager(IOutputMidiAudioSide* manager) { mOutputMidi.store(manager, std::memory_order_release); }
@@ -319,7 +325,8 @@ private:
     uint32_t mChannelModeCount = 0;
     std::array<std::optional<ParamId>, kSlotCount> mNoteBlocks;
     std::optional<ParamId> mMidiChannelParam;
-    bool mMidiOutputEnabled = true;
+    std::atomic<bool> mMidiOutputEnabled {true};
+    bool mLiveHostOption = false;
     int32_t mMidiOutputMode = 2;
     std::atomic<IOutputMidiAudioSide*> mOutputMidi {nullptr};
     std::optional<uint8_t> mGlobalChannel;

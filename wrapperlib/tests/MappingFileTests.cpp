@@ -162,6 +162,57 @@ TEST(MappingFile, BlocksNameTheirFamiliesAndPagesFollowTheirKind)
     EXPECT_EQ(families.back().mName, "Macro2_Mapped");
 }
 
+TEST(MappingFile, AnInstrumentIsNamedByTheCataloguesCodeNameOrDisplayName)
+{
+    using JuceVelmoraLib::InstrumentCatalog;
+    const testkit::TempDir dir;
+    const auto file = [](const std::string& instruments) {
+        return "<rootnode><param name=\"P\" dest_slot=\"current\">" + instruments + "</param></rootnode>";
+    };
+    const std::string product = InstrumentCatalog::GetName(InstrumentCatalog::ProductId);
+    const std::string host = InstrumentCatalog::GetDisplayName(InstrumentCatalog::MultiHostId, true);
+    ASSERT_NE(host, InstrumentCatalog::GetName(InstrumentCatalog::MultiHostId));
+    struct Case
+    {
+        const char* mName;
+        std::string mText;
+        bool mResult;
+        uint32_t mPage; // the page that holds the destination when the file is read
+        std::string mLine;
+    };
+    const Case cases[] = {
+        {"code name", file("<instrument name=\"" + product + "\"><dest name=\"A\"/></instrument>"), true,
+         InstrumentCatalog::ProductId, ""},
+        {"display name", file("<instrument name=\"" + host + "\"><dest name=\"A\"/></instrument>"), true,
+         InstrumentCatalog::MultiHostId, ""},
+        {"unknown name", file("<instrument name=\"" + product + "3\"><dest name=\"A\"/></instrument>"), false, 0,
+         "[XML] Mapping : bad instrument name found : " + product + "3"},
+        {"no destination", file("<instrument name=\"" + product + "\"/>"), false, 0,
+         "[XML] Mapping : instrument " + InstrumentCatalog::Get(InstrumentCatalog::ProductId).codeName +
+             " not found."},
+        // The host instrument without destinations ends the reading of its family: the bad name after it is not
+        // read.
+        {"host without destination", file("<instrument name=\"" + host + "\"/><instrument name=\"Nope\"/>"), true, 0,
+         ""},
+    };
+    for (const Case& c : cases)
+    {
+        testkit::LogCapture log("parameters debug\n");
+        FileRun run(dir.Write(std::string(c.mName) + ".xml", c.mText).string());
+        EXPECT_EQ(run.result, c.mResult) << c.mName;
+        if (!c.mLine.empty())
+        {
+            EXPECT_EQ(log.Containing(c.mLine).size(), 1u) << c.mName;
+        }
+        if (c.mPage == 0)
+            continue;
+        ASSERT_FALSE(run.manager.Families().empty()) << c.mName;
+        const MappingEntry& family = run.manager.Families()[0];
+        ASSERT_EQ(family.mPages.size(), InstrumentCatalog::Size) << c.mName;
+        EXPECT_EQ(family.mPages[c.mPage].size(), 1u) << c.mName;
+    }
+}
+
 TEST(MappingFile, AHostInstrumentReadsTheDefaultMacrosOfEachHostedInstrumentsOwnFile)
 {
     const testkit::TempDir dir;

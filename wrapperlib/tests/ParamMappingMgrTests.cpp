@@ -968,7 +968,7 @@ class PerInstrumentMappingFixture : public MappingFixture
 protected:
     std::string MappingText() const override
     {
-        return R"(<rootnode><param name="__HW_Mapped__" dest_slot="current"><instrument name="Zorvek3">)"
+        return R"(<rootnode><param name="__HW_Mapped__" dest_slot="current"><instrument name="Zorvek">)"
                R"(<dest name="Cutoff"/></instrument></param></rootnode>)";
     }
 };
@@ -978,7 +978,8 @@ TEST_F(PerInstrumentMappingFixture, AnInstrumentWithoutAPageIsNamedInTheLine)
 {
     testkit::LogCapture log("parameters debug\n");
     mManager->LoadCurrentSlot(2, false, false, false, 0);
-    // The rig's instrument is not in the catalogue: the line names it by its number.
+    // The file maps the product only; the rig's instrument is not in the catalogue: the line names it by its
+    // number.
     EXPECT_EQ(Count(log.Lines(), "No mapping for param __HW_Mapped__ in instrument " + std::to_string(kInstrument)),
               1u);
 }

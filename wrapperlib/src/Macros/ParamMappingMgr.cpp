@@ -14,8 +14,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -30,29 +29,26 @@ namespace Data = ParamMappingInstrumentData;
 constexpr uint32_t kMaxBlockRepetitions = 1024;
 constexpr int kMaxBlockDepth = 16;
 
-// The instruments the mapping file may name: the product's own.
-struct CatalogRow
-{
-    int32_t mId;
-    const char* mCode;
-    const char* mDisplay;
-};
-constexpr CatalogRow kCatalog[] = {{kProductInstrumentId, "Zorvek3", "Zorvek 3"}};
-
+// The catalogue id an `instrument` element names, by code name first, then by display name; 0 when neither.
 int32_t FindInstrumentId(const std::string& name)
 {
-    for (const CatalogRow& row : kCatalog)
-        if (name == row.mCode || name == row.mDisplay)
-            return row.mId;
+    using JuceVelmoraLib::InstrumentCatalog;
+    const auto known = [](uint32_t id) { return id >= 1 && id < InstrumentCatalog::Size; };
+    if (const uint32_t id = InstrumentCatalog::FindIdByName(name); known(id))
+        return static_cast<int32_t>(id);
+    if (const uint32_t id = InstrumentCatalog::FindIdByDisplayName(name); known(id))
+        return static_cast<int32_t>(id);
     return 0;
 }
 
 std::string InstrumentCodeName(int32_t id)
 {
-    for (const CatalogRow& row : kCatalog)
-        if (row.mId == id)
-            return row.mCode;
-    return std::string();
+    return id < 0 ? std::string() : JuceVelmoraLib::InstrumentCatalog::Get(static_cast<uint32_t>(id)).codeName;
+}
+
+bool CanOpen(const std::string& path)
+{
+    return std::ifstream(path, std::ios::binary).is_open();
 }
 
 bool IsMultiInstrument(int32_t id)
@@ -583,8 +579,7 @@ bool ParamMappingMgr::LoadConfig()
     const std::string path = !mMappingFile.empty()
                                  ? mMappingFile
                                  : Velmora::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml";
-    std::error_code missing;
-    if (!std::filesystem::exists(path, missing))
+    if (!CanOpen(path))
     {
         CLOG_AT("parameters", LogLevel::Info, " No param mapping file : ", path);
         return true;
@@ -650,8 +645,7 @@ void ParamMappingMgr::LoadInstrumentMappingFiles(const std::string& resourcesFol
         const std::string name = JuceVelmoraLib::InstrumentCatalog::GetDisplayName(q, true);
         const std::string path = resourcesFolder + (name.empty() ? name : JuceVelmoraLib::SanitizePathComponent(name)) +
                                  "/resources//mapping.pref.xml";
-        std::error_code missing;
-        if (!std::filesystem::exists(path, missing))
+        if (!CanOpen(path))
             continue;
         xml_tools::Document document;
         std::string buffer;
@@ -795,7 +789,7 @@ bool ParamMappingMgr::LoadInstrumentPages(const xml_tools::Node& param, MappingE
             }
             continue;
         }
-        if (id == 60)
+        if (id == static_cast<int32_t>(JuceVelmoraLib::InstrumentCatalog::MultiHostId))
             return true;
         CLOG("parameters", LogLevel::Error, "[XML] Mapping : instrument ", InstrumentCodeName(id), " not found.");
         return false;

@@ -250,6 +250,10 @@ LocalPresetManager::LocalPresetManager(const std::string& name, IParameterContro
     : IViewControlled(generator, paramIds, nullptr), ISmartComponentListener(name), mPresetManager(presets)
 {
     mWriteFile = [](const std::string& path, const std::string& bytes) { return WriteFileAtomically(path, bytes); };
+    mRemoveFile = [](const std::string& path) {
+        std::error_code error;
+        return fs::remove(path, error) && !error;
+    };
     RegisterSignal<void(std::int32_t)>("LocalPresetLoading", &mLoadingSignal);
     RegisterSlot<void()>("LoadPrevious", [this] {
         const size_t count = GetPresetCount();
@@ -797,9 +801,10 @@ bool LocalPresetManager::RemovePreset(size_t presetIndex)
         mLastError = kFactoryRemoval;
         return false;
     }
-    std::error_code error;
-    const bool removed = fs::remove(path, error) && !error;
+    const bool removed = mRemoveFile(path);
     RefreshPresetLists();
+    // A file that could not be deleted is reported, not answered as removed: the user would take the preset
+    // for gone while it stays listed.
     if (!removed)
     {
         CLOG(kCategory, LogLevel::Error, " Failed to remove preset ", path);

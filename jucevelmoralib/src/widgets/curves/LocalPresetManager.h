@@ -124,6 +124,8 @@ public:
     std::string mSamplesFolder;
     // Replaces the file with the bytes (atomically by default); false when it could not.
     std::function<bool(const std::string& path, const std::string& bytes)> mWriteFile;
+    // Deletes the file; false when it is still there.
+    std::function<bool(const std::string& path)> mRemoveFile;
 
 private:
     void CollectTargetParams(const TargetEntry& entry);

@@ -400,6 +400,16 @@ TEST_F(LocalPresets, RemovalRefusesFactoryFilesAndReportsAFailedDelete)
     EXPECT_FALSE(manager->RemovePreset(5));
     EXPECT_EQ(manager->GetLastError(), LocalPresetManager::kFileNotFound);
     EXPECT_EQ(manager->GetErrorText(), "File not found.");
+
+    // A delete that leaves the file in place is a failure, and the preset stays listed.
+    ASSERT_TRUE(manager->SavePreset("Stuck", 0, false));
+    testkit::LogCapture log("Local Preset Manager debug\n");
+    manager->mRemoveFile = [](const std::string&) { return false; };
+    EXPECT_FALSE(manager->RemovePreset(2));
+    EXPECT_EQ(manager->GetLastError(), LocalPresetManager::kCannotWrite);
+    EXPECT_EQ(manager->GetUserPresets(), (std::vector<std::string> {"Guarded", "Stuck"}));
+    EXPECT_TRUE(fs::exists(user / "Stuck.env"));
+    EXPECT_TRUE(log.Contains(" Failed to remove preset "));
 }
 
 TEST_F(LocalPresets, MalformedFilesChangeNothing)

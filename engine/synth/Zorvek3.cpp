@@ -885,7 +885,7 @@ float Zorvek3::DestinationBaseValue(uint32_t destination)
     case kVibratoSpeed: return rateOf(sequencer.GetVibrato());
     case kVibratoAmount: return sequencer.GetVibrato().GetParameter(dsp::LFO::kAmp);
     case kSequencerGateLength: return sequencer.GetParameter(Sequencer303::kGateLength);
-    case kSequencerRate: return sequencer.GetParameter(Sequencer303::kRateUnsynced);
+    case kSequencerRate: return rateOf(sequencer.GetCore().Clock());
     default: break;
     }
     if (destination >= kFx1DryWet && destination < kSequencerGateLength)

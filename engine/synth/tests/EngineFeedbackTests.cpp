@@ -116,6 +116,33 @@ TEST_F(EngineBlocks, FeedbackChunksOnlyWhileShownOnlineAfterALoadAndRotateThroug
     }
 }
 
+TEST_F(EngineBlocks, TheSequencerRateTrackShowsTheRateTheClockRunsAt)
+{
+    const struct
+    {
+        const char* mCase;
+        float mControlType; // 0 free, 1/3 synced
+        float mBase;
+    } cases[] = {{"free", 0.0f, 0.2f}, {"synced", 1.0f / 3.0f, 0.8f}};
+    for (const auto& c : cases)
+    {
+        Fresh();
+        FinishPresetLoad();
+        Set("GUI Visible", 1.0f);
+        Set("Sequencer_RateUnsynced", 0.2f);
+        Set("Sequencer_RateSynced", 0.8f);
+        Set("Sequencer_RateControlType", c.mControlType);
+        const uint32_t feedback = IndexOf(*mEngine, "Feedback_Chunk");
+        // Track 3 + 20 is Sequencer_Rate, unmodulated here.
+        float base = -1.0f;
+        for (size_t block = 0; block < 40; ++block)
+            for (const auto& record : Block())
+                if (record.mId == static_cast<int32_t>(feedback) && base < 0.0f)
+                    base = static_cast<const float*>(record.mData)[23 * 8];
+        EXPECT_FLOAT_EQ(base, c.mBase) << c.mCase;
+    }
+}
+
 TEST_F(EngineBlocks, EndOfSequenceLoadingTakesEffectOneBlockLater)
 {
     FinishPresetLoad();

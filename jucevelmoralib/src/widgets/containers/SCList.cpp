@@ -178,7 +178,7 @@ void SCList::EmitLastActive()
 void SCList::SetLastActive(int index, bool notify)
 {
     Highlight(index);
-    mLastActive = std::clamp(index, -1, RowCount() - 1);
+    mLastActive = std::clamp(index, -1, RowCount());
     mSelection.push_back(mLastActive);
     if (notify)
         EmitLastActive();
@@ -201,7 +201,6 @@ void SCList::ToggleSelection(int index)
             SetLastActive(index, true);
         else
         {
-            Highlight(index);
             mSelection.push_back(index);
             EmitLastActive();
         }

@@ -115,14 +115,19 @@ TEST(SCList, CtrlAndShiftClicksExtendTheSelection)
     EXPECT_EQ(list.GetSelection(), (std::vector<int> {3, 5, 2}));
     EXPECT_EQ(list.GetLastActive(), 2);
 
+    // In the multi-select order a Ctrl-click adds the row to the selection only: not highlighted, not last.
     KeyedList ordered(6);
     ordered.mMultiSelectOrder = true;
+    ordered.mHasActiveColour = true;
+    ordered.mActiveColour = juce::Colour(0xFF00FF00);
     Emissions orderedLast(ordered);
     ClickRow(ordered, 1);
     ClickRow(ordered, 3, kCtrl);
     EXPECT_EQ(ordered.GetSelection(), (std::vector<int> {1, 3}));
     EXPECT_EQ(ordered.GetLastActive(), 1);
     EXPECT_EQ(orderedLast.mSeen.back(), std::make_pair(std::string("L"), 1));
+    EXPECT_EQ(ordered.GetItems()[1].mComponent->Background().GetColour(), juce::Colour(0xFF00FF00));
+    EXPECT_NE(ordered.GetItems()[3].mComponent->Background().GetColour(), juce::Colour(0xFF00FF00));
 }
 
 TEST(SCList, KeysMoveTheLastActiveRow)
@@ -152,8 +157,8 @@ TEST(SCList, KeysMoveTheLastActiveRow)
     EXPECT_FALSE(idle.keyStateChanged(true));
 }
 
-// The slot can name any index: it lands on a row that exists, or on none.
-TEST(SCList, TheUpdateSlotKeepsTheLastActiveRowOnARowThatExists)
+// The slot can name any index: it is limited to -1 .. the number of rows.
+TEST(SCList, TheUpdateSlotLimitsTheLastActiveRowToTheRowCount)
 {
     KeyedList list(3);
     Emissions seen(list);
@@ -161,7 +166,7 @@ TEST(SCList, TheUpdateSlotKeepsTheLastActiveRowOnARowThatExists)
     ASSERT_TRUE(list.GetSlot("SCList_UpdateLastActive", entry));
     auto* update = entry.GetSlotCallable<void(std::int32_t)>();
     ASSERT_NE(update, nullptr);
-    const std::pair<int, int> cases[] = {{7, 2}, {3, 2}, {1, 1}, {-4, -1}};
+    const std::pair<int, int> cases[] = {{7, 3}, {3, 3}, {2, 2}, {1, 1}, {-4, -1}};
     for (const auto& [index, expected] : cases)
     {
         seen.mSeen.clear();

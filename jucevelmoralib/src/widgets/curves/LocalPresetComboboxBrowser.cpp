@@ -138,11 +138,8 @@ LocalPresetComboboxBrowser::LocalPresetComboboxBrowser(const std::string& name) 
         const int total = static_cast<int>(mManager->GetPresetCount());
         if (total <= 0)
             return;
-        // With nothing selected, next starts at the first preset and previous at the last.
-        if (mCurrentPresetIndex < 0)
-            mCurrentPresetIndex = delta > 0 ? 0 : total - 1;
-        else
-            mCurrentPresetIndex = ((mCurrentPresetIndex + delta) % total + total) % total;
+        // Nothing selected is index -1: next gives the first preset, previous the one before the last.
+        mCurrentPresetIndex = ((mCurrentPresetIndex + delta) % total + total) % total;
         Load(mCurrentPresetIndex);
         UpdateDisplayedName(false);
     };

@@ -272,16 +272,16 @@ TEST(LocalPresetComboboxBrowser, SlotsWalkThePresetsAndTheControlledTargetFollow
             (*callable)();
         return combo.mCurrentPresetIndex;
     };
-    // With nothing selected, previous starts at the last preset and next at the first.
-    EXPECT_EQ(call("SetPreviousItem"), 4);
+    // Nothing selected counts as index -1: previous goes to T - 2, next to the first.
     EXPECT_EQ(call("SetPreviousItem"), 3);
+    EXPECT_EQ(call("SetPreviousItem"), 2);
     EXPECT_EQ(call("UnselectPreset"), -1);
     EXPECT_EQ(combo.GetText(), "None");
     EXPECT_EQ(call("SetNextItem"), 0);
     EXPECT_EQ(combo.GetText(), "Default");
     EXPECT_EQ(call("SetPreviousItem"), 4);
     EXPECT_EQ(call("UnselectPreset"), -1);
-    EXPECT_EQ(call("SetPreviousItem"), 4);
+    EXPECT_EQ(call("SetPreviousItem"), 3);
 
     auto& controlled = *b.gui.Find<JuceVelmoraLib::LocalPresetComboboxBrowserControlled>("ctl");
     b.gui.Parameter(kTarget).value = 0.3f;

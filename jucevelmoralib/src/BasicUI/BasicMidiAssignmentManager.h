@@ -30,7 +30,7 @@ public:
     void SetCurrentParamIdSelectedForMidiCCAssignment(int32_t, bool) override {}
     int32_t GetMidiAssignParamId() override { return -1; }
     int32_t GetMidiAssignmentChangedParamId() override { return -1; }
-    std::string GetAssignableParamName(int32_t) override { return {}; }
+    std::string GetParamName(int32_t) override { return {}; }
     void OnMidiAssignmentsReloaded() override {}
     void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>&) override {}
 

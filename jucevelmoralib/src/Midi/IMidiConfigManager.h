@@ -184,7 +184,7 @@ public:
     virtual int32_t GetMidiAssignParamId() = 0;
     // Throws std::out_of_range when the plug-in has no "ParamIdMidiAssignmentChanged" parameter.
     virtual int32_t GetMidiAssignmentChangedParamId() = 0;
-    virtual std::string GetAssignableParamName(int32_t paramId) = 0;
+    virtual std::string GetParamName(int32_t paramId) = 0;
 
     // The manager's change notifications.
     virtual void OnMidiAssignmentsReloaded() = 0;

@@ -99,7 +99,7 @@ public:
     bool IsMidiAssignModeOn() override { return IsAssignModeOn(); }
     void SetMidiAssignMode(bool on) override { SetAssignMode(on); }
     int32_t GetMidiAssignParamId() override { return GetAssignParamId(); }
-    std::string GetAssignableParamName(int32_t paramId) override
+    std::string GetParamName(int32_t paramId) override
     {
         return AssignableName(static_cast<ParamId>(paramId));
     }

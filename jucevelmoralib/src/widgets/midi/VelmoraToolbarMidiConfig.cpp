@@ -256,7 +256,7 @@ void VelmoraToolbarMidiConfig::ShowMenu()
             const MidiAssignment assignment = mManager->GetAssignment(cc, channel, false);
             if (assignment.mFound && assignment.mParamId != -1)
                 CLOG("midi", LogLevel::Notice, "[Current midi config] CC", cc, "-Ch", channel, ":",
-                     host != nullptr ? host->GetAssignableParamName(assignment.mParamId) : std::string());
+                     host != nullptr ? host->GetParamName(assignment.mParamId) : std::string());
         }
     DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner;
     if (runner == nullptr)

@@ -66,7 +66,7 @@ public:
     }
     int32_t GetMidiAssignParamId() override { return -1; }
     int32_t GetMidiAssignmentChangedParamId() override { return kRecordParam; }
-    std::string GetAssignableParamName(int32_t paramId) override { return "P" + std::to_string(paramId); }
+    std::string GetParamName(int32_t paramId) override { return "P" + std::to_string(paramId); }
     void OnMidiAssignmentsReloaded() override { mManager.NotifyReloaded(); }
     void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values) override
     {

@@ -202,7 +202,7 @@ void PresetsResultList::OnRowsChanged()
 std::string PresetsResultList::CountText() const
 {
     const size_t n = mRows.size();
-    return std::to_string(n) + " preset" + (n == 1 ? "" : "s");
+    return std::to_string(n) + " preset" + (n >= 2 ? "s" : "");
 }
 
 void PresetsResultList::EmitCount()

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetsResultListHeader.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
@@ -57,7 +58,9 @@ void PresetsResultListHeader::SetColumnLayout(bool twoColumns)
     {
         mColumns.push_back(MakeColumn({"NAME"}, 0.36f, 0.067f, kLeftCentred));
         mColumns.push_back(MakeColumn({"TYPE"}, 0.3f, 0.021f, kLeftCentred));
-        mColumns.push_back(MakeColumn({"DESIGNER", "BANK"}, 0.3f, 0.046f, kLeftCentred));
+        mColumns.push_back(MakeColumn(
+            ThirdColumnTitles(InstrumentCatalog::Get(InstrumentCatalog::ProductId).category), 0.3f, 0.046f,
+            kLeftCentred));
     }
 }
 
@@ -138,9 +141,16 @@ void PresetsResultListHeader::NotifyFeatured(bool on, bool byUser)
     });
 }
 
+std::vector<std::string> PresetsResultListHeader::ThirdColumnTitles(int32_t productCategory)
+{
+    if (productCategory == static_cast<int32_t>(InstrumentCategory::Effects))
+        return {"DESIGNER"};
+    return {"DESIGNER", "BANK"};
+}
+
 std::string PresetsResultListHeader::CountText(int selected, int results)
 {
-    std::string text = std::to_string(results) + " preset" + (results == 1 ? "" : "s");
+    std::string text = std::to_string(results) + " preset" + (results >= 2 ? "s" : "");
     if (selected >= 2)
         text += " ( " + std::to_string(selected) + " selected )";
     return text;

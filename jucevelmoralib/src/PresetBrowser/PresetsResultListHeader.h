@@ -7,7 +7,9 @@
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/widgets/lists/ResultListHeader.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace JuceVelmoraLib
 {
@@ -34,6 +36,8 @@ public:
     void NotifyFeatured(bool on, bool byUser);
     // The count text of a result: "5 presets ( 2 selected )".
     static std::string CountText(int selected, int results);
+    // The titles the third column offers for a product of the catalogue category: an effect has no bank choice.
+    static std::vector<std::string> ThirdColumnTitles(int32_t productCategory);
 
     void UpdateAfterChildrenLoading() override;
     void LayoutChildren() override;

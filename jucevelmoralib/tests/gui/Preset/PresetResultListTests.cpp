@@ -1,6 +1,7 @@
 // The browser's result list and its header over a real populated library: counts, hearts clicked and keyed,
 // the row menu through the scripted runner, row drags, the header's buttons and stored choices, and the
 // browser slots that switch categories, tabs and filter panels.
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetPreferences.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetsResultListHeader.h"
@@ -144,7 +145,7 @@ TEST(PresetsResultListHeader, PublishesTheCountTexts)
         int selected, results;
         const char* text;
         const char* show;
-    } cases[] = {{0, 0, "0 presets", "Show results (0)"},
+    } cases[] = {{0, 0, "0 preset", "Show results (0)"},
                  {1, 1, "1 preset", "Show results (1)"},
                  {2, 5, "5 presets ( 2 selected )", "Show results (5)"}};
     for (const auto& c : cases)
@@ -157,6 +158,15 @@ TEST(PresetsResultListHeader, PublishesTheCountTexts)
     // The browser keeps it on its selection.
     f.list->SetSelectedRows({0, 1}, false);
     EXPECT_EQ(counts.back(), "2 presets ( 2 selected )");
+}
+
+TEST(PresetsResultListHeader, AnEffectsThirdColumnOffersTheDesignerAlone)
+{
+    using Header = JuceVelmoraLib::PresetsResultListHeader;
+    const auto effects = static_cast<int32_t>(JuceVelmoraLib::InstrumentCategory::Effects);
+    EXPECT_EQ(Header::ThirdColumnTitles(effects), std::vector<std::string> {"DESIGNER"});
+    const auto synths = static_cast<int32_t>(JuceVelmoraLib::InstrumentCategory::AnalogSynthesizers);
+    EXPECT_EQ(Header::ThirdColumnTitles(synths), (std::vector<std::string> {"DESIGNER", "BANK"}));
 }
 
 TEST(PresetsResultListHeader, LaysOutItsColumnsAndResetsTheSort)
@@ -275,7 +285,7 @@ TEST(PresetBrowserResultList, CountsItsRowsAndTogglesHeartsByClickAndKey)
     f.Connect<void(const std::string&)>(*f.list, "NbPresetsChanged",
                                         [&](const std::string& t) { counts.push_back(t); });
     for (const auto& [rows, text] :
-         std::vector<std::pair<size_t, std::string>> {{0, "0 presets"}, {1, "1 preset"}, {2, "2 presets"}})
+         std::vector<std::pair<size_t, std::string>> {{0, "0 preset"}, {1, "1 preset"}, {2, "2 presets"}})
     {
         f.list->SetRows(std::vector<JuceVelmoraLib::SBrowserRow>(rows));
         EXPECT_EQ(counts.back(), text);

@@ -28,7 +28,7 @@ public:
     virtual int GetBrowsingMode() const = 0;
     virtual void SetBrowsingMode(int mode, bool clearFilters) = 0;
     // The current tag becomes the listed tag at the index (0 the first) and the browser shows its presets
-    // (category 2); false, with nothing changed, when no tag is listed there.
+    // (category 2); false when no tag is listed there, the browser then showing category 2 on its current tag.
     virtual bool ShowTagAt(int /*index*/) { return false; }
     // The browser toolbar loads the listed preset at the index (0 the first) unless the preset manager is busy;
     // false when nothing was asked.

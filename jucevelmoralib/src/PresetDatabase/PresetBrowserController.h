@@ -450,7 +450,8 @@ public:
     // list then shows.
     void SetCurrentTagName(const std::string& name);
     std::string GetCurrentTagName() const;
-    // The tags manager's listed tag at the index becomes current, then the tag view shows its presets.
+    // The tags manager's listed tag at the index becomes current, then the tag view shows its presets; past the
+    // list the tag view opens on the current tag.
     bool ShowTagAt(int index) override;
     bool LoadPresetAtIndex(int index) override;
     // The tags manager's tags read again and its list rebuilt; nothing without a manager.

@@ -105,16 +105,20 @@ std::string PresetBrowserController::GetCurrentTagName() const
 
 bool PresetBrowserController::ShowTagAt(int index)
 {
-    if (mTagsManager == nullptr || index < 0 || static_cast<size_t>(index) >= mTagsManager->mTags.size())
+    if (mTagsManager == nullptr || index < 0)
         return false;
+    // A number past the list still opens the tag view, on the tag it had.
+    const bool listed = static_cast<size_t>(index) < mTagsManager->mTags.size();
     // The tag is current before the mode's query runs; a view that shows a tag already is queried again.
-    SetCurrentTagName(mTagsManager->mTags[static_cast<size_t>(index)].name);
+    if (listed)
+        SetCurrentTagName(mTagsManager->mTags[static_cast<size_t>(index)].name);
     if (GetBrowsingMode() == TagsManager::kTagView)
         RefreshPresetList(true, true);
     else
         SetBrowsingMode(TagsManager::kTagView, true);
-    NotifyCurrentTagChanged();
-    return true;
+    if (listed)
+        NotifyCurrentTagChanged();
+    return listed;
 }
 
 void PresetBrowserController::RefreshTagList()

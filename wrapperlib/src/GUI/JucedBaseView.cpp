@@ -517,7 +517,7 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
                               : 0;
     if (tagNumber != 0 && ctrlAlt)
     {
-        // The tag list's tag of that number and its presets; a number past the list changes nothing.
+        // The tag view with the tag list's tag of that number; past the list the view keeps its tag.
         if (builder != nullptr)
         {
             JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowser(*builder);
@@ -538,14 +538,14 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
         ShowTimedMessage("Logs activated on this session.");
         return true;
     }
-    if (IsLetter(code, 'R') && shift && !ctrl && !alt)
+    if (IsLetter(code, 'R') && shift)
     {
         if (!JuceVelmoraLib::DeclarativeUI::IsModeEnabled("debug"))
             return false;
         RequestRebuild(200);
         return true;
     }
-    if (IsLetter(code, 'D') && shift && !alt)
+    if (IsLetter(code, 'D') && shift)
     {
         if (!JuceVelmoraLib::DeclarativeUI::IsModeEnabled("debug"))
             return false;

@@ -376,6 +376,14 @@ TEST(EditorKeys, ShiftDTogglesTheDebugToolOnlyInTheDeveloperMode)
         EXPECT_NE(builder.GetDebugWindow()->GetController().GetWidgetEditorWindow(), nullptr);
     }
     builder.CloseDebugToolWindow();
+    // Shift is all the developer keys ask: Alt or Ctrl held too changes nothing.
+    const juce::KeyPress altShiftD(
+        'D', juce::ModifierKeys(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier), 0);
+    EXPECT_TRUE(view->keyPressed(altShiftD));
+    EXPECT_NE(builder.GetDebugWindow(), nullptr);
+    builder.CloseDebugToolWindow();
+    EXPECT_TRUE(view->keyPressed(juce::KeyPress(
+        'R', juce::ModifierKeys(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier), 0)));
     root.SetBaseView(nullptr);
     if (previous != nullptr)
         setenv("ZORVEK_PROGRAMDATA", saved.c_str(), 1);

@@ -226,6 +226,25 @@ TEST(TagsListComponent, AClickShowsTheTagsPresetsAndTheLikedButtonTheLikedOnes)
     EXPECT_EQ(allSounds, 0) << "leaving the tags on purpose is not a vanished tag";
 }
 
+// The browser key of tag n: a listed tag becomes current in the tag view; a number past the list opens the tag
+// view on the tag it had.
+TEST(TagsListComponent, ShowingATagPastTheListOpensTheTagViewOnItsCurrentTag)
+{
+    TagsRig rig;
+    ASSERT_TRUE(rig.built) << rig.library->gui.Error();
+    auto& controller = rig.Controller();
+    EXPECT_TRUE(controller.ShowTagAt(1));
+    EXPECT_EQ(rig.tags->mCurrentTag, "Orange");
+    EXPECT_EQ(controller.GetModel().mListFilter.category, TagsManager::kTagView);
+    controller.SetBrowsingMode(1, true);
+    ASSERT_NE(controller.GetModel().mListFilter.category, TagsManager::kTagView);
+    EXPECT_FALSE(controller.ShowTagAt(7));
+    EXPECT_EQ(controller.GetModel().mListFilter.category, TagsManager::kTagView);
+    EXPECT_EQ(rig.tags->mCurrentTag, "Orange");
+    EXPECT_FALSE(controller.ShowTagAt(-1));
+    rig.Drain();
+}
+
 // A second click on the current tag or on the liked button, and a click on the all-sounds button, leave the
 // tag view: no tag current, the title emptied and the all-sounds view asked for.
 TEST(TagsListComponent, ASecondClickOrTheAllSoundsButtonListsEveryPresetAgain)

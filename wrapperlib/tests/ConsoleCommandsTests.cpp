@@ -206,7 +206,9 @@ TEST(ConsoleDiagnostics, LogsSetsTheCategoryLevel)
     EXPECT_EQ(rig.Ask("logs gui loud"), AsReceived("[LOG] Category gui updated to loud\n"));
     EXPECT_FALSE(CLog::GetInstance()->IsEnabled("gui", LogLevel::Warning));
     EXPECT_TRUE(CLog::GetInstance()->IsEnabled("gui", LogLevel::Error));
-    EXPECT_EQ(rig.Ask("logs a=b debug"), "Error: bad log category");
+    // Any word names a category.
+    EXPECT_EQ(rig.Ask("logs a=b debug"), AsReceived("[LOG] Category a=b updated to debug\n"));
+    EXPECT_TRUE(CLog::GetInstance()->IsEnabled("a=b", LogLevel::Debug));
 }
 
 TEST(ConsoleDiagnostics, PerfDrivesTheRecorderAndDumpsOnlyWhereTheWriteRuleAllows)
@@ -230,8 +232,9 @@ TEST(ConsoleDiagnostics, PerfDrivesTheRecorderAndDumpsOnlyWhereTheWriteRuleAllow
             {"perf start", "Started recording performance statistics."},
             {"perf start \"Mucho Bello\"", "Started recording performance statistics."},
             {"perf stop", "Stopped recording performance statistics."},
-            {"perf dump", "Dumped performance statistics to file 'perflog.json'."},
-            {"perf dump no_named_dps", "Dumped performance statistics to file 'no_named_dps'."},
+            {"perf dump", "Dumped performance statistics to file '" + tmpFolder.Path().string() + "/perflog.json'."},
+            {"perf dump no_named_dps",
+             "Dumped performance statistics to file '" + tmpFolder.Path().string() + "/no_named_dps'."},
             {"perf dump " + music + " only_named_dps", "Dumped performance statistics to file '" + music + "'."},
             {"perf dump " + tempFile, "Dumped performance statistics to file '" + tempFile + "'."},
             {"perf dump /etc/x", "Error: path not allowed: /etc/x"},

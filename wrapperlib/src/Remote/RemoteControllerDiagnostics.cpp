@@ -9,19 +9,6 @@
 
 namespace WrapperLib
 {
-namespace
-{
-bool IsValidCategory(const std::string& category)
-{
-    if (category.empty() || category.size() > 64)
-        return false;
-    for (const char c : category)
-        if (c < 0x21 || c > 0x7E || c == '=')
-            return false;
-    return true;
-}
-} // namespace
-
 std::string RemoteController::RunIsLoadingPreset(const Tokens&)
 {
     const std::optional<bool> loading = mHost->IsLoadingPreset();
@@ -34,8 +21,6 @@ std::string RemoteController::RunLogs(const Tokens& words)
 {
     if (words.size() != 3)
         return "Error: incorrect number of arguments in command 'logs'\n";
-    if (!IsValidCategory(words[1]))
-        return "Error: bad log category";
     const int level = CLog::LevelFromName(words[2]);
     CLog::GetInstance()->SetCategoryLevel(words[1], level);
     return "[LOG] Category " + words[1] + " updated to " + words[2] + "\n";
@@ -85,7 +70,7 @@ std::string RemoteController::RunPerf(const Tokens& words)
         if (const std::string refusal = ResolveWritePath(name, true, path); !refusal.empty())
             return refusal;
         recorder->DumpStatistics(path.c_str(), options);
-        return "Dumped performance statistics to file '" + name + "'.";
+        return "Dumped performance statistics to file '" + path + "'.";
     }
     if (action == "clean_named_dps")
     {

@@ -151,7 +151,7 @@ TEST_F(ContentLoaderTest, ReadsTheWholeDescriptionInOrder)
     EXPECT_TRUE(p.mIsMain);
 }
 
-TEST_F(ContentLoaderTest, EveryErrorFailsTheReadWithItsMessageAndLeavesNothing)
+TEST_F(ContentLoaderTest, EveryErrorFailsTheReadWithItsMessageAndTheCheckStillRuns)
 {
     struct Case
     {
@@ -190,10 +190,12 @@ TEST_F(ContentLoaderTest, EveryErrorFailsTheReadWithItsMessageAndLeavesNothing)
         mLog.Clear();
         EXPECT_EQ(Read(c.text), ContentLoader::Failed) << c.text;
         EXPECT_NE(ErrorLine().find(c.message), std::string::npos) << c.text << "\n got: " << ErrorLine();
-        EXPECT_TRUE(Desc().mVstParamDescriptors.empty()) << c.text;
-        EXPECT_TRUE(Desc().mParamNameIndex.empty()) << c.text;
-        EXPECT_EQ(ProcessorDescriptors::GetInstance()->Size(), 0u) << c.text;
+        EXPECT_EQ(mLog.Starting("[XML] Check Internal Params Mandatory.").size(), 1u) << c.text;
     }
+    // What the read filled before the error stays: the first A and the processor.
+    Read(Description(std::string(kProcessor) + R"(<vst><param name="A"/></vst><internal><param name="A"/></internal>)"));
+    EXPECT_EQ(Desc().mVstParamDescriptors.size(), 1u);
+    EXPECT_EQ(ProcessorDescriptors::GetInstance()->Size(), 1u);
 
     // The parse error names the file and where the parser stopped.
     Read("<rootnode version=\"1.0.0\"><vst></rootnode>");
@@ -449,8 +451,9 @@ TEST_F(ContentLoaderTest, ReservedPassesAndMandatoryCheckHooks)
     EXPECT_EQ(Read(text, true, readers), ContentLoader::Failed);
     EXPECT_EQ(calls, (std::vector<std::string> {"vst:1", "internal:0", "check"}));
     EXPECT_EQ(mLog.Starting("[XML] CheckVelmoraMandatoryParameterDescriptors failed, exit." + mPath).size(), 1u);
-    EXPECT_TRUE(Desc().mVstParamDescriptors.empty());
-    EXPECT_EQ(ProcessorDescriptors::GetInstance()->Size(), 0u);
+    // The failed check keeps the tables as read.
+    EXPECT_EQ(Desc().mVstParamDescriptors.size(), 2u);
+    EXPECT_EQ(ProcessorDescriptors::GetInstance()->Size(), 1u);
 }
 
 TEST_F(ContentLoaderTest, ParsedOncePerProcessEvenWithManyThreads)

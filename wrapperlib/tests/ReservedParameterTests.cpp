@@ -62,14 +62,6 @@ protected:
         return lines.empty() ? std::string() : lines.back().message;
     }
 
-    void ExpectNothingLeft()
-    {
-        EXPECT_TRUE(Desc().mVstParamDescriptors.empty());
-        EXPECT_TRUE(Desc().mInternalParamDescriptors.empty());
-        EXPECT_TRUE(Desc().mParamNameIndex.empty());
-        EXPECT_EQ(ProcessorDescriptors::GetInstance()->Size(), 0u);
-    }
-
     testkit::LogCapture mLog {"description debug\n"};
     testkit::TempDir mDir;
     int mCount = 0;
@@ -403,7 +395,6 @@ TEST_F(ReservedParameterTest, SecondaryMappingOffDeclaredNamesAndControllers)
         mLog.Clear();
         EXPECT_EQ(Read(c.vst, c.internal, true, "", {}, c.processors), ContentLoader::Failed) << c.message;
         EXPECT_NE(ErrorLine().find(c.message), std::string::npos) << c.message << "\n got: " << ErrorLine();
-        ExpectNothingLeft();
     }
 }
 
@@ -443,6 +434,7 @@ TEST_F(ReservedParameterTest, MandatoryChecks)
         EXPECT_EQ(Read(c.vst, c.internal), ContentLoader::Failed) << c.message;
         EXPECT_EQ(mLog.Starting(c.message).size(), 1u) << c.message;
         EXPECT_EQ(mLog.Starting("[XML] CheckVelmoraMandatoryParameterDescriptors failed, exit.").size(), 1u);
-        ExpectNothingLeft();
+        // A failed check keeps what the read declared.
+        EXPECT_FALSE(Desc().mVstParamDescriptors.empty()) << c.message;
     }
 }

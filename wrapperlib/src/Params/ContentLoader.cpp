@@ -201,8 +201,6 @@ ContentLoader::LoadStatus ContentLoader::ReadContent(const std::string& hostName
     }
     CLOG("description", LogLevel::Notice, "Parsing processor contents file ", mPath);
 
-    ProcessorDescriptors* processors = ProcessorDescriptors::GetInstance();
-    const size_t processorsBefore = processors->Size();
     bool failed = false;
     try
     {
@@ -220,28 +218,19 @@ ContentLoader::LoadStatus ContentLoader::ReadContent(const std::string& hostName
     }
     mRoot = nullptr;
 
-    if (!failed)
+    // The check runs after a failed read too; what the read filled stays.
+    CLOG("description", LogLevel::Info, "[XML] Check Internal Params Mandatory.");
+    if (!CheckVelmoraMandatoryParameterDescriptors())
     {
-        CLOG("description", LogLevel::Info, "[XML] Check Internal Params Mandatory.");
-        if (!CheckVelmoraMandatoryParameterDescriptors())
-        {
-            if (CLog::GetInstance()->IsEnabled("description", LogLevel::Notice))
-                CLOG("description", LogLevel::Notice, "[XML] CheckVelmoraMandatoryParameterDescriptors failed, exit.",
-                     mPath);
-            failed = true;
-        }
+        if (CLog::GetInstance()->IsEnabled("description", LogLevel::Notice))
+            CLOG("description", LogLevel::Notice, "[XML] CheckVelmoraMandatoryParameterDescriptors failed, exit.",
+                 mPath);
+        failed = true;
     }
 
     mConstants.mIncludedFiles.clear();
     if (failed)
-    {
-        // A description that does not read completely leaves nothing behind.
-        InstrumentParamDesc& descriptor = table->GetInstrumentParamDesc(mInstrumentId);
-        descriptor = InstrumentParamDesc();
-        mConstants.mItemLists.clear();
-        processors->TruncateTo(processorsBefore);
         return Failed;
-    }
     ShareParamFacts(table->GetInstrumentParamDesc(mInstrumentId));
     return Loaded;
 }

@@ -37,7 +37,7 @@ public:
     std::vector<ProcessorDescriptor>::const_iterator begin() const { return mDescriptors.begin(); }
     std::vector<ProcessorDescriptor>::const_iterator end() const { return mDescriptors.end(); }
 
-    // Drops the descriptors added after the first count ones (a failed description read takes back its own).
+    // Drops the descriptors added after the first count ones.
     void TruncateTo(size_t count);
 
 private:

@@ -30,6 +30,8 @@ public:
     void SetInterceptsClicks(bool intercepts) override { mIntercepts = intercepts; }
     void Emit(Signal signal, int value) override
     {
+        if (signal == SetParamDefined)
+            mDefined.push_back(value);
         if (signal != SetParamDefined && signal != SetAssociatedMacroDefined)
             mSignals.emplace_back(signal, value);
     }
@@ -38,6 +40,7 @@ public:
     bool mClickable = true;
     bool mIntercepts = false;
     std::vector<std::pair<Signal, int>> mSignals;
+    std::vector<int> mDefined;
 };
 
 // A MIDI configuration in which only the parameter mAssigned has a controller.
@@ -173,6 +176,17 @@ TEST_F(MappingIndicators, AControlWithMidiControllersShowsItsProxysDestination)
         EXPECT_EQ(mSelector.mSignals, c.expected) << c.name;
         EXPECT_EQ(mSelector.mIntercepts, c.clickable && c.assigned != kNoParamId) << c.name;
     }
+}
+
+TEST_F(MappingIndicators, AReloadOfAnUnmappedControlMarksItUndefined)
+{
+    mManager->AssignMacroDestination(Id("HwKnob"), Id("Cutoff"), 0);
+    ASSERT_EQ(mSelector.mText, "Cutoff");
+    mParams.SetRaw(Id("__HW_Mapped__0"), MakeMappingValue(-1));
+    mSelector.mDefined.clear();
+    mManager->LoadCurrentSlot(2, false, false, false, 0);
+    EXPECT_EQ(mSelector.mText, "");
+    EXPECT_EQ(mSelector.mDefined, std::vector<int> {0});
 }
 
 TEST_F(MappingIndicators, AnUnassignableControlWithoutTargetTakesTheFirstFreeAssignableSource)

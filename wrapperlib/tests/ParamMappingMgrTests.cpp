@@ -185,6 +185,8 @@ TEST_F(MappingFixture, CorruptStoredMappingDataIsUnmappedWithOneLineEach)
     const uint8_t eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     const uint8_t three[3] = {1, 2, 3};
     const int32_t huge = 0x7FFFFFFF;
+    // An internal id (bit 31) past the id range: the line prints the stored id whole.
+    const auto internalHuge = static_cast<int32_t>(0x80000000u | 3000000u);
     struct Case
     {
         const char* mName;
@@ -194,7 +196,8 @@ TEST_F(MappingFixture, CorruptStoredMappingDataIsUnmappedWithOneLineEach)
     const Case cases[] = {{"empty", ParamValue(eight, 0), "instead of 4"},
                           {"three", ParamValue(three, 3), "instead of 4"},
                           {"eight", ParamValue(eight, 8), "instead of 4"},
-                          {"huge", ParamValue(&huge, 4), "Incorrect mapped id"}};
+                          {"huge", ParamValue(&huge, 4), "Incorrect mapped id 2147483647 "},
+                          {"internal huge", ParamValue(&internalHuge, 4), "Incorrect mapped id 2150483648 "}};
     for (const Case& c : cases)
     {
         testkit::LogCapture log("common debug\nparameters debug\n");
@@ -410,6 +413,20 @@ protected:
     }
 };
 } // namespace
+
+TEST_F(MappingDefaultsFixture, APositionWithoutADefaultIsUnmappedAfterItsStoredTargetIsPrepared)
+{
+    mManager->AssignMacroDestination(Macro(0), Id("Reso"), 2);
+    ASSERT_EQ(Target(0, 2), Id("Reso"));
+    mHost.mStored.clear();
+    mManager->LoadCurrentSlot(2, false, true, false, 0);
+    EXPECT_EQ(Target(0, 2), kNoParamId);
+    // Cutoff (the default) and Reso (kept until the pending pass) are both prepared: the preset record learns
+    // the macro's value for each.
+    EXPECT_EQ(std::count_if(mHost.mStored.begin(), mHost.mStored.end(),
+                            [&](const auto& stored) { return stored.first == Macro(0); }),
+              2);
+}
 
 TEST_F(MappingDefaultsFixture, DefaultMacrosMapTheirDestinationsWithRangesAndBoundedEnvelopes)
 {

@@ -537,10 +537,10 @@ void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEnt
         if (nameParam != kNoParamId)
             WriteData(kWriteMapping, nameParam, text.data(), text.size());
     }
-    const ParamId mapped = GetMappedTarget(mappingParam, kAnySlot);
-    if (mapped != kNoParamId && !name.empty())
+    // Without a default the stored target is still prepared; the pending pass then resets its companions.
+    if (target != kNoParamId)
     {
-        PrepareDestination(family, position, macro, mapped, range);
+        PrepareDestination(family, position, macro, target, range);
         // The preset record keeps the macro's value as the destination now reads it.
         const ParamId owner = position < family.mSources.size() ? family.mSources[position] : kNoParamId;
         StorePresetValue(owner, Value(owner));
@@ -708,8 +708,7 @@ ParamId ParamMappingMgr::ReadStoredTarget(const std::string& familyName, Mapping
         const auto absolute = AbsoluteMappedId(*stored, offset);
         if (!absolute)
         {
-            const uint64_t shown = (static_cast<uint64_t>(static_cast<uint32_t>(*stored)) & 0x7FFFFFFFu) +
-                                   static_cast<uint64_t>(offset);
+            const auto shown = static_cast<uint32_t>(static_cast<int64_t>(*stored) + offset);
             CLOG("common", LogLevel::Error, "Incorrect mapped id ", shown, " on slot ", s, " mapping_family ",
                  familyName, " idx ", i);
             SetMapping(mappingParam, d, kNoParamId, &family, i);
@@ -736,7 +735,7 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
     const ParamId mappingParam = family.mMappingParams[i];
     const ParamId owner = i < family.mSources.size() ? family.mSources[i] : kNoParamId;
     const bool special = familyName == kHardwareFamilyName || familyName == kPlainFamilyName;
-    const bool hold = load.mDefaults || (load.mHardwareOdd && (i % 2) == 1);
+    const bool hold = load.mDefaults || (load.mHardwareOdd && (i % 2) == 1 && i < 8);
     if (familyName == kHardwareFamilyName && !load.mMacro)
     {
         if (hold && i < destinations.size())
@@ -785,6 +784,8 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
             else if (!resolved.mName.empty() && resolved.mName != "-")
                 CLOG("parameters", LogLevel::Error, "ParamMappingMgr: Can't find parameter '", resolved.mName,
                      "' in slot ", d);
+            // An unresolved default unmaps too: left as stored, the mapping would drive its old target unlistened
+            // while its selector reads undefined.
             SetMapping(mappingParam, d, target, &family, i);
         }
         else if (target != kNoParamId)
@@ -834,8 +835,9 @@ std::string ParamMappingMgr::SelectedControllerName() const
 
 bool ParamMappingMgr::ListenToLoadedTarget(MappingFamily& family, size_t i, int32_t d, ParamId target)
 {
+    // No target: nothing to listen to, but the pending pass still resets the companions and the label.
     if (target == kNoParamId)
-        return false;
+        return true;
     const ParamId mappingParam = family.mMappingParams[i];
     if (Param(target) == nullptr)
     {
@@ -847,10 +849,9 @@ bool ParamMappingMgr::ListenToLoadedTarget(MappingFamily& family, size_t i, int3
     {
         ListenToTarget(target);
     }
-    catch (const std::exception& error)
+    catch (const std::exception&)
     {
-        CLOG("common", LogLevel::Error, "Mapped Param Id not found ", static_cast<uint32_t>(target), " (", error.what(),
-             ")");
+        CLOG("common", LogLevel::Error, "Mapped Param Id not found ", static_cast<uint32_t>(target));
         SetMapping(mappingParam, d, kNoParamId, &family, i);
         return false;
     }
@@ -872,6 +873,12 @@ std::set<ParamId> ParamMappingMgr::ApplyLoadedTargets(int32_t source, const std:
         const bool found = GetDestinationRecord(entry.mSource, entry.mRun, mappingParam, record, location);
         if (found && record.mAmount != kNoParamId && GetMappedTarget(mappingParam, kAnySlot) == kNoParamId)
             ResetDestinationCompanions(record);
+        if (entry.mTarget == kNoParamId)
+        {
+            labelled.insert(entry.mSource);
+            UpdateMappingLabels(entry.mSource, kNoParamId, static_cast<int64_t>(entry.mRun));
+            continue;
+        }
         // A target that is gone by now gives no value and no label; the mapping lets go of it.
         if (missing.count(entry.mTarget) != 0 || (entry.mTarget != kNoParamId && Param(entry.mTarget) == nullptr))
         {

@@ -45,6 +45,8 @@ public:
     {
         auto popup = std::make_unique<Popup>(name);
         popup->mStartsHidden = true;
+        // A popup follows the GUI's scale unless its attributes say otherwise.
+        popup->SetLayoutMode(DeclarativeUI::SmartComponent::LayoutUsingScale);
         popup->ReadTopLevelAttributes(element, name, context);
         return popup.release();
     }

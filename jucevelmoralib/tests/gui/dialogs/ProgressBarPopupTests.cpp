@@ -118,3 +118,16 @@ TEST(ProgressBarPopupTests, TheProductGuiDeclaresThePromptAndTheProgressPopup)
     EXPECT_FALSE(helper.GetTextInputPopup()->GetComponent()->isVisible());
     EXPECT_FALSE(built.Popup()->isVisible());
 }
+
+TEST(ProgressBarPopupTests, APopupFollowsTheScaleUnlessItsAttributesSayOtherwise)
+{
+    ProgressGui gui;
+    ASSERT_TRUE(gui.BuildWith(testfixtures::ProgressBarPopupElement() +
+                              testfixtures::MessagePopupElement("Fixed MessagePopup", R"(is-resizing="0")")))
+        << gui.mBuilder.GetLastError();
+    ASSERT_NE(gui.Popup(), nullptr);
+    EXPECT_EQ(gui.Popup()->GetLayoutMode(), JuceVelmoraLib::DeclarativeUI::SmartComponent::LayoutUsingScale);
+    auto* fixed = gui.mBuilder.FindComponent("Fixed MessagePopup");
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->GetLayoutMode(), JuceVelmoraLib::DeclarativeUI::SmartComponent::LayoutFixed);
+}

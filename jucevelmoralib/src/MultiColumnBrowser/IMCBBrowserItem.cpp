@@ -132,8 +132,9 @@ void IMCBBrowserItem::CopyFromTemplate(IMCBBrowserItem& itemTemplate)
     if (itemTemplate.GetIcon().mActive)
     {
         mIcon = itemTemplate.GetIcon();
+        // An icon without a size keeps its own font at the size of the text.
         if (mIcon.mFontSize <= 0.0f)
-            mIcon.mFont = TextElement().GetFont();
+            mIcon.mFont.setHeight(TextElement().GetFont().getHeight());
         UpdateIcon();
     }
     Button::UpdateAfterChildrenLoading();

@@ -690,6 +690,31 @@ TEST(MCBBrowserItem, ADoubleClickCommitsOnceMoreAndCloses)
     EXPECT_FALSE(rig.browser->isVisible());
 }
 
+namespace
+{
+// An item template whose icon is set in code.
+struct IconTemplate : JuceVelmoraLib::MCBBrowserItem
+{
+    IconTemplate() : MCBBrowserItem("t", nullptr, "x") {}
+    void SetIcon(const IconAttributes& icon) { mIcon = icon; }
+};
+} // namespace
+
+TEST(MCBBrowserItem, ACopiedIconWithoutASizeKeepsItsFontAtTheTextSize)
+{
+    IconTemplate itemTemplate;
+    itemTemplate.setBounds(0, 0, 100, 30);
+    JuceVelmoraLib::Button::IconAttributes icon;
+    icon.mActive = true;
+    icon.mText = "x";
+    icon.mFont = juce::Font("Icon Face", 21.0f, juce::Font::plain);
+    itemTemplate.SetIcon(icon);
+    JuceVelmoraLib::MCBBrowserItem item("i", nullptr, "y");
+    item.InitFromTemplate(itemTemplate, 0, {0, 0});
+    EXPECT_EQ(item.GetIcon().mFont.getTypefaceName(), "Icon Face");
+    EXPECT_FLOAT_EQ(item.GetIcon().mFont.getHeight(), item.TextElement().GetFont().getHeight());
+}
+
 TEST(MCBBrowserItem, ItemsAndSeparatorsArePlacedInTheirGrid)
 {
     MCBBrowserListContainer column("c", nullptr);

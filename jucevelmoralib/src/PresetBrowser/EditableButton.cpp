@@ -142,12 +142,15 @@ void EditableButton::StartEditing()
 
 void EditableButton::CreateEditor()
 {
-    mEditor = std::make_unique<TextBox>(getName().toStdString() + "_textEditor", TextBoxAttributes {});
+    const juce::Colour offText = IsUnset(mInactiveTextColour) ? EffectiveTextColour() : mInactiveTextColour;
+    // The editing colour (border and caret while editing) is the off-state text colour.
+    TextBoxAttributes attributes;
+    attributes.mFocusedBorderColour = offText;
+    mEditor = std::make_unique<TextBox>(getName().toStdString() + "_textEditor", attributes);
     mEditor->setEnabled(false);
     mEditor->setVisible(false);
     mEditor->SetFont(TextElement().GetFont(), true);
     juce::TextEditor& editor = mEditor->GetEditor();
-    const juce::Colour offText = IsUnset(mInactiveTextColour) ? EffectiveTextColour() : mInactiveTextColour;
     editor.setColour(juce::TextEditor::highlightColourId, offText);
     editor.setColour(juce::TextEditor::highlightedTextColourId, mInactiveBackgroundColour.contrasting(0.8f));
     mEditor->SetBgColour(mInactiveBackgroundColour);
@@ -198,6 +201,10 @@ void EditableButton::textEditorReturnKeyPressed(juce::TextEditor& editor)
         return;
     const juce::Component::SafePointer<EditableButton> self(this);
     Guarded("textEditorReturnKeyPressed", [&] {
+        // The text box commits first; its own call, which comes after, finds it disabled by the edit's end.
+        mEditor->textEditorReturnKeyPressed(editor);
+        if (self == nullptr || mEditor == nullptr)
+            return;
         const std::string typed = editor.getText().toStdString();
         SetText(typed);
         EndEdit();
@@ -205,11 +212,15 @@ void EditableButton::textEditorReturnKeyPressed(juce::TextEditor& editor)
     });
 }
 
-void EditableButton::textEditorEscapeKeyPressed(juce::TextEditor&)
+void EditableButton::textEditorEscapeKeyPressed(juce::TextEditor& editor)
 {
     if (mEditor == nullptr || !mEditor->isVisible())
         return;
+    const juce::Component::SafePointer<EditableButton> self(this);
     Guarded("textEditorEscapeKeyPressed", [&] {
+        mEditor->textEditorEscapeKeyPressed(editor);
+        if (self == nullptr || mEditor == nullptr)
+            return;
         EndEdit();
         SetToggleState(false);
     });
@@ -219,7 +230,11 @@ void EditableButton::textEditorFocusLost(juce::TextEditor& editor)
 {
     if (mEditor == nullptr || !mEditor->isVisible())
         return;
+    const juce::Component::SafePointer<EditableButton> self(this);
     Guarded("textEditorFocusLost", [&] {
+        mEditor->textEditorFocusLost(editor);
+        if (self == nullptr || mEditor == nullptr)
+            return;
         const std::string typed = editor.getText().toStdString();
         SetText(typed);
         EndEdit();

@@ -1249,6 +1249,8 @@ void SimpleFilledComponent::MoveFocus(bool forwards)
         if (candidate < 0 || candidate >= static_cast<int64_t>(count))
             return;
         const EditableButton& item = *mItems[static_cast<size_t>(candidate)];
+        // Every disabled item is passed over, also one that takes clicks while disabled: it cannot take the
+        // keyboard focus, so stopping there would hold the arrows on the item before it.
         const bool disabled = !item.isEnabled() ||
                               (item.getParentComponent() && !item.getParentComponent()->isEnabled());
         if (item.isVisible() && !disabled)

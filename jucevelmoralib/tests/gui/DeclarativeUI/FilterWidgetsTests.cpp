@@ -185,6 +185,8 @@ TEST(EditableButton, EditingTakesTheTypedTextOnReturnOrFocusLossAndKeepsItOnEsca
     button.textEditorReturnKeyPressed(button.GetEditorBox()->GetEditor());
     EXPECT_EQ(button.GetText(), "Typed");
     EXPECT_FALSE(button.GetToggleState());
+    // The text box's own Return handling ran first: it committed the typed text.
+    EXPECT_EQ(button.GetEditorBox()->GetText(), "Typed");
 
     edit("Left");
     button.textEditorFocusLost(button.GetEditorBox()->GetEditor());
@@ -195,6 +197,16 @@ TEST(EditableButton, EditingTakesTheTypedTextOnReturnOrFocusLossAndKeepsItOnEsca
     button.SetEditable(false);
     EXPECT_FALSE(button.IsEditing());
     EXPECT_EQ(button.GetText(), "Left");
+}
+
+TEST(EditableButton, TheEditorEditsInTheOffStateTextColour)
+{
+    EditableButton button("b", true);
+    button.setBounds(0, 0, 120, 40);
+    button.SetTextColour(juce::Colours::orange);
+    button.StartEditing();
+    ASSERT_NE(button.GetEditorBox(), nullptr);
+    EXPECT_EQ(button.GetEditorBox()->BorderStroke().GetColour(), juce::Colours::orange);
 }
 
 TEST(EditableButton, HasOneDeleteGlyphPlacedOnItsRight)
@@ -719,6 +731,12 @@ TEST(SimpleFilledComponent, ArrowKeysSkipHiddenAndDisabledItemsAndStopAtTheEnds)
     EXPECT_EQ(f.list->GetFocusedIndex(), 4u);
     press(juce::KeyPress::homeKey);
     EXPECT_TRUE(f.list->GetItemButton(0)->hasKeyboardFocus(false));
+
+    // A disabled item that takes clicks cannot take the focus either: the arrows pass it too.
+    f.list->GetItemButton(2)->mReactToMouseWhenDisabled = true;
+    press(juce::KeyPress::rightKey);
+    EXPECT_EQ(f.list->GetFocusedIndex(), 3u);
+    EXPECT_TRUE(f.list->GetItemButton(3)->hasKeyboardFocus(false));
 }
 
 TEST(SmartFilledComponent, BoundListsAskTheirFilterListAndTypedNamesJoinIt)

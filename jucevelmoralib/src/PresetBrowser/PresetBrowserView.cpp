@@ -1520,7 +1520,11 @@ void PresetBrowser::BuildResultRows(std::vector<SBrowserRow>& rows)
         SBrowserRow row;
         row.mName = entry.mId.mName;
         row.mType = model.GetTypeDisplayText(entry);
-        row.mThird = mThirdColumn == 1 ? entry.mId.mPackName : entry.mId.mSoundDesigner;
+        // The third column: the designer, the pack (1) or the instrument's display name (2).
+        row.mThird = mThirdColumn == 1   ? entry.mId.mPackName
+                     : mThirdColumn == 2 ? InstrumentCatalog::GetDisplayName(
+                                               static_cast<uint32_t>(std::max(0, entry.mId.mInstrumentId)), true)
+                                         : entry.mId.mSoundDesigner;
         row.mKey = entry.mKey;
         row.mFilePath = entry.mFilePath;
         row.mTwoParts = entry.mId.mMode == PresetDataId::eMode_Multi &&

@@ -160,6 +160,17 @@ TEST(PresetsResultListHeader, PublishesTheCountTexts)
     EXPECT_EQ(counts.back(), "2 presets ( 2 selected )");
 }
 
+TEST(PresetBrowserResultList, AThirdColumnChoiceOfTwoShowsTheInstrumentsDisplayName)
+{
+    ListFixture f(2);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.browser->OnThirdColumnRestored(2);
+    f.Controller().RefreshPresetList(true, true);
+    ASSERT_GT(f.list->GetRowCount(), 0);
+    for (int32_t row = 0; row < f.list->GetRowCount(); ++row)
+        EXPECT_EQ(f.list->GetText(row, 2), JuceVelmoraLib::InstrumentCatalog::GetDisplayName(87, true)) << row;
+}
+
 TEST(PresetsResultListHeader, AnEffectsThirdColumnOffersTheDesignerAlone)
 {
     using Header = JuceVelmoraLib::PresetsResultListHeader;

@@ -425,6 +425,8 @@ void MidiAssignmentResultList::OnMIDICCAssignmentChanged(std::int32_t paramId, s
     });
     if (found == -1)
     {
+        // The range comes from the list's own side: in controller-edit mode the plug-in side's range at the same
+        // controller belongs to another assignment.
         const MidiAssignmentConfig& config = mManager->GetCurrentMidiConfig(mRowStyle.mControllerEditMode);
         mRows.push_back(BuildRow(paramId, channel, cc, config));
         const auto row = static_cast<std::int32_t>(mRows.size()) - 1;
@@ -475,6 +477,7 @@ void MidiAssignmentResultList::timerCallback(int timerId)
         return;
     const std::vector<PendingRow> pending = std::move(mPending);
     mPending.clear();
+    // The list's own side, as for a new row.
     const MidiAssignmentConfig& config = mManager->GetCurrentMidiConfig(mRowStyle.mControllerEditMode);
     for (const PendingRow& update : pending)
     {

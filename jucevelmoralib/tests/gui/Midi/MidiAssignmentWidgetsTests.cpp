@@ -573,6 +573,16 @@ TEST(MidiAssignmentList, ControllerEditModeListsOnlyEditableSlotsAndDeletesNothi
     // The sliders write into the controller side.
     list.Rows()[0].mMaxSlider->SetValue(0.5f);
     EXPECT_FLOAT_EQ(w.mManager.GetCurrentMidiConfig(true).GetMax(5, 0), 64.0f / 127.0f);
+
+    // A row the controller side gains shows that side's range, not the plug-in side's at the same controller.
+    w.Assign(3, 6, 0);
+    w.mManager.SetMIDICCMinMax(0.25f, 0.75f, 6, 0, false);
+    const MidiAssignmentConfig& controllerSide = w.mManager.GetCurrentMidiConfig(true);
+    ASSERT_NE(controllerSide.GetMin(6, 0), 0.25f);
+    w.mManager.NotifyMIDICCAssignmentChanged(2, 6, 0, 0.0f, 1.0f, true);
+    ASSERT_EQ(w.Rows(), (std::vector<std::string> {"0/5/1", "0/6/2"}));
+    EXPECT_FLOAT_EQ(list.Rows()[1].mMin, controllerSide.GetMin(6, 0));
+    EXPECT_FLOAT_EQ(list.Rows()[1].mMax, controllerSide.GetMax(6, 0));
 }
 
 // ---------------------------------------------------------------------------------------------------------

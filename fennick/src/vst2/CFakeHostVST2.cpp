@@ -466,9 +466,13 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
         for (VstInt32 i = 0; i < events->numEvents; ++i)
         {
             const VstEvent* e = events->events[i];
+            // Only MIDI events: a SysEx event holds a size and a pointer where a MIDI event holds its bytes, so
+            // read as MIDI it would post the pointer's bytes as a message.
             if (!e || e->type != kVstMidiType)
                 continue;
             const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
+            // byteSize is the size of the event's record (32 from a VST2 plug-in), not of its message: a
+            // channel message is at most 3 bytes. A negative delay would become a time stamp past every block.
             AAX_CMidiPacket packet {static_cast<uint32_t>(std::max(midi->deltaFrames, 0)), 3, {}, false};
             std::memcpy(packet.mData, midi->midiData, 3);
             context->mMIDIOutput->PostMIDIPacket(&packet);

@@ -148,6 +148,8 @@ void CVST3Loader::ScanParameters()
         // One rule per parameter, the first that fits; a later parameter of a kind replaces an earlier one.
         if (info.flags & kFlagProgramChange)
             continue;
+        // The meter is known, but the description declares no meter field, so the host's record holds no meter
+        // slot for a block to write it into.
         if (info.flags & kFlagMeter)
             mMeterID = static_cast<int32_t>(info.id);
         else if (info.flags & kFlagBypass)

@@ -206,6 +206,7 @@ void OpenGLRenderedSmartComponent::PaintOpenGL()
 {
     if (mCachedTexture == nullptr)
         return;
+    // Cleared before the underlay, not after it: a clear there would wipe the tutorial overlay's dimming.
     glClear(GL_COLOR_BUFFER_BIT);
     // Drawn under the texture, which is blended over it.
     WithIdentityProjection([this] { BeforePaintOpenGL(); });

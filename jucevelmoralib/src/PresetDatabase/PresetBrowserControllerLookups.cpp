@@ -8,6 +8,8 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+// The prefix is plain text: a typed % or _ matches itself, as in the browser's search, so "50%" does not
+// complete to every name that starts with 50.
 SqlText PrefixCondition(const char* column, const std::string& prefix)
 {
     return SqlText(std::string(" WHERE ") + column + " LIKE ? ESCAPE '\\'", {EscapeLikeOperand(prefix) + "%"});

@@ -1,6 +1,7 @@
 // Components drawn in the OpenGL pass: a component's software picture through its frame buffer, repainted
 // only where invalidated and remade on resize; the animated image uploading each image once.
 #include "jucevelmoralib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 
 #include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/PaintProbe.h"
@@ -72,6 +73,44 @@ TEST(OpenGLRenderedComponent, SoftwarePictureWithoutAContextAndThroughItsFrameBu
     EXPECT_EQ(component.GetCachedTexture(), nullptr);
 }
 
+namespace
+{
+// Red in its top-left quarter and transparent elsewhere, over an underlay it draws blue before its texture.
+struct Underlaid : Quartered
+{
+    void paint(juce::Graphics& g) override
+    {
+        g.setColour(juce::Colours::red);
+        g.fillRect(0, 0, getWidth() / 2, getHeight() / 2);
+    }
+    void BeforePaintOpenGL() override
+    {
+        using namespace juce::gl;
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0.0, static_cast<double>(getWidth()), static_cast<double>(getHeight()), 0.0, -1.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        JuceVelmoraLib::OpenGLHelpers::FillRectangle(getLocalBounds().toFloat(), 0xFF0000FFu);
+        glPopMatrix();
+    }
+};
+} // namespace
+
+TEST(OpenGLRenderedComponent, WhatIsDrawnBeforeTheTextureStaysUnderIt)
+{
+    Underlaid component;
+    testkit::gui::GLRenderProbe probe(kSize, kSize);
+    const auto frame = probe.RenderOrFail([&] {
+        component.NewOpenGLContextCreated();
+        component.PaintOpenGL();
+        component.OpenGLContextClosing();
+    });
+    EXPECT_TRUE(Near(frame.getPixelAt(8, 8), juce::Colours::red));
+    EXPECT_TRUE(Near(frame.getPixelAt(50, 50), juce::Colours::blue));
+}
+
 TEST(OpenGLRenderedComponent, AnimatedImageUploadsEachImageOnceUntilCleared)
 {
     GLAnimatedImage animation("frames");
@@ -95,6 +134,7 @@ TEST(OpenGLRenderedComponent, AnimatedImageUploadsEachImageOnceUntilCleared)
     animation.LayoutChildren();
     probe.RenderOrFail([&] { animation.PaintOpenGL(); });
     EXPECT_EQ(animation.GetTextureCount(), 1u);
+
     probe.RenderOrFail([&] { animation.OpenGLContextClosing(); });
     EXPECT_EQ(animation.GetTextureCount(), 0u);
 }

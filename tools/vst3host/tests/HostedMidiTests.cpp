@@ -210,7 +210,9 @@ struct Sent
 
 // "Night Drive" played by a key held for three seconds on channel 3, as a host calling the processor itself
 // renders it in blocks of the pattern's lengths in turn (the prepared size when empty): every event the plug-in
-// sends, with its sample in the render. Each offset lies inside the block it came with.
+// sends, with its sample in the render. Each offset lies inside the block it came with. It renders as an export,
+// so the program at the first sample lands there: live, a first instance reads its programs a while after it
+// starts and a change before that loads as a preset does, a few blocks late, wherever the host's blocks fall.
 std::vector<Sent> RenderPatternOutput(const std::vector<int>& blockPattern)
 {
     auto host = LoadPlugin(512);
@@ -225,6 +227,7 @@ std::vector<Sent> RenderPatternOutput(const std::vector<int>& blockPattern)
     vst3host::RenderSettings settings;
     settings.seconds = 4.5;
     settings.sampleAccurate = true;
+    settings.pace = vst3host::RenderSettings::Pace::OfflineOnCaller;
     settings.blockPattern = blockPattern;
     Add(settings, 0, juce::MidiMessage::programChange(1, program));
     Add(settings, 22050, juce::MidiMessage::noteOn(3, 40, static_cast<juce::uint8>(100)));

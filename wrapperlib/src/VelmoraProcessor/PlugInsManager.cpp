@@ -1504,11 +1504,11 @@ PlugInsManager::ProgramShare PlugInsManager::TakeSharedPrograms(const std::vecto
         if (!found)
         {
             // Instances made together gather once: the others wait for the set, unless its instance goes.
-            const bool elsewhere = std::any_of(drafts.begin(), drafts.end(), [&](const std::weak_ptr<ProgramSet>& draft) {
-                const std::shared_ptr<ProgramSet> set = draft.lock();
-                return set && set->SameSource(*wanted) &&
-                       (!mProgramDraft || mProgramDraft->mSet != set);
-            });
+            const bool elsewhere = std::any_of(
+                drafts.begin(), drafts.end(), [&](const std::weak_ptr<ProgramSet>& draft) {
+                    const std::shared_ptr<ProgramSet> set = draft.lock();
+                    return set && set->SameSource(*wanted) && (!mProgramDraft || mProgramDraft->mSet != set);
+                });
             if (elsewhere && mayWait)
                 return ProgramShare::Wait;
             drafts.push_back(wanted);

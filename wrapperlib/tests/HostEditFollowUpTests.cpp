@@ -197,3 +197,52 @@ TEST(HostEditFollowUp, NothingIsSetWhileTheBypassIsOn)
     EXPECT_FLOAT_EQ(EngineValue(*rig.processor, 1), 0.15f);
     EXPECT_EQ(rig.data.DrainHostEditFollowUps(true), 1);
 }
+
+// The controller hands a follow-up value to the host, which sends it back at a block of its own pace. When a load
+// came between the drain and that block, the engine keeps the load's value: the copy is not taken. A copy with no
+// load since, another value, and the host's next setting of the same value are taken.
+TEST(HostEditFollowUp, TheHostsCopyOfAValueHandedBeforeALoadIsNotTaken)
+{
+    struct Case
+    {
+        const char* mName;
+        bool mLoad;
+        std::vector<double> mSentBack;
+        std::vector<bool> mTaken;
+    };
+    const Case cases[] = {
+        {"the copy after a load", true, {0.65}, {false}},
+        {"the copy without a load", false, {0.65}, {true}},
+        {"another value after a load", true, {0.4}, {true}},
+        {"the copy, then the host's own same value", true, {0.65, 0.65}, {false, true}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Rig rig;
+        rig.data.SetHostEditFollowUps(TwoItems());
+        rig.mixer.SetActive(true);
+        rig.changes.Add(0, 0, 0.8);
+        ASSERT_TRUE(HostBlock(rig));
+        rig.changes.Clear();
+        for (int b = 0; b < 3; ++b)
+            ASSERT_TRUE(HostBlock(rig));
+        EXPECT_EQ(rig.data.DrainHostEditFollowUps(), 2);
+        if (c.mLoad)
+            rig.data.SupersedeHostEditFollowUps();
+        ASSERT_TRUE(HostBlock(rig));
+        for (size_t i = 0; i < c.mSentBack.size(); ++i)
+        {
+            const uint32_t before = rig.processor->mInner.mBlockCount;
+            rig.changes.Clear();
+            rig.changes.Add(1, 0, c.mSentBack[i]);
+            ASSERT_TRUE(HostBlock(rig));
+            const auto& record = rig.processor->mInner.mBlocks[before];
+            bool taken = false;
+            for (uint32_t p = 0; p < record.mParamCount; ++p)
+                taken = taken || record.mParams[p].mIndex == 1;
+            EXPECT_EQ(taken, c.mTaken[i]) << "sent back " << i;
+        }
+        rig.changes.Clear();
+    }
+}

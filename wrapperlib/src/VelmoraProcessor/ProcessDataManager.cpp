@@ -17,6 +17,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1013,6 +1014,8 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
                 if (descriptor->mIsMidiChannelParam)
                     if (const std::optional<float> held = GetMirroredValue(target))
                         AddParameterPacketOnAudioEngineQueue(engine, target, *held, offset, slot, handler);
+                if (followUps != nullptr && slot == 0 && IsSupersededFollowUpCopy(*followUps, target, v))
+                    continue;
                 const std::optional<float> previous = GetMirroredValue(target);
                 AddParameterPacketOnAudioEngineQueue(engine, target, v, offset, slot, handler);
                 UpdateValueMirror(target, v);
@@ -1089,6 +1092,23 @@ void ProcessDataManager::SupersedeHostEditFollowUps() noexcept
     mFollowUpFloor.store(mFollowUpBlocks.load(std::memory_order_acquire) + 1, std::memory_order_release);
 }
 
+bool ProcessDataManager::IsSupersededFollowUpCopy(const HostEditFollowUps& followUps, ParamId id, float value)
+{
+    const int index = followUps.TargetIndex(id);
+    if (index < 0 || static_cast<size_t>(index) >= followUps.TargetCount() || mFollowUpHanded == nullptr)
+        return false;
+    std::atomic<uint64_t>& handed = mFollowUpHanded[static_cast<size_t>(index)];
+    uint64_t record = handed.load(std::memory_order_acquire);
+    if (record == 0 || !handed.compare_exchange_strong(record, 0, std::memory_order_acq_rel))
+        return false;
+    if (static_cast<uint32_t>(record) != std::bit_cast<uint32_t>(value))
+        return false;
+    // A load after the drain read the count raised the floor past it.
+    const auto drained = static_cast<uint32_t>((record >> 32) - 1);
+    const auto floor = static_cast<uint32_t>(mFollowUpFloor.load(std::memory_order_acquire));
+    return static_cast<int32_t>(floor - drained) > 0;
+}
+
 void ProcessDataManager::NoteHostValueOfFollowUp(const HostEditFollowUps& followUps, ParamId id, float value)
 {
     const int index = followUps.TargetIndex(id);
@@ -1106,6 +1126,9 @@ void ProcessDataManager::SetHostEditFollowUps(std::unique_ptr<const HostEditFoll
     mFollowUps.store(nullptr, std::memory_order_release);
     mFollowUpTable = std::move(followUps);
     mFollowUpWaiting.assign(mFollowUpTable != nullptr ? mFollowUpTable->TargetCount() : 0, 0);
+    mFollowUpHanded = mFollowUpTable != nullptr && mFollowUpTable->TargetCount() != 0
+                          ? std::make_unique<std::atomic<uint64_t>[]>(mFollowUpTable->TargetCount())
+                          : nullptr;
     if (mFollowUpTable != nullptr && !mFollowUpTable->Empty())
         mFollowUps.store(mFollowUpTable.get(), std::memory_order_release);
 }
@@ -1137,7 +1160,15 @@ int ProcessDataManager::DrainHostEditFollowUps(bool all)
             continue;
         }
         if (mPeers != nullptr)
+        {
+            const int index = mFollowUpTable != nullptr ? mFollowUpTable->TargetIndex(id) : -1;
+            if (index >= 0 && mFollowUpHanded != nullptr)
+                mFollowUpHanded[static_cast<size_t>(index)].store(
+                    (static_cast<uint64_t>(static_cast<uint32_t>(blocks) + 1ull) << 32) |
+                        std::bit_cast<uint32_t>(it->mValue),
+                    std::memory_order_release);
             mPeers->mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(it->mValue));
+        }
         ++handed;
     }
     return handed;

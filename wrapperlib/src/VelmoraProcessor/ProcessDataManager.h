@@ -283,6 +283,10 @@ private:
                               Steinberg::Vst::IParameterChanges& changes, std::optional<float> previous, float value,
                               int32_t sampleOffset, ProcessDataWithBuffers& engine, PlugInHandler* handler);
     void NoteHostValueOfFollowUp(const HostEditFollowUps& followUps, ParamId id, float value);
+    // Audio side: whether the host's value is the controller's copy of a follow-up value handed before a load or a
+    // state restore that came since, which the engine does not take (it would undo the load's value at whatever
+    // block the host delivers it). Any host value of the parameter ends the wait for that copy.
+    bool IsSupersededFollowUpCopy(const HostEditFollowUps& followUps, ParamId id, float value);
     void AddMappedDestinations(const MappingAudioView& view, const ParamDescriptor& source, ParamId id, float value,
                                int32_t sampleOffset, ProcessDataWithBuffers& engine, uint32_t slot,
                                PlugInHandler* handler);
@@ -367,6 +371,10 @@ private:
     std::atomic<uint64_t> mFollowUpBlocks {0};
     // Follow-ups of the blocks before this one are out of date.
     std::atomic<uint64_t> mFollowUpFloor {0};
+    // Drain side to audio side, by target index: the follow-up value last handed to the controller, whose copy the
+    // host sends back, and the host block count the drain read before handing it: (count + 1) << 32 | value bits,
+    // 0 when no copy is due.
+    std::unique_ptr<std::atomic<uint64_t>[]> mFollowUpHanded;
     // Drain side: the latest value of each parameter still waiting.
     std::vector<FollowUpPacket> mFollowUpsHeld;
     // Per slot: the destinations of one automated source, written by that slot's processing thread only.

@@ -193,7 +193,8 @@ TEST_F(ContentLoaderTest, EveryErrorFailsTheReadWithItsMessageAndTheCheckStillRu
         EXPECT_EQ(mLog.Starting("[XML] Check Internal Params Mandatory.").size(), 1u) << c.text;
     }
     // What the read filled before the error stays: the first A and the processor.
-    Read(Description(std::string(kProcessor) + R"(<vst><param name="A"/></vst><internal><param name="A"/></internal>)"));
+    Read(
+        Description(std::string(kProcessor) + R"(<vst><param name="A"/></vst><internal><param name="A"/></internal>)"));
     EXPECT_EQ(Desc().mVstParamDescriptors.size(), 1u);
     EXPECT_EQ(ProcessorDescriptors::GetInstance()->Size(), 1u);
 

@@ -188,8 +188,7 @@ TEST(MappingFile, AnInstrumentIsNamedByTheCataloguesCodeNameOrDisplayName)
         {"unknown name", file("<instrument name=\"" + product + "3\"><dest name=\"A\"/></instrument>"), false, 0,
          "[XML] Mapping : bad instrument name found : " + product + "3"},
         {"no destination", file("<instrument name=\"" + product + "\"/>"), false, 0,
-         "[XML] Mapping : instrument " + InstrumentCatalog::Get(InstrumentCatalog::ProductId).codeName +
-             " not found."},
+         "[XML] Mapping : instrument " + InstrumentCatalog::Get(InstrumentCatalog::ProductId).codeName + " not found."},
         // The host instrument without destinations ends the reading of its family: the bad name after it is not
         // read.
         {"host without destination", file("<instrument name=\"" + host + "\"/><instrument name=\"Nope\"/>"), true, 0,

@@ -58,9 +58,8 @@ void PresetsResultListHeader::SetColumnLayout(bool twoColumns)
     {
         mColumns.push_back(MakeColumn({"NAME"}, 0.36f, 0.067f, kLeftCentred));
         mColumns.push_back(MakeColumn({"TYPE"}, 0.3f, 0.021f, kLeftCentred));
-        mColumns.push_back(MakeColumn(
-            ThirdColumnTitles(InstrumentCatalog::Get(InstrumentCatalog::ProductId).category), 0.3f, 0.046f,
-            kLeftCentred));
+        mColumns.push_back(MakeColumn(ThirdColumnTitles(InstrumentCatalog::Get(InstrumentCatalog::ProductId).category),
+                                      0.3f, 0.046f, kLeftCentred));
     }
 }
 

@@ -18,7 +18,10 @@ namespace JuceVelmoraLib
 void PresetBrowserController::SyncPlaylistFiles(const std::vector<FoundPlaylist>& playlists)
 {
     // The files are the record: each playlist folder gets its rows back, with the song folders and copies
-    // found on disk that its file does not list.
+    // found on disk that its file does not list. The factory bank read into memory serves from the bundle,
+    // which is never written: its files stay as they are.
+    if (mModel == nullptr || mModel->GetDatabasePath() == ":memory:")
+        return;
     for (const auto& found : playlists)
     {
         PlaylistFile file(found.name, found.instrument, this, mModel.get(), true, false);

@@ -99,10 +99,7 @@ public:
     bool IsMidiAssignModeOn() override { return IsAssignModeOn(); }
     void SetMidiAssignMode(bool on) override { SetAssignMode(on); }
     int32_t GetMidiAssignParamId() override { return GetAssignParamId(); }
-    std::string GetParamName(int32_t paramId) override
-    {
-        return AssignableName(static_cast<ParamId>(paramId));
-    }
+    std::string GetParamName(int32_t paramId) override { return AssignableName(static_cast<ParamId>(paramId)); }
     void OnMidiAssignmentsReloaded() override { OnAssignmentsReloaded(); }
     void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values) override
     {

@@ -9,6 +9,8 @@
 set -uo pipefail
 work="$1" host="$2" bundle="$3"
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
+# Whatever a run falls back to, the bundle it serves from stays unwritten.
+touch "$work/started"
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
 export DISPLAY=":65535"
 unset WAYLAND_DISPLAY
@@ -80,5 +82,7 @@ for target in tmp/plugin.pref.xml Presets/Zorvek/Playlists/Set/Set.json Presets/
         [ "$target" = Presets/db.db3.check ] || still_special "$special" "$kind" || fail "$what was replaced or changed"
     done
 done
+written=$(find "$bundle" -newer "$work/started" | head -3)
+[ -z "$written" ] || fail "the bundle was written: $written"
 [ "$failed" -eq 0 ] && echo "no run waited on a special file in place of what it writes"
 exit "$failed"

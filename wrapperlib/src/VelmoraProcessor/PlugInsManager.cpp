@@ -1442,16 +1442,18 @@ std::mutex& PlugInsManager::SharedProgramsMutex()
     return mutex;
 }
 
+// The two lists live for the process's life: an instance a host leaks can still be drained by the message
+// thread while the process's exit destroys its statics.
 std::vector<std::shared_ptr<PlugInsManager::ProgramSet>>& PlugInsManager::SharedProgramSets()
 {
-    static std::vector<std::shared_ptr<ProgramSet>> sets;
-    return sets;
+    static auto* sets = new std::vector<std::shared_ptr<ProgramSet>>;
+    return *sets;
 }
 
 std::vector<std::weak_ptr<PlugInsManager::ProgramSet>>& PlugInsManager::ProgramSetDrafts()
 {
-    static std::vector<std::weak_ptr<ProgramSet>> drafts;
-    return drafts;
+    static auto* drafts = new std::vector<std::weak_ptr<ProgramSet>>;
+    return *drafts;
 }
 
 void PlugInsManager::StartProgramDraft(PlugInSlot& entry, const EngineSlotView& view, InstrumentParamDesc* description,

@@ -585,3 +585,41 @@ TEST_F(PresetBrowserLoadingTest, EntriesAreFoundByTheirExactPath)
 }
 } // namespace
 } // namespace presetlist
+
+namespace presetlist
+{
+namespace
+{
+// Notes each path it is told with the number of requests the manager had queued by then.
+class HookedController : public PresetBrowserController
+{
+public:
+    HookedController(RequestRecorder& manager, const PresetBrowserControllerSeams& seams)
+        : PresetBrowserController(&manager, seams), mManager(manager)
+    {
+    }
+    void OnLoadRequested(const std::string& path) override { told.emplace_back(path, mManager.requests.size()); }
+    std::vector<std::pair<std::string, size_t>> told;
+
+private:
+    RequestRecorder& mManager;
+};
+} // namespace
+
+// A derived browser hears of every request, whole preset or part, before the preset manager queues it.
+TEST_F(PresetBrowserLoadingTest, ADerivedBrowserIsToldEachRequestBeforeItIsQueued)
+{
+    PresetBrowserControllerSeams seams;
+    seams.model.libraryPath = dbtest::ShimPath();
+    seams.resourcesFolder = (mDir.Path() / "resources").string();
+    HookedController hooked(mManager, seams);
+    PresetLoadRequest whole;
+    whole.mPath = mDir.Path() / "Zorvek/User/Acid/Lead 1";
+    PresetLoadRequest part;
+    part.mPart = 2;
+    hooked.SubmitLoadRequest(whole);
+    hooked.SubmitLoadRequest(part);
+    EXPECT_EQ(hooked.told, (std::vector<std::pair<std::string, size_t>> {{whole.mPath.string(), 0}, {"", 1}}));
+    EXPECT_EQ(mManager.requests.size(), 2u);
+}
+} // namespace presetlist

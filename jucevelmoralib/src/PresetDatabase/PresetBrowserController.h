@@ -541,6 +541,8 @@ public:
     void SelectPresetAt(int steps);
     PresetDataId GetHighlightedPresetId();
     void SubmitLoadRequest(const PresetLoadRequest& request);
+    // Told every request's path (UTF-8) before the preset manager queues it; nothing in this class.
+    virtual void OnLoadRequested(const std::string& /*path*/) {}
     // The file loaded into the first part as the user loads it (read option 1, not marked modified).
     void SubmitInteractiveLoad(const std::filesystem::path& path);
     // Loads the identity's preset file into the part (0 the whole preset); false when refused.

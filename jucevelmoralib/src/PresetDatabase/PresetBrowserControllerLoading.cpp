@@ -59,6 +59,7 @@ void PresetBrowserController::SubmitLoadRequest(const PresetLoadRequest& request
 {
     if (request.mPart == 0 && mPlaylistController)
         mPlaylistController->ClearSelection();
+    OnLoadRequested(request.mPath.string());
     if (mPresetManager)
         mPresetManager->InitPresetToLoad(request);
 }

@@ -5,6 +5,7 @@
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
 #include "platform/KnownFolders.h"
 #include "testkit/LogCapture.h"
 #include "testkit/PresetManagerLinkStub.h"
@@ -259,7 +260,9 @@ public:
 struct RemovingPresetManager : presetlinktest::PresetManagerLinkStub
 {
     void RemovePartFromCurrentPreset(unsigned part) override { mRemoved.push_back(part); }
+    JuceVelmoraLib::PresetDataId* GetCurrentPresetIdentity() override { return &mIdentity; }
     std::vector<unsigned> mRemoved;
+    JuceVelmoraLib::PresetDataId mIdentity;
 };
 } // namespace
 
@@ -288,5 +291,51 @@ TEST_F(SlotInstrumentSetupTest, ReleasingASlotHandsItTheShadowsActions)
     presets.mRemoved.clear();
     mController->GetSlotLifecycle().LoadProcessorDescriptors(2, 0, false);
     EXPECT_EQ(presets.mRemoved, std::vector<unsigned>({2}));
+    mController->SetPresetManagerLink(nullptr);
+}
+
+// An instrument read for the normal slot is kept in the current preset's mark, unless that preset came back
+// with the host's state and was then made a two-part multi; taking the instrument away keeps nothing.
+TEST_F(SlotInstrumentSetupTest, TheCurrentPresetIsMarkedWithWhetherTheSlotKeepsItsInstrument)
+{
+    struct Case
+    {
+        const char* label;
+        bool restored;
+        int32_t presetInstrument;
+        bool converted;
+        bool twoParts;
+        bool keep;
+    };
+    const Case cases[] = {
+        {"a plain preset", false, 87, false, false, true},
+        {"restored, made a two-part multi", true, 60, true, true, false},
+        {"the same, multi instrument 1", true, 1, true, true, false},
+        {"not restored", false, 60, true, true, true},
+        {"restored, one part only", true, 60, true, false, true},
+        {"restored, of another instrument", true, 87, true, true, true},
+    };
+    WriteParamFile(mDir, ValidFile());
+    const testkit::TempDir data;
+    const testkit::ScopedEnv programData("ZORVEK_PROGRAMDATA", data.Path().string());
+    RemovingPresetManager presets;
+    mController->SetPresetManagerLink(&presets);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        presets.mIdentity = {};
+        if (c.restored)
+            presets.mIdentity.MarkRestoredFromState();
+        presets.mIdentity.mInstrumentId = c.presetInstrument;
+        presets.mIdentity.mRuntimeFlag2 = c.converted;
+        presets.mIdentity.mRuntimeFlag3 = c.twoParts;
+        presets.mIdentity.mKeepFlag = !c.keep;
+        mController->GetSlotLifecycle().LoadProcessorDescriptors(2, kPartInstrument, false);
+        EXPECT_EQ(presets.mIdentity.mKeepFlag, c.keep);
+
+        presets.mIdentity.mKeepFlag = true;
+        mController->GetSlotLifecycle().LoadProcessorDescriptors(2, 0, false);
+        EXPECT_FALSE(presets.mIdentity.mKeepFlag);
+    }
     mController->SetPresetManagerLink(nullptr);
 }

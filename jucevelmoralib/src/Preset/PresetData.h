@@ -49,6 +49,8 @@ public:
     std::string mRuntimeText;
     bool mRuntimeFlag2 = false;
     bool mRuntimeFlag3 = false;
+    // Run-time, never saved: whether the last instrument set up for a slot under this preset was read and kept.
+    bool mKeepFlag = false;
     std::vector<int32_t> mProductIds;
     std::string mExtraText;
     std::map<std::string, std::string> mMetadata;

@@ -14,6 +14,7 @@ namespace JuceVelmoraLib
 class IPresetBrowserController;
 class PlaylistController;
 class PresetData;
+class PresetDataId;
 } // namespace JuceVelmoraLib
 
 namespace WrapperLib
@@ -81,6 +82,8 @@ public:
     }
     // Takes the part out of the current preset when the record holds one.
     virtual void RemovePartFromCurrentPreset(unsigned /*part*/) {}
+    // The identity of the current preset record, read and marked by a slot's set-up; null without a record.
+    virtual JuceVelmoraLib::PresetDataId* GetCurrentPresetIdentity() { return nullptr; }
     // The manager's routine for a preset's sample files in the "Factory" and "User" folders.
     virtual void ProcessPresetSampleFiles(JuceVelmoraLib::PresetData& /*record*/,
                                           JuceVelmoraLib::PresetData& /*second*/, const SampleSettings& /*settings*/,

@@ -31,6 +31,8 @@ public:
     bool HasDescriptor(const std::string& name) const;
     // The first descriptor with the main flag; null when none has it.
     const ProcessorDescriptor* FindMainProcessor() const;
+    // What a failed look-up stands for: id -1, no name, no type.
+    const ProcessorDescriptor& GetFallbackDescriptor() const { return mDefaultDescriptor; }
     std::string ToString() const;
 
     size_t Size() const { return mDescriptors.size(); }

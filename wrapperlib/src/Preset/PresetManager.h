@@ -138,6 +138,7 @@ public:
 
     // Removes the part from the current preset when it has a name and a pack.
     void RemovePartFromCurrentPreset(unsigned part) override;
+    JuceVelmoraLib::PresetDataId* GetCurrentPresetIdentity() override { return &mCurrentPreset.mId; }
     // A per-part flag of the controller; false in this product.
     bool GetControllerPartFlag(int part) { return false; }
 

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "platform/KnownFolders.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
@@ -84,7 +85,7 @@ int32_t ProcessorIndexOf(const std::string& name)
     if (told.insert(name).second)
         CLOG("description", LogLevel::Error, "The processor fullname has not been found in any libpath xml tags for ",
              name);
-    return -1;
+    return ProcessorDescriptors::GetInstance()->GetFallbackDescriptor().mId;
 }
 
 // Whether the entry holds an engine of the processor (-1: holds none).
@@ -959,13 +960,13 @@ void ControllerSlotLifecycle::LoadProcessorDescriptors(uint32_t slot, int32_t in
             record.mPreferences.Load();
             ApplySlotPreferences(0);
         }
-        const ProcessorDescriptor* main = ProcessorDescriptors::GetInstance()->FindMainProcessor();
+        const ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
+        const ProcessorDescriptor* main = descriptors.FindMainProcessor();
         if (main == nullptr)
             CLOG("description", LogLevel::Error, "ProcessorDescriptors: main processor not found.");
-        // A new engine of the slot's instrument takes over from the playing one when the load is made live. Without
-        // a main processor the fallback descriptor's index, -1, is taken.
-        record.mEngineChangePending = PrepareSlotEngine(0, main != nullptr ? main->mId : -1, record.mInstrumentId) &&
-                                      changeRequested;
+        const ProcessorDescriptor& chosen = main != nullptr ? *main : descriptors.GetFallbackDescriptor();
+        // A new engine of the slot's instrument takes over from the playing one when the load is made live.
+        record.mEngineChangePending = PrepareSlotEngine(0, chosen.mId, record.mInstrumentId) && changeRequested;
         return;
     }
 
@@ -1002,7 +1003,18 @@ void ControllerSlotLifecycle::LoadProcessorDescriptors(uint32_t slot, int32_t in
         effective = parsed ? instrumentId : 0;
 
         if (!shadow && effective != previous)
+        {
+            JuceVelmoraLib::PresetDataId* current = mPresets != nullptr ? mPresets->GetCurrentPresetIdentity()
+                                                                        : nullptr;
+            // A single preset made a two-part multi after the host's state restored it keeps nothing.
+            const bool keep = instrumentId != 0 && parsed &&
+                              !(current != nullptr && current->IsRestoredFromState() &&
+                                (current->mInstrumentId == 1 || current->mInstrumentId == 60) &&
+                                current->mRuntimeFlag2 && current->mRuntimeFlag3);
             ReleaseSlotObjects(slot);
+            if (current != nullptr)
+                current->mKeepFlag = keep;
+        }
         mPeers.mSteps.CreateParameters(view, mPeers.mRegistry.GetReservedIds(shadow), effective);
         record.mInstrumentId = effective;
 
@@ -1034,6 +1046,7 @@ void ControllerSlotLifecycle::LoadProcessorDescriptors(uint32_t slot, int32_t in
                     (std::filesystem::path(ownFolder) / Velmora::GetTmpFolderName()).string());
             }
         }
+        // The controller holds no per-slot set beside the record's lists: nothing else to empty.
     }
 
     // The mappings prepared here become the slot's when the load is made live.

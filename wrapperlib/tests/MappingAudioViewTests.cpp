@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -35,11 +36,72 @@ TEST_F(MappingFixture, TheAudioViewComputesWhatTheGuiWrites)
 
     // Offline evaluation with the macro elsewhere matches moving it there.
     std::array<BaseValue, 8> results {};
-    ASSERT_EQ(view->EvaluateMacroOffline(Macro(0), 0.2f, mirror, results.data(), results.size()), 2u);
+    BaseValueList list {bases.data(), view->CopyBaseValues(bases.data(), bases.size()), bases.size()};
+    ASSERT_EQ(view->EvaluateMacroOffline(Macro(0), 0.2f, mirror, list, results.data(), results.size()), 2u);
     mManager->GetAudioView().Release(view);
     mManager->SetMacroValue(Macro(0), 0.2f);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_NEAR(results[i].second, mParams.Float(results[i].first), 1e-6f) << results[i].first;
+}
+
+// A control driving a macro: the macro follows the control, then the macro's own targets follow the macro.
+TEST_F(MappingFixture, AnEvaluationFollowsATargetThatIsASourceItself)
+{
+    mParams.SetFloat(Id("Cutoff"), 0.4f);
+    mManager->AssignMacroDestination(Macro(0), Id("Cutoff"), 0);
+    mManager->AssignMacroDestination(Id("HwKnob"), Macro(0), 0);
+    mManager->SetMacroValue(Macro(0), 0.9f);
+    ASSERT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__0"), kAnySlot), Macro(0));
+
+    Mirror mirror;
+    mirror.CopyFrom(mParams);
+    const MappingAudioView* view = mManager->GetAudioView().Acquire();
+    ASSERT_NE(view, nullptr);
+    std::array<BaseValue, 8> copies {};
+    BaseValueList bases {copies.data(), view->CopyBaseValues(copies.data(), copies.size()), copies.size()};
+    std::array<BaseValue, 8> results {};
+    const size_t count = view->EvaluateMacroOffline(Id("HwKnob"), 0.3f, mirror, bases, results.data(), results.size());
+    mManager->GetAudioView().Release(view);
+
+    // The macro, the control that drives it one to one (at the macro's base), then the macro's target.
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(results[0], BaseValue(Macro(0), 0.3f));
+    EXPECT_EQ(results[1], BaseValue(Id("HwKnob"), 0.3f));
+    EXPECT_EQ(results[2].first, Id("Cutoff"));
+    const BaseValue* macroBase = bases.Find(Macro(0));
+    ASSERT_NE(macroBase, nullptr);
+    EXPECT_EQ(macroBase->second, 0.3f);
+    mManager->SetMacroValue(Macro(0), 0.3f);
+    EXPECT_NEAR(results[2].second, Float("Cutoff"), 1e-6f);
+}
+
+// The base values are the caller's: an entry it holds is taken, and a base the evaluation chooses is added.
+TEST_F(MappingFixture, AnEvaluationReadsAndCompletesTheCallersBaseValues)
+{
+    mParams.SetFloat(Id("Cutoff"), 0.4f);
+    mManager->AssignMacroDestination(Macro(0), Id("Cutoff"), 0);
+    mManager->SetMacroValue(Macro(0), 0.6f);
+    mParams.SetFloat(Id(Companion(0, 0, "Min")), 0.25f);
+
+    Mirror mirror;
+    mirror.CopyFrom(mParams);
+    const MappingAudioView* view = mManager->GetAudioView().Acquire();
+    ASSERT_NE(view, nullptr);
+    const float offset = view->DestinationOffset(Id("Cutoff"), mirror);
+    std::array<BaseValue, 4> copies {};
+    BaseValueList bases {copies.data(), 0, copies.size()};
+    std::array<BaseValue, 4> results {};
+    // Without an entry the target starts from its range's minimum, which the list then keeps.
+    ASSERT_EQ(view->EvaluateMacroOffline(Macro(0), 0.6f, mirror, bases, results.data(), results.size()), 1u);
+    EXPECT_NEAR(results[0].second, std::clamp(0.25f + offset, 0.0f, 1.0f), 1e-6f);
+    ASSERT_EQ(bases.mCount, 1u);
+    EXPECT_EQ(copies[0], BaseValue(Id("Cutoff"), 0.25f));
+
+    copies[0].second = 0.05f;
+    ASSERT_EQ(view->EvaluateMacroOffline(Macro(0), 0.6f, mirror, bases, results.data(), results.size()), 1u);
+    EXPECT_NEAR(results[0].second, std::clamp(0.05f + offset, 0.0f, 1.0f), 1e-6f);
+    EXPECT_EQ(bases.mCount, 1u);
+    mManager->GetAudioView().Release(view);
 }
 
 // A whole preset's load empties the base values on both sides and keeps the mappings themselves.

@@ -65,11 +65,13 @@ inline StressResult RunMappingStress(ParamMappingMgr& manager, FakeParams& param
             begin();
             if (const MappingAudioView* view = manager.GetAudioView().Acquire())
             {
-                view->CopyBaseValues(bases.data(), bases.size());
                 // The host automates both macros over the block.
                 const float automation = static_cast<float>(block % 64) / 63.0f;
                 for (ParamId macro : macros)
-                    view->EvaluateMacroOffline(macro, automation, mirror, evaluated.data(), evaluated.size());
+                {
+                    BaseValueList list {bases.data(), view->CopyBaseValues(bases.data(), bases.size()), bases.size()};
+                    view->EvaluateMacroOffline(macro, automation, mirror, list, evaluated.data(), evaluated.size());
+                }
                 for (ParamId target : targets)
                     (void)view->ComputeDestination(target, mirror);
                 manager.GetAudioView().Release(view);
@@ -131,9 +133,11 @@ inline StressResult RunMappingStress(ParamMappingMgr& manager, FakeParams& param
             ++result.mMismatches;
     // Automation at each macro's own value gives the effective values too.
     std::array<BaseValue, 64> evaluated {};
+    std::array<BaseValue, 128> bases {};
     for (ParamId macro : macros)
     {
-        const size_t count = view->EvaluateMacroOffline(macro, params.Float(macro), mirror, evaluated.data(),
+        BaseValueList list {bases.data(), view->CopyBaseValues(bases.data(), bases.size()), bases.size()};
+        const size_t count = view->EvaluateMacroOffline(macro, params.Float(macro), mirror, list, evaluated.data(),
                                                         evaluated.size());
         for (size_t k = 0; k < count; ++k)
             if (std::abs(evaluated[k].second - params.Float(evaluated[k].first)) > 1e-5f)

@@ -141,44 +141,72 @@ float MappingAudioView::ComputeDestination(ParamId target, const IMappingValues&
     return std::clamp(base + DestinationOffset(target, values), 0.0f, 1.0f);
 }
 
-size_t MappingAudioView::EvaluateMacroOffline(ParamId source, float value, const IMappingValues& values, BaseValue* out,
-                                              size_t capacity) const
+size_t MappingAudioView::EvaluateMacroOffline(ParamId source, float value, const IMappingValues& values,
+                                              BaseValueList& bases, BaseValue* out, size_t capacity) const
+{
+    size_t written = 0;
+    EvaluateTargets(source, value, values, bases, out, capacity, written, 0);
+    return written;
+}
+
+void MappingAudioView::EvaluateTargets(ParamId source, float value, const IMappingValues& values, BaseValueList& bases,
+                                       BaseValue* out, size_t capacity, size_t& written, int depth) const
 {
     const auto it = std::lower_bound(mSources.begin(), mSources.end(), source,
                                      [](const SourceTargets& entry, ParamId key) { return entry.mSource < key; });
     if (it == mSources.end() || it->mSource != source)
-        return 0;
-    size_t written = 0;
+        return;
     for (uint32_t t = 0; t < it->mCount && written < capacity; ++t)
     {
         const Target* target = FindTarget(mSourceTargets[it->mFirst + t]);
         if (target == nullptr)
             continue;
+        const Record* first = mRecords.data() + target->mFirst;
+        const Record* last = first + target->mCount;
+        const Record* own = std::find_if(first, last, [source](const Record& r) { return r.mSource == source; });
         float base = 0.0f;
-        const bool hasBase = FindBaseValue(target->mId, base);
-        float sum = 0.0f;
-        bool baseSet = false;
-        for (uint32_t i = 0; i < target->mCount; ++i)
+        if (own != last && own->mAmount == kNoParamId)
         {
-            const Record& record = mRecords[target->mFirst + i];
-            const bool own = record.mSource == source;
-            if (own && record.mAmount == kNoParamId)
-            {
-                base = value;
-                baseSet = true;
-            }
-            else if (own && !hasBase && record.mMinimum != kNoParamId && !baseSet)
-            {
-                base = values.Get(record.mMinimum);
-                baseSet = true;
-            }
-            sum += Contribution(record, target->mTwoState, own ? value : values.Get(record.mSource), values);
+            base = value;
+            bases.Store(target->mId, base);
         }
-        if (!hasBase && !baseSet)
-            base = values.Get(target->mId);
-        out[written++] = {target->mId, std::clamp(base + sum, 0.0f, 1.0f)};
+        else if (const BaseValue* stored = bases.Find(target->mId))
+        {
+            base = stored->second;
+        }
+        else
+        {
+            base = own != last && own->mMinimum != kNoParamId ? values.Get(own->mMinimum) : values.Get(target->mId);
+            bases.Store(target->mId, base);
+        }
+        float sum = 0.0f;
+        for (const Record* record = first; record != last; ++record)
+            sum += Contribution(*record, target->mTwoState,
+                                record->mSource == source ? value : values.Get(record->mSource), values);
+        const float effective = std::clamp(base + sum, 0.0f, 1.0f);
+        out[written++] = {target->mId, effective};
+        for (const Record* record = first; record != last && written < capacity; ++record)
+            if (record->mSource != kNoParamId && record->mAmount == kNoParamId)
+                out[written++] = {record->mSource, base};
+        // A loop of mappings ends at the depth every walk along mappings stops at.
+        if (depth < kMaxMappingDepth)
+            EvaluateTargets(target->mId, effective, values, bases, out, capacity, written, depth + 1);
     }
-    return written;
+}
+
+BaseValue* BaseValueList::Find(ParamId id) const
+{
+    BaseValue* const end = mData + mCount;
+    BaseValue* const found = std::find_if(mData, end, [id](const BaseValue& entry) { return entry.first == id; });
+    return found != end ? found : nullptr;
+}
+
+void BaseValueList::Store(ParamId id, float value)
+{
+    if (BaseValue* entry = Find(id))
+        entry->second = value;
+    else if (mCount < mCapacity)
+        mData[mCount++] = {id, value};
 }
 
 MappingAudioView* MappingViewPublisher::BeginWrite()

@@ -23,6 +23,19 @@ public:
 
 using BaseValue = std::pair<ParamId, float>;
 
+// The caller's copy of the base values, in storage it owns: an evaluation reads it and completes it.
+struct BaseValueList
+{
+    BaseValue* mData = nullptr;
+    size_t mCount = 0;
+    size_t mCapacity = 0;
+
+    // The entry of the id, null when the list has none.
+    BaseValue* Find(ParamId id) const;
+    // Replaces the id's entry or appends one; a full list takes no new id.
+    void Store(ParamId id, float value);
+};
+
 class MappingAudioView
 {
 public:
@@ -63,10 +76,12 @@ public:
     // The effective value of a target: its base plus every record's contribution, clamped to 0..1. A target
     // without records answers its base value (or the current value when it has none).
     float ComputeDestination(ParamId target, const IMappingValues& values) const;
-    // The effective values of the source's targets with the source at value: (target, value) pairs, at most
-    // capacity; answers how many were written.
-    size_t EvaluateMacroOffline(ParamId source, float value, const IMappingValues& values, BaseValue* out,
-                                size_t capacity) const;
+    // The effective values of the source's targets with the source at value, without allocating: (target, value)
+    // pairs, each followed by (source, base) for its plain one-to-one records, and a target that is a source
+    // itself followed by its own targets at its value. The bases come from the caller's list, which keeps those
+    // the evaluation chose. At most capacity pairs; answers how many were written.
+    size_t EvaluateMacroOffline(ParamId source, float value, const IMappingValues& values, BaseValueList& bases,
+                                BaseValue* out, size_t capacity) const;
 
     // The parameter a plain link drives, kNoParamId when the source is no link.
     ParamId LinkedTarget(ParamId source) const;
@@ -80,6 +95,8 @@ public:
 
 private:
     const Target* FindTarget(ParamId id) const;
+    void EvaluateTargets(ParamId source, float value, const IMappingValues& values, BaseValueList& bases,
+                         BaseValue* out, size_t capacity, size_t& written, int depth) const;
 
     std::vector<BaseValue> mBaseValues;
     std::vector<Target> mTargets;

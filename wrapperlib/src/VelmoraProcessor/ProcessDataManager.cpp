@@ -1204,7 +1204,10 @@ void ProcessDataManager::AddMappedDestinations(const MappingAudioView& view, con
                                                uint32_t slot, PlugInHandler* handler)
 {
     auto& scratch = mMappedScratch[slot];
-    const size_t count = view.EvaluateMacroOffline(id, value, MirrorValues(*this), scratch.data(), scratch.size());
+    auto& copies = mBaseScratch[slot];
+    BaseValueList bases {copies.data(), view.CopyBaseValues(copies.data(), copies.size()), copies.size()};
+    const size_t count = view.EvaluateMacroOffline(id, value, MirrorValues(*this), bases, scratch.data(),
+                                                   scratch.size());
     if (count == 0)
         return;
     if (engine.GetFreeParameterChangeCount() < 2 * count)

@@ -377,7 +377,10 @@ private:
     std::unique_ptr<std::atomic<uint64_t>[]> mFollowUpHanded;
     // Drain side: the latest value of each parameter still waiting.
     std::vector<FollowUpPacket> mFollowUpsHeld;
-    // Per slot: the destinations of one automated source, written by that slot's processing thread only.
+    // Per slot: the destinations of one automated source and the copy of the base values they start from,
+    // written by that slot's processing thread only.
+    static constexpr size_t kMaxBaseValueCopies = 512;
     std::array<std::array<BaseValue, kMaxSourceTargets>, kSlotCount> mMappedScratch {};
+    std::array<std::array<BaseValue, kMaxBaseValueCopies>, kSlotCount> mBaseScratch {};
 };
 } // namespace WrapperLib

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,7 +17,10 @@ using namespace testkit::mapping;
 
 namespace
 {
-constexpr int32_t kProxyInstrument = 9151;
+// A catalogue id without a catalogued instrument: its record holds its own bipolar list.
+constexpr int32_t kProxyInstrument = 104;
+// An id past the catalogue's, whose instrument has no lists of its own.
+constexpr int32_t kUncataloguedInstrument = 9151;
 
 class RecordingSelector : public IParamSelectorWidget
 {
@@ -69,11 +73,14 @@ public:
 };
 
 // The rig's instrument with a proxy source "Proxy" owning "__Mapped__0".
-const Layout& ProxyInstrument()
+const Layout& ProxyInstrument(int32_t instrument)
 {
-    static Layout layout = [] {
-        Layout own = EnsureInstrument(kProxyInstrument);
-        InstrumentParamDesc& desc = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(kProxyInstrument);
+    static std::map<int32_t, Layout> layouts;
+    if (const auto it = layouts.find(instrument); it != layouts.end())
+        return it->second;
+    return layouts[instrument] = [instrument] {
+        Layout own = EnsureInstrument(instrument);
+        InstrumentParamDesc& desc = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(instrument);
         uint32_t next = static_cast<uint32_t>(desc.mVstParamDescriptors.size());
         ParamDescriptor proxy;
         proxy.mName = proxy.mDisplayName = "Proxy";
@@ -91,7 +98,6 @@ const Layout& ProxyInstrument()
         desc.AddDescriptor(desc.mVstParamDescriptors, mapping, next++);
         return own;
     }();
-    return layout;
 }
 
 class MappingIndicators : public ::testing::Test
@@ -99,32 +105,35 @@ class MappingIndicators : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const Layout& layout = ProxyInstrument();
-        AddParameters(mParams, kProxyInstrument, kMacros);
+        AddParameters(mParams, Instrument(), kMacros);
         mParams.mParams.emplace(Id("Proxy"), FakeParam(Id("Proxy"), "Proxy", ParamValue(0.0f), 0));
         mParams.mParams.emplace(Id("__Mapped__0"),
                                 FakeParam(Id("__Mapped__0"), "__Mapped__0", MakeMappingValue(-1), 0));
-        (void)layout;
         mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost.mUndo);
         mHost.Attach(*mManager);
         mManager->SetMidiConfig(&mHost.mMidiConfig);
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
-        ASSERT_TRUE(mManager->Init(kProxyInstrument));
-        ASSERT_TRUE(mManager->InitializeSlot(0, kProxyInstrument, true));
+        ASSERT_TRUE(mManager->Init(Instrument()));
+        ASSERT_TRUE(mManager->InitializeSlot(0, Instrument(), true));
         mManager->SwapSlotMappings(0);
         mManager->RecordParamSelector("HwKnob", &mSelector);
     }
     void TearDown() override { mManager->UnrecordParamSelector("HwKnob", &mSelector); }
+    virtual int32_t Instrument() const { return kProxyInstrument; }
+    // "Switch" is bipolar for the instrument the manager starts with (its default macros' record) and in the
+    // record of no instrument (the plain family's).
     virtual std::string MappingText() const
     {
         return std::string("<rootnode><param name=\"__HW_Mapped__\" dest_slot=\"current\"><dest name=\"Proxy\"/>"
                            "<dest name=\"Cutoff\"/></param><param name=\"__Mapped__\" dest_slot=\"current\"") +
                PlainFamilyAttributes() +
-               "><dest name=\"Switch\"/><dest name=\"Reso\"/><bipolar name=\"Switch\"/></param></rootnode>";
+               "><dest name=\"Switch\"/><dest name=\"Reso\"/><bipolar name=\"Switch\"/></param>"
+               "<defaultmappingmacro name=\"Rig\"><macro name=\"Switches\"><bipolar name=\"Switch\"/></macro>"
+               "</defaultmappingmacro></rootnode>";
     }
     virtual std::string PlainFamilyAttributes() const { return {}; }
 
-    ParamId Id(const std::string& name) const { return MakeParamId(0, ProxyInstrument()[name], false); }
+    ParamId Id(const std::string& name) const { return MakeParamId(0, ProxyInstrument(Instrument())[name], false); }
 
     testkit::TempDir mDir;
     FakeParams mParams;
@@ -178,6 +187,29 @@ TEST_F(MappingIndicators, AControlWithMidiControllersShowsItsProxysDestination)
     }
 }
 
+namespace
+{
+class UncataloguedInstrument : public MappingIndicators
+{
+protected:
+    int32_t Instrument() const override { return kUncataloguedInstrument; }
+};
+} // namespace
+
+// An instrument past the catalogue has no lists: its controls get the resets alone, whatever the record of no
+// instrument holds.
+TEST_F(UncataloguedInstrument, AControlWithMidiControllersGetsOnlyTheResets)
+{
+    mManager->AssignMacroDestination(Id("HwKnob"), Id("Proxy"), 0);
+    mManager->AssignMacroDestination(Id("Proxy"), Id("Switch"), 0);
+    mHost.mAssigned = Id("HwKnob");
+    mSelector.mClickable = true;
+    mSelector.mSignals.clear();
+    mManager->RefreshMappingIndicators();
+    EXPECT_EQ(mSelector.mSignals, (Signals {{kSteps, 0}, {kBipolar, 0}}));
+    EXPECT_FALSE(mSelector.mIntercepts);
+}
+
 TEST_F(MappingIndicators, AReloadOfAnUnmappedControlMarksItUndefined)
 {
     mManager->AssignMacroDestination(Id("HwKnob"), Id("Cutoff"), 0);
@@ -191,9 +223,9 @@ TEST_F(MappingIndicators, AReloadOfAnUnmappedControlMarksItUndefined)
 
 TEST_F(MappingIndicators, AnUnassignableControlWithoutTargetTakesTheFirstFreeAssignableSource)
 {
-    InstrumentParamDesc& desc = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(kProxyInstrument);
-    ParamDescriptor& knob = desc.mVstParamDescriptors[ProxyInstrument()["HwKnob"]];
-    ParamDescriptor& proxy = desc.mVstParamDescriptors[ProxyInstrument()["Proxy"]];
+    InstrumentParamDesc& desc = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(Instrument());
+    ParamDescriptor& knob = desc.mVstParamDescriptors[ProxyInstrument(Instrument())["HwKnob"]];
+    ParamDescriptor& proxy = desc.mVstParamDescriptors[ProxyInstrument(Instrument())["Proxy"]];
     struct Restore
     {
         ParamDescriptor& mKnob;

@@ -469,6 +469,8 @@ private:
     void Guarded(const char* operation, const std::function<void()>& body);
     void UpdateMacroIndicator(IParamSelectorWidget& widget, const ParamDescriptor& macro);
     void ClearWidgetTexts(SlotMapping& tables);
+    // The macro's text in the working slot's tables; empty when it has none there.
+    std::string WorkingMacroText(ParamId macro) const;
 
     IParamManager& mParams;
     IMappingPresets* mPresets = nullptr;

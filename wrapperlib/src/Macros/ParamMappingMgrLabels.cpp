@@ -127,10 +127,7 @@ void ParamMappingMgr::UpdateMappingLabels(ParamId source, ParamId target, int64_
         }
         else if (index == -1)
         {
-            const auto it = std::find(tables.mMacros.begin(), tables.mMacros.end(), source);
-            std::string text = it != tables.mMacros.end()
-                                   ? tables.mMacroTexts[static_cast<size_t>(it - tables.mMacros.begin())]
-                                   : std::string();
+            std::string text = WorkingMacroText(source);
             if (text.empty())
                 if (const ParamDescriptor* own = Descriptor(source))
                     text = own->mDisplayName;
@@ -139,6 +136,16 @@ void ParamMappingMgr::UpdateMappingLabels(ParamId source, ParamId target, int64_
         if (macro != nullptr && macro->mMappingCount > 1)
             UpdateMacroIndicator(*widget, *macro);
     }
+}
+
+std::string ParamMappingMgr::WorkingMacroText(ParamId macro) const
+{
+    if (mWorkingSlot >= kControllerSlotCount)
+        return {};
+    const SlotMapping& tables = Working();
+    const auto it = std::find(tables.mMacros.begin(), tables.mMacros.end(), macro);
+    const size_t j = static_cast<size_t>(it - tables.mMacros.begin());
+    return it != tables.mMacros.end() && j < tables.mMacroTexts.size() ? tables.mMacroTexts[j] : std::string();
 }
 
 void ParamMappingMgr::SetGuiBuilding(bool building)
@@ -180,12 +187,15 @@ void ParamMappingMgr::RefreshMappingIndicators()
             widget->Emit(IParamSelectorWidget::SetNbDiscretizationSteps, 0);
             widget->Emit(IParamSelectorWidget::SetBipolar, 0);
         }
-        if (mapping.mSecondTarget == kNoParamId || mMidiConfig == nullptr ||
+        // Only a catalogued instrument has a bipolar list of its own.
+        const int32_t instrument = Working().mInstrument;
+        if (mapping.mSecondTarget == kNoParamId || mMidiConfig == nullptr || instrument < 0 ||
+            static_cast<size_t>(instrument) >= kMappingInstrumentCount ||
             mMidiConfig->GetControllersForParam(mapping.mSource).empty())
             continue;
         const ParamDescriptor* second = Descriptor(mapping.mSecondTarget);
         const ParamInterface* parameter = Param(mapping.mSecondTarget);
-        const auto& bipolar = mInstrumentData[MappingListIndex(Working().mInstrument)].mBipolar;
+        const auto& bipolar = mInstrumentData[static_cast<size_t>(instrument)].mBipolar;
         const bool isBipolar = second != nullptr &&
                                std::find(bipolar.begin(), bipolar.end(), second->mName) != bipolar.end();
         const bool twoSteps = parameter != nullptr && parameter->IsList() && parameter->GetItemCount() == 2;

@@ -304,14 +304,8 @@ void ParamMappingMgr::GetDisplayNameParts(ParamId target, std::string& name, std
             return;
         if (info->mMappingCount >= 2)
         {
-            const SlotMapping& tables = mCurrent[slot];
-            const auto it = std::find(tables.mMacros.begin(), tables.mMacros.end(), current);
-            if (it != tables.mMacros.end())
-            {
-                const std::string& text = tables.mMacroTexts[static_cast<size_t>(it - tables.mMacros.begin())];
-                if (!text.empty())
-                    name = text;
-            }
+            if (const std::string text = WorkingMacroText(current); !text.empty())
+                name = text;
             return;
         }
         ParamId next = kNoParamId;

@@ -17,6 +17,11 @@ using namespace testkit::mapping;
 
 namespace
 {
+std::string MacroNameParam(uint32_t m)
+{
+    return "MacroName" + std::to_string(m + 1);
+}
+
 // A catalogue id without a catalogued instrument: its record holds its own bipolar list.
 constexpr int32_t kProxyInstrument = 104;
 // An id past the catalogue's, whose instrument has no lists of its own.
@@ -72,7 +77,7 @@ public:
     ParamId& mAssigned = mMidiConfig.mAssigned;
 };
 
-// The rig's instrument with a proxy source "Proxy" owning "__Mapped__0".
+// The rig's instrument with a proxy source "Proxy" owning "__Mapped__0" and a text parameter naming each macro.
 const Layout& ProxyInstrument(int32_t instrument)
 {
     static std::map<int32_t, Layout> layouts;
@@ -96,6 +101,14 @@ const Layout& ProxyInstrument(int32_t instrument)
         mapping.mDefaultValue = ParamValue(&none, sizeof none);
         own.mIndex["__Mapped__0"] = next;
         desc.AddDescriptor(desc.mVstParamDescriptors, mapping, next++);
+        for (uint32_t m = 0; m < kMacros; ++m)
+        {
+            ParamDescriptor name;
+            name.mName = name.mDisplayName = MacroNameParam(m);
+            name.mMappingRoles = MappingRole::MacroName;
+            own.mIndex[name.mName] = next;
+            desc.AddDescriptor(desc.mVstParamDescriptors, name, next++);
+        }
         return own;
     }();
 }
@@ -105,10 +118,7 @@ class MappingIndicators : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AddParameters(mParams, Instrument(), kMacros);
-        mParams.mParams.emplace(Id("Proxy"), FakeParam(Id("Proxy"), "Proxy", ParamValue(0.0f), 0));
-        mParams.mParams.emplace(Id("__Mapped__0"),
-                                FakeParam(Id("__Mapped__0"), "__Mapped__0", MakeMappingValue(-1), 0));
+        AddSlotParameters(0);
         mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost.mUndo);
         mHost.Attach(*mManager);
         mManager->SetMidiConfig(&mHost.mMidiConfig);
@@ -120,6 +130,18 @@ protected:
     }
     void TearDown() override { mManager->UnrecordParamSelector("HwKnob", &mSelector); }
     virtual int32_t Instrument() const { return kProxyInstrument; }
+    void AddSlotParameters(uint32_t slot)
+    {
+        AddParameters(mParams, Instrument(), kMacros, slot);
+        const auto add = [&](const std::string& name, ParamValue value) {
+            const ParamId id = Id(name) + slot * kParamSlotStride;
+            mParams.mParams.emplace(id, FakeParam(id, name, std::move(value), 0));
+        };
+        add("Proxy", ParamValue(0.0f));
+        add("__Mapped__0", MakeMappingValue(-1));
+        for (uint32_t m = 0; m < kMacros; ++m)
+            add(MacroNameParam(m), ParamValue(nullptr, 0));
+    }
     // "Switch" is bipolar for the instrument the manager starts with (its default macros' record) and in the
     // record of no instrument (the plain family's).
     virtual std::string MappingText() const
@@ -208,6 +230,25 @@ TEST_F(UncataloguedInstrument, AControlWithMidiControllersGetsOnlyTheResets)
     mManager->RefreshMappingIndicators();
     EXPECT_EQ(mSelector.mSignals, (Signals {{kSteps, 0}, {kBipolar, 0}}));
     EXPECT_FALSE(mSelector.mIntercepts);
+}
+
+// A macro is named by its text in the slot being worked on: a part's macro shows its text while its slot is
+// worked, and its display name while the main slot is.
+TEST_F(MappingIndicators, AMacroIsNamedByItsTextInTheWorkingSlot)
+{
+    AddSlotParameters(1);
+    ASSERT_TRUE(mManager->InitializeSlot(1, Instrument(), true));
+    mManager->SwapSlotMappings(1);
+    const ParamId macro = Id(MacroName(0)) + kParamSlotStride;
+    const ParamId name = Id(MacroNameParam(0)) + kParamSlotStride;
+    const std::string text = "Wobble";
+    mParams.SetRaw(name, ParamValue(text.data(), text.size()));
+    mManager->OnMacroNameChanged(name);
+    EXPECT_EQ(mManager->BuildDisplayName(macro, false), "Wobble");
+
+    ASSERT_TRUE(mManager->InitializeSlot(0, Instrument(), true));
+    mManager->SwapSlotMappings(0);
+    EXPECT_EQ(mManager->BuildDisplayName(macro, false), MacroName(0));
 }
 
 TEST_F(MappingIndicators, AReloadOfAnUnmappedControlMarksItUndefined)

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 using namespace JuceVelmoraLib;
 namespace fs = std::filesystem;
@@ -552,6 +553,63 @@ TEST_F(ModelTest, RowsFollowTheirDataFolderWhenItIsCopiedOrMoved)
               (std::vector<std::string> {"/elsewhere/Zorvek/User/Bank/Mine2", first + "/Zorvek/User/Bank/Mine1"}));
     ASSERT_EQ(moved->GetStatus("PresetRoot", value, stamp), 0);
     EXPECT_EQ(value, second);
+}
+
+// An older database, which kept no root, opened in a copy of its data folder while the first folder stays: the
+// first folder is read from its user presets' rows, and each of its rows whose file the copy holds names the copy,
+// with its key (a row a scan made there gives way). The bundle's factory rows and the rows whose file the copy
+// lacks keep their paths.
+TEST_F(ModelTest, AnOlderDatabaseInACopiedDataFolderNamesTheFilesOfTheCopy)
+{
+    testkit::TempDir bundleDir;
+    const auto write = [](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+        return MakeComparablePath(path, true);
+    };
+    PresetDataId glow = Identity("Glow", "Factory");
+    glow.mIsFactory = true;
+    const std::pair<std::string, PresetDataId> rows[] = {
+        {write(mDir.Path() / "Zorvek/User/Bank/Mine1"), Identity("Mine1")},
+        {write(mDir.Path() / "Zorvek/User/Bank/Kept"), Identity("Kept")},
+        {write(mDir.Path() / "Zorvek/Factory/Factory/Glow"), glow},
+        {write(bundleDir.Path() / "Zorvek/Factory/Factory/Glow"), glow},
+    };
+    std::map<std::string, int> keys;
+    for (const auto& [path, id] : rows)
+        keys[path] = mModel->AddOrUpdatePreset(id, path, 1);
+    ASSERT_EQ(Db().Execute("DELETE FROM Status WHERE name = 'PresetRoot'"), 0);
+    mModel.reset();
+
+    testkit::TempDir other;
+    const fs::path copy = other.Path() / "Presets";
+    fs::copy(mDir.Path(), copy, fs::copy_options::recursive);
+    fs::remove(copy / "Zorvek/User/Bank/Kept");
+    const std::string first = MakeComparablePath(mDir.Path(), true);
+    const std::string second = MakeComparablePath(copy, true);
+    PresetBrowserModelSeams seams;
+    seams.libraryPath = dbtest::ShimPath();
+    {
+        Database early((copy / "db.db3").string(), seams.libraryPath);
+        ASSERT_EQ(early.Execute(SqlText("INSERT INTO Preset_Id (name, instrument_key, sound_designer, pack, file_path, "
+                                        "time_last_save) VALUES ('scan', 87, 0, 0, ?, '0')",
+                                        {second + "/Zorvek/User/Bank/Mine1"})),
+                  0);
+    }
+    PresetBrowserModel moved((copy / "db.db3").string(), std::vector<std::string> {"Zorvek"}, seams);
+    std::map<std::string, int> found;
+    moved.GetDatabase().Execute("SELECT file_path, key_id FROM Preset_Id", [&](int, char** values, char**) {
+        found[values[0]] = std::stoi(values[1]);
+        return 0;
+    });
+    const std::string bundleGlow = MakeComparablePath(bundleDir.Path() / "Zorvek/Factory/Factory/Glow", true);
+    const std::map<std::string, int> expected = {
+        {second + "/Zorvek/User/Bank/Mine1", keys[first + "/Zorvek/User/Bank/Mine1"]},
+        {first + "/Zorvek/User/Bank/Kept", keys[first + "/Zorvek/User/Bank/Kept"]},
+        {second + "/Zorvek/Factory/Factory/Glow", keys[first + "/Zorvek/Factory/Factory/Glow"]},
+        {bundleGlow, keys[bundleGlow]},
+    };
+    EXPECT_EQ(found, expected);
 }
 
 // The population's claim is read by every connection from the log; it writes nothing into the database file

@@ -151,6 +151,12 @@ protected:
         return path.string();
     }
     JuceVelmoraLib::PresetBrowserController& Browser() { return *rig.host.presetBrowser; }
+    // Closes the library, copies the data folder to copy as "cp -a" does and serves the copy's library, as the
+    // plug-in starts it in another home.
+    void StartInACopy(const fs::path& copy);
+    // The copy's library lists each user preset once and loads it from the copy, with no row naming the first
+    // folder.
+    void ExpectEachPresetOnceFromTheCopy(const fs::path& copy);
     int64_t Rows() { return Browser().GetModel().GetDatabase().ExecuteInt64("SELECT COUNT(*) FROM Preset_Id"); }
 
     testkit::TempDir root;
@@ -775,17 +781,12 @@ TEST_F(ConsolePresetTest, NextAndPrevStepFromThePresetLoadedAtStartUp)
     }
 }
 
-// A data folder copied whole to another home while the first stays: the copy's library lists each preset once and
-// loads it from the copy, with no row left that names the first folder.
-TEST_F(ConsolePresetTest, ADataFolderCopiedToAnotherHomeListsAndLoadsEachPresetOnce)
+void ConsolePresetTest::StartInACopy(const fs::path& copy)
 {
-    // The first library is closed before its folder is copied, as a user copies a data folder.
     rig.host.presetBrowser = nullptr;
     manager.SetPresetDatabase(nullptr);
     rig.gui->RunAndWait([&] { manager.SetPresetBrowserController(nullptr); });
-    testkit::TempDir home;
-    const fs::path copy = home.Path() / "Presets";
-    // As "cp -a" copies: the files keep their times, so the copy's start finds none of them changed.
+    // The files keep their times, so the copy's start finds none of them changed.
     fs::copy(root.Path(), copy, fs::copy_options::recursive);
     for (const auto& entry : fs::recursive_directory_iterator(root.Path()))
         fs::last_write_time(copy / entry.path().lexically_relative(root.Path()), entry.last_write_time());
@@ -819,6 +820,10 @@ TEST_F(ConsolePresetTest, ADataFolderCopiedToAnotherHomeListsAndLoadsEachPresetO
     const auto listed = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (rig.Ask("list_presets all").empty() && std::chrono::steady_clock::now() < listed)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void ConsolePresetTest::ExpectEachPresetOnceFromTheCopy(const fs::path& copy)
+{
     EXPECT_EQ(Lines(rig.Ask("list_presets user Acid")),
               (std::multiset<std::string> {"\"Init\" \"Acid\" \"Zorvek\"", "\"Lead\" \"Acid\" \"Zorvek\""}));
     EXPECT_EQ(Lines(rig.Ask("list_presets user")).size(), 3u);
@@ -833,4 +838,33 @@ TEST_F(ConsolePresetTest, ADataFolderCopiedToAnotherHomeListsAndLoadsEachPresetO
                                                     "length(?)) = ?",
                                                     {root.Path().string(), root.Path().string()})),
               0);
+}
+
+// A data folder copied whole to another home while the first stays.
+TEST_F(ConsolePresetTest, ADataFolderCopiedToAnotherHomeListsAndLoadsEachPresetOnce)
+{
+    testkit::TempDir home;
+    const fs::path copy = home.Path() / "Presets";
+    ASSERT_NO_FATAL_FAILURE(StartInACopy(copy));
+    ExpectEachPresetOnceFromTheCopy(copy);
+}
+
+// The same with the database of an older version, which kept no folder of its rows: the first folder's rows name
+// the copy's files with their keys, so a favourite stays, and the factory bank's copy is listed once too.
+TEST_F(ConsolePresetTest, AnOlderDatabaseCopiedToAnotherHomeListsAndLoadsEachPresetOnce)
+{
+    auto& first = Browser().GetModel().GetDatabase();
+    ASSERT_EQ(first.Execute("DELETE FROM Status WHERE name = 'PresetRoot'"), 0);
+    ASSERT_EQ(first.Execute("UPDATE Preset_Id SET favorite = 1 WHERE name = 'Lead'"), 0);
+    const std::string lead = first.ExecuteText("SELECT key_id FROM Preset_Id WHERE name = 'Lead'");
+    testkit::TempDir home;
+    const fs::path copy = home.Path() / "Presets";
+    ASSERT_NO_FATAL_FAILURE(StartInACopy(copy));
+    ExpectEachPresetOnceFromTheCopy(copy);
+    EXPECT_EQ(rig.Ask("list factory_only"), "\"Glow\" \"Factory\" \"Zorvek\"");
+    auto& db = Browser().GetModel().GetDatabase();
+    EXPECT_EQ(
+        db.ExecuteText(JuceVelmoraLib::SqlText("SELECT key_id || ':' || favorite FROM Preset_Id WHERE file_path = ?",
+                                               {(copy / "Zorvek/User/Acid/Lead").string()})),
+        lead + ":1");
 }

@@ -80,23 +80,118 @@ void PresetBrowserModel::FollowPresetRoot()
     const std::string root = MakeComparablePath(mPresetRoot, true);
     std::string stored;
     uint64_t stamp = 0;
-    if (GetStatus("PresetRoot", stored, stamp) != 0 || stored == root)
+    if (GetStatus("PresetRoot", stored, stamp) != 0)
         return;
-    if (!stored.empty())
+    if (stored != root)
     {
-        // The rows a scan already made for the files here give way: the renamed rows keep their keys, and with
-        // them the presets' tags, favourites and playlists. The prefix is compared as text of its own length.
-        const std::string old = stored + "/";
-        const int result = mDatabase.Execute(
-            SqlText("UPDATE OR REPLACE Preset_Id SET file_path = ? || substr(file_path, length(?)) "
-                    "WHERE substr(file_path, 1, length(?)) = ?",
-                    {root, old, old, old}));
-        if (result != 0)
-            return; // the same at the next opening
-        Log(LogLevel::Notice, "Preset database ", mDatabasePath, ": ", mDatabase.Changes(), " rows of ", stored,
-            " now name ", root);
+        if (!stored.empty())
+        {
+            // The rows a scan already made for the files here give way: the renamed rows keep their keys, and with
+            // them the presets' tags, favourites and playlists. The prefix is compared as text of its own length.
+            const std::string old = stored + "/";
+            const int result = mDatabase.Execute(
+                SqlText("UPDATE OR REPLACE Preset_Id SET file_path = ? || substr(file_path, length(?)) "
+                        "WHERE substr(file_path, 1, length(?)) = ?",
+                        {root, old, old, old}));
+            if (result != 0)
+                return; // the same at the next opening
+            Log(LogLevel::Notice, "Preset database ", mDatabasePath, ": ", mDatabase.Changes(), " rows of ", stored,
+                " now name ", root);
+        }
+        SetStatus("PresetRoot", root);
     }
-    SetStatus("PresetRoot", root);
+    AdoptRowsOfCopiedFolders(root);
+}
+
+namespace
+{
+// The data folder a user preset's path names: the text before "/<instrument>/User/<bank>/<file>", or "" for
+// another shape (or the file system's root).
+std::string DataFolderOfUserPreset(const std::string& path)
+{
+    size_t slashes[4] {};
+    size_t end = path.size();
+    for (size_t& slash : slashes)
+    {
+        if (end == 0)
+            return {};
+        slash = path.rfind('/', end - 1);
+        if (slash == std::string::npos || slash + 1 >= end)
+            return {};
+        end = slash;
+    }
+    if (slashes[3] == 0 || path.compare(slashes[2] + 1, slashes[1] - slashes[2] - 1, "User") != 0)
+        return {};
+    return path.substr(0, slashes[3]);
+}
+} // namespace
+
+void PresetBrowserModel::AdoptRowsOfCopiedFolders(const std::string& root)
+{
+    struct Row
+    {
+        int64_t key = 0;
+        std::string path;
+        bool user = false;
+    };
+    std::vector<Row> rows;
+    const std::string inRoot = root + "/";
+    const int read = mDatabase.Execute(
+        SqlText("SELECT pi.key_id, pi.file_path, COALESCE(p.factory, 1) FROM Preset_Id pi LEFT JOIN Packs p ON "
+                "p.key_id = pi.pack WHERE substr(pi.file_path, 1, length(?)) <> ?",
+                {inRoot, inRoot}),
+        [&](int columns, char** values, char**) {
+            Row row;
+            if (columns == 3 && values[0] && values[1] && ParseKey(values[0], row.key))
+            {
+                row.path = values[1];
+                row.user = values[2] && std::string(values[2]) == "0";
+                rows.push_back(std::move(row));
+            }
+            return 0;
+        });
+    if (read != 0)
+        return;
+    // The other folders are known only by their user presets' rows: a factory bank's rows (the bundle's) name
+    // no folder, and a row keeps its path unless this folder holds the file it names below its folder.
+    std::set<std::string> folders;
+    for (const Row& row : rows)
+        if (row.user)
+            if (std::string folder = DataFolderOfUserPreset(row.path); !folder.empty() && folder != root)
+                folders.insert(std::move(folder));
+    if (folders.empty())
+        return;
+    std::vector<std::pair<int64_t, std::string>> moves;
+    for (const Row& row : rows)
+        for (const std::string& folder : folders)
+        {
+            if (row.path.size() <= folder.size() + 1 || row.path.compare(0, folder.size(), folder) != 0 ||
+                row.path[folder.size()] != '/')
+                continue;
+            std::string target = root + row.path.substr(folder.size());
+            if (IsRegularFile(target))
+            {
+                moves.emplace_back(row.key, std::move(target));
+                break;
+            }
+        }
+    if (moves.empty())
+        return;
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
+    if (!transaction.IsActive())
+        return; // the same at the next opening
+    // A row a scan already made for the file here gives way, as in the rename of a whole root.
+    for (const auto& [key, target] : moves)
+        if (mDatabase.Execute(
+                SqlText("UPDATE OR REPLACE Preset_Id SET file_path = ? WHERE key_id = ?", {target, key})) != 0)
+            return;
+    if (!transaction.Commit())
+        return;
+    std::string names;
+    for (const std::string& folder : folders)
+        names += (names.empty() ? "" : ", ") + folder;
+    Log(LogLevel::Notice, "Preset database ", mDatabasePath, ": ", moves.size(), " rows of ", names, " now name ",
+        root);
 }
 
 PresetBrowserModel::~PresetBrowserModel() = default;

@@ -325,6 +325,9 @@ private:
     // moved whole), so that each preset has one row, naming where it now is; the root is kept as the status
     // "PresetRoot".
     void FollowPresetRoot();
+    // Gives this folder's path to the rows that name another data folder's copy of a file this folder holds (a
+    // folder copied or moved whole by a database that kept no root), keeping their keys.
+    void AdoptRowsOfCopiedFolders(const std::string& root);
     // The statements of the schema whose table or index the file lacks, tables first.
     std::vector<const char*> MissingSchemaStatements();
     void CreateMissingTables();

@@ -1436,24 +1436,34 @@ struct PlugInsManager::ProgramBank
     std::shared_ptr<ProgramSet> mSet;
 };
 
-std::mutex& PlugInsManager::SharedProgramsMutex()
+namespace
 {
-    static std::mutex mutex;
-    return mutex;
-}
+// Both outlive the lists: a host that leaks an instance can have it drained on the message thread while the
+// process's exit destroys the lists, and the drain then finds them closed.
+constinit std::mutex sSharedProgramsMutex;
+constinit bool sSharedProgramsClosed = false;
+} // namespace
 
-// The two lists live for the process's life: an instance a host leaks can still be drained by the message
-// thread while the process's exit destroys its statics.
-std::vector<std::shared_ptr<PlugInsManager::ProgramSet>>& PlugInsManager::SharedProgramSets()
+struct PlugInsManager::SharedPrograms
 {
-    static auto* sets = new std::vector<std::shared_ptr<ProgramSet>>;
-    return *sets;
-}
+    std::vector<std::shared_ptr<ProgramSet>> mSets;
+    // The sets instances are gathering.
+    std::vector<std::weak_ptr<ProgramSet>> mDrafts;
 
-std::vector<std::weak_ptr<PlugInsManager::ProgramSet>>& PlugInsManager::ProgramSetDrafts()
+    ~SharedPrograms()
+    {
+        const std::lock_guard<std::mutex> lock(sSharedProgramsMutex);
+        mSets.clear();
+        mDrafts.clear();
+        sSharedProgramsClosed = true;
+    }
+};
+
+PlugInsManager::SharedPrograms* PlugInsManager::LockedSharedPrograms(std::unique_lock<std::mutex>& lock)
 {
-    static auto* drafts = new std::vector<std::weak_ptr<ProgramSet>>;
-    return *drafts;
+    static SharedPrograms shared;
+    lock = std::unique_lock<std::mutex>(sSharedProgramsMutex);
+    return sSharedProgramsClosed ? nullptr : &shared;
 }
 
 void PlugInsManager::StartProgramDraft(PlugInSlot& entry, const EngineSlotView& view, InstrumentParamDesc* description,
@@ -1496,12 +1506,13 @@ PlugInsManager::ProgramShare PlugInsManager::TakeSharedPrograms(const std::vecto
         wanted->mFiles.push_back(std::move(seen));
     }
     std::shared_ptr<ProgramSet> found;
+    std::unique_lock<std::mutex> lock;
+    if (SharedPrograms* shared = LockedSharedPrograms(lock))
     {
-        const std::lock_guard<std::mutex> lock(SharedProgramsMutex());
-        for (const std::shared_ptr<ProgramSet>& set : SharedProgramSets())
+        for (const std::shared_ptr<ProgramSet>& set : shared->mSets)
             if (set->SameSource(*wanted))
                 found = set;
-        auto& drafts = ProgramSetDrafts();
+        auto& drafts = shared->mDrafts;
         std::erase_if(drafts, [](const std::weak_ptr<ProgramSet>& draft) { return draft.expired(); });
         if (!found)
         {
@@ -1516,6 +1527,7 @@ PlugInsManager::ProgramShare PlugInsManager::TakeSharedPrograms(const std::vecto
             drafts.push_back(wanted);
         }
     }
+    lock = {};
     StartProgramDraft(entry, view, description, found ? found : wanted);
     if (!found)
         return ProgramShare::Gather;
@@ -1627,17 +1639,18 @@ void PlugInsManager::PublishPrograms()
 {
     if (!mProgramDraft)
         return;
-    if (!mProgramDraft->mSet->mFiles.empty())
+    std::unique_lock<std::mutex> lock;
+    SharedPrograms* shared = mProgramDraft->mSet->mFiles.empty() ? nullptr : LockedSharedPrograms(lock);
+    if (shared != nullptr)
     {
         // Held once per process: an instance that gathered the same files meanwhile keeps its set, and sets no
         // instance plays any more give way to newer ones beyond a few.
         constexpr size_t kKeptSets = 4;
-        const std::lock_guard<std::mutex> lock(SharedProgramsMutex());
-        auto& sets = SharedProgramSets();
+        auto& sets = shared->mSets;
         const auto same = std::find_if(sets.begin(), sets.end(), [this](const std::shared_ptr<ProgramSet>& set) {
             return set->SameSource(*mProgramDraft->mSet);
         });
-        std::erase_if(ProgramSetDrafts(), [this](const std::weak_ptr<ProgramSet>& draft) {
+        std::erase_if(shared->mDrafts, [this](const std::weak_ptr<ProgramSet>& draft) {
             return draft.expired() || draft.lock() == mProgramDraft->mSet;
         });
         if (same != sets.end())
@@ -1649,6 +1662,7 @@ void PlugInsManager::PublishPrograms()
                 it = it->use_count() == 1 ? sets.erase(it) : std::next(it);
         }
     }
+    lock = {};
     std::unique_ptr<ProgramBank> old = std::move(mProgramBank);
     LockSlotBetweenBlocks(0);
     mProgramBank = std::move(mProgramDraft);

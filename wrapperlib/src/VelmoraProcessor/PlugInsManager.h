@@ -296,11 +296,9 @@ private:
     struct ProgramValues;
     struct ProgramSet;
     struct ProgramBank;
-    // The program sets the process holds, with their lock.
-    static std::mutex& SharedProgramsMutex();
-    static std::vector<std::shared_ptr<ProgramSet>>& SharedProgramSets();
-    // The sets instances are gathering.
-    static std::vector<std::weak_ptr<ProgramSet>>& ProgramSetDrafts();
+    // The program sets the process holds: taken with their lock, null once the process's exit has closed them.
+    struct SharedPrograms;
+    static SharedPrograms* LockedSharedPrograms(std::unique_lock<std::mutex>& lock);
     // The description of slot 0's instrument while its engine is bound and ready for programs; null otherwise.
     InstrumentParamDesc* ProgramDescription(const EngineSlotView& view) const;
     // Control side: an empty draft bank for slot 0's engine, its values to come from the set.

@@ -1,0 +1,630 @@
+// A host built on the VST3 interfaces alone, as Ardour hosts: the bundle's module loaded once, each instance's
+// component and controller made from its factory and connected, the processor called block by block with the
+// program parameter's points at their samples. After each load it reads the controller's values and sends the
+// ones that changed back with the next change, at that change's sample.
+#include "testkit/SignalAnalysis.h"
+#include "tools/vst3-editor-check/HostKit.h"
+#include "tools/vst3-editor-check/PlayingAudio.h"
+
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+using namespace Steinberg;
+
+constexpr double kRate = 44100.0;
+constexpr int32 kBlock = 512;
+
+// The bundle's module, entered once for the whole program and left after its last test.
+class ModuleEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // The engine's seeds are drawn when an instance starts: set before any.
+        setenv("ZORVEK_RANDOM_SEED", "7", 1);
+        setenv("DISPLAY", ":65535", 0);
+        const std::string library = std::string(ZORVEK3_BUNDLE) + "/Contents/x86_64-linux/zorvek3_vst3.so";
+        if (!sLibrary.Open(library))
+            return;
+        using EntryFunction = bool (*)(void*);
+        using FactoryFunction = IPluginFactory* (*)();
+        const auto entry = reinterpret_cast<EntryFunction>(sLibrary.FindSymbol("ModuleEntry"));
+        sExit = reinterpret_cast<bool (*)()>(sLibrary.FindSymbol("ModuleExit"));
+        const auto getFactory = reinterpret_cast<FactoryFunction>(sLibrary.FindSymbol("GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || !entry(sLibrary.NativeHandle()))
+            return;
+        platform::KeepLoadedUntilExit(reinterpret_cast<const void*>(getFactory));
+        sFactory = getFactory();
+    }
+    void TearDown() override
+    {
+        if (sFactory != nullptr)
+            sFactory->release();
+        sFactory = nullptr;
+        if (sExit != nullptr)
+            sExit();
+    }
+
+    static inline platform::SharedLibrary sLibrary;
+    static inline bool (*sExit)() = nullptr;
+    static inline IPluginFactory* sFactory = nullptr;
+};
+const ::testing::Environment* const kModule = ::testing::AddGlobalTestEnvironment(new ModuleEnvironment);
+
+template <typename Face>
+class HostObject : public Face
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Face::iid))
+        {
+            *obj = static_cast<Face*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+class Events : public HostObject<Vst::IEventList>
+{
+public:
+    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(mEvents.size()); }
+    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
+    {
+        if (index < 0 || index >= getEventCount())
+            return kResultFalse;
+        e = mEvents[static_cast<size_t>(index)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Vst::Event& e) override
+    {
+        mEvents.push_back(e);
+        return kResultOk;
+    }
+    std::vector<Vst::Event> mEvents;
+};
+
+class Queue : public HostObject<Vst::IParamValueQueue>
+{
+public:
+    Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
+    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(mPoints.size()); }
+    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= getPointCount())
+            return kResultFalse;
+        std::tie(offset, value) = mPoints[static_cast<size_t>(index)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override
+    {
+        index = getPointCount();
+        mPoints.emplace_back(offset, value);
+        return kResultOk;
+    }
+    Vst::ParamID mId = 0;
+    std::vector<std::pair<int32, Vst::ParamValue>> mPoints;
+};
+
+class Changes : public HostObject<Vst::IParameterChanges>
+{
+public:
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(mQueues.size()); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &mQueues[static_cast<size_t>(index)] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id, int32& index) override
+    {
+        for (size_t i = 0; i < mQueues.size(); ++i)
+            if (mQueues[i].mId == id)
+            {
+                index = static_cast<int32>(i);
+                return &mQueues[i];
+            }
+        index = getParameterCount();
+        mQueues.emplace_back().mId = id;
+        return &mQueues.back();
+    }
+    void Add(Vst::ParamID id, int32 offset, double value)
+    {
+        int32 index = 0;
+        addParameterData(id, index)->addPoint(offset, value, index);
+    }
+    // Reserved up front: a queue handed out stays where it is for the block.
+    std::vector<Queue> mQueues;
+};
+
+// Notes and program changes of a line, in samples.
+struct Line
+{
+    struct Note
+    {
+        int64 on;
+        int64 off;
+        int16 pitch;
+    };
+    std::vector<std::pair<int64, int>> changes;
+    std::vector<Note> notes;
+    int64 length = 0;
+};
+
+int64 Samples(double seconds)
+{
+    return static_cast<int64>(std::llround(seconds * kRate));
+}
+
+// Two seconds of rest (the process's first instance reads the programs for real time meanwhile), then a change
+// every half second, each with two eighth notes.
+Line MakeLine(const std::vector<int>& programs)
+{
+    Line line;
+    for (size_t i = 0; i < programs.size(); ++i)
+    {
+        const double at = 2.0 + 0.5 * static_cast<double>(i);
+        line.changes.emplace_back(Samples(at), programs[i]);
+        for (const double from : {at, at + 0.25})
+            line.notes.push_back({Samples(from), Samples(from + 0.2), static_cast<int16>(43 + i % 5)});
+    }
+    line.length = Samples(2.0 + 0.5 * static_cast<double>(programs.size()) + 0.3);
+    return line;
+}
+
+struct Render
+{
+    std::array<std::vector<float>, 2> channels;
+    // Values sent back with the changes, in all.
+    size_t echoed = 0;
+    // The channel's program and the cutoff the controller shows at the end.
+    int shownProgram = -1;
+    double cutoff = -1.0;
+};
+
+enum class Pace
+{
+    Offline,
+    RealTime
+};
+
+// One instance of the module: component and controller connected, the controller given the component's state,
+// the host's copy of every value as the controller shows it.
+class EchoingHost
+{
+public:
+    EchoingHost()
+    {
+        IPluginFactory* factory = ModuleEnvironment::sFactory;
+        if (factory == nullptr)
+            return;
+        for (int32 i = 0; i < factory->countClasses() && mComponent == nullptr; ++i)
+        {
+            PClassInfo info {};
+            if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
+                factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
+        }
+        if (mComponent == nullptr || mComponent->initialize(&mContext) != kResultOk)
+            return;
+        TUID controllerId {};
+        if (mComponent->getControllerClassId(controllerId) == kResultOk)
+            factory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
+        else
+            mSingle = mComponent->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&mController)) ==
+                      kResultOk;
+        if (mController == nullptr)
+            return;
+        // Its answer may be a note of what it could not read; the controller runs either way. One object that is
+        // both halves is initialised and connected as one.
+        if (!mSingle)
+        {
+            mController->initialize(&mContext);
+            mConnection = std::make_unique<hostkit::Connection>(*mComponent, *mController);
+        }
+        mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
+        mController->setComponentHandler(&mHandler);
+        MemoryStream state;
+        if (mComponent->getState(&state) == kResultOk)
+        {
+            state.seek(0, IBStream::kIBSeekSet, nullptr);
+            mController->setComponentState(&state);
+        }
+        for (int32 i = 0; i < mController->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (mController->getParameterInfo(i, info) != kResultOk)
+                continue;
+            std::string title;
+            for (size_t c = 0; c < 128 && info.title[c] != 0; ++c)
+                title += static_cast<char>(info.title[c]);
+            if (title == "VST_ProgramChange_0")
+                mProgram = info.id;
+            else if (title == "Cutoff")
+                mCutoff = info.id;
+            mIds.push_back(info.id);
+        }
+    }
+    ~EchoingHost()
+    {
+        if (mActive)
+        {
+            mProcessor->setProcessing(false);
+            mComponent->setActive(false);
+        }
+        mConnection.reset();
+        if (mProcessor != nullptr)
+            mProcessor->release();
+        if (mController != nullptr)
+        {
+            mController->setComponentHandler(nullptr);
+            if (!mSingle)
+                mController->terminate();
+            mController->release();
+        }
+        if (mComponent != nullptr)
+        {
+            mComponent->terminate();
+            mComponent->release();
+        }
+    }
+    EchoingHost(const EchoingHost&) = delete;
+    EchoingHost& operator=(const EchoingHost&) = delete;
+
+    bool Usable() const { return mProcessor != nullptr && mProgram && mCutoff; }
+
+    // The line at the pace; with echo the values read back go with each next change, with automation the cutoff
+    // goes to it at every change's sample (and is never sent back).
+    Render Play(const Line& line, Pace pace, bool echo, std::optional<double> automation)
+    {
+        Render render;
+        const bool offline = pace == Pace::Offline;
+        Vst::ProcessSetup setup {offline ? Vst::kOffline : Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+        if (mProcessor->setupProcessing(setup) != kResultOk)
+            return render;
+        for (const auto direction : {Vst::kInput, Vst::kOutput})
+        {
+            for (int32 b = 0; b < mComponent->getBusCount(Vst::kEvent, direction); ++b)
+                mComponent->activateBus(Vst::kEvent, direction, b, true);
+            for (int32 b = 0; b < mComponent->getBusCount(Vst::kAudio, direction); ++b)
+                mComponent->activateBus(Vst::kAudio, direction, b, true);
+        }
+        mComponent->setActive(true);
+        mProcessor->setProcessing(true);
+        mActive = true;
+        for (const Vst::ParamID id : mIds)
+            mCopy[id] = mController->getParamNormalized(id);
+
+        std::atomic<size_t> changesPlayed {0};
+        std::atomic<bool> done {false};
+        const auto play = [&] {
+            PlayBlocks(line, offline, echo, automation, render, changesPlayed);
+            done = true;
+        };
+        if (offline)
+        {
+            // An export on the host's own thread: it reads the controller after each change's block.
+            size_t read = 0;
+            mAfterBlock = [&] {
+                if (changesPlayed.load() != read || Restarts() != mRestartsRead)
+                {
+                    read = changesPlayed.load();
+                    ReadBack(echo, automation.has_value());
+                }
+            };
+            play();
+            mAfterBlock = nullptr;
+        }
+        else
+        {
+            // The audio thread paced by the clock; this thread is the host's message thread, which reads the
+            // controller once a change has played and at each restart the plug-in asks for.
+            std::thread audio(play);
+            size_t read = 0;
+            while (!done.load())
+            {
+                if (changesPlayed.load() != read || Restarts() != mRestartsRead)
+                {
+                    read = changesPlayed.load();
+                    ReadBack(echo, automation.has_value());
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            audio.join();
+        }
+        render.echoed = mEchoed;
+        hostkit::WaitUntil([&] { return Shown() == line.changes.back().second; }, 10000);
+        render.shownProgram = Shown();
+        render.cutoff = mController->getParamNormalized(*mCutoff);
+        return render;
+    }
+
+private:
+    size_t Restarts() { return mHandler.Restarts().size(); }
+    int Shown() { return static_cast<int>(std::lround(mController->getParamNormalized(*mProgram) * 127.0)); }
+
+    // What the controller shows now against the host's copy: the values that changed wait for the next change.
+    // The channel's own program parameter is the one the host sends itself, as is an automated cutoff.
+    void ReadBack(bool echo, bool automates)
+    {
+        mRestartsRead = Restarts();
+        std::map<Vst::ParamID, double> changed;
+        for (const Vst::ParamID id : mIds)
+        {
+            if (id == *mProgram || (automates && id == *mCutoff))
+                continue;
+            const double value = mController->getParamNormalized(id);
+            if (std::fabs(value - mCopy[id]) > 1e-7)
+                changed[id] = mCopy[id] = value;
+        }
+        if (!echo)
+            return;
+        const std::lock_guard<std::mutex> lock(mEchoMutex);
+        for (const auto& [id, value] : changed)
+            mEcho[id] = value;
+    }
+
+    void PlayBlocks(const Line& line, bool offline, bool echo, std::optional<double> automation, Render& render,
+                    std::atomic<size_t>& changesPlayed)
+    {
+        std::array<std::vector<float>, 2> buffers {std::vector<float>(kBlock), std::vector<float>(kBlock)};
+        std::array<float*, 2> pointers {buffers[0].data(), buffers[1].data()};
+        Vst::AudioBusBuffers output {};
+        output.numChannels = 2;
+        output.channelBuffers32 = pointers.data();
+        Events events;
+        Events outputEvents;
+        Changes changes;
+        changes.mQueues.reserve(mIds.size() + 2);
+        Vst::ProcessContext context {};
+        auto deadline = std::chrono::steady_clock::now();
+        for (int64 position = 0; position < line.length; position += kBlock)
+        {
+            const auto inBlock = [&](int64 at) { return at >= position && at < position + kBlock; };
+            const auto offset = [&](int64 at) { return static_cast<int32>(at - position); };
+            events.mEvents.clear();
+            changes.mQueues.clear();
+            for (const Line::Note& note : line.notes)
+            {
+                Vst::Event event {};
+                if (inBlock(note.off))
+                {
+                    event.type = Vst::Event::kNoteOffEvent;
+                    event.sampleOffset = offset(note.off);
+                    event.noteOff = {0, note.pitch, 0.0f, -1, 0.0f};
+                    events.mEvents.push_back(event);
+                }
+                if (inBlock(note.on))
+                {
+                    event.type = Vst::Event::kNoteOnEvent;
+                    event.sampleOffset = offset(note.on);
+                    event.noteOn = {0, note.pitch, 0.0f, 0.8f, 0, -1};
+                    events.mEvents.push_back(event);
+                }
+            }
+            size_t played = 0;
+            for (const auto& [at, program] : line.changes)
+            {
+                if (!inBlock(at))
+                {
+                    played += at < position ? 1 : 0;
+                    continue;
+                }
+                // The change first, then what the host read back and its automation, all at the change's sample.
+                changes.Add(*mProgram, offset(at), program / 127.0);
+                {
+                    const std::lock_guard<std::mutex> lock(mEchoMutex);
+                    for (const auto& [id, value] : mEcho)
+                        changes.Add(id, offset(at), value);
+                    mEchoed += mEcho.size();
+                    mEcho.clear();
+                }
+                if (automation)
+                    changes.Add(*mCutoff, offset(at), *automation);
+                ++played;
+            }
+            const double beats = static_cast<double>(position) / kRate * 2.0;
+            context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid |
+                            Vst::ProcessContext::kProjectTimeMusicValid | Vst::ProcessContext::kTimeSigValid |
+                            Vst::ProcessContext::kContTimeValid;
+            context.sampleRate = kRate;
+            context.tempo = 120.0;
+            context.timeSigNumerator = 4;
+            context.timeSigDenominator = 4;
+            context.projectTimeSamples = position;
+            context.continousTimeSamples = position;
+            context.projectTimeMusic = beats;
+
+            const auto samples = static_cast<int32>(std::min<int64>(kBlock, line.length - position));
+            Vst::ProcessData data {};
+            data.processMode = offline ? Vst::kOffline : Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = samples;
+            data.numOutputs = 1;
+            data.outputs = &output;
+            data.inputParameterChanges = &changes;
+            data.inputEvents = &events;
+            data.outputEvents = &outputEvents;
+            data.processContext = &context;
+            mProcessor->process(data);
+            outputEvents.mEvents.clear();
+            for (size_t c = 0; c < 2; ++c)
+                render.channels[c].insert(render.channels[c].end(), buffers[c].begin(), buffers[c].begin() + samples);
+            changesPlayed = played;
+            if (mAfterBlock)
+                mAfterBlock();
+            if (!offline)
+            {
+                deadline += std::chrono::microseconds(static_cast<int64>(1e6 * kBlock / kRate));
+                std::this_thread::sleep_until(deadline);
+            }
+        }
+    }
+
+    Vst::HostApplication mContext;
+    hostkit::Handler mHandler;
+    Vst::IComponent* mComponent = nullptr;
+    Vst::IEditController* mController = nullptr;
+    Vst::IAudioProcessor* mProcessor = nullptr;
+    std::unique_ptr<hostkit::Connection> mConnection;
+    bool mSingle = false;
+    bool mActive = false;
+    std::optional<Vst::ParamID> mProgram;
+    std::optional<Vst::ParamID> mCutoff;
+    std::vector<Vst::ParamID> mIds;
+    std::map<Vst::ParamID, double> mCopy;
+    size_t mRestartsRead = 0;
+    std::mutex mEchoMutex;
+    std::map<Vst::ParamID, double> mEcho;
+    size_t mEchoed = 0;
+    std::function<void()> mAfterBlock;
+};
+
+// The energy of the difference of two renders over [from, to), against the energy of the first, in dB.
+double DifferenceDb(const Render& reference, const Render& other, int64 from, int64 to)
+{
+    double signal = 0.0;
+    double difference = 0.0;
+    for (size_t c = 0; c < 2; ++c)
+        for (auto i = static_cast<size_t>(from); i < static_cast<size_t>(to); ++i)
+        {
+            const double x = reference.channels[c][i];
+            const double d = x - other.channels[c][i];
+            signal += x * x;
+            difference += d * d;
+        }
+    return 10.0 * std::log10((difference + 1e-30) / (signal + 1e-30));
+}
+
+// The mean distance of the left channel's octave bands from 62.5 Hz to 16 kHz over [from, to), in dB.
+double BandDistance(const Render& a, const Render& b, int64 from, int64 to)
+{
+    double distance = 0.0;
+    const auto count = static_cast<size_t>(to - from);
+    for (int band = 0; band < 8; ++band)
+    {
+        const double low = 62.5 * std::pow(2.0, band);
+        const auto level = [&](const Render& render) {
+            return 10.0 *
+                   std::log10(testkit::BandEnergy(render.channels[0].data() + from, count, kRate, low, 2.0 * low) +
+                              1e-20);
+        };
+        distance += std::fabs(level(a) - level(b));
+    }
+    return distance / 8.0;
+}
+
+// Presets without a pattern or line memory that sound apart: Deep Sine Sub, Transistor Bite, Square Acid and
+// Tape Squelch.
+const std::vector<int> kPrograms = {4, 23, 24, 29};
+} // namespace
+
+// Offline and in real time, a host that reads the controller's values after each load and sends the changed
+// ones back with its next change (the other channels' program parameters among them) plays the line as a host
+// that sends none does, and each stretch has its own program's sound. Its own cutoff at each change's sample holds
+// over every program alike, since it is never what the program before set.
+TEST(SdkHostedProgram, AHostEchoingTheControllerHearsEachProgramAndItsAutomationHoldsEveryTime)
+{
+    ASSERT_NE(ModuleEnvironment::sFactory, nullptr) << "the bundle's module does not load";
+    std::vector<int> order;
+    for (int round = 0; round < 2; ++round)
+        order.insert(order.end(), kPrograms.begin(), kPrograms.end());
+    const Line line = MakeLine(order);
+    constexpr double kAutomation = 0.9;
+
+    // The cutoff each program sets: the automation must sound apart from all of them.
+    for (const int program : kPrograms)
+    {
+        EchoingHost host;
+        ASSERT_TRUE(host.Usable());
+        Line own = MakeLine({program});
+        own.length = line.changes.front().first + Samples(0.2);
+        const Render render = host.Play(own, Pace::Offline, false, std::nullopt);
+        ASSERT_EQ(render.shownProgram, program);
+        ASSERT_GT(std::fabs(render.cutoff - kAutomation), 0.3) << "program " << program;
+    }
+
+    for (const bool automates : {false, true})
+    {
+        const std::optional<double> automation = automates ? std::optional<double>(kAutomation) : std::nullopt;
+        const std::string way = automates ? "with its automation" : "without automation";
+        // Each program's own render, and the line sent with no values back.
+        std::map<int, Render> references;
+        for (const int program : kPrograms)
+        {
+            Line own = line;
+            for (auto& change : own.changes)
+                change.second = program;
+            EchoingHost host;
+            ASSERT_TRUE(host.Usable());
+            references[program] = host.Play(own, Pace::Offline, false, automation);
+            ASSERT_EQ(references[program].channels[0].size(), static_cast<size_t>(line.length));
+        }
+        Render plain;
+        {
+            EchoingHost host;
+            plain = host.Play(line, Pace::Offline, false, automation);
+        }
+        Render unautomated;
+        if (automates)
+        {
+            EchoingHost host;
+            unautomated = host.Play(line, Pace::Offline, false, std::nullopt);
+        }
+        for (const Pace pace : {Pace::Offline, Pace::RealTime})
+        {
+            const std::string label = std::string(pace == Pace::Offline ? "offline, " : "in real time, ") + way;
+            EchoingHost host;
+            const Render echoed = host.Play(line, pace, true, automation);
+            ASSERT_EQ(echoed.channels[0].size(), static_cast<size_t>(line.length)) << label;
+            // The host did send values back: the tens a program sets apart, at each change after the first.
+            EXPECT_GT(echoed.echoed, 20u * (line.changes.size() - 1)) << label;
+            EXPECT_EQ(echoed.shownProgram, line.changes.back().second) << label;
+            for (size_t i = 0; i < line.changes.size(); ++i)
+            {
+                const auto [from, program] = line.changes[i];
+                const int64 to = i + 1 < line.changes.size() ? line.changes[i + 1].first : line.length;
+                const std::string stretch = label + ", program " + std::to_string(program) + " at change " +
+                                            std::to_string(i + 1);
+                EXPECT_LT(DifferenceDb(plain, echoed, from, to), -60.0) << stretch << ": against no values sent back";
+                if (automates)
+                {
+                    EXPECT_GT(DifferenceDb(unautomated, echoed, from + Samples(0.01), to), -30.0)
+                        << stretch << ": the automation gave way to the program";
+                }
+                double own = 0.0;
+                double nearestOther = 1e9;
+                for (const auto& [number, reference] : references)
+                {
+                    const double distance = BandDistance(echoed, reference, from + Samples(0.01), to);
+                    if (number == program)
+                        own = distance;
+                    else
+                        nearestOther = std::min(nearestOther, distance);
+                }
+                EXPECT_LT(own, nearestOther) << stretch << ": its bands are " << own
+                                             << " dB from its own render's, another program's " << nearestOther;
+            }
+        }
+    }
+}

@@ -788,3 +788,65 @@ TEST(HostedProgram, TheHostIsShownTheProgramThatLoaded)
         EXPECT_EQ(programParameters(), std::vector<int>(16, step.shown)) << step.name;
     }
 }
+
+// A new instance plays its start-up sound while the host reads program 0 as current: the host's program 0, chosen
+// from its program list or sent as MIDI, loads Acid Line there, which the controller then shows and the line
+// plays. Before, the host's choice of program 0 loaded nothing, since the program parameter already read 0.
+TEST(HostedProgram, ProgramZeroLoadsAcidLineOverTheStartUpSound)
+{
+    // Plays the line a moment, then lets the message thread run until the values are the wanted ones, or at least
+    // half a second when none are wanted.
+    const auto play = [](vst3host::HeadlessHost& host, std::vector<vst3host::MidiEvent> midi,
+                         const std::vector<float>* wanted = nullptr) {
+        vst3host::RenderSettings settings;
+        settings.seconds = 1.5;
+        settings.notes = vst3host::DemoBassLine(1);
+        settings.midi = std::move(midi);
+        auto audio = host.Render(settings);
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < start + std::chrono::seconds(30) &&
+               (wanted != nullptr ? Differences(*wanted, Values(host)) != 0
+                                  : std::chrono::steady_clock::now() < start + std::chrono::milliseconds(500)))
+        {
+            while (juce::dispatchNextMessageOnSystemQueue(true))
+            {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return audio;
+    };
+    const auto bands = [](const juce::AudioBuffer<float>& audio) { return OctaveBands(audio, 0.1, 1.5); };
+    // Acid Line chosen after another program, and how the line sounds with it.
+    std::vector<float> acidLine;
+    std::array<double, 8> acidLineBands {};
+    {
+        auto host = LoadPlugin();
+        ASSERT_NE(host, nullptr);
+        host->Plugin().setCurrentProgram(1);
+        play(*host, {});
+        host->Plugin().setCurrentProgram(0);
+        play(*host, {});
+        acidLine = Values(*host);
+        acidLineBands = bands(play(*host, {}));
+    }
+    for (const bool midi : {false, true})
+    {
+        const char* way = midi ? "MIDI program 0" : "the host's program 0";
+        auto host = LoadPlugin();
+        ASSERT_NE(host, nullptr);
+        auto& plugin = host->Plugin();
+        const auto startUpBands = bands(play(*host, {}));
+        ASSERT_GT(Differences(acidLine, Values(*host)), 5u) << "the start-up sound is Acid Line";
+        ASSERT_EQ(plugin.getCurrentProgram(), 0);
+        if (!midi)
+            plugin.setCurrentProgram(0);
+        play(*host,
+             midi ? std::vector<vst3host::MidiEvent> {{0, juce::MidiMessage::programChange(1, 0)}}
+                  : std::vector<vst3host::MidiEvent> {},
+             &acidLine);
+        EXPECT_EQ(Differences(acidLine, Values(*host)), 0u) << way;
+        EXPECT_EQ(plugin.getCurrentProgram(), 0) << way;
+        const auto after = bands(play(*host, {}));
+        EXPECT_LT(BandDistance(after, acidLineBands), BandDistance(after, startUpBands)) << way;
+    }
+}

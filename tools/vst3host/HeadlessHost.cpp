@@ -30,6 +30,7 @@
 #include <thread>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 
 namespace juce
@@ -56,14 +57,19 @@ struct TimedMessage
 };
 
 // Handles what waits for the message thread when this is it; a bounded number, so that a plug-in that keeps
-// posting cannot hold the render up.
-void RunPendingMessages()
+// posting cannot hold the render up. With a gate, each message is handled while holding it.
+void RunPendingMessages(std::timed_mutex* gate = nullptr)
 {
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager == nullptr || !manager->isThisTheMessageThread())
         return;
-    for (int i = 0; i < 256 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    for (int i = 0; i < 256; ++i)
     {
+        std::unique_lock<std::timed_mutex> held;
+        if (gate != nullptr)
+            held = std::unique_lock<std::timed_mutex>(*gate);
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            break;
     }
 }
 
@@ -558,14 +564,29 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
     const bool onCaller = settings.pace == Pace::OnCaller;
     const bool exportOnCaller = settings.pace == Pace::OfflineOnCaller;
     const auto started = std::chrono::steady_clock::now();
+    // While the blocks run on a thread of their own, the message thread waits at this gate from the values set for
+    // a block to the end of its processing: the toolkit's reset of its parameter values, which a restart the
+    // plug-in asks for runs there, would otherwise put the controller's value in place of a value set for the block
+    // before the block takes it, and the host's automation would be lost at whatever block the reset came.
+    std::timed_mutex gate;
+    const bool gated = !onCaller && !exportOnCaller;
 
     const auto playBlocks = [&] {
         for (juce::int64 position = 0; position < total;)
         {
+            if (settings.pace == Pace::RealTime)
+                std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                            std::chrono::duration<double>(position / mSampleRate)));
             int size = mBlockSize;
             if (!settings.blockPattern.empty())
                 size = std::max(1, settings.blockPattern[patternIndex++ % settings.blockPattern.size()]);
             size = static_cast<int>(std::min<juce::int64>(size, total - position));
+            // Only a block the host sets values for waits at the gate; a message that waits for the blocks holds it
+            // up no longer than this.
+            std::unique_lock<std::timed_mutex> held(gate, std::defer_lock);
+            if (gated && direct == nullptr && nextAutomation < automation.size() &&
+                automation[nextAutomation].timeSeconds < static_cast<double>(position + size) / mSampleRate)
+                (void)held.try_lock_for(std::chrono::milliseconds(100));
 
             juce::AudioPlayHead::PositionInfo info;
             info.setTimeInSamples(position);
@@ -624,9 +645,6 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
 
             if (settings.runMessageThread && onCaller)
                 RunPendingMessages();
-            if (settings.pace == Pace::RealTime)
-                std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                            std::chrono::duration<double>(position / mSampleRate)));
             block.setSize(channels, size, false, false, true);
             block.clear();
             if (direct != nullptr)
@@ -640,6 +658,8 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
                 if (settings.aroundProcess)
                     settings.aroundProcess(false);
             }
+            if (held.owns_lock())
+                held.unlock();
             // The sink sees the output channels only; the view refers to the block's samples.
             const juce::AudioBuffer<float> outputView(block.getArrayOfWritePointers(), outputs, size);
             position += size;
@@ -664,7 +684,7 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
         });
         while (!finished.load())
         {
-            RunPendingMessages();
+            RunPendingMessages(&gate);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         audio.join();

@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,6 +46,27 @@ bool ReturnFreedMemoryToSystem()
 {
 #if defined(__GLIBC__)
     return malloc_trim(0) != 0;
+#else
+    return false;
+#endif
+}
+
+bool KeepLargeBlocksMapped()
+{
+#if defined(__GLIBC__)
+    for (const char* name : {"MALLOC_MMAP_THRESHOLD_", "MALLOC_TRIM_THRESHOLD_"})
+        if (std::getenv(name) != nullptr)
+            return false;
+    if (const char* tunables = std::getenv("GLIBC_TUNABLES"); tunables != nullptr)
+    {
+        const std::string text(tunables);
+        if (text.find("malloc.mmap_threshold") != std::string::npos ||
+            text.find("malloc.trim_threshold") != std::string::npos)
+            return false;
+    }
+    // glibc's own starting bounds, kept fixed.
+    constexpr int kBound = 128 * 1024;
+    return mallopt(M_MMAP_THRESHOLD, kBound) == 1 && mallopt(M_TRIM_THRESHOLD, kBound) == 1;
 #else
     return false;
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 TEST(ProcessMemory, ResidentMemoryGrowsWithTouchedPages)
@@ -68,4 +69,43 @@ TEST(ProcessMemory, ZeroedPagesAreResidentOnlyWhereWritten)
     platform::FreeZeroedPages(pages, kBytes);
     EXPECT_LT(untouched, before + kBytes / 16) << "before " << before << ", untouched " << untouched;
     EXPECT_GT(written, untouched + kBytes / 8) << "untouched " << untouched << ", a quarter written " << written;
+}
+
+// After a large block was freed, a thread's large blocks still go back to the system when freed: glibc's own
+// rule would cut them from the thread's heap, whose freed top stays resident.
+TEST(ProcessMemory, LargeBlocksOfAThreadGoBackWhenFreedAfterALargerOneWas)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps freed memory to itself";
+#endif
+    ASSERT_TRUE(platform::KeepLargeBlocksMapped());
+    {
+        constexpr size_t kLarger = 16u << 20;
+        auto larger = std::make_unique<char[]>(kLarger);
+        std::memset(larger.get(), 1, kLarger);
+    }
+    const std::uint64_t before = platform::ResidentMemoryBytes();
+    constexpr size_t kBlock = 4u << 20;
+    constexpr size_t kCount = 6;
+    std::thread([] {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            blocks.push_back(std::make_unique<char[]>(kBlock));
+            std::memset(blocks.back().get(), 1, kBlock);
+        }
+    }).join();
+    const std::uint64_t after = platform::ResidentMemoryBytes();
+    EXPECT_LT(after, before + kBlock * kCount / 4) << "before " << before << ", after " << after;
+}
+
+// A process that tuned the allocator itself keeps its tuning.
+TEST(ProcessMemory, LargeBlockBoundsTunedByTheProcessStay)
+{
+    ASSERT_EQ(setenv("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=1048576", 1), 0);
+    EXPECT_FALSE(platform::KeepLargeBlocksMapped());
+    unsetenv("GLIBC_TUNABLES");
+    ASSERT_EQ(setenv("MALLOC_TRIM_THRESHOLD_", "1048576", 1), 0);
+    EXPECT_FALSE(platform::KeepLargeBlocksMapped());
+    unsetenv("MALLOC_TRIM_THRESHOLD_");
 }

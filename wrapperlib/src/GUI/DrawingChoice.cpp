@@ -1,6 +1,7 @@
 #include "wrapperlib/src/GUI/DrawingChoice.h"
 
 #include "jucevelmoralib/src/Preset/UserDataFolders.h"
+#include "platform/ProcessMemory.h"
 #include "platform/SharedLibrary.h"
 
 #include "basictools/CLog.h"
@@ -45,6 +46,11 @@ const platform::DrawingChoice& ProcessDrawingChoice(const std::string& preferenc
             request.cacheFolder = JuceVelmoraLib::GetUserTmpFolder();
         choice = platform::ChooseDrawingPath(request);
         CLOG("gui", LogLevel::Notice, DescribeDrawingChoice(*choice));
+        // The OpenGL drawing's large buffers (the driver's textures and frames, the toolkit's images) are made and
+        // freed on the renderer's and the driver's threads at each opening: mapped on their own, a closing gives
+        // them back instead of leaving them in those threads' heaps.
+        if (choice->path == platform::DrawingPath::OpenGL)
+            platform::KeepLargeBlocksMapped();
     }
     return *choice;
 }

@@ -64,8 +64,23 @@
 //                            waits until the host has received N edits or more since the last input step, then
 //                            after a short settling fails if any of them lay outside a gesture of its parameter
 //   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
-//   reopen                   the editor closed as a host closes it (its view removed and released) and a new
-//                            view opened in the same window, once it draws there
+//   reopen [N]               the editor closed as a host closes it (its view removed and released) and a new
+//                            view opened in the same window, once it draws there; N times (once unless given).
+//                            After each closing, the run loop served for a second, the host's resident size and
+//                            its threads of the toolkit's OpenGL renderer's name are noted, with the editor closed;
+//                            while key-down holds a key, each new view's window takes the keyboard focus (as a
+//                            user's click gives it), so that the key's repeats reach it
+//   expect-closed-growth-within MB
+//                            fails if the resident sizes noted at two closings in a row lie more than MB MiB above
+//                            the one noted at the first closing (one alone is work still under way, a background
+//                            decoding or the driver's, not memory kept); told with the growth a reopening, the
+//                            slope of the straight line that fits them best
+//   expect-closed-renderer-threads-steady
+//                            fails if more threads of the OpenGL renderer's name ran at the last closing than at
+//                            the first, or, where the editor drew through OpenGL, no fewer than while it was open
+//                            (the toolkit's renderer thread outlived its closing)
+//   key-down NAME            a key (as for key) pressed and held, the server repeating it as for a held key
+//   key-up NAME              its release
 //   load-state NAME          the factory preset NAME given to the component and then the controller as a host
 //                            restores a saved project's state, the audio thread playing on
 //   measure-level MS         the output's peak over the next MS milliseconds, kept for the step below
@@ -139,6 +154,7 @@
 // its last release through, so that no later step overtakes it.
 
 #include "platform/KnownFolders.h"
+#include "platform/ProcessMemory.h"
 #include "tools/vst3-editor-check/HostKit.h"
 #include "wrapperlib/src/GUI/IEditorSnapshot.h"
 
@@ -193,6 +209,9 @@ namespace
 constexpr int kStepPatienceMs = 60000;
 // How long an input's consequences may take to reach the host before a check that nothing else came.
 constexpr int kSettleMs = 500;
+// How long the run loop is served after a closing before the host's memory is read: the toolkit's deferred
+// deletions and timers.
+constexpr int kAfterCloseMs = 1000;
 // How long after it opens a toolkit menu ignores a button's release.
 constexpr int kMenuDeafMs = 250;
 // A button step whose release the server never let through.
@@ -227,7 +246,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 53> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 57> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"user-banks", 1, 0, Word::Nothing},
                                         {"library-locked", 0, 0, Word::Nothing},
                                         {"release-library", 0, 0, Word::Nothing},
@@ -261,7 +280,11 @@ constexpr std::array<Verb, 53> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"expect-edits-only", 0, 0, Word::Rest},
                                         {"expect-no-edit", 0, 0, Word::Rest},
                                         {"wait", 1, 0, Word::Nothing},
-                                        {"reopen", 0, 0, Word::Nothing},
+                                        {"reopen", 0, 1, Word::Nothing},
+                                        {"expect-closed-growth-within", 1, 0, Word::Nothing},
+                                        {"expect-closed-renderer-threads-steady", 0, 0, Word::Nothing},
+                                        {"key-down", 0, 0, Word::One},
+                                        {"key-up", 0, 0, Word::One},
                                         {"expect-level-above", 1, 1, Word::Nothing},
                                         {"measure-level", 1, 0, Word::Nothing},
                                         {"expect-level-above-measured", 1, 0, Word::Nothing},
@@ -1029,7 +1052,14 @@ public:
     }
     // A key by its keysym name with its held modifiers ("ctrl+shift+KP_Add"), given the focus first unless that
     // is 0 (the key goes where the focus is); false for an unknown name.
-    bool Key(::Window focus, const std::string& chord)
+    bool Key(::Window focus, const std::string& chord) { return Chord(focus, chord, true, true); }
+    // A chord pressed and held (the server repeats its key while held), or released.
+    bool KeyDown(::Window focus, const std::string& chord) { return Chord(focus, chord, true, false); }
+    bool KeyUp(const std::string& chord) { return Chord(0, chord, false, true); }
+
+private:
+    // Presses the chord's modifiers and key when press is set, and releases them when release is.
+    bool Chord(::Window focus, const std::string& chord, bool press, bool release)
     {
         std::vector<KeyCode> held;
         std::string rest = chord;
@@ -1051,17 +1081,22 @@ public:
             return false;
         if (focus != 0)
             XSetInputFocus(mDisplay, focus, RevertToParent, CurrentTime);
-        for (const KeyCode modifier : held)
-            XTestFakeKeyEvent(mDisplay, modifier, True, CurrentTime);
-        XTestFakeKeyEvent(mDisplay, key, True, CurrentTime);
-        XTestFakeKeyEvent(mDisplay, key, False, CurrentTime);
-        for (auto it = held.rbegin(); it != held.rend(); ++it)
-            XTestFakeKeyEvent(mDisplay, *it, False, CurrentTime);
+        if (press)
+        {
+            for (const KeyCode modifier : held)
+                XTestFakeKeyEvent(mDisplay, modifier, True, CurrentTime);
+            XTestFakeKeyEvent(mDisplay, key, True, CurrentTime);
+        }
+        if (release)
+        {
+            XTestFakeKeyEvent(mDisplay, key, False, CurrentTime);
+            for (auto it = held.rbegin(); it != held.rend(); ++it)
+                XTestFakeKeyEvent(mDisplay, *it, False, CurrentTime);
+        }
         Settle(30);
         return true;
     }
 
-private:
     // Between the presses and releases of a double-click, on the server's clock.
     static constexpr unsigned long kClickGapMs = 40;
 
@@ -1229,6 +1264,56 @@ juce::Image SoftwarePicture(IPlugView& view)
         picture = juce::ImageFileFormat::loadFrom(file);
     file.deleteFile();
     return picture;
+}
+
+// The threads of this process that carry the toolkit's OpenGL renderer's name (a thread started by one
+// inherits it).
+int RendererThreads()
+{
+    int count = 0;
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored))
+    {
+        std::ifstream in(task.path() / "comm");
+        std::string name;
+        if (std::getline(in, name) && name.rfind("OpenGL Rend", 0) == 0)
+            ++count;
+    }
+    return count;
+}
+
+double ResidentMib()
+{
+    return static_cast<double>(platform::ResidentMemoryBytes()) / (1024.0 * 1024.0);
+}
+
+// What the host held at a closing: with the editor closed, and the renderer threads just before it closed.
+struct Closed
+{
+    double mib = 0.0;
+    int rendererThreads = 0;
+    int rendererThreadsOpen = 0;
+};
+
+// MiB a closing: the slope of the least-squares line through the sizes, one a closing.
+double GrowthPerClosing(const std::vector<Closed>& closings)
+{
+    const double count = static_cast<double>(closings.size());
+    double meanX = 0.0;
+    double meanY = 0.0;
+    for (size_t i = 0; i < closings.size(); ++i)
+    {
+        meanX += static_cast<double>(i) / count;
+        meanY += closings[i].mib / count;
+    }
+    double covariance = 0.0;
+    double variance = 0.0;
+    for (size_t i = 0; i < closings.size(); ++i)
+    {
+        covariance += (static_cast<double>(i) - meanX) * (closings[i].mib - meanY);
+        variance += (static_cast<double>(i) - meanX) * (static_cast<double>(i) - meanX);
+    }
+    return variance > 0.0 ? covariance / variance : 0.0;
 }
 
 // Whether a thread of this process carries the toolkit's OpenGL renderer's name.
@@ -1553,6 +1638,21 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
     // The deadline of each retry step whose rounds began.
     std::map<size_t, std::chrono::steady_clock::time_point> retryDeadlines;
     std::map<std::string, double> remembered;
+    // What the host held at each closing of the reopen steps.
+    std::vector<Closed> closings;
+    // The chord key-down holds; released on every way out, so that no later program on the display gets its
+    // repeats.
+    std::string heldChord;
+    struct HeldRelease
+    {
+        Input& input;
+        std::string& chord;
+        ~HeldRelease()
+        {
+            if (!chord.empty())
+                input.KeyUp(chord);
+        }
+    } heldRelease {input, heldChord};
     for (size_t index = 0; index < steps.size(); ++index)
     {
         const Step& step = steps[index];
@@ -1573,7 +1673,8 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         int x2 = 0;
         int y2 = 0;
         const bool pointer = step.verb == "move" || step.verb == "click" || step.verb == "dclick" ||
-                             step.verb == "rclick" || step.verb == "drag" || step.verb == "wheel" || step.verb == "key";
+                             step.verb == "rclick" || step.verb == "drag" || step.verb == "wheel" ||
+                             step.verb == "key" || step.verb == "key-down" || step.verb == "key-up";
         const bool controllerMoved = step.verb == "cc" || step.verb == "cc-run";
         if (pointer || controllerMoved || step.verb == "note" || step.verb == "noteoff")
             inputTime = std::chrono::steady_clock::now();
@@ -1584,7 +1685,7 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         if (pointer)
         {
-            if (step.verb != "key")
+            if (step.verb.rfind("key", 0) != 0)
                 input.Place(editor, n[0], n[1], x, y);
         }
         if (step.verb == "move")
@@ -1605,7 +1706,13 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             if (!input.Wheel(x, y, static_cast<int>(n[2])))
                 failure = kHeldBack;
         }
-        else if (step.verb == "key")
+        else if (step.verb == "key-up")
+        {
+            if (!input.KeyUp(step.word))
+                failure = "no such key";
+            heldChord.clear();
+        }
+        else if (step.verb == "key" || step.verb == "key-down")
         {
             if (hostKeepsFocus)
             {
@@ -1629,8 +1736,11 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                            : focus == parent      ? " (the host's window holds the focus)"
                                                   : " (another window holds the focus)";
             }
-            if (!input.Key(hostKeepsFocus ? 0 : editor.window, step.word))
+            const ::Window focus = hostKeepsFocus ? 0 : editor.window;
+            if (!(step.verb == "key" ? input.Key(focus, step.word) : input.KeyDown(focus, step.word)))
                 failure = "no such key";
+            else if (step.verb == "key-down")
+                heldChord = step.word;
         }
         else if (step.verb == "note" || step.verb == "noteoff")
         {
@@ -1742,17 +1852,77 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "reopen")
         {
-            CloseEditor(view, display, parent, frame);
-            view = OpenEditor(controller, display, parent, frame);
-            if (view == nullptr)
+            const int times = n.empty() ? 1 : static_cast<int>(n[0]);
+            for (int time = 0; time < times; ++time)
             {
-                std::printf("FAILED: line %d: %s: the editor does not draw again in its window\n", step.line,
-                            step.text.c_str());
-                return false;
+                const int openThreads = RendererThreads();
+                CloseEditor(view, display, parent, frame);
+                view = nullptr;
+                frame.Pump(kAfterCloseMs);
+                const Closed seen {ResidentMib(), RendererThreads(), openThreads};
+                closings.push_back(seen);
+                char text[96];
+                std::snprintf(text, sizeof text, "%s%.1f MiB, %d renderer threads", time == 0 ? " (closed: " : "; ",
+                              seen.mib, seen.rendererThreads);
+                seenText += text;
+                view = OpenEditor(controller, display, parent, frame);
+                if (view == nullptr)
+                {
+                    std::printf("FAILED: line %d: %s: the editor does not draw again in its window\n", step.line,
+                                step.text.c_str());
+                    return false;
+                }
+                if (const auto shown = testkit::Children(display, parent); !heldChord.empty() && shown.size() == 1)
+                {
+                    XSetInputFocus(display, shown[0].window, RevertToParent, CurrentTime);
+                    XSync(display, False);
+                }
             }
+            if (times > 0)
+                seenText += ")";
             inputTime = std::chrono::steady_clock::now();
             mark = handler.Edits().size();
             windowsAtMark = ShownWindows(display);
+        }
+        else if (step.verb == "expect-closed-growth-within")
+        {
+            if (closings.size() < 2)
+                failure = "the editor was closed fewer than two times";
+            else
+            {
+                // The most two closings in a row stayed above.
+                size_t most = 1;
+                for (size_t i = 2; i < closings.size(); ++i)
+                    if (std::min(closings[i - 1].mib, closings[i].mib) >
+                        std::min(closings[most - 1].mib, closings[most].mib))
+                        most = i;
+                const double kept = std::min(closings[most - 1].mib, closings[most].mib);
+                char text[192];
+                std::snprintf(text, sizeof text,
+                              " (%.1f MiB at the first of %zu closings, %.1f MiB at the last, at least %.1f MiB at "
+                              "closings %zu and %zu; %.2f MiB a reopening)",
+                              closings.front().mib, closings.size(), closings.back().mib, kept, most, most + 1,
+                              GrowthPerClosing(closings));
+                seenText = text;
+                if (kept - closings.front().mib > n[0])
+                    failure = "the host's resident size with the editor closed grew with the reopenings";
+            }
+        }
+        else if (step.verb == "expect-closed-renderer-threads-steady")
+        {
+            if (closings.empty())
+                failure = "the editor was not closed yet";
+            else
+            {
+                const Closed& last = closings.back();
+                seenText = " (" + std::to_string(closings.front().rendererThreads) + " at the first closing, " +
+                           std::to_string(last.rendererThreadsOpen) + " open and " +
+                           std::to_string(last.rendererThreads) + " closed at the last)";
+                if (last.rendererThreads > closings.front().rendererThreads)
+                    failure = "renderer threads pile up with the reopenings";
+                else if (last.rendererThreadsOpen > 0 && last.rendererThreads >= last.rendererThreadsOpen)
+                    failure = "the editor's renderer thread outlives its closing";
+            }
         }
         else if (step.verb == "expect-no-edit")
         {

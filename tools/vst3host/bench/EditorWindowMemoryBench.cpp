@@ -19,9 +19,16 @@
 // - TrimmedMBAfterClose: MBAfterClose once the harness, after all the rest, had the allocator return its free
 //   pages (malloc_trim): what the allocator kept of the editor's freed memory is the difference.
 // BM_EditorReopenedInAWindow opens and closes the editor 30 times at 125 % (the size it opens at on a 1920 x 1080
-// screen) while a key is held and the pattern plays, as a user who reopens it during a session: counters
-// HostMBAfterFirstClose and HostMBAfterClose as above, and HostMBPerReopening, what each closing after the first
-// kept on average (the last closing's host figure less the first's, over the reopenings between them). The case
+// screen) while a note is held and the pattern plays, as a user who reopens it during a session: counters
+// HostMBAfterFirstClose and HostMBAfterClose as above, HostMBPerReopening, what each closing after the first
+// kept on average (the last closing's host figure less the first's, over the reopenings between them), and
+// HostMBPerReopeningFitted, the slope of the straight line that fits every closing's host figure best (the
+// allocator's and the driver's swings from one closing to the next leave it near 0, a steady growth does not);
+// RendererThreadsOpen and RendererThreadsAfterClose, the threads of the toolkit's OpenGL renderer's name (its
+// own thread, and the driver's threads it started, which inherit the name) while the last opening shows and
+// after the last closing. In the harness's frame a key of the keyboard is also held down from the first opening
+// on, the server repeating it into each opening's window, which takes the focus; "in_a_vst3_frame_opengl" is
+// the same drawn through OpenGL. The case
 // "in_a_juce_host" does the same through the toolkit's own VST3 hosting, as a JUCE-based host (its plug-in window,
 // its embedding, its run loop and its order of closing) shows the editor, the audio played by its processBlock;
 // "in_a_juce_host_opengl" the same drawn through OpenGL. ZORVEK_REOPENINGS sets the number of reopenings,
@@ -64,6 +71,8 @@
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "testkit/X11Windows.h"
 #include "tools/vst3-editor-check/WindowManager.h"
@@ -261,6 +270,41 @@ void ListGrownMappings(const std::map<std::string, double>& before, const char* 
             std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// The threads of this process that carry the toolkit's OpenGL renderer's name.
+int RendererThreads()
+{
+    int count = 0;
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind("OpenGL Rend", 0) == 0)
+            ++count;
+    }
+    return count;
+}
+
+// MB a closing: the slope of the least-squares line through the closings' figures.
+double FittedGrowth(const std::vector<double>& closings)
+{
+    const double count = static_cast<double>(closings.size());
+    if (closings.size() < 2)
+        return 0.0;
+    const double meanX = (count - 1.0) / 2.0;
+    double meanY = 0.0;
+    for (const double mb : closings)
+        meanY += mb / count;
+    double covariance = 0.0;
+    double variance = 0.0;
+    for (size_t i = 0; i < closings.size(); ++i)
+    {
+        covariance += (static_cast<double>(i) - meanX) * (closings[i] - meanY);
+        variance += (static_cast<double>(i) - meanX) * (static_cast<double>(i) - meanX);
+    }
+    return covariance / variance;
+}
+
 struct Figures
 {
     double open = 0.0;
@@ -275,7 +319,19 @@ struct Figures
     double trimmedFiles = 0.0;
     double arenasKept = 0.0;
     int openings = 0;
+    double fittedGrowth = 0.0;
+    int threadsOpen = 0;
+    int threadsClosed = 0;
 };
+
+// The figures line a measuring process prints, and reads back.
+constexpr const char* kFiguresFormat = "figures %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %d %lf %d %d";
+void PrintFigures(const Figures& f)
+{
+    std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %d %.3f %d %d\n", f.open, f.firstClose,
+                f.close, f.gl, f.heap, f.trimmed, f.trimmedAnonymous, f.trimmedFiles, f.arenasKept, f.hostFirstClose,
+                f.hostClose, f.openings, f.fittedGrowth, f.threadsOpen, f.threadsClosed);
+}
 
 // What a measuring process does: the size the editor opens at, whether a key is held while the pattern plays,
 // and how many times it opens.
@@ -356,6 +412,9 @@ int MeasureEditorMemory(const std::filesystem::path& bundle, const Session& sess
         ListGrownMappings({}, "before the first opening");
         std::map<std::string, double> mappingsAfterFirstClose;
         const int openings = Openings(session.openings);
+        std::vector<double> closings;
+        // The key held from the first opening on, when the pattern plays.
+        const KeyCode heldKey = session.playing ? XKeysymToKeycode(display, XK_a) : 0;
         for (int opening = 0; opening < openings && failure.empty(); ++opening)
         {
             IPlugView* view = plugin.Controller()->createView(Vst::ViewType::kEditor);
@@ -377,7 +436,17 @@ int MeasureEditorMemory(const std::filesystem::path& bundle, const Session& sess
             if (!shown)
                 failure = "the editor drew nothing in its window";
             else
+            {
+                if (heldKey != 0)
+                {
+                    XSetInputFocus(display, testkit::Children(display, parent)[0].window, RevertToParent, CurrentTime);
+                    if (opening == 0)
+                        XTestFakeKeyEvent(display, heldKey, True, CurrentTime);
+                    XSync(display, False);
+                }
                 frame.Serve(SettleMs());
+            }
+            figures.threadsOpen = RendererThreads();
             if (opening == 0)
                 figures.open = ResidentMb() - before;
             if (std::getenv("ZORVEK_MEMORY_MAPS") != nullptr)
@@ -410,6 +479,9 @@ int MeasureEditorMemory(const std::filesystem::path& bundle, const Session& sess
                              ThreadArenasResidentMb() - arenasBefore, ThreadArenasInUseMb() - arenasInUseBefore);
             }
             figures.hostClose = ResidentMb() - before;
+            figures.threadsClosed = RendererThreads();
+            closings.push_back(figures.hostClose);
+            figures.fittedGrowth = FittedGrowth(closings);
             if (opening == 0)
             {
                 figures.hostFirstClose = figures.hostClose;
@@ -431,14 +503,17 @@ int MeasureEditorMemory(const std::filesystem::path& bundle, const Session& sess
             figures.trimmedAnonymous = kinds.anonymous - kindsBefore.anonymous;
             figures.trimmedFiles = kinds.files - kindsBefore.files;
             ListGrownMappings(mappingsBefore, "since before the first opening, trimmed");
-            std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %d\n", figures.open,
-                        figures.firstClose, figures.close, figures.gl, figures.heap, figures.trimmed,
-                        figures.trimmedAnonymous, figures.trimmedFiles, figures.arenasKept, figures.hostFirstClose,
-                        figures.hostClose, openings);
+            figures.openings = openings;
+            PrintFigures(figures);
             code = 0;
         }
         else
             std::printf("error %s\n", failure.c_str());
+        if (heldKey != 0)
+        {
+            XTestFakeKeyEvent(display, heldKey, False, CurrentTime);
+            XSync(display, False);
+        }
         if (audio != nullptr)
             audio->Stop();
         plugin.Unload();
@@ -488,6 +563,7 @@ private:
         }
         if (mOpening == 0)
             mFigures.open = ResidentMb() - mBefore;
+        mFigures.threadsOpen = RendererThreads();
         mWindow.clearContentComponent();
         mEditor.reset();
         ++mOpening;
@@ -501,6 +577,9 @@ private:
             return;
         mMeasurePending = false;
         mFigures.hostClose = ResidentMb() - mBefore;
+        mFigures.threadsClosed = RendererThreads();
+        mClosings.push_back(mFigures.hostClose);
+        mFigures.fittedGrowth = FittedGrowth(mClosings);
         if (mOpening == 1)
             mFigures.hostFirstClose = mFigures.hostClose;
         mFigures.heap = HeapMb() - mHeapBefore;
@@ -527,6 +606,7 @@ private:
     double mBefore = 0.0;
     double mHeapBefore = HeapMb();
     Figures mFigures;
+    std::vector<double> mClosings;
     std::string mFailure;
 };
 
@@ -590,9 +670,7 @@ int MeasureInAJuceHost(const std::filesystem::path& bundle, const Session& sessi
             juce::MessageManager::getInstance()->runDispatchLoop();
             if (host.Done() && host.Failure().empty())
             {
-                const Figures& f = host.Result();
-                std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %d\n", f.open, 0.0, 0.0,
-                            0.0, f.heap, 0.0, 0.0, 0.0, 0.0, f.hostFirstClose, f.hostClose, f.openings);
+                PrintFigures(host.Result());
                 code = 0;
             }
             else
@@ -614,10 +692,10 @@ bool RunCase(bool software, Figures& figures, std::string& error, const std::str
     std::string line;
     if (!measuring::RunFiguresProcess(gProgram, option, gDisplay, software, 4 * kPatienceMs, line, error))
         return false;
-    if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %d", &figures.open,
-                    &figures.firstClose, &figures.close, &figures.gl, &figures.heap, &figures.trimmed,
-                    &figures.trimmedAnonymous, &figures.trimmedFiles, &figures.arenasKept, &figures.hostFirstClose,
-                    &figures.hostClose, &figures.openings) == 12)
+    if (std::sscanf(line.c_str(), kFiguresFormat, &figures.open, &figures.firstClose, &figures.close, &figures.gl,
+                    &figures.heap, &figures.trimmed, &figures.trimmedAnonymous, &figures.trimmedFiles,
+                    &figures.arenasKept, &figures.hostFirstClose, &figures.hostClose, &figures.openings,
+                    &figures.fittedGrowth, &figures.threadsOpen, &figures.threadsClosed) == 15)
         return true;
     error = "unreadable figures: " + line;
     return false;
@@ -670,9 +748,15 @@ void BM_EditorReopenedInAWindow(benchmark::State& state, const std::string& host
     state.counters["HostMBPerReopening"] = figures.openings > 1
                                                ? (figures.hostClose - figures.hostFirstClose) / (figures.openings - 1)
                                                : 0.0;
+    state.counters["HostMBPerReopeningFitted"] = figures.fittedGrowth;
+    state.counters["RendererThreadsOpen"] = figures.threadsOpen;
+    state.counters["RendererThreadsAfterClose"] = figures.threadsClosed;
     state.counters["HeapMBAfterClose"] = figures.heap;
 }
 BENCHMARK_CAPTURE(BM_EditorReopenedInAWindow, in_a_vst3_frame, std::string(kPlayingOption), true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorReopenedInAWindow, in_a_vst3_frame_opengl, std::string(kPlayingOption), false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorReopenedInAWindow, in_a_juce_host, std::string(kJuceHostOption), true)

@@ -41,13 +41,21 @@ struct SlotsRig
         manager->SetPresetTransitionKind(1);
     }
 
-    // Slot 0's prepared engine goes live at a block boundary, and the outgoing one starts its fade-out.
-    void SwapAndStartFade()
+    void Swap()
     {
         slots.GetStates()[0].mPreparedTag.store(87);
         slots.GetStates()[0].mSwapState.store(SwapState::Requested);
         slots.ApplyTransitions();
         ASSERT_EQ(slots.GetStates()[0].mSwapState.load(), SwapState::Swapped);
+    }
+
+    // Slot 0's prepared engine goes live at a block boundary, the load takes the slot and gives it back, and the
+    // outgoing engine starts its fade-out.
+    void SwapAndStartFade()
+    {
+        Swap();
+        manager->LockSlotForControl(true, 0);
+        manager->LockSlotForControl(false, 0);
         slots.GetMixContext().fadeKind[0] = 1;
         slots.GetMixContext().gain[0] = 1.0f;
     }
@@ -97,4 +105,56 @@ TEST(ControllerEngineSlots, WhileTheControlSideHoldsSlotZeroTheHandOverAndTheCol
     EXPECT_EQ(rig.slots.GetStates()[0].mSwapState.load(), SwapState::ToCollect);
     rig.slots.AdvanceFades(128);
     EXPECT_EQ(rig.freshCalls.size(), 1u) << "once";
+}
+
+TEST(ControllerEngineSlots, ASwappedSlotStaysOffTheAudioSideUntilTheControlSideTakesIt)
+{
+    SlotsRig rig;
+    rig.Swap();
+    EXPECT_TRUE(rig.manager->IsSlotRequestedForControl(0));
+    EXPECT_FALSE(rig.manager->TryLockSlotForAudio(0)) << "the fresh engine waits for its values";
+    rig.slots.AdvanceFades(44100);
+    EXPECT_EQ(rig.slots.GetStates()[0].mSwapState.load(), SwapState::Swapped);
+
+    rig.manager->LockSlotForControl(true, 0);
+    EXPECT_FALSE(rig.manager->IsSlotRequestedForControl(0));
+    rig.manager->LockSlotForControl(false, 0);
+    ASSERT_TRUE(rig.manager->TryLockSlotForAudio(0));
+    rig.manager->UnlockSlotForAudio(0);
+}
+
+TEST(ControllerEngineSlots, TheSwapTimerFreesASlotThatALateSwapLeftRaised)
+{
+    SlotsRig rig;
+    rig.Swap();
+    // The load that holds the slot is not disturbed.
+    rig.manager->LockSlotForControl(true, 0);
+    rig.manager->RaiseSlotRequest(0);
+    rig.slots.TakeStrandedSlots();
+    EXPECT_EQ(rig.manager->GetSlotLockValue(0), 2);
+    EXPECT_TRUE(rig.manager->IsSlotRequestedForControl(0));
+    rig.manager->LockSlotForControl(false, 0);
+
+    // A swap still waiting for its block keeps the slot as it is.
+    rig.slots.GetStates()[1].mSwapState.store(SwapState::Requested);
+    rig.manager->RaiseSlotRequest(1);
+    rig.slots.TakeStrandedSlots();
+    EXPECT_TRUE(rig.manager->IsSlotRequestedForControl(1));
+
+    EXPECT_FALSE(rig.manager->IsSlotRequestedForControl(0));
+    EXPECT_EQ(rig.manager->GetSlotLockValue(0), 0);
+    ASSERT_TRUE(rig.manager->TryLockSlotForAudio(0));
+    rig.manager->UnlockSlotForAudio(0);
+}
+
+TEST(ControllerEngineSlots, TheAudioSideFlagFollowsTheMixersLastBlock)
+{
+    SlotsRig rig;
+    EXPECT_FALSE(rig.slots.GetAudioSideFlag());
+    rig.slots.GetMixContext().asyncLoading[2] = true;
+    rig.slots.AdvanceFades(128);
+    EXPECT_TRUE(rig.slots.GetAudioSideFlag()) << "a part still loads its samples";
+    rig.slots.GetMixContext().asyncLoading[2] = false;
+    rig.slots.AdvanceFades(128);
+    EXPECT_FALSE(rig.slots.GetAudioSideFlag());
 }

@@ -333,6 +333,11 @@ TEST_F(ControllerHostingTest, SwapBeforeTheAudioStartsHappensAtOnce)
     EXPECT_EQ(mController->GetEngineSlotState(0).mActiveTag.load(), kProductInstrumentId);
     EXPECT_EQ(mController->GetEngineSlotState(0).mSwapState.load(), SwapState::Idle);
     EXPECT_FALSE(mController->GetMessageListener()->isTimerRunning(BaseControllerMessageListener::kEngineSwapTimer));
+    // An audio thread starting now leaves the fresh engine alone until the load takes the slot.
+    EXPECT_TRUE(manager.IsSlotRequestedForControl(0));
+    mController->GetSlotLifecycle().LockEngineSlots(true, 0);
+    mController->GetSlotLifecycle().LockEngineSlots(false, 0);
+    EXPECT_FALSE(manager.IsSlotRequestedForControl(0));
 }
 
 TEST_F(ControllerHostingTest, SwapThatTheAudioNeverTakesTimesOutAfterHalfASecond)
@@ -394,6 +399,9 @@ TEST_F(ControllerHostingTest, EngineSwapsWhileProcessingKeepTheAudioThreadFree)
         PlugInHandler* fresh = PrepareEngine();
         mController->GetSlotLifecycle().RequestEngineSwap(0, kProductInstrumentId, false);
         EXPECT_NE(mController->GetEngineSlotState(0).mSwapState.load(), SwapState::Requested) << swapIndex;
+        // As a load does: the slot is taken for the values and given back.
+        mController->GetSlotLifecycle().LockEngineSlots(true, 0);
+        mController->GetSlotLifecycle().LockEngineSlots(false, 0);
         // The first note after the swap fades the outgoing engine out; then it is collected here.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (mController->GetEngineSlotState(0).mSwapState.load() != SwapState::Idle &&

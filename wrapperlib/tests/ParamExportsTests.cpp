@@ -3,6 +3,7 @@
 #include "ControllerTestHost.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -204,4 +205,22 @@ TEST_F(ControllerExportsTest, TheOutlineIsWrittenAndShownAndAnUnwritableTargetSh
     mController->GetNks().ExportNks2Text();
     ASSERT_EQ(runner.mMenus.size(), 2u);
     EXPECT_EQ(runner.mMenus[1].getNumItems(), 0);
+}
+
+// The developer menu's "NKS2 Viewer " asks the preset manager, which has the controller export.
+TEST_F(ControllerExportsTest, ThePresetManagersNksExportWritesAndShowsTheOutline)
+{
+    RecordingRunner runner;
+    JuceVelmoraLib::DeclarativeUI::GuiServices services;
+    services.mModalRunner = &runner;
+    JuceVelmoraLib::DeclarativeUI::ScopedGuiServices scope(services);
+    const fs::path file = mDesktop.Path() / (JuceVelmoraLib::InstrumentCatalog::GetName(
+                                                 static_cast<uint32_t>(mController->GetSlotInstrumentId(0))) +
+                                             "_NKS2.txt");
+    fs::remove(file);
+    auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
+    ASSERT_NE(presets, nullptr);
+    presets->ExportNks();
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(runner.mMenus.size(), 1u);
 }

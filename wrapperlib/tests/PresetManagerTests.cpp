@@ -19,6 +19,7 @@
 #include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VST3/IKeyboardPresets.h"
+#include "wrapperlib/src/VST3/ISlotGuis.h"
 #include "wrapperlib/tests/RecordingMappings.h"
 #include "wrapperlib/tests/TestStream.h"
 
@@ -840,6 +841,68 @@ TEST_F(PresetManagerTest, SlotValuesAreReadBackAndReachThePreferencesFileWhenSto
     EXPECT_EQ(reread("StartTutoOnLaunch"), "1.000000") << "a store writes every value of the slot";
     mManager->SetSlotValue("Ignored", std::string("x"), true, 99);
     EXPECT_FALSE(mManager->FindSlotValue("Ignored", text, 99));
+
+    // Numbers have a table of their own, stored as "gui" entries.
+    float number = 0.0f;
+    EXPECT_FALSE(mManager->FindSlotFloatValue("Zoom", number, 0));
+    mManager->SetSlotValue("Zoom", 0.75f, false, 0);
+    ASSERT_TRUE(mManager->FindSlotFloatValue("Zoom", number, 0));
+    EXPECT_EQ(number, 0.75f);
+    EXPECT_FALSE(mManager->FindSlotValue("Zoom", text, 0)) << "not a text";
+    mManager->SetSlotValue("Zoom", 1.5f, true, 0);
+    Preferences file;
+    file.mFilePath = path;
+    ASSERT_TRUE(file.Load());
+    EXPECT_EQ(file.mGuiValues["Zoom"], 1.5f);
+    EXPECT_FALSE(mManager->FindSlotFloatValue("Zoom", number, 99));
+
+    PresetManager unattached(nullptr);
+    unattached.SetSlotValue("Zoom", 0.5f, false, 0);
+    EXPECT_FALSE(unattached.FindSlotFloatValue("Zoom", number, 0));
+}
+
+// A part chosen from the GUI while its rebuild cannot run (no browser yet) is still selected, with a log line.
+TEST(PresetManagerPartTest, APartWhoseGuiRebuildThrowsIsStillSelected)
+{
+    ctltest::EnsureJuce();
+    struct ThrowingGuis : ISlotGuis
+    {
+        JuceVelmoraLib::DeclarativeUI::UIBuilder* GetSlotGuiBuilder(uint32_t) const override { return nullptr; }
+        void RebuildSlotGui(uint32_t) override
+        {
+            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        }
+        void UnloadSlotGui(uint32_t, bool) override {}
+        void AttachSamplesManagers() override {}
+    } guis;
+    struct RestoreFactory
+    {
+        ~RestoreFactory() { BaseController::SetPresetManagerFactory(&CreatePluginPresetManager); }
+    } restore;
+    std::unique_ptr<PresetPeers> peers;
+    BaseController::SetPresetManagerFactory([&](const PresetPeers& given) {
+        peers = std::make_unique<PresetPeers>(PresetPeers {
+            given.mCore, given.mLookup, given.mTables, given.mSlots, given.mSteps, given.mParams, given.mUndo,
+            given.mPeripherals, given.mEngines, guis, given.mScreens, given.mConversion, given.mPrograms});
+        return CreatePluginPresetManager(*peers);
+    });
+    Vst::HostApplication host;
+    auto* controller = new TestController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    auto* manager = dynamic_cast<PresetManager*>(controller->GetPluginPresetManager());
+    ASSERT_NE(manager, nullptr);
+    {
+        testkit::LogCapture log("gui error\n");
+        EXPECT_NO_THROW(manager->SelectPart(1));
+        EXPECT_EQ(manager->GetSelectedPart(), 1);
+        bool logged = false;
+        for (const auto& line : log.Lines())
+            logged = logged || line.message.find("hasn't been created yet") != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
+    controller->terminate();
+    controller->release();
+    ctltest::PumpMessages();
 }
 
 // A multi preset gives its parts their instruments: the loader sets each part slot up from the part's

@@ -698,7 +698,17 @@ void PresetManager::SelectPart(int part)
     if (mCore == nullptr)
         return;
     if (part != 0)
-        mGuis->RebuildSlotGui(static_cast<uint32_t>(part));
+    {
+        // Asked from the GUI's own handlers: a rebuild that cannot run (no browser yet) leaves the part selected.
+        try
+        {
+            mGuis->RebuildSlotGui(static_cast<uint32_t>(part));
+        }
+        catch (const std::exception& error)
+        {
+            CLOG("gui", LogLevel::Error, "The GUI of part ", part, " was not rebuilt: ", error.what());
+        }
+    }
     if (IParamMappingMgr* mapping = mSlots->GetParamMappingMgr())
     {
         mapping->SelectSlot(static_cast<uint32_t>(part));
@@ -733,6 +743,39 @@ void PresetManager::SetSlotValue(const std::string& name, const std::string& tex
 {
     if (mCore != nullptr)
         mSlots->SetSlotValue(name, text, store, slot);
+}
+
+void PresetManager::SetSlotValue(const std::string& name, float value, bool store, uint32_t slot)
+{
+    if (mCore != nullptr)
+        mSlots->SetSlotFloatValue(name, value, store, slot);
+}
+
+bool PresetManager::FindSlotFloatValue(const std::string& name, float& out, uint32_t slot)
+{
+    return mCore != nullptr && mSlots->FindSlotFloatValue(name, out, slot);
+}
+
+bool PresetManager::GetAudioSideFlag()
+{
+    return mCore != nullptr && mEngines->GetAudioSideFlag();
+}
+
+bool PresetManager::GetControllerFlag()
+{
+    return mCore != nullptr && mSteps->GetControllerFlag();
+}
+
+void PresetManager::ExportNks()
+{
+    if (mCore != nullptr)
+        mSteps->ExportNks();
+}
+
+void PresetManager::SetPreviewFile(const std::string& file)
+{
+    if (mCore != nullptr)
+        mSteps->SetPreviewFile(file);
 }
 
 void PresetManager::SelectMidiControllerByName(const std::string& name)

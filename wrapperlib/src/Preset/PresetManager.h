@@ -116,6 +116,12 @@ public:
     using JuceVelmoraLib::IPresetManager::SetSlotValue;
     void SetSlotValue(const std::string& name, std::string&& text, bool store, uint32_t slot) override;
     void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override;
+    void SetSlotValue(const std::string& name, float value, bool store, uint32_t slot) override;
+    bool FindSlotFloatValue(const std::string& name, float& out, uint32_t slot) override;
+    bool GetAudioSideFlag() override;
+    bool GetControllerFlag() override;
+    void ExportNks() override;
+    void SetPreviewFile(const std::string& file) override;
     void SelectMidiControllerByName(const std::string& name) override;
     std::string GetParamNameFromDisplayName(const std::string& displayName) override;
     std::pair<std::string, std::string> GetParamValueTexts(int32_t instrumentId, const std::string& name, float value,

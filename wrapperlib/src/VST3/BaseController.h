@@ -354,6 +354,8 @@ public:
     // Turns what the audio thread left for the GUI thread into edits and log lines.
     void DrainAudioNotices() override;
     void UpdateHardwareStateFromParam(ParamId id) override;
+    void ExportNks() override { ExportNKS2Text(); }
+    void SetPreviewFile(const std::string& file) override;
 
     // The engine hosting's managers; null before initialize and after terminate.
     PlugInsManager* GetPlugInsManager() { return mParts.Hosting() ? &mParts.Hosting()->PlugIns() : nullptr; }

@@ -122,6 +122,16 @@ void BaseController::SetAudioPreviewPlaying(bool play)
         mPreviewStreamer->SetPlaying(play);
 }
 
+void BaseController::SetPreviewFile(const std::string& file)
+{
+    if (mPreviewStreamer == nullptr || mPreviewStreamer->GetUrl() == file)
+        return;
+    mPreviewStreamer->SetUrl(file);
+    // A playing preview switches to the new file.
+    if (mPreviewStreamer->IsPlaying())
+        mPreviewStreamer->SetPlaying(true);
+}
+
 void BaseController::ReleasePreviewStreams()
 {
     if ((mPreviewStreamer == nullptr || mPreviewStreamer->ReleaseStreams()) && mMessageListener != nullptr)

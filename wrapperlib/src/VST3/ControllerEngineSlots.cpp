@@ -62,6 +62,7 @@ void ControllerEngineSlots::RotateSlot(uint32_t slot)
     if (accepted || taken)
     {
         swap(manager.GetEngineList()[slot], manager.GetSecondEngineList()[slot]);
+        manager.RaiseSlotRequest(slot);
         state.mReplacedTag.store(state.mActiveTag.load());
         if (taken)
             manager.UnlockSecondForAudio(slot);
@@ -216,6 +217,8 @@ void ControllerEngineSlots::FinishSlotZeroFade()
 
 void ControllerEngineSlots::AdvanceFades(uint32_t numSamples)
 {
+    const auto& loading = mMixContext.asyncLoading;
+    mAudioSideFlag.store(std::any_of(loading.begin(), loading.end(), [](bool slot) { return slot; }));
     mMixMarkers.enginesReset = false;
     if (mSlotZeroFadeUnfinished)
         FinishSlotZeroFade();
@@ -276,6 +279,7 @@ void ControllerEngineSlots::RequestSwaps(const std::array<bool, 3>& wanted, cons
             if (take)
                 manager.LockSlotForControl(true, s);
             swap(manager.GetEngineList()[s], manager.GetSecondEngineList()[s]);
+            manager.RaiseSlotRequest(s);
             swap(manager.GetPreparedEngineList()[s], manager.GetEngineList()[s]);
             state.mReplacedTag.store(state.mActiveTag.load());
             state.mActiveTag.store(ids[s]);
@@ -319,7 +323,30 @@ void ControllerEngineSlots::SetListener(BaseControllerMessageListener* listener)
     mListener = listener;
     if (listener != nullptr)
         listener->SetTimerJob(
-            BaseControllerMessageListener::kEngineSwapTimer, [this] { CompleteSwaps(); }, false);
+            BaseControllerMessageListener::kEngineSwapTimer,
+            [this] {
+                TakeStrandedSlots();
+                CompleteSwaps();
+            },
+            false);
+}
+
+void ControllerEngineSlots::TakeStrandedSlots()
+{
+    if (!mEngines)
+        return;
+    PlugInsManager& manager = *mEngines;
+    const uint32_t slots = std::min<uint32_t>(manager.GetSlotCount(), 3);
+    for (uint32_t s = 0; s < slots; ++s)
+    {
+        // A swap that came after its load had given the slots back (the request's wait timed out) raised the
+        // flag with no control-side lock to follow: the slot would stay silent until the next load.
+        if (mStates[s].mSwapState.load() == SwapState::Requested || !manager.IsSlotRequestedForControl(s) ||
+            manager.GetSlotLockValue(s) == 2)
+            continue;
+        manager.LockSlotForControl(true, s);
+        manager.LockSlotForControl(false, s);
+    }
 }
 
 void ControllerEngineSlots::CompleteSwaps()

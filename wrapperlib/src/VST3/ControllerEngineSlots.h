@@ -55,8 +55,11 @@ public:
 
     // GUI thread: puts the prepared engines of the wanted slots live (at once before the audio starts, else
     // at the next block boundary, waiting at most 0.5 s), then collects the replaced ones.
+    // A swapped slot stays off the audio side until the control side next takes its lock.
     void RequestSwaps(const std::array<bool, 3>& wanted, const std::array<int32_t, 3>& instrumentIds);
     void CompleteSwaps();
+    // The swap timer's pass: takes and gives back each swapped slot that no control-side lock would free.
+    void TakeStrandedSlots();
     // Some slot's swap is requested, done or waiting for its collection.
     bool IsSwapPending() const
     {
@@ -76,6 +79,7 @@ public:
     // The engines exist and the audio has started.
     bool AreEnginesPlaying() const override { return mEngines != nullptr && HasAudioStarted(); }
     void MirrorEngineValue(ParamId id, float value) override;
+    bool GetAudioSideFlag() const override { return mAudioSideFlag.load(); }
     void NoteEnginesRan(bool ran) { mEnginesRan.exchange(ran); }
     bool DidEnginesRun() const { return mEnginesRan.load(); }
 
@@ -101,6 +105,7 @@ private:
     bool mFadeOnPresetChange = true;
     std::atomic<bool> mAudioStarted {false};
     std::atomic<bool> mEnginesRan {false};
+    std::atomic<bool> mAudioSideFlag {false};
     bool mSlotZeroFadeUnfinished = false; // audio thread only
     States mStates;
     SlotTransitionState mMixContext;

@@ -1108,6 +1108,30 @@ void ControllerSlotLifecycle::SetSlotValue(const std::string& name, const std::s
         StoreSlotPreferences(slot, std::nullopt);
 }
 
+bool ControllerSlotLifecycle::FindSlotFloatValue(const std::string& name, float& out, uint32_t slot)
+{
+    if (slot >= kControllerSlotCount)
+        return false;
+    const SlotView view = SlotViewOf(slot * kParamSlotStride);
+    const SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mPeers.mRegistry.Slots()[slot];
+    const auto found = record.mPreferences.mGuiValues.find(name);
+    if (found == record.mPreferences.mGuiValues.end())
+        return false;
+    out = found->second;
+    return true;
+}
+
+void ControllerSlotLifecycle::SetSlotFloatValue(const std::string& name, float value, bool store, uint32_t slot)
+{
+    if (slot >= kControllerSlotCount)
+        return;
+    const SlotView view = SlotViewOf(slot * kParamSlotStride);
+    SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mPeers.mRegistry.Slots()[slot];
+    record.mPreferences.mGuiValues[name] = value;
+    if (store)
+        StoreSlotPreferences(slot, std::nullopt);
+}
+
 void ControllerSlotLifecycle::SetSlotActive(uint32_t slot, int32_t value)
 {
     const auto first = mPeers.mParams.GetReservedParamId(ReservedIndex::SlotActive1, 0);

@@ -70,6 +70,8 @@ public:
     bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override;
     // Writes the text under the name in the slot's preferences; with store the slot is then stored and saved.
     void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override;
+    bool FindSlotFloatValue(const std::string& name, float& out, uint32_t slot) override;
+    void SetSlotFloatValue(const std::string& name, float value, bool store, uint32_t slot) override;
     bool ApplySlotPreferences(uint32_t slot);
     // One parameter, or every preference parameter of the slot, then the file is saved.
     bool StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id);

@@ -58,6 +58,14 @@ public:
     // A preset was loaded into a part slot that the current preset leaves without an instrument.
     virtual void OnEmptyPartPresetLoaded(uint32_t /*slot*/) {}
 
+    // ---- what the preset manager forwards ----
+    // Writes the instrument's NKS data.
+    virtual void ExportNks() {}
+    // A flag of the controller; no operation raises it.
+    virtual bool GetControllerFlag() const { return false; }
+    // The audio-preview player's file; nothing without a player.
+    virtual void SetPreviewFile(const std::string& /*file*/) {}
+
     // ---- the drain (GUI thread, after initialize and before terminate) ----
     // What the audio thread left behind, as edits and log lines.
     virtual void DrainAudioNotices() = 0;

@@ -23,6 +23,9 @@ public:
     // ---- stored texts ----
     virtual bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) = 0;
     virtual void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) = 0;
+    // The slot's stored numbers.
+    virtual bool FindSlotFloatValue(const std::string& /*name*/, float& /*out*/, uint32_t /*slot*/) { return false; }
+    virtual void SetSlotFloatValue(const std::string& /*name*/, float /*value*/, bool /*store*/, uint32_t /*slot*/) {}
 
     // ---- a slot's set-up and parameters ----
     // (read, the file's path; empty when not found), once per process.

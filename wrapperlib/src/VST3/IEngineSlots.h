@@ -13,5 +13,7 @@ public:
     virtual bool AreEnginesPlaying() const = 0;
     // GUI thread: the value the engines start from, mirrored for the audio side; nothing without engines.
     virtual void MirrorEngineValue(ParamId id, float value) = 0;
+    // After each block: some slot's engine still loads what its preset asked for (its samples).
+    virtual bool GetAudioSideFlag() const = 0;
 };
 } // namespace WrapperLib

@@ -672,6 +672,12 @@ bool PlugInsManager::IsSlotRequestedForControl(uint32_t slot) const
     return IsValidSlot(slot) && mSlotRequests[slot].load();
 }
 
+void PlugInsManager::RaiseSlotRequest(uint32_t slot)
+{
+    if (IsValidSlot(slot))
+        mSlotRequests[slot].store(true);
+}
+
 int32_t PlugInsManager::GetSecondLockValue(uint32_t slot) const
 {
     return IsValidSlot(slot) ? mSecondLocks[slot].load() : -1;
@@ -1776,10 +1782,15 @@ void PlugInsManager::LockSlotBetweenBlocks(uint32_t slot)
             continue;
         int32_t expected = 0;
         if (mSlotLocks[slot].compare_exchange_strong(expected, 2))
+        {
+            mSlotRequests[slot].store(false);
             return;
+        }
     }
     int32_t expected = 0;
-    if (!mSlotLocks[slot].compare_exchange_strong(expected, 2))
+    if (mSlotLocks[slot].compare_exchange_strong(expected, 2))
+        mSlotRequests[slot].store(false);
+    else
         LockForControl(mSlotLocks[slot], mSlotRequests[slot]);
 }
 

@@ -148,8 +148,11 @@ public:
     void UnlockSecondForAudio(uint32_t slot);
     int32_t GetSlotLockValue(uint32_t slot) const;
     int32_t GetSecondLockValue(uint32_t slot) const;
-    // True while the control side waits for the slot lock.
+    // True while the control side waits for the slot lock, or after a swap raised the flag.
     bool IsSlotRequestedForControl(uint32_t slot) const;
+    // Raises the slot's request flag without waiting: the audio side leaves a freshly swapped engine alone until
+    // the control side next takes the lock, which lowers the flag.
+    void RaiseSlotRequest(uint32_t slot);
 
     std::vector<PlugInSlot>& GetEngineList() { return mEngineList; }
     std::vector<PlugInSlot>& GetSecondEngineList() { return mSecondEngineList; }

@@ -451,6 +451,28 @@ TEST_F(MappingDefaultsFixture, DefaultMacrosMapTheirDestinationsWithRangesAndBou
     EXPECT_FLOAT_EQ(Float(Companion(1, 0, "Y3")), 0.75f);
 }
 
+// A macro default whose target another macro holds takes it over; the macros "Macro Edited" does not count keep
+// theirs.
+TEST_F(MappingDefaultsFixture, AMacroDefaultTakesItsTargetOnlyFromTheCountedMacros)
+{
+    for (const size_t counted : {size_t {2}, size_t {1}})
+    {
+        SCOPED_TRACE(counted);
+        mParams.mParams.at(Id("Macro Edited")).mItems = 2;
+        mManager->AssignMacroDestination(Macro(1), Id("Cutoff"), 2);
+        ASSERT_EQ(Target(1, 2), Id("Cutoff"));
+        mParams.mParams.at(Id("Macro Edited")).mItems = counted;
+        testkit::LogCapture log("macro debug\n");
+        mManager->LoadCurrentSlot(2, false, false, false, 0, 0);
+        EXPECT_EQ(Target(0, 0), Id("Cutoff"));
+        const bool taken = counted == 2;
+        EXPECT_EQ(Target(1, 2), taken ? kNoParamId : Id("Cutoff"));
+        EXPECT_EQ(Count(log.Lines(), "Safety handling of parameters shared between multiple macros"), taken ? 1u : 0u);
+        mManager->AssignMacroDestination(Macro(0), kNoParamId, 0);
+        mManager->AssignMacroDestination(Macro(1), kNoParamId, 2);
+    }
+}
+
 TEST_F(MappingFixture, AHardwareControlIsAssignedByNameAndForwardsItsEdits)
 {
     const auto choices = mManager->GetDestinationChoices("HwKnob", false);

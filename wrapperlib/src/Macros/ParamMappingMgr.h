@@ -439,7 +439,7 @@ private:
     // The hardware, plain and macro families' defaults; false when the position is left as it is.
     bool ApplyLoadDefaults(const SlotLoad& load, const std::string& familyName, MappingFamily& family,
                            const MappingEntry& entry, const MappingPage& destinations, int32_t instrument,
-                           size_t position, int32_t destSlot, ParamId& target);
+                           size_t position, int32_t destSlot, ParamId& target, std::vector<Pending>& pending);
     // A data parameter's text or a list parameter's item text; nothing for other kinds or a missing one.
     std::optional<std::string> ParamText(ParamId id) const;
     // The item text of "MIDI Controller"; empty without it.
@@ -450,7 +450,12 @@ private:
     std::set<ParamId> ApplyLoadedTargets(int32_t source, const std::vector<Pending>& pending);
     void RefreshLoadedLabels(const SlotMapping& tables, const std::set<ParamId>& labelled);
     void ApplyMacroDefaults(MappingFamily& family, const MappingEntry& entry, size_t position, int32_t destSlot,
-                            ParamId& target);
+                            ParamId& target, std::vector<Pending>& pending);
+    // Before a macro default maps the target: every other mapping of a macro "Macro Edited" counts, in the three
+    // slots' tables, that leads to it is unassigned, and the pending entries of its source lose their target. The
+    // position being defaulted is known by its macro number and position: the load may work on other tables.
+    void UnassignSharedMacroTarget(ParamId target, int32_t keepMacro, size_t keepPosition,
+                                   std::vector<Pending>& pending);
     void PrepareDestination(MappingFamily& family, size_t position, int32_t macro, ParamId target,
                             const MappingRange& range);
     bool WriteEnvelopePoint(const MappingFamily& family, const std::string& familyName, size_t position, uint32_t point,

@@ -470,7 +470,7 @@ void ParamMappingMgr::PrepareDestination(MappingFamily& family, size_t position,
 }
 
 void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEntry& entry, size_t position,
-                                         int32_t destSlot, ParamId& target)
+                                         int32_t destSlot, ParamId& target, std::vector<Pending>& pending)
 {
     const int32_t macro = entry.mIndex;
     const int32_t instrument = Working().mInstrument;
@@ -496,22 +496,7 @@ void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEnt
     {
         if (const auto resolved = ResolveName(instrument, mWorkingSlot, name))
         {
-            for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
-                for (auto& [otherName, other] : mCurrent[slot].mFamilies)
-                {
-                    if (other.mType == kSpecialFamilyType || otherName.rfind("Macro", 0) != 0)
-                        continue;
-                    for (size_t i = 0; i < other.mMappingParams.size(); ++i)
-                    {
-                        if (&other == &family && i == position)
-                            continue;
-                        if (GetMappedTarget(other.mMappingParams[i], kAnySlot) != *resolved)
-                            continue;
-                        CLOG("macro", LogLevel::Error,
-                             "Safety handling of parameters shared between multiple macros - should never happen");
-                        SetMapping(other.mMappingParams[i], kAnySlot, kNoParamId, &other, i);
-                    }
-                }
+            UnassignSharedMacroTarget(*resolved, macro, position, pending);
             target = *resolved;
             SetMapping(mappingParam, destSlot, target, &family, position);
         }
@@ -545,6 +530,42 @@ void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEnt
         const ParamId owner = position < family.mSources.size() ? family.mSources[position] : kNoParamId;
         StorePresetValue(owner, Value(owner));
     }
+}
+
+void ParamMappingMgr::UnassignSharedMacroTarget(ParamId target, int32_t keepMacro, size_t keepPosition,
+                                                std::vector<Pending>& pending)
+{
+    size_t macros = 0;
+    if (const auto edited = Reserved(kMacroEdited))
+        if (const ParamInterface* parameter = Param(*edited))
+            macros = parameter->GetItemCount();
+    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+        for (size_t macro = 0; macro < macros; ++macro)
+        {
+            // An absent family has no mapping to remove.
+            const auto found = mCurrent[slot].mFamilies.find(MacroFamilyName(macro));
+            if (found == mCurrent[slot].mFamilies.end())
+                continue;
+            MappingFamily& other = found->second;
+            for (size_t i = 0; i < other.mMappingParams.size(); ++i)
+            {
+                if (static_cast<int32_t>(macro) == keepMacro && i == keepPosition)
+                    continue;
+                if (GetMappedTarget(other.mMappingParams[i], static_cast<int32_t>(slot)) != target)
+                    continue;
+                CLOG("macro", LogLevel::Error,
+                     "Safety handling of parameters shared between multiple macros - should never happen");
+                const ParamId source = i < other.mSources.size() ? other.mSources[i] : kNoParamId;
+                AssignMacroDestination(source, kNoParamId, static_cast<int64_t>(i));
+                // A source the assignment does not know (outside the slots' sources) is only unmapped.
+                if (GetMappedTarget(other.mMappingParams[i], static_cast<int32_t>(slot)) == target)
+                    SetMapping(other.mMappingParams[i], kAnySlot, kNoParamId, &other, i);
+                // Its other positions keep theirs.
+                for (Pending& entry : pending)
+                    if (source != kNoParamId && entry.mSource == source && entry.mTarget == target)
+                        entry.mTarget = kNoParamId;
+            }
+        }
 }
 
 void ParamMappingMgr::DropCycles(uint32_t slot)
@@ -680,7 +701,7 @@ void ParamMappingMgr::LoadFamily(const SlotLoad& load, const std::string& family
         if (parameter == nullptr)
             continue;
         ParamId target = ReadStoredTarget(familyName, family, i, *parameter, d, load);
-        if (!ApplyLoadDefaults(load, familyName, family, *entry, destinations, instrument, i, d, target))
+        if (!ApplyLoadDefaults(load, familyName, family, *entry, destinations, instrument, i, d, target, pending))
             continue;
         if (ListenToLoadedTarget(family, i, d, target))
             pending.push_back({owner, target, run});
@@ -730,7 +751,7 @@ ParamId ParamMappingMgr::ReadStoredTarget(const std::string& familyName, Mapping
 
 bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string& familyName, MappingFamily& family,
                                         const MappingEntry& entry, const MappingPage& destinations, int32_t instrument,
-                                        size_t i, int32_t d, ParamId& target)
+                                        size_t i, int32_t d, ParamId& target, std::vector<Pending>& pending)
 {
     const ParamId mappingParam = family.mMappingParams[i];
     const ParamId owner = i < family.mSources.size() ? family.mSources[i] : kNoParamId;
@@ -802,7 +823,7 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
     else if (!special || load.mMacro)
     {
         if (load.mMacroDefaults || (load.mMacro && *load.mMacro == entry.mIndex))
-            ApplyMacroDefaults(family, entry, i, d, target);
+            ApplyMacroDefaults(family, entry, i, d, target, pending);
     }
     return true;
 }

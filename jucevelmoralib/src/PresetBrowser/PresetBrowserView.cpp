@@ -281,6 +281,11 @@ juce::String PresetsResultList::CellTextToDraw(std::int32_t row, std::int32_t co
     return NameWithItsBank(r.mName, r.mBankShown, font, width);
 }
 
+bool PresetsResultList::OffersContextMenu(int32_t productCategory)
+{
+    return productCategory != static_cast<int32_t>(InstrumentCategory::Effects);
+}
+
 std::vector<int> PresetsResultList::SelectedIndices() const
 {
     const auto& rows = GetSelectedRows();
@@ -323,7 +328,8 @@ void PresetsResultList::mouseUp(const juce::MouseEvent& e)
             ResultList::mouseUp(e);
             return;
         }
-        if (e.mods.isRightButtonDown() || e.mods.isPopupMenu())
+        if ((e.mods.isRightButtonDown() || e.mods.isPopupMenu()) &&
+            OffersContextMenu(InstrumentCatalog::Get(InstrumentCatalog::ProductId).category))
         {
             ShowContextMenu(e);
             return;
@@ -1515,16 +1521,18 @@ void PresetBrowser::BuildResultRows(std::vector<SBrowserRow>& rows)
     PresetBrowserModel& model = mController->GetModel();
     const auto& entries = model.GetResultList();
     rows.reserve(entries.size());
+    // The header's choice holds only where the header shows a third column.
+    const int third = mResultListHeader != nullptr && mResultListHeader->mColumns.size() >= 3 ? mThirdColumn : 0;
     for (const PresetListEntry& entry : entries)
     {
         SBrowserRow row;
         row.mName = entry.mId.mName;
         row.mType = model.GetTypeDisplayText(entry);
         // The third column: the designer, the pack (1) or the instrument's display name (2).
-        row.mThird = mThirdColumn == 1   ? entry.mId.mPackName
-                     : mThirdColumn == 2 ? InstrumentCatalog::GetDisplayName(
-                                               static_cast<uint32_t>(std::max(0, entry.mId.mInstrumentId)), true)
-                                         : entry.mId.mSoundDesigner;
+        row.mThird = third == 1   ? entry.mId.mPackName
+                     : third == 2 ? InstrumentCatalog::GetDisplayName(
+                                        static_cast<uint32_t>(std::max(0, entry.mId.mInstrumentId)), true)
+                                  : entry.mId.mSoundDesigner;
         row.mKey = entry.mKey;
         row.mFilePath = entry.mFilePath;
         row.mTwoParts = entry.mId.mMode == PresetDataId::eMode_Multi &&
@@ -1535,7 +1543,7 @@ void PresetBrowser::BuildResultRows(std::vector<SBrowserRow>& rows)
         rows.push_back(std::move(row));
     }
     // Rows of several banks that share a name (an imported bank beside the one it came from) say their bank.
-    if (mThirdColumn == 1 && mResultList != nullptr && mResultList->mColumns.size() > 2)
+    if (third == 1 && mResultList != nullptr && mResultList->mColumns.size() > 2)
         return;
     std::map<std::string_view, std::set<std::string_view>> banksOfName;
     for (const PresetListEntry& entry : entries)

@@ -83,6 +83,8 @@ private:
 class PresetsResultList : public ResultList, public SRows<SBrowserRow>, public IPresetDragSource
 {
 public:
+    // A right click opens the rows' menu, except in an effect.
+    static bool OffersContextMenu(int32_t productCategory);
     static constexpr const char* kDragDescription = "ROW_PRESET_DRAG";
 
     class IListener : public ResultList::IListener

@@ -801,7 +801,12 @@ bool LocalPresetManager::RemovePreset(size_t presetIndex)
         mLastError = kFactoryRemoval;
         return false;
     }
-    const bool removed = mRemoveFile(path);
+    // The file as the resource lookup finds it; an absolute path stays as it is.
+    std::string folder;
+    if (!Velmora::Resources::GetInstance()->FindFile(path, folder, false))
+        return false;
+    const std::string located = folder.empty() ? path : (fs::path(folder) / path).string();
+    const bool removed = mRemoveFile(located);
     RefreshPresetLists();
     // A file that could not be deleted is reported, not answered as removed: the user would take the preset
     // for gone while it stays listed.

@@ -171,6 +171,26 @@ TEST(PresetBrowserResultList, AThirdColumnChoiceOfTwoShowsTheInstrumentsDisplayN
         EXPECT_EQ(f.list->GetText(row, 2), JuceVelmoraLib::InstrumentCatalog::GetDisplayName(87, true)) << row;
 }
 
+// With the header's third column on BANK the rows show their bank.
+TEST(PresetBrowserResultList, AThirdColumnChoiceOfOneShowsTheBank)
+{
+    ListFixture f(2);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    ASSERT_NE(f.header, nullptr);
+    ASSERT_GE(f.header->mColumns.size(), 3u);
+    f.browser->OnColumnChoiceChanged(2, 1, true);
+    ASSERT_GT(f.list->GetRowCount(), 0);
+    for (int32_t row = 0; row < f.list->GetRowCount(); ++row)
+        EXPECT_EQ(f.list->GetText(row, 2), f.Entries()[static_cast<size_t>(row)].mId.mPackName) << row;
+}
+
+TEST(PresetBrowserResultList, AnEffectsRowsOpenNoMenuOnARightClick)
+{
+    using List = JuceVelmoraLib::PresetsResultList;
+    EXPECT_FALSE(List::OffersContextMenu(static_cast<int32_t>(JuceVelmoraLib::InstrumentCategory::Effects)));
+    EXPECT_TRUE(List::OffersContextMenu(JuceVelmoraLib::InstrumentCatalog::Get(87).category));
+}
+
 TEST(PresetsResultListHeader, AnEffectsThirdColumnOffersTheDesignerAlone)
 {
     using Header = JuceVelmoraLib::PresetsResultListHeader;

@@ -201,14 +201,16 @@ TEST(PresetBrowserView, HeaderChoicesSortTheListAndChooseTheThirdColumn)
     f.browser->OnSortChanged(0, 0, true);
     EXPECT_LT(f.Entries().front().mId.mName, f.Entries().back().mId.mName);
 
-    // Sorting by the third column, then choosing BANK for it, sorts by bank and shows the bank.
+    // Sorting by the third column, then choosing BANK for it, sorts by bank; without a header to show the
+    // choice the third text stays the designer.
     f.browser->OnSortChanged(2, 0, true);
     EXPECT_EQ(f.browser->GetController()->GetModel().mListFilter.sortColumn, 3);
     EXPECT_EQ(f.browser->GetController()->GetModel().mListFilter.secondSortColumn, 1);
     f.browser->OnColumnChoiceChanged(2, 1, true);
     EXPECT_EQ(f.browser->GetController()->GetModel().mListFilter.sortColumn, 5);
+    ASSERT_EQ(f.browser->GetResultListHeader(), nullptr);
     for (int i = 0; i < f.browser->GetResultList()->GetRowCount(); ++i)
-        EXPECT_EQ(f.browser->GetResultList()->GetText(i, 2), f.Entries()[static_cast<size_t>(i)].mId.mPackName);
+        EXPECT_EQ(f.browser->GetResultList()->GetText(i, 2), f.Entries()[static_cast<size_t>(i)].mId.mSoundDesigner);
 
     f.browser->OnFavoritesFirstToggled(true, true);
     f.browser->OnSortChanged(1, 0, true);

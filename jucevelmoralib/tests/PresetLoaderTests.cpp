@@ -176,8 +176,7 @@ TEST_F(PresetLoaderTest, TheLastOpenStampReachesOnlyALiveBrowser)
     ASSERT_EQ(Init(file, out), PresetLoader::kResultOk);
     EXPECT_EQ(mStamps, std::vector<std::string>({file.generic_string()}));
 
-    static juce::MessageManager* messages = juce::MessageManager::getInstance();
-    (void)messages;
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     // From a worker it is posted; a loader gone before the message runs gives nothing.
     std::vector<std::string> lateStamps;
     auto manager = std::make_unique<LoaderManager>(lateStamps);

@@ -30,13 +30,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The message thread is the test thread.
-void EnsureMessageManager()
-{
-    static juce::MessageManager* manager = juce::MessageManager::getInstance();
-    (void)manager;
-}
-
 void PumpMessages()
 {
     for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
@@ -174,7 +167,6 @@ class PresetManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureMessageManager();
         auto wrapper = std::make_unique<FakeWrapper>(&mManager);
         mWrapper = wrapper.get();
         mManager.SetPresetParamWrapper(std::move(wrapper));
@@ -187,6 +179,8 @@ protected:
         return mRoot.Path() / PresetCatalog::GetDisplayName(PresetCatalog::kProductId, true) / "User" / pack / name;
     }
 
+    // The message thread is the test thread; the toolkit outlives the manager.
+    const juce::ScopedJuceInitialiser_GUI mToolkit;
     testkit::TempDir mRoot;
     TestManager mManager;
     FakeWrapper* mWrapper = nullptr;
@@ -242,7 +236,7 @@ public:
 
 TEST(PresetModeConversion, TheDestinationGroupTakesTheSourceGroupsValuesOnlyWhenTheInstrumentHasGroups)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     testkit::TempDir root;
     for (const int instrument : {13, static_cast<int>(PresetCatalog::kProductId)})
     {

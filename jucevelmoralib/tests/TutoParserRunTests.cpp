@@ -29,8 +29,6 @@ struct ParserRig
 {
     explicit ParserRig(const std::string& body)
     {
-        static juce::MessageManager* manager = juce::MessageManager::getInstance();
-        (void)manager;
         paths = TutoParserPaths::In((dir.Path() / "data").string(), (dir.Path() / "resources").string());
         fs::create_directories(paths.outputFolder);
         dir.Write("data/Velmora/parse_tuto/parse_tuto", "#!/bin/sh\n" + body);
@@ -45,6 +43,8 @@ struct ParserRig
             paths, [this] { ++backups; }, limit);
     }
 
+    // The run posts its result to the message thread, the test's own.
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     testkit::TempDir dir;
     TutoParserPaths paths;
     int backups = 0;

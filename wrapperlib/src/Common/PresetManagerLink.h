@@ -42,8 +42,8 @@ public:
     virtual bool HasLoadInFlight() const { return IsAsyncLoading(); }
     // Message thread: each preset file's values in turn in the slot tables' shadow set (slot 0), for `use` (with
     // the file's index) to read there, until it answers false; nothing else sees them, and the shadow set is as it
-    // was afterwards (a load under way finds what it wrote). A file that does not load is logged and skipped;
-    // false when nothing could be read.
+    // was afterwards (a load under way finds what it wrote; a set made for the reading is given back). A file that
+    // does not load is logged and skipped; false when nothing could be read.
     virtual bool WithPresetsInShadow(const std::vector<std::filesystem::path>& /*paths*/,
                                      const std::function<bool(size_t)>& /*use*/)
     {

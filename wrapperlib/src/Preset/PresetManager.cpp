@@ -858,13 +858,17 @@ bool PresetManager::WithPresetsInShadow(const std::vector<std::filesystem::path>
     std::unique_lock<std::mutex> lock(mLoadMutex);
     if (mCore == nullptr || mTerminating.load())
         return false;
-    const SlotRecord& shadow = mTables->GetSlotRecord(0, true);
+    SlotRecord& shadow = mTables->GetSlotRecord(0, true);
     const InstrumentParamDesc* desc = shadow.mInstrumentId != 0
                                           ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
                                                 shadow.mInstrumentId)
                                           : nullptr;
     if (desc == nullptr)
         return false;
+    // A set no load holds is made for the reading and put away after it: it is a whole second parameter list.
+    const SlotView view = mTables->GetTableSlotView(0, true);
+    const bool made = shadow.mInternalParameters.empty() &&
+                      (view.mVstParameters == nullptr || view.mVstParameters->Count() == 0);
     std::vector<std::pair<ParamId, ParamValue>> kept;
     const auto keep = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
         for (uint32_t index = 0; index < descriptors.size(); ++index)
@@ -894,6 +898,12 @@ bool PresetManager::WithPresetsInShadow(const std::vector<std::filesystem::path>
         if (BaseParameter* parameter = mTables->FindParameterIn(id, mTables->GetTableSlotView(0, true)))
             if (!(parameter->GetValue() == value))
                 parameter->SetValue(ParamValue(value), ParamChangeSource::PresetLoad, NotifyMode::Never);
+    if (made)
+    {
+        std::vector<InternalParam>().swap(shadow.mInternalParameters);
+        if (view.mVstParameters != nullptr)
+            view.mVstParameters->Clear();
+    }
     return true;
 }
 

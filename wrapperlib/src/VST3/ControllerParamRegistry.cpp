@@ -77,8 +77,8 @@ void HostParamList::Add(std::unique_ptr<VstParam> parameter)
 
 void HostParamList::Clear()
 {
-    mList.clear();
-    mPositions.clear();
+    std::vector<std::unique_ptr<VstParam>>().swap(mList);
+    std::vector<int32_t>().swap(mPositions);
 }
 
 void HostParamList::Swap(HostParamList& other) noexcept

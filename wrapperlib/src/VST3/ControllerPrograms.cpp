@@ -378,13 +378,23 @@ void ControllerPrograms::FollowEnginePrograms()
 
 void ControllerPrograms::PrepareEnginePrograms(Gathering gathering)
 {
+    // Set before the lock: an activation that finds the drain holding it still starts the wait.
+    constexpr auto kSettling = std::chrono::milliseconds(250);
+    if (gathering == Gathering::SharedOnly)
+        mGatheringDue.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                (std::chrono::steady_clock::now() + kSettling).time_since_epoch())
+                                .count());
     // The host may start processing from another thread than its message thread; the drain tries again.
     const std::unique_lock<std::mutex> preparing(mEngineProgramsMutex, std::try_to_lock);
     if (!preparing.owns_lock() || mEngineProgramsPrepared.load())
         return;
-    constexpr auto kSettling = std::chrono::milliseconds(250);
-    if (gathering == Gathering::SharedOnly)
-        mGatheringDue = std::chrono::steady_clock::now() + kSettling;
+    // Before the instance's first activation nothing plays that needs the programs, and no draft of the process's
+    // set is taken that would hold another instance's gathering up.
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (gathering == Gathering::GivingWay && now < mGatheringDue.load())
+        return;
     const int32_t instrument = mPeers.mRegistry.Slots()[0].mInstrumentId;
     if (mFactory.Empty() || mPresets == nullptr || !mHosting || instrument == 0 || mFirstProgramParamId.load() < 0)
         return;
@@ -411,8 +421,7 @@ void ControllerPrograms::PrepareEnginePrograms(Gathering gathering)
         mProgramsGathered = 0;
         mGatheringStart = std::chrono::steady_clock::now();
     }
-    if (gathering == Gathering::SharedOnly ||
-        (gathering == Gathering::GivingWay && std::chrono::steady_clock::now() < mGatheringDue))
+    if (gathering == Gathering::SharedOnly)
         return;
     const std::vector<std::filesystem::path> rest(paths.begin() + static_cast<std::ptrdiff_t>(mProgramsRead),
                                                   paths.end());

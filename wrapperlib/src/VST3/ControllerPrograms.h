@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -147,8 +148,10 @@ private:
     std::mutex mEngineProgramsMutex;
     // Of the gathering under way: the presets read so far, the programs they gave and when it began.
     size_t mProgramsRead = 0;
-    // In real time the drain gathers from a while after the activation, once the host is done starting the instance.
-    std::chrono::steady_clock::time_point mGatheringDue;
+    // In real time the drain gathers from a while after the activation, once the host is done starting the instance:
+    // the steady-clock time in nanoseconds, kNotActivated before any activation.
+    static constexpr int64_t kNotActivated = std::numeric_limits<int64_t>::max();
+    std::atomic<int64_t> mGatheringDue {kNotActivated};
     int mProgramsGathered = 0;
     std::chrono::steady_clock::time_point mGatheringStart;
     // The steady-clock time the offered program was handed over.

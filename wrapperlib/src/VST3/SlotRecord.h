@@ -30,6 +30,7 @@ public:
     // The parameter of an id; the last one listed under it.
     VstParam* Find(Steinberg::Vst::ParamID id) const;
     void Add(std::unique_ptr<VstParam> parameter);
+    // Empties the list, its storage included.
     void Clear();
     void Swap(HostParamList& other) noexcept;
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -291,5 +292,56 @@ TEST_F(ProductProgramSwitch, AFurtherInstanceTakesTheProgramsTheFirstGathered)
             }
         EXPECT_GT(compared, 100) << "program " << number;
     }
+}
+} // namespace
+
+namespace
+{
+// The presets are read for the engine in a set of the preset loader's that is given back afterwards, and only once
+// an instance is active: one the host has not activated reads none and takes none another instance gathered.
+TEST_F(ProductProgramSwitch, ProgramsWaitForTheActivationAndLeaveNoSecondParameterSet)
+{
+    using namespace Steinberg;
+    AwaitPrograms({0, 3});
+    EXPECT_TRUE(mController->GetSlotRecord(0, true).mInternalParameters.empty());
+
+    ctltest::RecordingHandler handler;
+    auto* idle = new producttest::ProductController(Product());
+    struct Release
+    {
+        producttest::ProductController* controller;
+        bool initialized = false;
+        bool active = false;
+        ~Release()
+        {
+            if (active)
+                controller->setActive(false);
+            if (initialized)
+                controller->terminate();
+            controller->release();
+            ctltest::PumpMessages();
+        }
+    } release {idle};
+    ASSERT_EQ(idle->initialize(&mHost), kResultOk);
+    release.initialized = true;
+    idle->setComponentHandler(&handler);
+    WrapperLib::PlugInsManager& plugIns = *idle->GetPlugInsManager();
+    // A second of the message thread's drains.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    testkit::gui::PumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, 5000);
+    EXPECT_FALSE(plugIns.HasProgram(0));
+    EXPECT_TRUE(idle->GetSlotRecord(0, true).mInternalParameters.empty());
+
+    Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
+    ASSERT_EQ(idle->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(idle->setActive(true), kResultOk);
+    release.active = true;
+    producttest::HostBlocks blocks;
+    EXPECT_TRUE(testkit::gui::PumpUntil(
+        [&] {
+            blocks.RenderBlocks(*idle, handler.mEdits, 1);
+            return plugIns.HasProgram(0) && plugIns.HasProgram(3);
+        },
+        30000));
 }
 } // namespace

@@ -531,6 +531,35 @@ TEST_F(UndoHistoryTest, UndoAcrossAPresetLoadSkipsTheStepsAboveIt)
     EXPECT_EQ(mController.mSetsBySource[ParameterUndoableChange::kReplaySource], 1);
 }
 
+// A host changing programs for hours loads a preset a second: the history keeps the latest steps, and undoing
+// them all leads back to the state before the oldest one kept.
+TEST_F(UndoHistoryTest, TheHistoryKeepsItsLatestStepsAndUndoesBackToTheOldestKept)
+{
+    const size_t loads = UndoSystem::kMaxSteps + 5;
+    for (size_t i = 0; i < loads; ++i)
+    {
+        Wait(500);
+        mPresets.Load(Preset("P" + std::to_string(i), static_cast<float>(i) / 1000.0f, 0.5f));
+    }
+    ASSERT_EQ(History().GetSize(), UndoSystem::kMaxSteps);
+    EXPECT_EQ(History().GetCurrentIndex(), static_cast<int32_t>(UndoSystem::kMaxSteps));
+    EXPECT_EQ(History().GetDescription(1), "Preset Load : P5");
+    EXPECT_EQ(History().GetDescription(UndoSystem::kMaxSteps), "Preset Load : P" + std::to_string(loads - 1));
+
+    Wait(500);
+    History().GoTo(0);
+    EXPECT_FALSE(History().CanUndo());
+    EXPECT_FLOAT_EQ(mController.Get(mCutoff), 0.004f);
+
+    // A new step after undoing some drops the undone ones, the oldest kept staying the first.
+    Wait(500);
+    History().GoTo(3);
+    Wait(500);
+    mController.Edit(mResonance, 0.9f);
+    EXPECT_EQ(History().GetSize(), 4u);
+    EXPECT_EQ(History().GetDescription(1), "Preset Load : P5");
+}
+
 TEST_F(UndoHistoryTest, AsynchronousPresetReloadRestoresValuesAndKeepsTheRecordCurrent)
 {
     mController.Edit(mCutoff, 0.2f);
@@ -733,17 +762,18 @@ TEST_F(UndoHistoryTest, WouldOpenNewTransactionFollowsTheJoinRules)
 
 TEST_F(UndoHistoryTest, GoToIgnoresIndexesBeyondTheHistoryAndNotifiesOnceForTheCurrentIndex)
 {
-    for (int i = 1; i <= 300; ++i)
+    const auto steps = static_cast<uint32_t>(UndoSystem::kMaxSteps);
+    for (uint32_t i = 1; i <= steps; ++i)
     {
         Wait(200);
         mController.Edit(mCutoff, static_cast<float>(i) / 1000.0f);
     }
-    EXPECT_EQ(History().GetSize(), 300u);
+    EXPECT_EQ(History().GetSize(), steps);
     CountingListener listener;
     History().AddListener(&listener);
-    History().GoTo(301);
+    History().GoTo(steps + 1);
     EXPECT_EQ(listener.mCalls, 0);
-    History().GoTo(300);
+    History().GoTo(steps);
     EXPECT_EQ(listener.mCalls, 1);
     History().GoTo(0);
     EXPECT_FLOAT_EQ(mController.Get(mCutoff), 0.0f);

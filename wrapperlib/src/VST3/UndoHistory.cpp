@@ -114,6 +114,9 @@ void UndoSystem::AddChange(std::unique_ptr<UndoableChange> change)
         auto transaction = std::make_unique<Transaction>(mPendingName, mInsideTransaction ? mPendingReverseUndo : true);
         transaction->AddChange(std::move(change));
         mTransactions.push_back(std::move(transaction));
+        if (mTransactions.size() > kMaxSteps)
+            mTransactions.erase(mTransactions.begin(),
+                                mTransactions.begin() + static_cast<std::ptrdiff_t>(mTransactions.size() - kMaxSteps));
         mCurrentIndex = static_cast<int32_t>(mTransactions.size());
         mNewTransactionRequested = false;
         mPendingName.clear();

@@ -27,6 +27,8 @@ public:
     static constexpr int64_t kEchoGuardNs = 120'000'000;
     static constexpr int64_t kAnnouncementLifetimeNs = 120'000'000;
     static constexpr int64_t kClearGuardNs = 3'000'000'000;
+    // The steps kept: a new one beyond them lets the oldest go (a preset load's step holds two whole presets).
+    static constexpr size_t kMaxSteps = 100;
     // A walk stopped by a change that refuses is tried again this often before it is given up.
     static constexpr int kRetryDelayMs = 20;
     static constexpr int kMaxRetries = 50;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace juce
@@ -72,8 +73,10 @@ std::unique_ptr<vst3host::HeadlessHost> Create(const juce::PluginDescription& de
 }
 
 // Counters MB (the growth of resident memory, in MB of 2^20 bytes, from before the first instance to all of
-// them alive, started and idle), PeakMB (the most the whole process ever had resident, this harness and the
-// toolkit's host included) and, for more than one, MBPerFurther (the growth per instance after the first).
+// them alive, started and idle), SettledMB (the same two seconds later, once the first instance has read the
+// factory programs for its engine), PeakMB (the most the whole process ever had resident, this harness and the
+// toolkit's host included, up to then) and, for more than one, MBPerFurther (the growth per instance after the
+// first).
 void BM_InstanceResident(benchmark::State& state)
 {
     const auto count = static_cast<size_t>(state.range(0));
@@ -82,6 +85,7 @@ void BM_InstanceResident(benchmark::State& state)
         return;
     double total = 0.0;
     double further = 0.0;
+    double settled = 0.0;
     for (auto _ : state)
     {
         const double before = ResidentMb();
@@ -99,10 +103,18 @@ void BM_InstanceResident(benchmark::State& state)
         total = after - before;
         further = count > 1 ? (after - afterFirst) / static_cast<double>(count - 1) : 0.0;
         state.PauseTiming();
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < settle)
+        {
+            DrainMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        settled = ResidentMb() - before;
         hosts.clear();
         state.ResumeTiming();
     }
     state.counters["MB"] = total;
+    state.counters["SettledMB"] = settled;
     state.counters["PeakMB"] = static_cast<double>(platform::PeakResidentMemoryBytes()) / (1024.0 * 1024.0);
     if (count > 1)
         state.counters["MBPerFurther"] = further;

@@ -247,8 +247,10 @@ GLAnimatedImage::~GLAnimatedImage()
             texture.release();
 }
 
-void GLAnimatedImage::SetPaintImage(const juce::Image& image)
+void GLAnimatedImage::SetPaintImage(const juce::Image& image, bool clear)
 {
+    if (clear)
+        mClearTextures = true;
     if (image == mImage)
         return;
     mImage = image;

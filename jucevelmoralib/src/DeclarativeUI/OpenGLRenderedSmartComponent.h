@@ -86,8 +86,8 @@ public:
     explicit GLAnimatedImage(const std::string& name);
     ~GLAnimatedImage() override;
 
-    // The image to show; one already current is ignored.
-    void SetPaintImage(const juce::Image& image) override;
+    // The image to show; one already current is ignored. With clear, the next paint drops every cached texture.
+    void SetPaintImage(const juce::Image& image, bool clear = false) override;
     void PaintOpenGL() override;
     void OpenGLContextClosing() override;
     void LayoutChildren() override { mClearTextures = true; }

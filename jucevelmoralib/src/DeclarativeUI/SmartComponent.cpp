@@ -533,7 +533,7 @@ void SmartComponent::SetReturnKeyClicks(bool clicks)
     mReturnKeyClicks = clicks;
 }
 
-void SmartComponent::SetPaintImage(const juce::Image& image)
+void SmartComponent::SetPaintImage(const juce::Image& image, bool /*clear*/)
 {
     if (image != mPaintImage)
         mPaintImage = image;

@@ -224,8 +224,9 @@ public:
     virtual void SetReturnKeyClicks(bool clicks);
     void SetClickOnMouseDown(bool onDown) { mClickOnMouseDown = onDown; }
     bool GetClickOnMouseDown() const { return mClickOnMouseDown; }
-    // Replaces the image painted instead of the normal painting (no repaint).
-    virtual void SetPaintImage(const juce::Image& image);
+    // Replaces the image painted instead of the normal painting (no repaint). The flag asks a widget that
+    // caches what it was handed to drop that cache; the base keeps none.
+    virtual void SetPaintImage(const juce::Image& image, bool clear = false);
     const juce::Image& GetPaintImage() const { return mPaintImage; }
     virtual juce::Point<int> GetPopupPosition() const;
     virtual void UpdateOnColorChanged();

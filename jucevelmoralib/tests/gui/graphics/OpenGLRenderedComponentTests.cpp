@@ -135,6 +135,15 @@ TEST(OpenGLRenderedComponent, AnimatedImageUploadsEachImageOnceUntilCleared)
     probe.RenderOrFail([&] { animation.PaintOpenGL(); });
     EXPECT_EQ(animation.GetTextureCount(), 1u);
 
+    // A clear request with the current image still drops the other frames' textures at the next paint.
+    animation.SetPaintImage(second);
+    probe.RenderOrFail([&] { animation.PaintOpenGL(); });
+    ASSERT_EQ(animation.GetTextureCount(), 2u);
+    animation.SetPaintImage(second, true);
+    frame = probe.RenderOrFail([&] { animation.PaintOpenGL(); });
+    EXPECT_EQ(animation.GetTextureCount(), 1u);
+    EXPECT_TRUE(Near(frame.getPixelAt(32, 32), juce::Colours::cyan));
+
     probe.RenderOrFail([&] { animation.OpenGLContextClosing(); });
     EXPECT_EQ(animation.GetTextureCount(), 0u);
 }

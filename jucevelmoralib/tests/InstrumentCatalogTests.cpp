@@ -110,6 +110,20 @@ TEST(InstrumentCatalog, VariationSlotsCountTheDistinctIdsWithZero)
     EXPECT_EQ(message({"-2147483648"}), "none");
 }
 
+TEST(InstrumentCatalog, TheSplashNameIsTheFirstVariationElseTheName)
+{
+    EXPECT_EQ(InstrumentCatalog::GetSplashName(87), "Zorvek");
+    EXPECT_EQ(InstrumentCatalog::GetSplashName(60), InstrumentCatalog::GetName(60));
+    auto& variations = PresetCatalog::InstrumentVariations();
+    const auto saved = variations;
+    variations[30] = {"Variations", {"Stereo", "Mono"}, false};
+    variations[31] = {"Variations", {}, false};
+    EXPECT_EQ(InstrumentCatalog::GetSplashName(30), "Stereo");
+    EXPECT_EQ(InstrumentCatalog::GetSplashName(31), InstrumentCatalog::GetName(31)) << "a set without values";
+    variations = saved;
+    EXPECT_EQ(InstrumentCatalog::GetSplashName(200), "");
+}
+
 TEST(InstrumentCatalog, PartsOfMultiPartInstrumentsAreNamedByLayout)
 {
     struct Case

@@ -1,5 +1,6 @@
 #pragma once
 // What the plug-in controller asks of the preset browser controller.
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 
 #include <cstdint>
@@ -92,5 +93,11 @@ public:
     virtual void ShowPart(int /*part*/) {}
     virtual void SetShownPart(int /*part*/) {}
     virtual int GetShownPart() const { return 0; }
+
+    // The name the splash shown while an instrument's part GUI is built carries.
+    virtual std::string GetInstrumentSplashName(int32_t instrument) const
+    {
+        return InstrumentCatalog::GetSplashName(static_cast<uint32_t>(instrument));
+    }
 };
 } // namespace JuceVelmoraLib

@@ -124,6 +124,15 @@ std::string InstrumentCatalog::GetNameWithOverride(uint32_t id)
     return it != overrides.end() ? it->second : GetName(id);
 }
 
+std::string InstrumentCatalog::GetSplashName(uint32_t id)
+{
+    const auto& variations = InstrumentVariations();
+    const auto it = variations.find(static_cast<int32_t>(id));
+    if (it != variations.end() && !it->second.values.empty())
+        return it->second.values.front();
+    return GetName(id);
+}
+
 std::string InstrumentCatalog::ResolveOverrideName(const std::string& text)
 {
     for (const auto& [id, name] : InstrumentNameOverrides())

@@ -59,6 +59,9 @@ public:
     // The stem of the instrument's resource files: its name, with its version from the second on.
     static std::string GetResourceName(uint32_t id);
     static std::string GetNameWithOverride(uint32_t id);
+    // The name of the instrument's splash image: the first value of its variations when it has some, else its
+    // name.
+    static std::string GetSplashName(uint32_t id);
     static std::string ResolveOverrideName(const std::string& text);
     static uint32_t FindIdByName(const std::string& name);
     static uint32_t FindIdByDisplayName(const std::string& displayName);

@@ -630,13 +630,12 @@ void ControllerEditor::RebuildSlotGui(uint32_t slot)
     const std::string name = InstrumentGuiName(instrument);
     const bool changed = mSlotGuis[slot].mGuiName != name;
     root->mCurrentSlotEdited(static_cast<int32_t>(slot));
-    RequireBrowserOf(mPresets);
+    const std::string splash = RequireBrowserOf(mPresets).GetInstrumentSplashName(instrument);
     bool failed = false;
     if (changed)
     {
         UnloadSlotGui(slot, true);
-        JucedViewComp::ShowSlotSplash(root,
-                                      JuceVelmoraLib::InstrumentCatalog::GetName(static_cast<uint32_t>(instrument)));
+        JucedViewComp::ShowSlotSplash(root, splash);
         const uint64_t generation = mGuiGeneration;
         {
             struct Waiting

@@ -25,6 +25,7 @@
 
 #include <pluginterfaces/gui/iplugview.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -256,8 +257,15 @@ class FakeBrowser : public browsertest::BrowserControllerStub
 {
 public:
     void OnPresetLoadedInSlot(uint32_t slot) override { mLoadedSlots.push_back(slot); }
+    std::string GetInstrumentSplashName(int32_t instrument) const override
+    {
+        const auto found = mSplashNames.find(instrument);
+        return found != mSplashNames.end() ? found->second
+                                           : browsertest::BrowserControllerStub::GetInstrumentSplashName(instrument);
+    }
 
     std::vector<uint32_t> mLoadedSlots;
+    std::map<int32_t, std::string> mSplashNames;
 };
 
 // The parts of a two-part preset; making a part current rebuilds its GUI, as the preset manager does.
@@ -373,9 +381,11 @@ TEST_F(PartRebuild, AFailedBuildIsUnloadedAndReportedAndNoBrowserControllerThrow
 {
     OpenWithParts();
     mParts.mParts = {kPartWithoutGui, 0};
+    mBrowser.mSplashNames[kPartWithoutGui] = "Host Splash";
     testkit::LogCapture log("gui debug\n");
     mController->RebuildSlotGui(1);
     EXPECT_EQ(mEvents.back(), "invalid");
+    EXPECT_EQ(mEvents.at(1), "splash images/instrument_splash/Host Splash.jpg") << "the browser names the splash";
     EXPECT_EQ(log.Starting("Building gui failed for Tonarium5").size(), 1u);
     EXPECT_EQ(mController->GetSlotGuiBuilder(1), nullptr);
     EXPECT_TRUE(mController->GetSlotGuiName(1).empty());

@@ -344,6 +344,41 @@ TEST(PresetBank, AThrowingImportHookSparesTheOtherEntries)
     EXPECT_EQ(Logged(log, "Couldn't import file: b/User/P/Bad With error : hook refused"), 1u);
 }
 
+// The hook may place a file outside the files root; the bank's own absolute paths still may not go there.
+TEST(PresetBank, AFileTheHookPlacesIsWrittenWhereItPutIt)
+{
+    Roots roots;
+    testkit::TempDir elsewhere;
+    testkit::LogCapture log(kLogConf);
+    const std::string own = (elsewhere.Path() / "own.wav").string();
+    const auto entry = [&](const std::string& name, const std::string& path) {
+        return ArchiveOf(Sample(name)) + FileListOf({{std::wstring(path.begin(), path.end()), name}}, roots.dir.Path());
+    };
+    const fs::path bank = WriteBank(roots.dir.Path() / "placed.zip",
+                                    {{"a/User/P/Moved", entry("Moved", "kit/kick.wav")},
+                                     {"b/User/P/Own", entry("Own", own)},
+                                     {"c/User/P/Dots", entry("Dots", "kit/x.wav")}});
+    const ImportCallback hook = [&](PresetData& preset, std::vector<FileToImport>& files) {
+        if (preset.mId.mName == "Moved")
+            files[0].mPath = (elsewhere.Path() / "kit" / "kick.wav").wstring();
+        if (preset.mId.mName == "Dots")
+            files[0].mPath = (elsewhere.Path() / "kit" / ".." / ".." / "x.wav").wstring();
+    };
+    std::vector<PresetData> presets;
+    std::vector<PresetDataId> failed;
+    EXPECT_TRUE(Import(bank, presets, failed, hook, roots.samples, roots.Settings()));
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0].mId.mName, "Moved");
+    EXPECT_EQ(testkit::ReadFile(elsewhere.Path() / "kit" / "kick.wav"), "Moved");
+    std::vector<std::string> refused;
+    for (const PresetDataId& id : failed)
+        refused.push_back(id.mName);
+    EXPECT_EQ(refused, (std::vector<std::string> {"Own", "Dots"}));
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_EQ(CountFiles(elsewhere.Path()), 1u);
+    EXPECT_EQ(CountFiles(roots.samples), 0u);
+}
+
 TEST(PresetBank, HostileNamesAndPathsStayInsideTheirRoots)
 {
     testkit::TempDir outside;

@@ -54,11 +54,18 @@ public:
         return true;
     }
 
+    // The import hook only notes the preset it was handed.
+    void PlaceImportedPresetSamples(JuceVelmoraLib::PresetData& preset, std::vector<JuceVelmoraLib::FileToImport>&,
+                                    bool) override
+    {
+        mImportedPresets.push_back(preset.mId.mName);
+    }
     void SetHardwareFilterMode(float value) override { mHardwareFilterModes.push_back(value); }
     bool IsSimilarPresetDiscoveryAvailable() override { return mSimilarPresets; }
 
     std::vector<JuceVelmoraLib::PresetLoadRequest> mLoadRequests;
     std::vector<float> mHardwareFilterModes;
+    std::vector<std::string> mImportedPresets;
     bool mSimilarPresets = false;
     // Null: no product information.
     nlohmann::json mProductInformation;

@@ -46,6 +46,17 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mRequests;
     }
+    void PlaceImportedPresetSamples(JuceVelmoraLib::PresetData& preset, std::vector<JuceVelmoraLib::FileToImport>&,
+                                    bool flag) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mPlaced.push_back(preset.mId.mName + (flag ? " flagged" : ""));
+    }
+    std::vector<std::string> Placed()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mPlaced;
+    }
     // Preferences, as the plug-in's preset manager keeps them.
     using IPresetManager::SetSlotValue;
     bool FindSlotValue(const std::string& name, std::string& out, uint32_t) override
@@ -71,6 +82,7 @@ public:
 private:
     std::mutex mMutex;
     std::vector<std::pair<uint32_t, std::string>> mRequests;
+    std::vector<std::string> mPlaced;
     std::map<std::string, std::string> mValues;
 };
 
@@ -309,8 +321,12 @@ TEST_F(ConsolePresetTest, WritesFollowTheWriteRuleAndAnExportedBankImportsBack)
                   .rfind("Error: An error occured while importing " + (music / "copy.preset").string() + ": ", 0),
               0u);
     EXPECT_EQ(Rows(), before);
+    EXPECT_TRUE(manager.Placed().empty());
     EXPECT_EQ(rig.Ask("import " + bankFile), "");
     EXPECT_EQ(Rows(), before + 2);
+    EXPECT_EQ(manager.Placed().size(), 2u) << "each imported preset goes through the manager's import hook";
+    for (const std::string& name : manager.Placed())
+        EXPECT_EQ(name.find(" flagged"), std::string::npos) << name;
 }
 
 // "saveas" writes the parameters' values of the moment, not those of the preset loaded last.

@@ -998,6 +998,40 @@ TEST_F(PresetManagerTest, ABankExportCarriesTheSampleFilesOfItsPresets)
         << "one sample file and its three folders, nothing for the preset without samples";
 }
 
+TEST_F(PresetManagerTest, ABankImportPlacesItsSampleFilesInTheInstrumentsSampleFolder)
+{
+    using JuceVelmoraLib::ISamplesManager;
+    using JuceVelmoraLib::PresetCatalog::kTonariumId;
+    SampleFolders folders;
+    const std::string instrument = JuceVelmoraLib::PresetCatalog::GetDisplayName(kTonariumId, true);
+    folders.resources.Write(instrument + "_actions.xml", R"(<rootnode><samplesmanager>
+        <sample param="Kick" processor_param="KickPath" export-subfolder="Drums"/></samplesmanager></rootnode>)");
+    const std::filesystem::path samples = folders.data.Path() / "Velmora/Samples" / instrument;
+    folders.data.Write("Velmora/Samples/" + instrument + "/kits/kick.wav", "RIFF-kick");
+    PresetData preset = Identity("Layers");
+    preset.mId.mInstrumentId = kTonariumId;
+    preset.mStringValues["Kick"] = ISamplesManager::SerializeAudioSample(
+        ISamplesManager::AudioSample("kits/kick.wav", 0));
+    const std::filesystem::path bank = mRoot.Path() / "bank.zip";
+    ASSERT_TRUE(mManager->ExportPresets(bank, {preset}).mSuccess);
+    std::filesystem::remove(samples / "kits/kick.wav");
+
+    testkit::TempDir presets;
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<PresetData> imported;
+        std::vector<JuceVelmoraLib::PresetDataId> failed;
+        ASSERT_TRUE(JuceVelmoraLib::Import(bank, imported, failed, mManager->MakeImportCallback(), presets.Path()));
+        ASSERT_EQ(imported.size(), 1u);
+        EXPECT_TRUE(failed.empty());
+        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(imported[0].mStringValues.at("Kick")).mPath.ToString(),
+                  "User/Drums/Mine/kick.wav");
+        EXPECT_EQ(testkit::ReadFile(samples / "User/Drums/Mine/kick.wav"), "RIFF-kick");
+        EXPECT_TRUE(std::filesystem::is_empty(presets.Path())) << "nothing of the sample below the preset folder";
+    }
+}
+
 TEST_F(PresetManagerTest, TheSamplesCheckValidatesEachSampleFileOfAPreset)
 {
     using JuceVelmoraLib::ISamplesManager;

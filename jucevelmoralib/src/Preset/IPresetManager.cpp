@@ -1113,6 +1113,13 @@ ExportResult IPresetManager::ExportPresets(const fs::path& path, std::vector<Pre
     });
 }
 
+ImportCallback IPresetManager::MakeImportCallback()
+{
+    return [this](PresetData& preset, std::vector<FileToImport>& files) {
+        PlaceImportedPresetSamples(preset, files, false);
+    };
+}
+
 PresetSaveCheck IPresetManager::ValidateSave(const PresetDataId& id)
 {
     auto fail = [](std::string title, std::string message) {

@@ -270,6 +270,8 @@ public:
     virtual std::string GetParamNameFromDisplayName(const std::string& displayName) { return displayName; }
     virtual void CallWithSampleSettings(PresetData& preset, std::vector<FileToExport>& files, int flag) {}
     virtual void ProcessPresetSamples(PresetData& preset, std::vector<FileToExport>& files, int flag) {}
+    // The import hook: places the additional files (samples) of one imported preset by rewriting their paths.
+    virtual void PlaceImportedPresetSamples(PresetData& preset, std::vector<FileToImport>& files, bool flag) {}
     virtual std::string GetParamDisplayNameById(PresetParamId id);
     virtual std::string GetParamNameById(PresetParamId id);
     virtual void GetPartParamIds(PresetParamIdList& out, unsigned part);
@@ -373,6 +375,8 @@ public:
                                                                            bool skipWrapper);
     // Exports to a bank file; the current preset goes with its unsaved edits.
     ExportResult ExportPresets(const std::filesystem::path& path, std::vector<PresetData> presets);
+    // The callback every bank import passes: it hands each imported preset and its files to the import hook.
+    ImportCallback MakeImportCallback();
     PresetSaveCheck ValidateSave(const PresetDataId& id);
     bool PresetFileExists(const PresetDataId& id);
     void MakeUniquePackName(std::string& name);

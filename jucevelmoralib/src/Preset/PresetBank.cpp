@@ -30,6 +30,7 @@
 #include <iterator>
 #include <locale>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -430,14 +431,30 @@ std::optional<fs::path> PlaceBelow(const fs::path& root, const std::string& reco
     return zip::ResolveEntryPath(root, name);
 }
 
+// Where a file goes. An absolute path that the import callback put in place of the bank's own is taken as it
+// stands (the callback places samples in their instrument's folder, outside root); any other is placed below root.
+std::optional<fs::path> TargetOf(const FileToImport& file, const fs::path& root, const std::set<std::wstring>& fromBank)
+{
+    const fs::path given(file.mPath);
+    if (given.is_absolute() && fromBank.count(file.mPath) == 0)
+    {
+        for (const fs::path& part : given)
+            if (part == "..")
+                return std::nullopt;
+        return given.lexically_normal();
+    }
+    return PlaceBelow(root, ToGenericUtf8(file.mPath));
+}
+
 // Writes the files of one preset; false when any of them could not be written.
-bool WriteAdditionalFiles(const std::vector<FileToImport>& files, const fs::path& root)
+bool WriteAdditionalFiles(const std::vector<FileToImport>& files, const fs::path& root,
+                          const std::set<std::wstring>& fromBank)
 {
     bool allWritten = true;
     for (const FileToImport& file : files)
     {
         const std::string recorded = ToGenericUtf8(file.mPath);
-        const std::optional<fs::path> target = PlaceBelow(root, recorded);
+        const std::optional<fs::path> target = TargetOf(file, root, fromBank);
         if (!target)
         {
             BANK_LOG(LogLevel::Error, "Couldn't import additional file: ", recorded);
@@ -556,9 +573,12 @@ bool Import(const fs::path& path, std::vector<PresetData>& presets, std::vector<
         };
         try
         {
+            std::set<std::wstring> fromBank;
+            for (const FileToImport& file : preset.files)
+                fromBank.insert(file.mPath);
             if (callback)
                 callback(preset.record, preset.files);
-            if (!WriteAdditionalFiles(preset.files, filesRoot))
+            if (!WriteAdditionalFiles(preset.files, filesRoot, fromBank))
             {
                 failed.push_back(preset.record.mId);
                 continue;

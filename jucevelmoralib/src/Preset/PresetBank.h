@@ -56,7 +56,8 @@ ExportResult Export(const std::filesystem::path& path, std::vector<PresetData>& 
                     const BankSettings& settings = {});
 
 // Reads a bank file: every record is appended to presets, and its additional files are written below
-// filesRoot (paths that resolve elsewhere are refused and their presets listed in failed). A bank that
+// filesRoot (paths that resolve elsewhere are refused and their presets listed in failed), except those the
+// callback gave an absolute path of its own, which are written there. A bank that
 // cannot be read completely is refused whole: false, a log line, nothing appended and nothing written. On false,
 // a given reason receives why, in words for the user.
 bool Import(const std::filesystem::path& path, std::vector<PresetData>& presets, std::vector<PresetDataId>& failed,

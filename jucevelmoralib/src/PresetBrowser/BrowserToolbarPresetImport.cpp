@@ -355,7 +355,8 @@ bool BrowserToolbarPreset::Import(const std::string& path)
     {
         mPresetManager->AddStatisticsEvent("Preset", "Import Files", 1);
         std::vector<PresetData> presets;
-        success = JuceVelmoraLib::Import(file, presets, failed, {}, mPresetManager->GetPresetRoot());
+        success = JuceVelmoraLib::Import(file, presets, failed, mPresetManager->MakeImportCallback(),
+                                         mPresetManager->GetPresetRoot());
         std::vector<std::pair<PresetDataId, std::string>> saved;
         if (success)
             saved = mPresetManager->AddPresetsToDataBase(std::move(presets),

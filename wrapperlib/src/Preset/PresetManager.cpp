@@ -594,6 +594,16 @@ void PresetManager::CallWithSampleSettings(PresetData& preset, std::vector<JuceV
     });
 }
 
+void PresetManager::PlaceImportedPresetSamples(PresetData& preset, std::vector<JuceVelmoraLib::FileToImport>& files,
+                                               bool /*flag*/)
+{
+    if (mCore == nullptr)
+        return;
+    mPeripherals->WithSampleSettings(preset, [&](const SampleSettings& settings) {
+        SampleFiles::RelocateImportedPresetSamples(preset, files, settings, std::string());
+    });
+}
+
 std::string PresetManager::GetInstrumentDisplayName(unsigned part)
 {
     if (mCore == nullptr || part >= kControllerSlotCount)

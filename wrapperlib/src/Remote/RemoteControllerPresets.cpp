@@ -409,7 +409,8 @@ std::string RemoteController::ImportFile(const std::string& path)
         std::vector<JuceVelmoraLib::PresetData> presets;
         std::vector<JuceVelmoraLib::PresetDataId> failed;
         std::string reason;
-        if (!JuceVelmoraLib::Import(path, presets, failed, {}, manager->GetPresetRoot(), {}, &reason))
+        if (!JuceVelmoraLib::Import(path, presets, failed, manager->MakeImportCallback(), manager->GetPresetRoot(), {},
+                                    &reason))
             return "Error: An error occured while importing " + path + (reason.empty() ? "" : ": " + reason);
         const size_t read = presets.size();
         return ImportedReply(

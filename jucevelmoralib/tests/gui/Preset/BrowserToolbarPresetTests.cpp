@@ -867,6 +867,7 @@ TEST(BrowserToolbarPreset, AnImportTellsTheBrowserTheBankAndItsImage)
     EXPECT_TRUE(f.Toolbar().Import(bank.string()));
     EXPECT_EQ(told, (std::vector<std::string> {"SetBankName Imported",
                                                "SetBankImage " + (images.Path() / "Imported.png").string()}));
+    EXPECT_EQ(f.Manager().mImportedPresets, (std::vector<std::string> {"Fresh"})) << "the manager's import hook";
 }
 
 // A bank imported twice beside the bank it came from lands in banks of new names: the chip names the bank each

@@ -75,6 +75,11 @@ TEST_F(PresetBrowseTreeTest, TheEncoderWalksTypesAndEntersThemAsFilters)
     ASSERT_NE(mController->GetCurrentBrowseNode(), nullptr);
     EXPECT_EQ(mController->GetCurrentBrowseNode()->mCategory, SearchFilters::Item);
     EXPECT_EQ(NamesOf(mController->GetModel().GetResultList()), (Names {"Glow@Factory"}));
+    // Down there a turn below the threshold stays put; it neither goes up nor clears the filter.
+    mController->BrowseFilter(0, 0.3f, false);
+    ASSERT_NE(mController->GetCurrentBrowseNode(), nullptr);
+    EXPECT_EQ(mController->GetCurrentBrowseNode()->mCategory, SearchFilters::Item);
+    EXPECT_EQ(mController->GetTypesList().GetSelectedItems(), (Names {"Keys"}));
 
     // Leaving the tree keeps the filter.
     mController->ResetBrowsing(false);
@@ -106,15 +111,34 @@ TEST_F(PresetBrowseTreeTest, MovingBackFromTheFirstTypeLeavesBrowsing)
     EXPECT_EQ(mController->GetCurrentBrowseNode(), nullptr);
 }
 
-TEST_F(PresetBrowseTreeTest, LongBackwardStepsWrapAroundTheCategories)
+TEST_F(PresetBrowseTreeTest, LongStepsStopAtTheEndsOfTheCategoriesEvenWhenWrapIsAsked)
 {
     mController->EnterBrowsing();
     EXPECT_TRUE(mController->IsFilterBrowsingActive());
     EXPECT_EQ(mController->GetBrowsingTexts().category, "Root");
     EXPECT_EQ(mController->GetBrowsingTexts().label, "Types");
-    // Five categories, from the first: seven back is three forward.
-    EXPECT_EQ(mController->BrowseFilter(-7, 0.0f, true).label, "Sound Banks");
+    // Five categories and no list to wrap them.
+    EXPECT_EQ(mController->BrowseFilter(13, 0.0f, true).label, "Artists");
     EXPECT_EQ(mController->BrowseFilter(-13, 0.0f, true).label, "Types");
+    // Back past the first goes up, which at the root starts it again on its first category.
+    const BrowsingTexts texts = mController->BrowseFilter(-1, 0.0f, true);
+    EXPECT_EQ(texts.category, "Root");
+    EXPECT_EQ(texts.label, "Types");
+}
+
+TEST_F(PresetBrowseTreeTest, LeavingTheTreeWithARefreshTellsTheFilterPanelsAgain)
+{
+    FakeBrowserView browser;
+    for (const char* name : {"List Packs Filter", "Grid Types Filter"})
+        browser.Add(name);
+    mController->setBrowserComponent(&browser);
+    mController->BrowseFilter(1, 0.0f, false);
+    mController->ResetBrowsing(false);
+    EXPECT_EQ(browser.panelStateRefreshes, 0);
+    mController->BrowseFilter(1, 0.0f, false);
+    mController->ResetBrowsing(true);
+    EXPECT_EQ(browser.panelStateRefreshes, 1);
+    mController->ClearBrowserComponent();
 }
 
 TEST_F(PresetBrowseTreeTest, RebuildsNeverLeaveTheCursorOnADeletedNode)

@@ -106,6 +106,7 @@ public:
     void SelectCurrentRow() override { ++currentSelections; }
     void DropMultipleSelection() override { ++dropped; }
     void CloseFilterPanels() override { ++panelCloses; }
+    void RefreshFilterPanelState() override { ++panelStateRefreshes; }
     void ShowPreviewPanel(SmartFilledController*, int x, int y, const std::string& key, const std::string&,
                           const std::string& description, const std::string&, float, bool, bool) override
     {
@@ -148,6 +149,7 @@ public:
     int currentSelections = 0;
     int dropped = 0;
     int panelCloses = 0;
+    int panelStateRefreshes = 0;
     int searchResets = 0;
     int clears = 0;
     std::pair<int, int> preview;

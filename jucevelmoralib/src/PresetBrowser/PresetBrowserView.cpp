@@ -1764,6 +1764,12 @@ void PresetBrowser::CloseAllPanels()
     EmitSignal("ShowHideResultButton", false);
 }
 
+void PresetBrowser::RefreshFilterPanelState()
+{
+    const auto showing = [](const SmartComponent* panel) { return panel != nullptr && panel->isShowing(); };
+    EmitSignal("ShowHideResultButton", showing(mGridFilterPanel) || showing(mAnimatedFilterPanel));
+}
+
 void PresetBrowser::ResetSearchBar()
 {
     const SafePointer<PresetBrowser> self(this);

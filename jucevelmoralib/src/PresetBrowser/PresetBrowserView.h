@@ -332,6 +332,8 @@ public:
     void SelectCurrentRow() override { SyncResultListToCurrentPreset(); }
     void DropMultipleSelection() override;
     void CloseFilterPanels() override { CloseAllPanels(); }
+    // "ShowHideResultButton" with whether the grid or the animated filter panel is showing.
+    void RefreshFilterPanelState() override;
     void ShowPreviewPanel(SmartFilledController*, int, int, const std::string&, const std::string&, const std::string&,
                           const std::string&, float, bool, bool) override
     {

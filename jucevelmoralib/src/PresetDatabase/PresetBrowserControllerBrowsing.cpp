@@ -328,7 +328,7 @@ void PresetBrowserController::RefreshBrowseHighlight()
     }
 }
 
-void PresetBrowserController::MoveSelection(int delta, int enterKind, bool wrap)
+void PresetBrowserController::MoveSelection(int delta, int enterKind, bool /*wrap*/)
 {
     if (mCurrentBrowseNode == nullptr)
     {
@@ -357,10 +357,11 @@ void PresetBrowserController::MoveSelection(int delta, int enterKind, bool wrap)
     }
     const int old = node.mSelectedIndex;
     int index = old;
+    // A list steps as its own wrap setting says; a fixed node wraps only when its list would.
     if (node.mIsList)
         index = node.mList->StepIndex(old, delta, false);
-    else if (wrap || (node.mList != nullptr && node.mList->mWrapNavigation))
-        index = Wrapped(static_cast<long long>(old < 0 ? 0 : old) + delta, count);
+    else if (node.mList != nullptr && node.mList->mWrapNavigation)
+        index = Wrapped(static_cast<long long>(count) + old + delta, count);
     else
         index = std::clamp(old + delta, 0, count - 1);
     if (delta < 0 && (index == old || old == -1))
@@ -625,6 +626,8 @@ BrowsingTexts PresetBrowserController::BrowseFilter(int steps, float fraction, b
             mSeams.announce(texts.category);
         return texts;
     }
+    // A turn below the threshold moves nothing: a move by 0 would click the node's view again, and on a node
+    // without entries it would leave the node and clear its filters.
     if (steps != 0 || mCurrentBrowseNode == nullptr)
         MoveSelection(steps, 1, wrap);
     const BrowsingTexts texts = GetBrowsingTexts();
@@ -668,7 +671,16 @@ PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
     if (!IsPlaylistMode())
         ShowPresetOnHardware(highlighted);
     if (refreshBrowser)
+    {
         RefreshPresetList(false, true);
+        // Not from inside the hardware's own click on the liked-sounds or banks view.
+        const auto markedAndShowing = [this](int category) {
+            const juce::Component* view = GetCategoryView(category);
+            return view != nullptr && view->isShowing() && view->getProperties()[kHardwareClickProperty];
+        };
+        if (mBrowser != nullptr && !markedAndShowing(Category::LikedSounds) && !markedAndShowing(Category::SoundBanks))
+            mBrowser->RefreshFilterPanelState();
+    }
     return highlighted;
 }
 

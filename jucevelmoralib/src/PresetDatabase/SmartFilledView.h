@@ -79,6 +79,8 @@ public:
     virtual void DropMultipleSelection() = 0;
 
     virtual void CloseFilterPanels() = 0;
+    // Tells the filter panels' listeners again whether a filter panel is open.
+    virtual void RefreshFilterPanelState() {}
     virtual void ShowPreviewPanel(SmartFilledController* list, int centreX, int centreY, const std::string& key,
                                   const std::string& text, const std::string& description, const std::string& imagePath,
                                   float gap, bool firstInRow, bool lastInRow) = 0;

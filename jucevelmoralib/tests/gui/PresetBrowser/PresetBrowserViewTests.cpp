@@ -821,6 +821,30 @@ TEST(PresetBrowserView, TheClearSearchButtonAndEscapeOnAFilterPanelMoveTheKeyboa
     EXPECT_TRUE(journal.empty());
 }
 
+TEST(PresetBrowserView, TheFilterPanelStateSaysWhetherAFilterPanelIsShowing)
+{
+    testfixtures::PresetLibraryGui library;
+    ASSERT_TRUE(library.gui.mGui.Build(
+        "<gui><components>" + testfixtures::MessagePopupElement() +
+        testfixtures::BrowserElement(R"(<smartcomponent title="Grid Filter Panel" x="220" y="290" w="40" h="10"/>)") +
+        testfixtures::DialogElement() + "</components></gui>"))
+        << library.gui.Error();
+    testkit::gui::FocusWindow focusWindow(library.gui.mGui.mRoot);
+    auto* browser = library.gui.Find<PresetBrowser>("Browser");
+    auto* panel = library.gui.Find("Grid Filter Panel");
+    ASSERT_TRUE(browser && panel);
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(browser->GetSignal("ShowHideResultButton", entry));
+    std::vector<int> told;
+    JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(int32_t)>(entry)->connect(
+        [&told](int32_t open) { told.push_back(open); });
+    ASSERT_TRUE(panel->isShowing());
+    browser->RefreshFilterPanelState();
+    panel->setVisible(false);
+    browser->RefreshFilterPanelState();
+    EXPECT_EQ(told, (std::vector<int> {1, 0}));
+}
+
 TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
 {
     const testkit::TempDir programData;

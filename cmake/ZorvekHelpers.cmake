@@ -35,6 +35,16 @@ set(ZORVEK_RUN_WHOLE ${CMAKE_CURRENT_LIST_DIR}/run-whole.sh)
 # virtual displays, stopped under a test still connected to it.
 set(ZORVEK_TEST_DATA_ENV "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data" "DISPLAY=:none")
 
+# zorvek_test_program_flags(<target>): a test program's own sources compile at -O1 in a Release build. The code
+# they test keeps its flags in its libraries. -O1 takes about a fifth less compile time than -O3 over the test
+# sources, most of the build's compile time, and still uses the precompiled headers made at -O3 (-O0 would need
+# headers of its own and compiles no faster). The sanitizer and fuzz trees build everything at -O1 already.
+function(zorvek_test_program_flags target)
+  if(NOT ZORVEK_SANITIZE AND NOT ZORVEK_TSAN AND NOT ZORVEK_FUZZ)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  endif()
+endfunction()
+
 # zorvek_add_tests(<name> [WHOLE] SOURCES ... LIBS ...): one GoogleTest executable registered with CTest. With
 # WHOLE the program also runs whole, every test in one process in a shuffled order, as <name>.Whole (label
 # whole), so that a test that leans on what its neighbours leave in the process shows.
@@ -44,6 +54,7 @@ function(zorvek_add_tests name)
     message(FATAL_ERROR "test target ${name} has no sources")
   endif()
   add_executable(${name} ${ZT_SOURCES})
+  zorvek_test_program_flags(${name})
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} zorvek_warnings GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # gtest_discover_tests splits a list given as a property's value, so only the data folder goes as the tests'
   # ENVIRONMENT; the display is given by the command that starts each test.
@@ -125,6 +136,7 @@ function(zorvek_add_gui_tests name)
     message(FATAL_ERROR "test target ${name} has no sources")
   endif()
   add_executable(${name} ${ZT_SOURCES})
+  zorvek_test_program_flags(${name})
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} testkit_gui zorvek_warnings GTest::gtest GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ZORVEK_WITH_DISPLAY};${ZORVEK_XVFB_STATE}")
   # The AddressSanitizer tree builds and registers only the GUI programs its stage runs (cmake/Sanitizers.cmake).

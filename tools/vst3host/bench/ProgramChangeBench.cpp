@@ -134,8 +134,8 @@ void BM_EightInstancesChangingPrograms(benchmark::State& state)
     state.counters["LastMinuteMB"] = resident.back() - resident[last - static_cast<size_t>(minute)];
     state.counters["HeapGrowthMB"] = heap.back() - heap.front();
     state.counters["HeapLastMinuteMB"] = heap.back() - heap[last - static_cast<size_t>(minute)];
-    state.counters["KBPerChange"] =
-        (resident.back() - resident[half]) * 1024.0 / (changes - static_cast<double>(half * kInstances));
+    state.counters["KBPerChange"] = (resident.back() - resident[half]) * 1024.0 /
+                                    (changes - static_cast<double>(half * kInstances));
     state.counters["Changes"] = changes;
 }
 BENCHMARK(BM_EightInstancesChangingPrograms)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -390,9 +390,9 @@ void ControllerPrograms::PrepareEnginePrograms(Gathering gathering)
         return;
     // Before the instance's first activation nothing plays that needs the programs, and no draft of the process's
     // set is taken that would hold another instance's gathering up.
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
     if (gathering == Gathering::GivingWay && now < mGatheringDue.load())
         return;
     const int32_t instrument = mPeers.mRegistry.Slots()[0].mInstrumentId;

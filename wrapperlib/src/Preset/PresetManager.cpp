@@ -1308,6 +1308,9 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             }
         }
 
+        // The swap is asked here and lands at a block boundary; there is no separate wait for the engines'
+        // update: nothing lowers that request before the swap, and dropping the prepared engine while the old
+        // one fades out in its place would cut the fade off.
         bool sameInstruments = true;
         for (uint32_t slot : slots)
             sameInstruments = sameInstruments && mTables->GetSlotRecord(slot, false).mInstrumentId ==
@@ -1325,7 +1328,8 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             slotsLocked = true;
         }
 
-        // A whole preset brings its own values: the mappings' base values of the previous one go.
+        // A whole preset brings its own values: the mappings' base values of the previous one go. The
+        // assignments stay: the preset's own mapping values have just been applied to them.
         if (part == 0)
             if (IParamMappingMgr* mapping = mSlots->GetParamMappingMgr())
                 mapping->ResetForPresetLoad();

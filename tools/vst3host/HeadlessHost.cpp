@@ -1,4 +1,5 @@
 #include "tools/vst3host/HeadlessHost.h"
+#include "tools/vst3host/HostLists.h"
 
 #include "tools/render/MidiFile.h"
 
@@ -26,7 +27,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <thread>
 #include <filesystem>
 #include <map>
@@ -147,96 +147,6 @@ std::vector<TimedMessage> ScheduleNotes(const RenderSettings& settings, double r
 namespace
 {
 using namespace Steinberg;
-
-template <typename Face>
-class HostList : public Face
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Face::iid))
-        {
-            *obj = static_cast<Face*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-class EventList : public HostList<Vst::IEventList>
-{
-public:
-    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(mEvents.size()); }
-    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
-    {
-        if (index < 0 || index >= getEventCount())
-            return kResultFalse;
-        e = mEvents[static_cast<size_t>(index)];
-        return kResultOk;
-    }
-    tresult PLUGIN_API addEvent(Vst::Event& e) override
-    {
-        mEvents.push_back(e);
-        return kResultOk;
-    }
-    std::vector<Vst::Event> mEvents;
-};
-
-class ValueQueue : public HostList<Vst::IParamValueQueue>
-{
-public:
-    Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
-    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(mPoints.size()); }
-    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
-    {
-        if (index < 0 || index >= getPointCount())
-            return kResultFalse;
-        offset = mPoints[static_cast<size_t>(index)].first;
-        value = mPoints[static_cast<size_t>(index)].second;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override
-    {
-        index = getPointCount();
-        mPoints.emplace_back(offset, value);
-        return kResultOk;
-    }
-    Vst::ParamID mId = 0;
-    std::vector<std::pair<int32, Vst::ParamValue>> mPoints;
-};
-
-class ParameterChanges : public HostList<Vst::IParameterChanges>
-{
-public:
-    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(mUsed); }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
-    {
-        return index >= 0 && static_cast<size_t>(index) < mUsed ? &mQueues[static_cast<size_t>(index)] : nullptr;
-    }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id, int32& index) override
-    {
-        for (size_t i = 0; i < mUsed; ++i)
-            if (mQueues[i].mId == id)
-            {
-                index = static_cast<int32>(i);
-                return &mQueues[i];
-            }
-        if (mUsed == mQueues.size())
-            mQueues.emplace_back();
-        ValueQueue& queue = mQueues[mUsed];
-        queue.mId = id;
-        queue.mPoints.clear();
-        index = static_cast<int32>(mUsed++);
-        return &queue;
-    }
-    void Clear() { mUsed = 0; }
-    // Queues keep their place: a pointer handed out stays valid for the block.
-    std::deque<ValueQueue> mQueues;
-    size_t mUsed = 0;
-};
 } // namespace
 
 class HeadlessHost::Direct
@@ -335,8 +245,7 @@ public:
 
     void AddPoint(Vst::ParamID id, int32 offset, double value)
     {
-        int32 index = 0;
-        mChanges.addParameterData(id, index)->addPoint(offset, std::clamp(value, 0.0, 1.0), index);
+        mChanges.Add(id, offset, std::clamp(value, 0.0, 1.0));
     }
 
     void Process(juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, double rate,

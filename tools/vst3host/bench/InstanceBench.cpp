@@ -5,6 +5,7 @@
 // process's first.
 #include "tools/vst3host/EditorPng.h"
 #include "tools/vst3host/HeadlessHost.h"
+#include "tools/vst3host/bench/HostedBundle.h"
 
 #include "platform/ProcessMemory.h"
 
@@ -20,36 +21,17 @@
 #include <thread>
 #include <vector>
 
-namespace juce
-{
-// The toolkit's own step of its dispatch loop (Linux message queue).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
-
-// The built bundle, or the copy ZORVEK_TEST_BUNDLE names.
-std::string Bundle()
-{
-    const char* copy = std::getenv("ZORVEK_TEST_BUNDLE");
-    return copy != nullptr && *copy != 0 ? copy : ZORVEK3_BUNDLE;
-}
+using hosted::Bundle;
+using hosted::DrainMessages;
 
 double ResidentMb()
 {
     malloc_trim(0);
     return static_cast<double>(platform::ResidentMemoryBytes()) / (1024.0 * 1024.0);
-}
-
-// Runs what the message thread has queued (the controller applies a state there).
-void DrainMessages()
-{
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
-    {
-    }
 }
 
 bool Describe(juce::PluginDescription& description, benchmark::State& state)

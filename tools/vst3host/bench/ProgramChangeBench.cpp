@@ -2,6 +2,7 @@
 // each send a program change a second: what the process keeps per change. ZORVEK_PROGRAM_SECONDS sets the
 // seconds each instance plays (270 by hand; CTest runs a few).
 #include "tools/vst3host/HeadlessHost.h"
+#include "tools/vst3host/bench/HostedBundle.h"
 
 #include "platform/ProcessMemory.h"
 
@@ -17,12 +18,6 @@
 #include <thread>
 #include <vector>
 
-namespace juce
-{
-// The toolkit's own step of its dispatch loop (Linux message queue).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 constexpr double kRate = 44100.0;
@@ -30,12 +25,8 @@ constexpr int kBlock = 512;
 constexpr size_t kInstances = 8;
 // The factory bank's programs, taken in turn.
 constexpr int kPrograms = 34;
-
-std::string Bundle()
-{
-    const char* copy = std::getenv("ZORVEK_TEST_BUNDLE");
-    return copy != nullptr && *copy != 0 ? copy : ZORVEK3_BUNDLE;
-}
+using hosted::Bundle;
+using hosted::DrainMessages;
 
 int Seconds()
 {
@@ -55,13 +46,6 @@ double HeapInUseMb()
 {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-}
-
-void DrainMessages()
-{
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
-    {
-    }
 }
 
 // Counters StartMB and EndMB (the process's resident size once the instances are made and settled, and after the

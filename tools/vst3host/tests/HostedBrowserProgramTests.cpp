@@ -3,6 +3,7 @@
 #include "platform/KnownFolders.h"
 #include "testkit/SignalAnalysis.h"
 #include "tools/vst3host/HeadlessHost.h"
+#include "tools/vst3host/tests/OctaveBands.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -84,27 +85,8 @@ size_t Differences(const std::vector<float>& a, const std::vector<float>& b, con
     return count;
 }
 
-// The levels of the left channel's octave bands from 62.5 Hz to 16 kHz over [from, to), in dB.
-std::array<double, 8> OctaveBands(const juce::AudioBuffer<float>& audio, double from, double to)
-{
-    std::array<double, 8> bands {};
-    const float* samples = audio.getReadPointer(0) + static_cast<int>(from * kRate);
-    const auto count = static_cast<size_t>((to - from) * kRate);
-    for (size_t b = 0; b < bands.size(); ++b)
-    {
-        const double low = 62.5 * std::pow(2.0, static_cast<double>(b));
-        bands[b] = 10.0 * std::log10(testkit::BandEnergy(samples, count, kRate, low, 2.0 * low) + 1e-20);
-    }
-    return bands;
-}
-
-double BandDistance(const std::array<double, 8>& a, const std::array<double, 8>& b)
-{
-    double distance = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        distance += std::fabs(a[i] - b[i]);
-    return distance / static_cast<double>(a.size());
-}
+using vst3hosttest::BandDistance;
+using vst3hosttest::OctaveBands;
 
 // The factory preset "Acid Scream" saved as the user's own "Night Bass" in the bank "My Bank" of the user's data
 // folder: its archive names the new preset and bank and clears its factory flag.
@@ -276,7 +258,7 @@ juce::AudioBuffer<float> Play(vst3host::HeadlessHost& host, std::vector<vst3host
 TEST(HostedBrowserProgram, ProgramZeroLoadsAcidLineOverAUserPresetFromTheBrowser)
 {
     ASSERT_EQ(WriteUserPreset(), "");
-    const auto bands = [](const juce::AudioBuffer<float>& audio) { return OctaveBands(audio, 0.1, 1.5); };
+    const auto bands = [](const juce::AudioBuffer<float>& audio) { return OctaveBands(audio, kRate, 0.1, 1.5); };
     // Acid Line and Acid Scream (whose values the user's preset holds) as the host reads and hears them.
     std::vector<float> acidLine;
     std::vector<float> userPreset;

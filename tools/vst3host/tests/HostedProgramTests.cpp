@@ -5,6 +5,7 @@
 #include "testkit/TempDir.h"
 #include "tools/vst3host/HeadlessHost.h"
 #include "tools/vst3host/tests/JuceEnvironment.h"
+#include "tools/vst3host/tests/OctaveBands.h"
 
 #include <gtest/gtest.h>
 
@@ -628,28 +629,8 @@ double DifferenceDb(const juce::AudioBuffer<float>& reference, const juce::Audio
     return 10.0 * std::log10((difference + 1e-30) / (signal + 1e-30));
 }
 
-// The levels of the left channel's octave bands from 62.5 Hz to 16 kHz over [from, to), in dB.
-std::array<double, 8> OctaveBands(const juce::AudioBuffer<float>& audio, double from, double to)
-{
-    std::array<double, 8> bands {};
-    const float* samples = audio.getReadPointer(0) + static_cast<int>(from * kRate);
-    const auto count = static_cast<size_t>((to - from) * kRate);
-    for (size_t b = 0; b < bands.size(); ++b)
-    {
-        const double low = 62.5 * std::pow(2.0, static_cast<double>(b));
-        bands[b] = 10.0 * std::log10(testkit::BandEnergy(samples, count, kRate, low, 2.0 * low) + 1e-20);
-    }
-    return bands;
-}
-
-// The mean distance of two band lists, in dB.
-double BandDistance(const std::array<double, 8>& a, const std::array<double, 8>& b)
-{
-    double distance = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        distance += std::fabs(a[i] - b[i]);
-    return distance / static_cast<double>(a.size());
-}
+using vst3hosttest::BandDistance;
+using vst3hosttest::OctaveBands;
 } // namespace
 
 // A line that changes program every beat through every effect type (kEffectLine), rendered offline and in real
@@ -707,12 +688,12 @@ TEST(HostedProgram, EveryEffectTypePlaysInRealTimeAsTheExportWhateverCameBefore)
                 const double difference = DifferenceDb(offline, live, from + kArrival, to);
                 worst = std::max(worst, difference);
                 EXPECT_LT(difference, -60.0) << stretch << " in real time against offline";
-                const auto bands = OctaveBands(offline, from + 0.01, to);
+                const auto bands = OctaveBands(offline, kRate, from + 0.01, to);
                 double own = 0.0;
                 double nearestOther = 1e9;
                 for (const auto& [number, reference] : references)
                 {
-                    const double distance = BandDistance(bands, OctaveBands(reference, from + 0.01, to));
+                    const double distance = BandDistance(bands, OctaveBands(reference, kRate, from + 0.01, to));
                     if (number == program)
                         own = distance;
                     else
@@ -815,7 +796,7 @@ TEST(HostedProgram, ProgramZeroLoadsAcidLineOverTheStartUpSound)
         }
         return audio;
     };
-    const auto bands = [](const juce::AudioBuffer<float>& audio) { return OctaveBands(audio, 0.1, 1.5); };
+    const auto bands = [](const juce::AudioBuffer<float>& audio) { return OctaveBands(audio, kRate, 0.1, 1.5); };
     // Acid Line chosen after another program, and how the line sounds with it.
     std::vector<float> acidLine;
     std::array<double, 8> acidLineBands {};

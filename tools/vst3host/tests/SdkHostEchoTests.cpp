@@ -5,6 +5,7 @@
 #include "testkit/SignalAnalysis.h"
 #include "tools/vst3-editor-check/HostKit.h"
 #include "tools/vst3-editor-check/PlayingAudio.h"
+#include "tools/vst3host/HostLists.h"
 
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
@@ -23,7 +24,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 namespace
@@ -69,94 +69,6 @@ public:
     static inline IPluginFactory* sFactory = nullptr;
 };
 const ::testing::Environment* const kModule = ::testing::AddGlobalTestEnvironment(new ModuleEnvironment);
-
-template <typename Face>
-class HostObject : public Face
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Face::iid))
-        {
-            *obj = static_cast<Face*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-class Events : public HostObject<Vst::IEventList>
-{
-public:
-    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(mEvents.size()); }
-    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
-    {
-        if (index < 0 || index >= getEventCount())
-            return kResultFalse;
-        e = mEvents[static_cast<size_t>(index)];
-        return kResultOk;
-    }
-    tresult PLUGIN_API addEvent(Vst::Event& e) override
-    {
-        mEvents.push_back(e);
-        return kResultOk;
-    }
-    std::vector<Vst::Event> mEvents;
-};
-
-class Queue : public HostObject<Vst::IParamValueQueue>
-{
-public:
-    Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
-    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(mPoints.size()); }
-    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
-    {
-        if (index < 0 || index >= getPointCount())
-            return kResultFalse;
-        std::tie(offset, value) = mPoints[static_cast<size_t>(index)];
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override
-    {
-        index = getPointCount();
-        mPoints.emplace_back(offset, value);
-        return kResultOk;
-    }
-    Vst::ParamID mId = 0;
-    std::vector<std::pair<int32, Vst::ParamValue>> mPoints;
-};
-
-class Changes : public HostObject<Vst::IParameterChanges>
-{
-public:
-    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(mQueues.size()); }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
-    {
-        return index >= 0 && index < getParameterCount() ? &mQueues[static_cast<size_t>(index)] : nullptr;
-    }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id, int32& index) override
-    {
-        for (size_t i = 0; i < mQueues.size(); ++i)
-            if (mQueues[i].mId == id)
-            {
-                index = static_cast<int32>(i);
-                return &mQueues[i];
-            }
-        index = getParameterCount();
-        mQueues.emplace_back().mId = id;
-        return &mQueues.back();
-    }
-    void Add(Vst::ParamID id, int32 offset, double value)
-    {
-        int32 index = 0;
-        addParameterData(id, index)->addPoint(offset, value, index);
-    }
-    // Reserved up front: a queue handed out stays where it is for the block.
-    std::vector<Queue> mQueues;
-};
 
 // Notes and program changes of a line, in samples.
 struct Line
@@ -392,10 +304,9 @@ private:
         Vst::AudioBusBuffers output {};
         output.numChannels = 2;
         output.channelBuffers32 = pointers.data();
-        Events events;
-        Events outputEvents;
-        Changes changes;
-        changes.mQueues.reserve(mIds.size() + 2);
+        vst3host::EventList events;
+        vst3host::EventList outputEvents;
+        vst3host::ParameterChanges changes;
         Vst::ProcessContext context {};
         auto deadline = std::chrono::steady_clock::now();
         for (int64 position = 0; position < line.length; position += kBlock)
@@ -403,7 +314,7 @@ private:
             const auto inBlock = [&](int64 at) { return at >= position && at < position + kBlock; };
             const auto offset = [&](int64 at) { return static_cast<int32>(at - position); };
             events.mEvents.clear();
-            changes.mQueues.clear();
+            changes.Clear();
             for (const Line::Note& note : line.notes)
             {
                 Vst::Event event {};

@@ -4,6 +4,7 @@
 #include "testkit/SignalAnalysis.h"
 #include "tools/vst3host/HeadlessHost.h"
 #include "tools/vst3host/tests/OctaveBands.h"
+#include "tools/vst3host/tests/ParameterValues.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,17 +55,7 @@ bool Serve(const std::function<bool()>& until, int ms)
     return until && until();
 }
 
-// The values of the plug-in's own parameters as the host reads them, the program parameters left out.
-std::vector<float> Values(vst3host::HeadlessHost& host)
-{
-    std::vector<float> values;
-    for (auto* parameter : host.Plugin().getParameters())
-    {
-        const std::string name = parameter->getName(1024).toStdString();
-        values.push_back(name.rfind("VST_ProgramChange_", 0) == 0 ? 0.0f : parameter->getValue());
-    }
-    return values;
-}
+using vst3hosttest::Values;
 
 // The parameters two presets set apart (the editor's own, which neither sets, are left out).
 std::vector<size_t> Apart(const std::vector<float>& a, const std::vector<float>& b)

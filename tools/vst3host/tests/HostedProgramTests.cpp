@@ -6,6 +6,7 @@
 #include "tools/vst3host/HeadlessHost.h"
 #include "tools/vst3host/tests/JuceEnvironment.h"
 #include "tools/vst3host/tests/OctaveBands.h"
+#include "tools/vst3host/tests/ParameterValues.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +38,7 @@ std::unique_ptr<vst3host::HeadlessHost> LoadPlugin()
     return host;
 }
 
-// The values of the plug-in's own parameters, the program parameters left out.
-std::vector<float> Values(vst3host::HeadlessHost& host)
-{
-    std::vector<float> values;
-    for (auto* parameter : host.Plugin().getParameters())
-    {
-        const std::string name = parameter->getName(1024).toStdString();
-        values.push_back(name.rfind("VST_ProgramChange_", 0) == 0 ? 0.0f : parameter->getValue());
-    }
-    return values;
-}
+using vst3hosttest::Values;
 
 size_t Differences(const std::vector<float>& a, const std::vector<float>& b)
 {

@@ -139,6 +139,58 @@ bool IsStartOfFrame(unsigned char marker)
     }
 }
 
+// The toolkit's SVG reader sums its elements' bounds in integers while it builds the drawable: a number whose
+// size reaches a million anywhere in the text is refused before the reader runs. Names, colours and other words
+// with digits in them are skipped.
+constexpr double kFarthestSvgNumber = 1.0e6;
+
+bool HoldsAFarNumber(const std::string& text)
+{
+    const auto isWordChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '#' || c == '%';
+    };
+    for (size_t i = 0; i < text.size();)
+    {
+        const char c = text[i];
+        const bool starts = std::isdigit(static_cast<unsigned char>(c)) != 0 ||
+                            (c == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])));
+        if (!starts)
+        {
+            ++i;
+            continue;
+        }
+        if (i > 0 && isWordChar(text[i - 1]))
+        {
+            ++i;
+            while (i < text.size() && isWordChar(text[i]))
+                ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) != 0 || text[end] == '.'))
+            ++end;
+        if (end < text.size() && (text[end] == 'e' || text[end] == 'E'))
+        {
+            size_t exponent = end + 1;
+            if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+                ++exponent;
+            if (exponent < text.size() && std::isdigit(static_cast<unsigned char>(text[exponent])) != 0)
+            {
+                end = exponent;
+                while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0)
+                    ++end;
+            }
+        }
+        double value = 0.0;
+        const auto [stop, error] = std::from_chars(text.data() + i, text.data() + end, value);
+        if (error == std::errc::result_out_of_range ||
+            (error == std::errc() && !(std::abs(value) < kFarthestSvgNumber)))
+            return true;
+        i = std::max(end, static_cast<size_t>(stop - text.data()));
+    }
+    return false;
+}
+
 // Walks the JPEG segments from offset 2 to the first start-of-frame segment.
 std::optional<VelmoraImageManager::ImageSize> ReadJpegSize(std::istream& file, std::int64_t fileSize)
 {
@@ -438,6 +490,11 @@ juce::Drawable* VelmoraImageManager::GetDrawable(const std::string& name)
         {
             CLOG_AT("gui", LogLevel::Error, "drawable image ", name, " nests its elements more than ",
                     xml_tools::kMaxXmlDepth, " levels deep: not read");
+            text.clear();
+        }
+        else if (HoldsAFarNumber(text))
+        {
+            CLOG_AT("gui", LogLevel::Error, "drawable image ", name, " reaches coordinates too far to draw");
             text.clear();
         }
         if (const std::unique_ptr<juce::XmlElement> svg = juce::parseXMLIfTagMatches(

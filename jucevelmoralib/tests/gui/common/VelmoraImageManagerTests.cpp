@@ -288,8 +288,9 @@ TEST_F(ImageManagerTest, DrawablesAreParsedOnceAndTintedOnCopies)
 }
 
 // The toolkit's SVG reader steps through its text by UTF-8 lead bytes and recurses per element: a file that is not
-// UTF-8 (its reader ran past the text's end) or nests deeper than the XML readers take (it overran the stack) gives
-// no drawable and one error line, and one nested as deep as they take is read.
+// UTF-8 (its reader ran past the text's end), nests deeper than the XML readers take (it overran the stack) or holds
+// a number too far to draw gives no drawable and one error line; one nested as deep as they take, and names and
+// colours with digits in them, are read.
 TEST_F(ImageManagerTest, ASvgTheToolkitCannotReadSafelyIsRefusedWithALine)
 {
     const auto nested = [](size_t levels) {
@@ -304,7 +305,17 @@ TEST_F(ImageManagerTest, ASvgTheToolkitCannotReadSafelyIsRefusedWithALine)
     std::ofstream(Absolute("deep.svg")) << nested(100000);
     std::ofstream(Absolute("bytes.svg")) << "<?xml" << std::string(40, '\xff') << " version=\"1.0\"?><svg/>";
     std::ofstream(Absolute("fine.svg")) << nested(xml_tools::kMaxXmlDepth - 1);
+    // The reader sums bounds in integers while it builds: a far number overflowed them before any check after it.
+    std::ofstream(Absolute("far.svg")) << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                                          "<path d=\"M44 25 L5555555555555555555 25 L55 58 Z\"/></svg>";
+    std::ofstream(Absolute("near.svg")) << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                                           "<title>v2.5000000</title>"
+                                           "<path id=\"path12345678\" fill=\"#1E6E6E\" d=\"M44 25 L999999 25 Z\"/>"
+                                           "</svg>";
     mLog.Clear();
+    EXPECT_EQ(Images().GetDrawable(Absolute("far.svg")), nullptr);
+    EXPECT_EQ(mLog.Containing("far.svg reaches coordinates too far to draw").size(), 1u);
+    EXPECT_NE(Images().GetDrawable(Absolute("near.svg")), nullptr);
     EXPECT_EQ(Images().GetDrawable(Absolute("deep.svg")), nullptr);
     EXPECT_EQ(mLog.Containing("nests its elements more than 256 levels deep").size(), 1u);
     EXPECT_EQ(Images().GetDrawable(Absolute("bytes.svg")), nullptr);

@@ -141,7 +141,7 @@ bool IsStartOfFrame(unsigned char marker)
 
 // The toolkit's SVG reader sums its elements' bounds in integers while it builds the drawable: a number whose
 // size reaches a million anywhere in the text is refused before the reader runs. Names, colours and other words
-// with digits in them are skipped.
+// with digits in them are skipped; a path's one-letter commands are not words.
 constexpr double kFarthestSvgNumber = 1.0e6;
 
 bool HoldsAFarNumber(const std::string& text)
@@ -159,7 +159,11 @@ bool HoldsAFarNumber(const std::string& text)
             ++i;
             continue;
         }
-        if (i > 0 && isWordChar(text[i - 1]))
+        // A path's command is one letter before its number; a longer word with digits (a name) is skipped.
+        const bool afterCommand = i > 0 && std::isalpha(static_cast<unsigned char>(text[i - 1])) != 0 &&
+                                  (i < 2 || std::isdigit(static_cast<unsigned char>(text[i - 2])) != 0 ||
+                                   !isWordChar(text[i - 2]));
+        if (i > 0 && isWordChar(text[i - 1]) && !afterCommand)
         {
             ++i;
             while (i < text.size() && isWordChar(text[i]))
@@ -188,6 +192,47 @@ bool HoldsAFarNumber(const std::string& text)
             return true;
         i = std::max(end, static_cast<size_t>(stop - text.data()));
     }
+    return false;
+}
+
+// The toolkit's XML reader can loop for ever on a processing instruction inside the elements: only the leading
+// declaration is taken.
+bool HoldsAnInnerInstruction(const std::string& text)
+{
+    size_t start = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (start != std::string::npos && text.compare(start, 2, "<?") == 0)
+    {
+        const size_t close = text.find("?>", start + 2);
+        if (close == std::string::npos || text.find("<?", start + 2) < close)
+            return true;
+        start = close + 2;
+    }
+    return start != std::string::npos && text.find("<?", start) != std::string::npos;
+}
+
+// The toolkit's SVG reader reads past the end of a geometry attribute holding anything but its own grammar's
+// characters, or of a path that ends wanting numbers: such a drawing is refused before the reader runs.
+bool HoldsForeignGeometry(const juce::XmlElement& element)
+{
+    static const std::pair<const char*, const char*> kGrammars[] = {
+        {"d", "MmLlHhVvCcSsQqTtAaZzEe0123456789.,+- \t\r\n"},
+        {"points", "Ee0123456789.,+- \t\r\n"},
+        {"viewBox", "Ee0123456789.,+- \t\r\n"},
+        {"transform", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,+-() \t\r\n"},
+    };
+    for (const auto& [attribute, allowed] : kGrammars)
+        if (element.hasAttribute(attribute) && !element.getStringAttribute(attribute).toStdString().empty() &&
+            element.getStringAttribute(attribute).toStdString().find_first_not_of(allowed) != std::string::npos)
+            return true;
+    // A path ending in a command that wants numbers sends the reader past its end looking for them.
+    const std::string path = element.getStringAttribute("d").toStdString();
+    const size_t last = path.find_last_not_of(" \t\r\n");
+    if (last != std::string::npos && std::isdigit(static_cast<unsigned char>(path[last])) == 0 && path[last] != '.' &&
+        path[last] != 'Z' && path[last] != 'z')
+        return true;
+    for (const juce::XmlElement* child : element.getChildIterator())
+        if (HoldsForeignGeometry(*child))
+            return true;
     return false;
 }
 
@@ -492,6 +537,12 @@ juce::Drawable* VelmoraImageManager::GetDrawable(const std::string& name)
                     xml_tools::kMaxXmlDepth, " levels deep: not read");
             text.clear();
         }
+        else if (HoldsAnInnerInstruction(text))
+        {
+            CLOG_AT("gui", LogLevel::Error, "drawable image ", name,
+                    " holds an instruction inside its elements: not read");
+            text.clear();
+        }
         else if (HoldsAFarNumber(text))
         {
             CLOG_AT("gui", LogLevel::Error, "drawable image ", name, " reaches coordinates too far to draw");
@@ -499,7 +550,12 @@ juce::Drawable* VelmoraImageManager::GetDrawable(const std::string& name)
         }
         if (const std::unique_ptr<juce::XmlElement> svg = juce::parseXMLIfTagMatches(
                 juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), "svg"))
-            drawable = juce::Drawable::createFromSVG(*svg);
+        {
+            if (HoldsForeignGeometry(*svg))
+                CLOG_AT("gui", LogLevel::Error, "drawable image ", name, " holds a shape it does not spell: not read");
+            else
+                drawable = juce::Drawable::createFromSVG(*svg);
+        }
         // The toolkit's painting takes coordinates to integers: a drawing reaching past that range is refused.
         if (drawable != nullptr)
         {

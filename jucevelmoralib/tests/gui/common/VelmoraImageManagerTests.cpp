@@ -307,12 +307,23 @@ TEST_F(ImageManagerTest, ASvgTheToolkitCannotReadSafelyIsRefusedWithALine)
     std::ofstream(Absolute("fine.svg")) << nested(xml_tools::kMaxXmlDepth - 1);
     // The reader sums bounds in integers while it builds: a far number overflowed them before any check after it.
     std::ofstream(Absolute("far.svg")) << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
-                                          "<path d=\"M44 25 L5555555555555555555 25 L55 58 Z\"/></svg>";
+                                          "<path d=\"M44 25L5555555555555555555 25 L55 58 Z\"/></svg>";
     std::ofstream(Absolute("near.svg")) << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
                                            "<title>v2.5000000</title>"
                                            "<path id=\"path12345678\" fill=\"#1E6E6E\" d=\"M44 25 L999999 25 Z\"/>"
                                            "</svg>";
+    // The toolkit's XML reader looped for ever on an instruction nested in the elements.
+    std::ofstream(Absolute("inner.svg")) << "<?xml version=\"1.0\"?><svg><?x<?\?>t?></svg>";
+    // Its path reader read past the end of a path holding other characters.
+    std::ofstream(Absolute("spelt.svg")) << "<svg><path d=\"M445 250 L55= 250 L44n</x \"/></svg>";
     mLog.Clear();
+    EXPECT_EQ(Images().GetDrawable(Absolute("spelt.svg")), nullptr);
+    EXPECT_EQ(mLog.Containing("spelt.svg holds a shape it does not spell").size(), 1u);
+    std::ofstream(Absolute("open.svg")) << "<svg><path d=\"M6 0 L500 4 V \"/></svg>";
+    EXPECT_EQ(Images().GetDrawable(Absolute("open.svg")), nullptr);
+    EXPECT_EQ(mLog.Containing("open.svg holds a shape it does not spell").size(), 1u);
+    EXPECT_EQ(Images().GetDrawable(Absolute("inner.svg")), nullptr);
+    EXPECT_EQ(mLog.Containing("inner.svg holds an instruction inside its elements").size(), 1u);
     EXPECT_EQ(Images().GetDrawable(Absolute("far.svg")), nullptr);
     EXPECT_EQ(mLog.Containing("far.svg reaches coordinates too far to draw").size(), 1u);
     EXPECT_NE(Images().GetDrawable(Absolute("near.svg")), nullptr);

@@ -156,6 +156,13 @@ protected:
         ControllerFixture::SetUp();
         Initialize();
     }
+    // Where the outline of the slot's instrument is written.
+    fs::path Nks2File() const
+    {
+        return mDesktop.Path() /
+               (JuceVelmoraLib::InstrumentCatalog::GetName(static_cast<uint32_t>(mController->GetSlotInstrumentId(0))) +
+                "_NKS2.txt");
+    }
     DesktopFolder mDesktop;
 };
 
@@ -189,9 +196,7 @@ TEST_F(ControllerExportsTest, TheOutlineIsWrittenAndShownAndAnUnwritableTargetSh
     JuceVelmoraLib::DeclarativeUI::GuiServices services;
     services.mModalRunner = &runner;
     JuceVelmoraLib::DeclarativeUI::ScopedGuiServices scope(services);
-    const fs::path file = mDesktop.Path() / (JuceVelmoraLib::InstrumentCatalog::GetName(
-                                                 static_cast<uint32_t>(mController->GetSlotInstrumentId(0))) +
-                                             "_NKS2.txt");
+    const fs::path file = Nks2File();
     static_cast<WrapperLib::BaseController&>(*mController).ExportNKS2Text();
     const std::string text = ReadAll(file);
     EXPECT_EQ(text.rfind("# PERFORMANCE\n# GROUPS\n# Master\n=== Main\n----- ", 0), 0u) << text.substr(0, 80);
@@ -214,9 +219,7 @@ TEST_F(ControllerExportsTest, ThePresetManagersNksExportWritesAndShowsTheOutline
     JuceVelmoraLib::DeclarativeUI::GuiServices services;
     services.mModalRunner = &runner;
     JuceVelmoraLib::DeclarativeUI::ScopedGuiServices scope(services);
-    const fs::path file = mDesktop.Path() / (JuceVelmoraLib::InstrumentCatalog::GetName(
-                                                 static_cast<uint32_t>(mController->GetSlotInstrumentId(0))) +
-                                             "_NKS2.txt");
+    const fs::path file = Nks2File();
     fs::remove(file);
     auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
     ASSERT_NE(presets, nullptr);

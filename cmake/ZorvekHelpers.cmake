@@ -45,6 +45,10 @@ function(zorvek_test_program_flags target)
   endif()
 endfunction()
 
+# The start of a test program's command that may not use a display. JUCE connects to ":0.0" when DISPLAY is
+# unset, which can be one of the run's virtual displays, and a program there dies when the run stops them.
+set(ZORVEK_WITHOUT_DISPLAY /usr/bin/env DISPLAY=:none)
+
 # zorvek_add_tests(<name> [WHOLE] SOURCES ... LIBS ...): one GoogleTest executable registered with CTest. With
 # WHOLE the program also runs whole, every test in one process in a shuffled order, as <name>.Whole (label
 # whole), so that a test that leans on what its neighbours leave in the process shows.
@@ -58,7 +62,7 @@ function(zorvek_add_tests name)
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} zorvek_warnings GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # gtest_discover_tests splits a list given as a property's value, so only the data folder goes as the tests'
   # ENVIRONMENT; the display is given by the command that starts each test.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;DISPLAY=:none")
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ZORVEK_WITHOUT_DISPLAY}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
     ENVIRONMENT "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data")
   if(ZT_WHOLE)
@@ -103,7 +107,7 @@ endfunction()
 # Benchmark reports it and still exits 0). DISPLAY and BUNDLE as for zorvek_add_benchmark.
 function(zorvek_benchmark_test test target)
   cmake_parse_arguments(ZBT "DISPLAY" "BUNDLE;TIMEOUT" "ARGS" ${ARGN})
-  set(launcher)
+  set(launcher ${ZORVEK_WITHOUT_DISPLAY})
   set(labels perf)
   if(ZBT_DISPLAY OR ZBT_BUNDLE)
     if(NOT ZORVEK_WITH_DISPLAY)

@@ -998,6 +998,44 @@ TEST_F(PresetManagerTest, ABankExportCarriesTheSampleFilesOfItsPresets)
         << "one sample file and its three folders, nothing for the preset without samples";
 }
 
+// One preset's sample files: the flag keeps a sample that an ordinary export leaves out when it lies in the
+// preset's own factory pack.
+TEST_F(PresetManagerTest, APresetsSampleFilesAreCollectedWithTheOverrideItsFlagAsks)
+{
+    using JuceVelmoraLib::ISamplesManager;
+    using JuceVelmoraLib::PresetCatalog::kTonariumId;
+    SampleFolders folders;
+    const std::string instrument = JuceVelmoraLib::PresetCatalog::GetDisplayName(kTonariumId, true);
+    folders.resources.Write(instrument + "_actions.xml", R"(<rootnode>
+        <samplesmanager extension=".wav;.sfz" ignore-export-ext=".sfz">
+        <sample param="Pad" processor_param="PadPath"/></samplesmanager></rootnode>)");
+    folders.data.Write("Velmora/Samples/" + instrument + "/Factory/Keys/pad.sfz", "<region>");
+    const struct
+    {
+        int flag;
+        size_t files;
+        const char* stored;
+    } cases[] = {{0, 0, "Factory/Keys/pad.sfz"}, {1, 1, "Factory/Keys/pad.sfz"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.flag);
+        PresetData preset = Identity("Pad");
+        preset.mId.mInstrumentId = kTonariumId;
+        preset.mId.mPackName = "Keys";
+        preset.mStringValues["Pad"] = ISamplesManager::SerializeAudioSample(
+            ISamplesManager::AudioSample("Factory/Keys/pad.sfz", 0));
+        std::vector<JuceVelmoraLib::FileToExport> files;
+        mManager->ProcessPresetSamples(preset, files, c.flag);
+        ASSERT_EQ(files.size(), c.files);
+        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(preset.mStringValues.at("Pad")).mPath.ToString(), c.stored);
+        if (c.files == 1)
+        {
+            EXPECT_EQ(std::filesystem::path(files[0].mTarget), std::filesystem::path("Factory/Keys/pad.sfz"));
+            EXPECT_EQ(std::filesystem::path(files[0].mSource).filename(), "pad.sfz");
+        }
+    }
+}
+
 TEST_F(PresetManagerTest, ABankImportPlacesItsSampleFilesInTheInstrumentsSampleFolder)
 {
     using JuceVelmoraLib::ISamplesManager;

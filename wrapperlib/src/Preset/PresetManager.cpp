@@ -594,6 +594,11 @@ void PresetManager::CallWithSampleSettings(PresetData& preset, std::vector<JuceV
     });
 }
 
+void PresetManager::ProcessPresetSamples(PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files, int flag)
+{
+    CallWithSampleSettings(preset, files, flag);
+}
+
 void PresetManager::PlaceImportedPresetSamples(PresetData& preset, std::vector<JuceVelmoraLib::FileToImport>& files,
                                                bool /*flag*/)
 {

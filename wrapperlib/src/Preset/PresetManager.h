@@ -85,6 +85,10 @@ public:
     // Bank export: adds the sample files the preset uses and points its records at their place in the bank.
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files,
                                 int flag) override;
+    // The same collection for one preset, the flag asking for the override that keeps samples an ordinary export
+    // leaves out (full in-app export, or a sample in the preset's own factory pack).
+    void ProcessPresetSamples(JuceVelmoraLib::PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files,
+                              int flag) override;
     // Bank import: places the preset's sample files in the samples folder of its instrument, numbering a name
     // taken by other content and dropping a file already there, and points its records at them.
     void PlaceImportedPresetSamples(JuceVelmoraLib::PresetData& preset,

@@ -140,6 +140,7 @@ void CopySelector::Click(CopyIcon& icon)
         return;
     }
     IUndoSystem* undo = Undo();
+    // A second paste click keeps the open step marked: "PasteDone" must still end it, or the history stays open.
     if (!mTransactionOpen && undo != nullptr && !undo->IsInTransaction())
     {
         std::string name = mTransactionName;

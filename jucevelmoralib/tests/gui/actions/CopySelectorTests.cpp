@@ -162,6 +162,11 @@ TEST_F(Icons, APasteWithNothingSelectedAndAnOpenStepAtTheEndAreHandled)
         Click(*selector, 3); // a second paste click opens no second step
         EXPECT_EQ(history.mDepth, 1);
         EXPECT_EQ(history.mNames, (std::vector<std::string> {"copier (reversed)"}));
+        Call<void()>(*selector, "PasteDone"); // the step opened by the first paste click ends here
+        EXPECT_EQ(history.mDepth, 0);
+        Click(*selector, 2);
+        Click(*selector, 4);
+        Click(*selector, 3);
     }
     // The selector went away with its step open: it closed it.
     EXPECT_EQ(history.mDepth, 0);

@@ -141,6 +141,7 @@ bool ParamCopier::CopySlot(int slot, bool defaults, bool emitVoid)
         CLOG("gui", LogLevel::Error, "[Param Copier] ", GetListenerName(), ": no slot ", slot);
         return false;
     }
+    // A failed slot takes back its entries: kept, they would shift every later slot of the buffer.
     const std::int32_t before = mCount;
     const auto capacity = static_cast<std::int32_t>(mIsData ? mData.size() : mValues.size());
     for (int j = 0; j < mParamsPerSlot; ++j)

@@ -588,6 +588,7 @@ MiniPresetManager::ReadAndNotifyValue(const std::string& key, const std::string&
         float value = 0.0f;
         if (found != items.end() && n > 1)
             value = static_cast<float>(found - items.begin()) / static_cast<float>(n - 1);
+        // Files written before the value had item names hold a number: their normalised value still reads them.
         else if (found == items.end() && n > 1 && normalized != nullptr && stlutils::IsNumber(normalized))
         {
             const std::string number(normalized);

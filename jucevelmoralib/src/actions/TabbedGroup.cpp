@@ -537,7 +537,8 @@ void TabbedGroupControlled::UpdateViewFromModel(std::int32_t)
 {
     if (Frozen())
         return;
-    // A value within the page already shown changes nothing: no visibility walk, no signals.
+    // A value within the page already shown changes nothing: no visibility walk, no signals. A click's own
+    // parameter write comes back here, and would send the page's signals a second time to every connected slot.
     const int index = GetParamIndex();
     if (!ShowsOnly(index))
         TabbedGroup::SetActive(index, false);

@@ -138,6 +138,7 @@ void SampleBrowser::RemoveBank(const std::string& bank)
         SwitchBankList(false, mSettings.defaultUserBank);
         mCurrentBankList->SelectByName(mSettings.defaultUserBank);
     }
+    // Only a sample of the deleted user bank is forgotten: a factory bank of the same name still holds its own.
     if (bank == mLoadedBank && mLoadedBankFolder == UserFolder())
     {
         mLoadedBankFolder = FactoryFolder();

@@ -235,6 +235,7 @@ void IFilterScreen::RecomputeCurve()
 
 void IFilterScreen::DrawBody(ICanvas& canvas, const std::function<void()>& drawGlow)
 {
+    // The curve has two points per pixel at x = 0 .. 2W: the picture spans 2W, or only its lower half would show.
     const float width = 2.0f * static_cast<float>(getWidth());
     const float height = static_cast<float>(getHeight());
     if (width < 1.0f || height < 1.0f)

@@ -23,7 +23,8 @@ namespace testkit::mapping
 {
 using namespace WrapperLib;
 
-inline constexpr int32_t kInstrument = 9121;
+// A catalogue id with no catalogued instrument: its record holds the mapping file's lists for it.
+inline constexpr int32_t kInstrument = 102;
 inline constexpr uint32_t kMacros = 2;
 inline constexpr uint32_t kDestinations = 4;
 inline constexpr uint32_t kPoints = 4;

@@ -18,7 +18,8 @@ using namespace testkit::mapping;
 
 namespace
 {
-constexpr int32_t kControllerRig = 9141;
+// A catalogue id with no catalogued instrument, so with default macros of its own.
+constexpr int32_t kControllerRig = 100;
 
 class ControllerMappingTest : public ::testing::Test
 {

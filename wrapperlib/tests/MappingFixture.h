@@ -18,16 +18,18 @@ class MappingFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AddParameters(mParams, kInstrument, kMacros);
+        AddParameters(mParams, Instrument(), kMacros);
         mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost.mUndo);
         mHost.Attach(*mManager);
         mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
-        ASSERT_TRUE(mManager->Init(kInstrument));
-        ASSERT_TRUE(mManager->InitializeSlot(0, kInstrument, true));
+        ASSERT_TRUE(mManager->Init(Instrument()));
+        ASSERT_TRUE(mManager->InitializeSlot(0, Instrument(), true));
         mManager->SwapSlotMappings(0);
     }
 
     virtual std::string MappingText() const { return RigMappingFile(); }
+    // The instrument of slot 0; every rig instrument has the same parameters.
+    virtual int32_t Instrument() const { return kInstrument; }
     void AddParam(ParamId id, float value)
     {
         mParams.mParams.emplace(id, FakeParam(id, std::to_string(id), ParamValue(value), 0));

@@ -1,11 +1,13 @@
 // The indicators of a hardware control's selectors: a control with MIDI controller assignments that drives a
 // proxy shows whether the proxy's destination is bipolar or a two-state switch and takes clicks again.
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "testkit/LogCapture.h"
 #include "testkit/MappingRig.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +19,13 @@ using namespace testkit::mapping;
 
 namespace
 {
+size_t Count(const std::vector<testkit::LoggedLine>& lines, const std::string& text)
+{
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const testkit::LoggedLine& line) {
+        return line.message.find(text) != std::string::npos;
+    }));
+}
+
 std::string MacroNameParam(uint32_t m)
 {
     return "MacroName" + std::to_string(m + 1);
@@ -230,6 +239,53 @@ TEST_F(UncataloguedInstrument, AControlWithMidiControllersGetsOnlyTheResets)
     mManager->RefreshMappingIndicators();
     EXPECT_EQ(mSelector.mSignals, (Signals {{kSteps, 0}, {kBipolar, 0}}));
     EXPECT_FALSE(mSelector.mIntercepts);
+}
+
+namespace
+{
+// The started instrument's record links "Reso" to "Cutoff" and defaults macro 1 to "Cutoff" under the name
+// "Bright"; an instrument outside the catalogue keeps that record in the list of no instrument.
+class InstrumentRecord : public MappingIndicators
+{
+protected:
+    std::string MappingText() const override
+    {
+        return "<rootnode><param name=\"__HW_Mapped__\" dest_slot=\"current\"><dest name=\"Reso\"/></param>"
+               "<defaultmappingmacro name=\"Rig\"><macro name=\"Bright\"><dest name=\"Cutoff\"/>"
+               "<link name=\"Reso\" linked_param=\"Cutoff\" linked_value=\"0.25\"/></macro>"
+               "</defaultmappingmacro></rootnode>";
+    }
+    void ExpectTheRecordApplies(bool applies)
+    {
+        mManager->AssignMacroDestination(Id("HwKnob"), Id("Reso"), 0);
+        mParams.SetFloat(Id("Cutoff"), 0.9f);
+        mManager->ForwardProxyEdit(12, Id("HwKnob"), ParamValue(0.7f));
+        EXPECT_FLOAT_EQ(mParams.Float(Id("Reso")), 0.7f);
+        EXPECT_FLOAT_EQ(mParams.Float(Id("Cutoff")), applies ? 0.25f : 0.9f);
+
+        testkit::LogCapture log("macro debug\n");
+        mManager->LoadCurrentSlot(2, false, true, false, 0);
+        EXPECT_EQ(mManager->GetMappedTarget(Id(Mapping(0, 0)), kAnySlot), applies ? Id("Cutoff") : kNoParamId);
+        EXPECT_EQ(DataText(mParams.GetParamInterface(Id(MacroNameParam(0))).GetValue()), applies ? "Bright" : "");
+        EXPECT_EQ(Count(log.Lines(), "is not in the catalogue: its macros get no defaults"), applies ? 0u : 1u);
+    }
+};
+class UncataloguedRecord : public InstrumentRecord
+{
+protected:
+    int32_t Instrument() const override { return kUncataloguedInstrument; }
+};
+} // namespace
+
+TEST_F(InstrumentRecord, ACataloguedInstrumentTakesItsLinksAndDefaultMacros)
+{
+    ExpectTheRecordApplies(true);
+}
+
+// The load goes on: the positions are unmapped and the macro keeps no name.
+TEST_F(UncataloguedRecord, AnInstrumentOutsideTheCatalogueTakesNoLinksOrDefaultMacros)
+{
+    ExpectTheRecordApplies(false);
 }
 
 // A macro is named by its text in the slot being worked on: a part's macro shows its text while its slot is

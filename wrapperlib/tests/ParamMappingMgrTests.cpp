@@ -950,7 +950,8 @@ namespace
 class NamedMacrosFixture : public MappingFixture
 {
 protected:
-    static constexpr int32_t kNamedRig = 9162;
+    // A catalogue id with no catalogued instrument, so with default macros of its own.
+    static constexpr int32_t kNamedRig = 101;
 
     void SetUp() override
     {
@@ -1010,6 +1011,8 @@ protected:
         return R"(<rootnode><param name="__HW_Mapped__" dest_slot="current"><instrument name="Zorvek">)"
                R"(<dest name="Cutoff"/></instrument></param></rootnode>)";
     }
+    // An id past the catalogue's, which has no page.
+    int32_t Instrument() const override { return 9121; }
 };
 } // namespace
 
@@ -1017,9 +1020,8 @@ TEST_F(PerInstrumentMappingFixture, AnInstrumentWithoutAPageIsNamedInTheLine)
 {
     testkit::LogCapture log("parameters debug\n");
     mManager->LoadCurrentSlot(2, false, false, false, 0);
-    // The file maps the product only; the rig's instrument is not in the catalogue: the line names it by its
-    // number.
-    EXPECT_EQ(Count(log.Lines(), "No mapping for param __HW_Mapped__ in instrument " + std::to_string(kInstrument)),
+    // The file maps the product only; the instrument is not in the catalogue: the line names it by its number.
+    EXPECT_EQ(Count(log.Lines(), "No mapping for param __HW_Mapped__ in instrument " + std::to_string(Instrument())),
               1u);
 }
 

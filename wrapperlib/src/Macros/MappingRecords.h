@@ -18,12 +18,15 @@ class IParamSelectorWidget;
 
 // Instrument identifiers 0..104 have per-instrument lists.
 inline constexpr size_t kMappingInstrumentCount = 105;
-// The per-instrument lists of an instrument: its own for 0..104, list 0 for any other.
+// Whether the instrument is catalogued, so has per-instrument lists of its own.
+constexpr bool HasMappingLists(int32_t instrument)
+{
+    return instrument >= 0 && static_cast<size_t>(instrument) < kMappingInstrumentCount;
+}
+// Where the mapping file's lists of an instrument are kept: its own for 0..104, list 0 for any other.
 constexpr size_t MappingListIndex(int32_t instrument)
 {
-    return instrument >= 0 && static_cast<size_t>(instrument) < kMappingInstrumentCount
-               ? static_cast<size_t>(instrument)
-               : 0;
+    return HasMappingLists(instrument) ? static_cast<size_t>(instrument) : 0;
 }
 // Limits of the fixed lists and of every walk along mappings.
 inline constexpr size_t kMaxDestinationRecords = 36;

@@ -475,9 +475,11 @@ void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEnt
     const int32_t macro = entry.mIndex;
     const int32_t instrument = Working().mInstrument;
     const DefaultMacro* defaults = nullptr;
-    if (macro >= 0)
+    // An instrument outside the catalogue has no default macros: its positions are unmapped, not defaulted from
+    // another instrument's list, and the load goes on.
+    if (macro >= 0 && HasMappingLists(instrument))
     {
-        const auto& list = mDefaultMacros[MappingListIndex(instrument)];
+        const auto& list = mDefaultMacros[static_cast<size_t>(instrument)];
         if (static_cast<size_t>(macro) < list.size())
             defaults = &list[static_cast<size_t>(macro)];
     }
@@ -648,6 +650,9 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroD
             return;
         const SlotLoad load {defaults, macroDefaults, hardwareOdd, slot, macro, mWorkingSlot};
         SlotMapping& tables = mCurrent[load.mSlot];
+        if ((macroDefaults || macro) && !HasMappingLists(tables.mInstrument))
+            CLOG("macro", LogLevel::Warning, "Instrument ", tables.mInstrument, " of slot ", load.mSlot,
+                 " is not in the catalogue: its macros get no defaults");
         ClearWidgetTexts(tables);
         std::vector<Pending> pending;
         for (auto& [familyName, family] : tables.mFamilies)

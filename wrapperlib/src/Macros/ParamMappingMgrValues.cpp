@@ -262,7 +262,11 @@ void ParamMappingMgr::GetDisplayNameParts(ParamId target, std::string& name, std
         if (slot >= kControllerSlotCount)
             return;
         const int32_t instrument = mCurrent[slot].mInstrument;
-        const InstrumentMappingData& data = mInstrumentData[MappingListIndex(instrument)];
+        // An instrument outside the catalogue has no aliases or display rules of its own.
+        static const InstrumentMappingData kNoLists;
+        const InstrumentMappingData& data = HasMappingLists(instrument)
+                                                ? mInstrumentData[static_cast<size_t>(instrument)]
+                                                : kNoLists;
         bool followSource = true;
         const auto alias = std::find_if(data.mNames.begin(), data.mNames.end(), [&](const ParamNameAlias& entry) {
             return ResolveName(instrument, slot, entry.mName) == current;
@@ -840,7 +844,10 @@ void ParamMappingMgr::ApplyInstrumentRules(ParamId id)
 {
     const int32_t instrument = Working().mInstrument;
     const uint32_t slot = mWorkingSlot;
-    for (const MappingLink& link : mInstrumentData[MappingListIndex(instrument)].mLinks)
+    // Only a catalogued instrument has links; list 0 belongs to no instrument.
+    if (!HasMappingLists(instrument))
+        return;
+    for (const MappingLink& link : mInstrumentData[static_cast<size_t>(instrument)].mLinks)
     {
         if (ResolveName(instrument, slot, link.mName) != id)
             continue;

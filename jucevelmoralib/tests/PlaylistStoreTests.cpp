@@ -161,7 +161,12 @@ TEST_F(PlaylistStoreTest, PlaylistsAreCreatedNumberedRenamedDuplicatedMovedAndDe
     EXPECT_EQ(mStore->mCurrentPlaylist, "");
     EXPECT_FALSE(fs::exists(Folder("Copy")));
     EXPECT_EQ(Names(), (std::vector<std::string> {"Set:0", "x'); DROP TABLE Preset_Id;--:1", "Set (2):2"}));
+    log.Clear();
     EXPECT_FALSE(mStore->DeletePlaylist("Copy"));
+    // The look-up names itself in its line, the deletion in its own.
+    EXPECT_TRUE(log.Contains(
+        "[GetPlaylist] [PlaylistController] Error : GetPlaylist() called with argument Copy which does not exist."));
+    EXPECT_TRUE(log.Contains("[DeletePlaylist] Error: The playlist Copy does not exist"));
     EXPECT_EQ(mController->GetModel().GetDatabase().ExecuteInt(
                   SqlText("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Preset_Id'")),
               1);

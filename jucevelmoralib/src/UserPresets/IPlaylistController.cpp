@@ -140,6 +140,17 @@ PlaylistInfo IPlaylistController::GetPlaylist(int32_t index) const
     return mPlaylists[static_cast<size_t>(index)];
 }
 
+const PlaylistInfo* IPlaylistController::GetPlaylist(const std::string& name) const
+{
+    const auto found = std::find_if(mPlaylists.begin(), mPlaylists.end(),
+                                    [&](const PlaylistInfo& p) { return p.name == name; });
+    if (found != mPlaylists.end())
+        return &*found;
+    CLOG_AT("playlists", LogLevel::Error, "[PlaylistController] Error : GetPlaylist() called with argument ", name,
+            " which does not exist.");
+    return nullptr;
+}
+
 bool IPlaylistController::ValidatePlaylistName(std::string& name, std::string& error, bool makeUnique)
 {
     // A folder on disk that the database does not know yet counts as taken as well.
@@ -304,12 +315,9 @@ void IPlaylistController::MovePlaylist(int32_t idx, int32_t after)
 
 bool IPlaylistController::DeletePlaylist(const std::string& name)
 {
-    const auto found = std::find_if(mPlaylists.begin(), mPlaylists.end(),
-                                    [&](const PlaylistInfo& p) { return p.name == name; });
-    if (found == mPlaylists.end())
+    const PlaylistInfo* found = GetPlaylist(name);
+    if (found == nullptr)
     {
-        CLOG_AT("playlists", LogLevel::Error, "[PlaylistController] Error : GetPlaylist() called with argument ", name,
-                " which does not exist.");
         CLOG_AT("playlists", LogLevel::Warning, "Error: The playlist ", name, " does not exist");
         return false;
     }

@@ -175,6 +175,9 @@ protected:
     std::vector<PlaylistPresetInfo> QueryPlaylistPresets(const std::string& playlist, const std::string& songKey);
 
 private:
+    // The playlist of that exact name in the list; null, with an error line, when there is none.
+    const PlaylistInfo* GetPlaylist(const std::string& name) const;
+
     Poster mPoster;
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
 };

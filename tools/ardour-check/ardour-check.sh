@@ -3,7 +3,8 @@
 # plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch,
 # the reverb's tail and a restored state; the reload logs no warning of the plug-in's; the factory presets are
 # listed once each and one loads; in a fresh session the programs carry the factory presets' names and a MIDI
-# program change loads one, and an effect type set alone brings its mix as Ardour shows; a preset that echoes its
+# program change loads one (a new instance's MIDI program 0 plays the first preset over its start-up sound), and
+# an effect type set alone brings its mix as Ardour shows; a preset that echoes its
 # notes sends each note once on its channel to Ardour's MIDI out; what adding and removing the plug-in and reloading its session leave in Ardour's
 # process is measured beside a baseline module with the same parameters and Ardour's own synth. Exits 77 (skipped)
 # when Debian's ardour package is not installed.
@@ -149,6 +150,10 @@ grep '^ardour-check:' "$work/presets.log" || true
 run_lua programs "$here/programs.lua" "$work/programs" "$work/export" "$plugin"
 grep '^ardour-check:' "$work/programs.log" || true
 timeout --kill-after=10 60 "$wavcheck" --tail 0.2 1.8 -50 "$work/export/programs.wav"
+# The new instance's take after MIDI program 0 sounds as Ardour's program 0 (the first factory preset), not as
+# the start-up sound a fresh instance plays.
+timeout --kill-after=10 60 "$wavcheck" --tail 0.2 1.8 -50 --like "$work/export/programs.wav" \
+  --unlike "$work/export/programs-startup.wav" "$work/export/programs-midi0.wav"
 
 # The plug-in's MIDI output as Ardour receives it: a preset that echoes its notes, each note-on with one note-off on
 # the key's channel.

@@ -3,8 +3,10 @@
 --   programs, named after the factory presets; a MIDI program change loads the preset at its number (Ardour
 --   7 sends every program change as program 0), in a new instance that has played a while too, Ardour's own
 --   program 1 loads another one and its program 0 the same as MIDI's, and a take exported
---   after the program change plays its note (EXPORT_DIR/programs.wav). Then an effect type set alone brings its
---   mix and turns the effect chain on, as Ardour shows.
+--   after the program change plays its note (EXPORT_DIR/programs.wav). The new instance's take right after MIDI
+--   program 0 (EXPORT_DIR/programs-midi0.wav) is checked against Ardour's program 0 and a fresh instance's
+--   start-up sound (EXPORT_DIR/programs-startup.wav). Then an effect type set alone brings its mix and turns the
+--   effect chain on, as Ardour shows.
 local session_dir, export_dir, plugin_name = arg[1], arg[2], arg[3]
 if not session_dir or not export_dir or not plugin_name then
 	print("usage: ardour7-lua programs.lua SESSION_DIR EXPORT_DIR PLUGIN_NAME")
@@ -83,6 +85,10 @@ if not first then
 	fail("the MIDI program change loaded no preset")
 end
 print(string.format("ardour-check: the MIDI program change set %d parameters", differences(initial, first)))
+-- The take every export plays: one note over the first two seconds.
+local take_frames = rate * 2
+check_add_notes(session, track, take_frames, "note", {{start = 0, beats = 3, key = 45}})
+check_export_wav(session, export_dir, "programs-midi0", take_frames)
 
 if not plugin:load_preset(program(1)) then
 	fail("Ardour could not load its program 1")
@@ -105,8 +111,7 @@ end
 print("ardour-check: Ardour's program 1 loads another preset, and program 0 the first again, by MIDI and by Ardour")
 
 -- A take after the program change: the note plays with the loaded preset.
-check_add_notes(session, track, rate * 2, "note", {{start = 0, beats = 3, key = 45}})
-check_export_wav(session, export_dir, "programs", rate * 2)
+check_export_wav(session, export_dir, "programs", take_frames)
 
 local function parameter_index(label)
 	return check_parameter_index(plugin, label)
@@ -128,6 +133,18 @@ if not brought then
 	fail("the effect type set alone did not bring its mix (30 %) and the effect chain on in Ardour")
 end
 print("ardour-check: FX2's effect type set alone brings its mix and the effect chain on")
+
+-- The start-up sound: the take of a fresh instance in its place.
+if track:remove_processor(proc, nil, true) ~= 0 then
+	fail("Ardour could not remove the plug-in")
+end
+proc, plugin = nil, nil
+local fresh = ARDOUR.LuaAPI.new_plugin(session, plugin_name, ARDOUR.PluginType.VST3, "")
+if fresh:isnil() or track:add_processor_by_index(fresh, 0, nil, true) ~= 0 then
+	fail("Ardour could not add a fresh instance of the plug-in")
+end
+check_wait_for_cycles(session)
+check_export_wav(session, export_dir, "programs-startup", take_frames)
 
 results_written("programs")
 close_session()

@@ -3,8 +3,10 @@
 // the notes) must be at least as loud as its own floor (an effect's tail, or a sound whose pitch is not
 // checked). Further files are checked the same way and must match the first one's level and pitch (a reopened
 // session playing as before).
-// Usage: zorvek_wavcheck [--min-rms-db DB] [--note FROM TO HZ]... [--tail FROM TO DB]... FILE [FILE ...], with
-// at least one segment
+// --like and --unlike name a take of the same notes whose sound each --note segment must match or be told apart
+// from, by its octave bands (a preset that loaded, or one that did not).
+// Usage: zorvek_wavcheck [--min-rms-db DB] [--note FROM TO HZ]... [--tail FROM TO DB]... [--like FILE]...
+// [--unlike FILE]... FILE [FILE ...], with at least one segment
 #include "testkit/SignalAnalysis.h"
 
 #include <sndfile.h>
@@ -41,7 +43,7 @@ struct Measured
 
 constexpr const char* kUsage =
     "usage: zorvek_wavcheck [--min-rms-db DB] [--note FROM_S TO_S HZ]... [--tail FROM_S TO_S DB]...\n"
-    "       FILE [FILE ...] (at least one --note or --tail)\n";
+    "       [--like FILE]... [--unlike FILE]... FILE [FILE ...] (at least one --note or --tail)\n";
 // Pitch is accepted within this many cents of the key or an octave below it.
 constexpr double kPitchCents = 35.0;
 // A reopened session's take may differ by dither, start-up and the voice's random drift: the seeds are fixed per
@@ -49,6 +51,13 @@ constexpr double kPitchCents = 35.0;
 // lie up to about 1 dB and a few cents apart from another's (a lost state moves them much further).
 constexpr double kSameLevelDb = 2.0;
 constexpr double kSamePitchCents = 10.0;
+
+// Two takes of one sound lie within kLikeDb of each other's octave bands (the root mean square of the bands'
+// differences in dB), two sounds at least kUnlikeDb apart.
+constexpr double kLikeDb = 3.0;
+constexpr double kUnlikeDb = 6.0;
+// Bands below this level count as this level: silence and dither compare equal.
+constexpr double kBandFloorDb = -90.0;
 
 bool ParseNumber(const std::string& text, double& value)
 {
@@ -108,6 +117,34 @@ double Fundamental(const float* x, size_t n, double rate, double minHz, double m
     return 0.0;
 }
 
+// The levels (dBFS) of the octave bands from 31.25 Hz up to the half of the rate.
+std::vector<double> OctaveBands(const float* x, size_t n, double rate)
+{
+    const std::vector<double> magnitude = testkit::MagnitudeSpectrum(x, n);
+    std::vector<double> bands;
+    for (double low = 31.25; low * 2.0 <= rate / 2.0; low *= 2.0)
+    {
+        double energy = 0.0;
+        for (size_t k = 0; k < magnitude.size(); ++k)
+        {
+            const double hz = static_cast<double>(k) * rate / static_cast<double>(n);
+            if (hz >= low && hz < 2.0 * low)
+                energy += magnitude[k] * magnitude[k];
+        }
+        bands.push_back(std::max(kBandFloorDb, 10.0 * std::log10(energy + 1e-30)));
+    }
+    return bands;
+}
+
+double BandDistanceDb(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const size_t count = std::min(a.size(), b.size());
+    double sum = 0.0;
+    for (size_t i = 0; i < count; ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return count == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(count));
+}
+
 // Cents from the key's frequency or the octave below it, whichever is nearer.
 double PitchError(double measured, double key)
 {
@@ -126,6 +163,8 @@ int main(int argc, char** argv)
     std::vector<Note> notes;
     std::vector<Tail> tails;
     std::vector<std::string> files;
+    std::vector<std::string> likes;
+    std::vector<std::string> unlikes;
     for (size_t i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--min-rms-db" && i + 1 < args.size() && ParseNumber(args[i + 1], minRmsDb))
@@ -158,6 +197,11 @@ int main(int argc, char** argv)
             tails.push_back(tail);
             i += 3;
         }
+        else if ((args[i] == "--like" || args[i] == "--unlike") && i + 1 < args.size())
+        {
+            (args[i] == "--like" ? likes : unlikes).push_back(args[i + 1]);
+            i += 1;
+        }
         else if (args[i].rfind("--", 0) == 0)
         {
             std::cerr << "zorvek_wavcheck: unknown or incomplete option " << args[i] << '\n' << kUsage;
@@ -171,6 +215,56 @@ int main(int argc, char** argv)
         std::cerr << kUsage;
         return 2;
     }
+
+    struct Take
+    {
+        std::string path;
+        bool like;
+        std::vector<float> samples;
+        double rate;
+    };
+    std::vector<Take> takes;
+    for (const auto& [names, like] : {std::pair {&likes, true}, std::pair {&unlikes, false}})
+        for (const std::string& name : *names)
+        {
+            Take take {name, like, {}, 0.0};
+            if (!ReadLeftChannel(name, take.samples, take.rate))
+                return 1;
+            takes.push_back(std::move(take));
+        }
+
+    // A segment's octave bands beside those of the same segment of each --like and --unlike take.
+    const auto compareTakes = [&takes](const float* x, size_t n, double rate, double from, double to) {
+        bool alike = true;
+        const std::vector<double> bands = OctaveBands(x, n, rate);
+        for (const Take& take : takes)
+        {
+            const size_t theirFrom = static_cast<size_t>(from * take.rate);
+            const size_t theirTo = std::min(take.samples.size(), static_cast<size_t>(to * take.rate));
+            if (take.rate != rate || theirTo <= theirFrom + static_cast<size_t>(rate / 10.0))
+            {
+                std::cout << "  " << take.path << ": not a take of the same rate and length\n";
+                alike = false;
+                continue;
+            }
+            const double distance =
+                BandDistanceDb(bands, OctaveBands(take.samples.data() + theirFrom, theirTo - theirFrom, rate));
+            char line[512];
+            std::snprintf(line, sizeof line, "  octave bands %.1f dB from %s", distance, take.path.c_str());
+            std::cout << line << '\n';
+            if (take.like && distance > kLikeDb)
+            {
+                std::cout << "  does not sound like it (more than " << kLikeDb << " dB apart)\n";
+                alike = false;
+            }
+            if (!take.like && distance < kUnlikeDb)
+            {
+                std::cout << "  sounds like it (less than " << kUnlikeDb << " dB apart)\n";
+                alike = false;
+            }
+        }
+        return alike;
+    };
 
     bool ok = true;
     std::vector<Measured> reference;
@@ -213,6 +307,7 @@ int main(int argc, char** argv)
                 std::cout << "  wrong pitch: neither the key nor the octave below it\n";
                 ok = false;
             }
+            ok &= compareTakes(x, to - from, rate, notes[n].from, notes[n].to);
             if (f == 0)
                 reference.push_back(m);
             else if (std::abs(m.rmsDb - reference[n].rmsDb) > kSameLevelDb ||
@@ -242,6 +337,7 @@ int main(int argc, char** argv)
                 std::cout << "  no tail: below the floor of " << tail.minDb << " dBFS\n";
                 ok = false;
             }
+            ok &= compareTakes(samples.data() + from, to - from, rate, tail.from, tail.to);
         }
     }
     std::cout << (ok ? "sound and pitch as expected\n" : "check failed\n");

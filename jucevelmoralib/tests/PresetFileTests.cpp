@@ -190,6 +190,14 @@ TEST(PresetFile, CorruptOrTruncatedFileIsRefusedWholeWithALogLine)
     EXPECT_FALSE(PresetData::ReadPresetFile(dir.Path() / "missing", record, 0));
     EXPECT_FALSE(log.Lines().empty());
     EXPECT_NE(log.Lines().back().message.find("Could not read preset. File not found: "), std::string::npos);
+
+    // Something that is no regular file: the line says what is there.
+    fs::create_directories(dir.Path() / "User/Pack/Folder");
+    EXPECT_FALSE(PresetData::ReadPresetFile(dir.Path() / "User/Pack/Folder", record, 0));
+    const std::string line = log.Lines().back().message;
+    const std::string expected = "Could not read preset. File not found: " + (dir.Path() / "User/Pack/Folder").string();
+    ASSERT_NE(line.find(expected + ": "), std::string::npos) << line;
+    EXPECT_NE(line.find("not a regular file", line.find(expected)), std::string::npos) << line;
 }
 
 TEST(PresetFile, HostileNamesStayInsideThePresetFolder)

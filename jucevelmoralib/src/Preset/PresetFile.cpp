@@ -173,6 +173,8 @@ bool PresetData::ReadPresetFile(const fs::path& path, PresetData& record, unsign
                                                                                std::numeric_limits<size_t>::max(), why);
     if (file == nullptr)
     {
+        // The cause follows the path: a folder, a link or a pipe at the path is no preset file either, and the
+        // line would otherwise call it missing.
         CLOG_AT("preset", LogLevel::Error, "Could not read preset. File not found: ", path.string(), ": ", why);
         return false;
     }

@@ -826,6 +826,38 @@ TEST(SoundDesignerBatch, AVariationCopyIsRefusedForAnInstrumentThatIsNoEffect)
     EXPECT_EQ(cancelled.ToText(), "(Presets :2 created, 0 replaced, 3 left)");
 }
 
+TEST(SoundDesignerBatch, AVariationCopyCountsWhatItSavedAndEndsRedAtASaveThatFails)
+{
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    Library library({Good("One"), Good("Two")});
+    SoundDesignerModeController controller(&library.manager, 87);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    const PresetCatalog::VariationSet set {"Mode", {"Soft", "Hard", "Crush"}, false};
+    const auto copy = [&](const std::string& variation, size_t index) {
+        controller.StartTask([&] { controller.CopyToVariation(variation, set, index); }, false);
+        return controller.GetStatus();
+    };
+
+    EXPECT_EQ(copy("Hard", 1).mText, "Convert to VariationHard: OK (Presets :2 created, 0 replaced, 0 left)");
+    const PresetData hard = ReadBack(library.File("Hard", "One"));
+    EXPECT_FLOAT_EQ(hard.mParamValues.at("Mode"), 0.5f);
+    EXPECT_EQ(copy("Hard", 1).mText, "Convert to VariationHard: OK (Presets :0 created, 2 replaced, 0 left)");
+    EXPECT_TRUE(fs::exists(library.File("Acid Lines", "One"))) << "the source stays";
+
+    // A copy that cannot be written is neither counted nor reported as converted.
+    fs::create_directories(library.File("Crush", "One").parent_path());
+    testkit::ImmutableFolderTree lock(library.File("Crush", "One").parent_path());
+    if (!lock.IsLocked())
+        GTEST_SKIP() << "this file system cannot lock the pack folder";
+    const Status failed = copy("Crush", 2);
+    lock.Unlock();
+    EXPECT_EQ(failed.mKind, Error);
+    EXPECT_EQ(failed.mText.rfind("Error when saving preset " + library.File("Crush", "").string(), 0), 0u)
+        << failed.mText;
+    EXPECT_NE(failed.mText.find(". (Presets :0 created, 0 replaced, 2 left)"), std::string::npos) << failed.mText;
+    EXPECT_FALSE(fs::exists(library.File("Crush", "One")));
+}
+
 TEST(SoundDesignerBatch, FiltersFillTheResultListAndTheParameterFilterWritesItsMatches)
 {
     const juce::ScopedJuceInitialiser_GUI toolkit;

@@ -93,11 +93,18 @@ void SoundDesignerModeController::ConvertToVariation(const std::string& variatio
         SetStatus(Error, "Variation " + variation + " is not a valid variation.");
         return;
     }
-    const size_t index = static_cast<size_t>(found - names.begin());
+    CopyToVariation(variation, entry->second, static_cast<size_t>(found - names.begin()));
+}
+
+void SoundDesignerModeController::CopyToVariation(const std::string& variation, const PresetCatalog::VariationSet& set,
+                                                  size_t index)
+{
+    const std::vector<std::string>& names = set.values;
     const float value = names.size() > 1 ? static_cast<float>(index) / static_cast<float>(names.size() - 1) : 0.0f;
 
     ConversionCounts counts;
     counts.mPresets = SourcePresets();
+    const int32_t own = PresetCatalog::kProductId;
     const fs::path presets = mPresetManager != nullptr ? mPresetManager->GetPresetRoot()
                                                        : fs::u8path(GetPresetsFolder());
     const fs::path root = presets / fs::u8path(InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(own), true));
@@ -120,16 +127,19 @@ void SoundDesignerModeController::ConvertToVariation(const std::string& variatio
         }
         record.mId.mVariationIndex = static_cast<int32_t>(index);
         record.mId.mPackName = variation;
-        record.mParamValues[entry->second.name] = value;
+        record.mParamValues[set.name] = value;
         std::error_code error;
         const fs::path target = record.mId.GetFilePath(root, record.mId.mIsFactory);
         // An earlier copy is replaced by the save itself, so a failed save keeps it.
-        if (fs::exists(fs::symlink_status(target, error)))
-            ++counts.mReplaced;
-        else
-            ++counts.mCreated;
+        const bool existed = fs::exists(fs::symlink_status(target, error));
+        // A copy that could not be saved ends the run: the presets after it are not converted either.
         if (!SavePreset(record))
-            CLOG("preset", LogLevel::Error, "Cannot save the variation copy of ", path);
+        {
+            CLOG("preset", LogLevel::Error, "Cannot save the variation copy of ", path, " at ", target.string());
+            SetStatus(Error, "Error when saving preset " + target.string() + ". " + counts.ToText());
+            return;
+        }
+        ++(existed ? counts.mReplaced : counts.mCreated);
         mProgress.store(mProgress.load() + step);
     }
     SetStatus(Success, "Convert to Variation" + variation + ": OK " + counts.ToText());

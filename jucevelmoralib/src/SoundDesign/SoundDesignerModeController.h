@@ -3,6 +3,7 @@
 // the status line and progress the info bar shows, the two validation reports, an optional spell checker, and
 // the one worker thread on which the window's long operations run, one at a time, cancellable.
 
+#include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 #include "jucevelmoralib/src/SoundDesign/PresetValidation.h"
 
@@ -211,6 +212,8 @@ public:
     // ---- batch tools (task bodies) ----
     // Copies every preset of the source into the pack of the named variation of this effect.
     void ConvertToVariation(const std::string& variation);
+    // The copy itself, the variation at index of the set already checked; a read or save failure ends it red.
+    void CopyToVariation(const std::string& variation, const PresetCatalog::VariationSet& set, size_t index);
     // Fill the result list with the matching presets ("ALL" matches every designer); the parameter filter
     // also writes its matches to a CSV file in the export folder.
     void FilterBySoundDesigner(const std::string& designer);

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -912,6 +913,8 @@ TEST_F(MidiMappingTest, PartProxiesComeFromThePartOrItsMidiConfiguration)
     const std::string saved = previous ? previous : "";
     setenv("ZORVEK_PROGRAMDATA", data.Path().string().c_str(), 1);
     data.Write("Velmora/Bassline/resources/plugin.prefmidi.xml", "<midiconfigs/>");
+    // The user's file is there but does not open for reading (a folder stands at its path).
+    std::filesystem::create_directories(data.Path() / "Velmora/Bassline/tmp/plugin.prefmidi.xml");
 
     constexpr int32_t kPart = 9001;
     InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();

@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "platform/KnownFolders.h"
+#include "platform/SafeFile.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/ControllerDescriptionFile.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
@@ -53,6 +54,9 @@ std::string FolderOfPath(const std::string& path)
     const size_t last = path.find_last_of("/\\");
     return last == std::string::npos ? std::string() : path.substr(0, last);
 }
+
+// The XML reader's own limit for a whole file.
+constexpr size_t kMaxMidiConfigBytes = 256u * 1024u * 1024u;
 
 bool IsGenericController(const std::string& name)
 {
@@ -128,8 +132,9 @@ void BaseController::FillPartControllerProxies(int32_t mainInstrumentId, int32_t
         };
         for (const auto& [path, factory] : files)
         {
-            std::error_code missing;
-            if (!std::filesystem::exists(path, missing))
+            // The first file that opens for reading is taken; one that is there but cannot be read is passed over.
+            std::string why;
+            if (!platform::OpenRegularFileForReading(path, kMaxMidiConfigBytes, why))
                 continue;
             config->LoadMIDIConfigs(path, factory);
             break;

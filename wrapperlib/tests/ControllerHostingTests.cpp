@@ -139,6 +139,9 @@ TEST_F(ControllerHostingTest, InitializeBuildsTheHostingAroundOneEngineSlot)
     ASSERT_NE(mController->GetProcessDataManager(), nullptr);
     ASSERT_NE(mController->GetPlugInsMixer(), nullptr);
     EXPECT_EQ(manager->GetSlotCount(), 1u);
+    // Values meant for the engines of parts have none to go to.
+    EXPECT_TRUE(mController->IsEngineSlotReady(0));
+    EXPECT_FALSE(mController->IsEngineSlotReady(1));
     ASSERT_NE(manager->GetSlotHandler(0), nullptr);
     EXPECT_TRUE(manager->GetSlotHandler(0)->IsInitialized());
     EXPECT_EQ(manager->GetSlotLockValue(0), 0) << "slot 0 is released after the engine creation";
@@ -541,6 +544,7 @@ TEST_F(ControllerHostingTest, ThreeSlotsRunTheMixerOverEverySlot)
     Start();
     PlugInsManager& manager = *mController->GetPlugInsManager();
     ASSERT_EQ(manager.GetSlotCount(), 3u);
+    EXPECT_TRUE(mController->IsEngineSlotReady(2));
     EXPECT_NE(manager.GetSlotHandler(0), nullptr);
     EXPECT_EQ(manager.GetSlotHandler(1), nullptr);
     EXPECT_EQ(manager.GetSlotHandler(2), nullptr);

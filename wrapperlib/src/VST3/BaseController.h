@@ -544,6 +544,7 @@ public:
     // ---- test and diagnostics view ----
     bool IsInitialized() const override { return mIsInitialized; }
     bool IsTerminating() const override { return mIsTerminating.load(); }
+    bool IsEngineSlotReady(uint32_t slot) const override;
     const std::string& GetParamXml() const { return mParamXML; }
     const std::string& GetActionsXml() const { return mActionsXML; }
     const std::string& GetControllersXml() const { return mControllersXML; }

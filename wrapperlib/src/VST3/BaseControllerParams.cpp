@@ -528,6 +528,13 @@ bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const std::str
     return mParts.mUndo.ApplyUndoNamingRules(GetSlotInstrumentId(slot), name, source, newValue);
 }
 
+bool BaseController::IsEngineSlotReady(uint32_t slot) const
+{
+    // The engine list is sized once, when the engines are made; the audio side exchanges its records, so the
+    // message thread reads only its length.
+    return !mParts.Hosting() || slot < mParts.Hosting()->PlugIns().GetSlotCount();
+}
+
 void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
 {
     const ParamDescriptor& descriptor = LiveDescriptor(id);

@@ -628,6 +628,8 @@ void ControllerParamManager::ForwardEdit(const EditPath& path, EditSource source
         if (slot != 0 && source.Number() > 10 && mMappingMgr != nullptr &&
             !mMappingMgr->GetMappedDestinations(id).empty())
             return;
+        if (!mCore.IsEngineSlotReady(slot))
+            return;
         const PolyLimiter* limiter = slot < mRegistry.Slots().size() ? mRegistry.Slots()[slot].mPolyLimiter.get()
                                                                      : nullptr;
         const std::optional<float> forced = limiter != nullptr ? limiter->FindEngineOverride(id) : std::nullopt;

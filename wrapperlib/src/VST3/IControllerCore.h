@@ -58,6 +58,9 @@ public:
     // ---- the audio side ----
     // Hands the output MIDI manager to the audio side; clearing waits for every slot's control lock.
     virtual void SetAudioOutputMidi(IOutputMidiAudioSide* manager) = 0;
+    // Whether a value meant for the slot's engine can reach one: no engines yet, or the slot's engine is there and
+    // bound.
+    virtual bool IsEngineSlotReady(uint32_t /*slot*/) const { return true; }
 
     // ---- the controller's overridable hooks ----
     virtual void SendParamToProcessor(ParamId id, const ParamValue& value) = 0;

@@ -61,6 +61,7 @@ struct FakeHost : IControllerCore, IEditPoster, IMidiLearnSelection, IViewHooks,
         toProcessorValues.push_back(value.GetFloat());
     }
     void StoreSlotPreference(uint32_t, ParamId) override {}
+    bool IsEngineSlotReady(uint32_t slot) const override { return slot < engineSlots; }
     void ApplyProgramChangeValue(ParamId id, float value) override { programChanges.push_back({id, value}); }
     void ShowParameterEditOnDisplay(ParamId, float) override {}
     void GetLinkedValues(uint32_t, ParamId id, float value, std::vector<std::pair<ParamId, float>>& out) override
@@ -114,6 +115,7 @@ struct FakeHost : IControllerCore, IEditPoster, IMidiLearnSelection, IViewHooks,
     bool hasTimer = false;
     bool initialized = true;
     bool terminating = false;
+    uint32_t engineSlots = 3;
     HostFamily family = HostFamily::Unknown;
     std::vector<Posted> posted;
     std::vector<std::string> calls;
@@ -288,6 +290,22 @@ TEST_F(ParamManagerEdit, TheEngineGetsTheLimitersOverrideAndAPartsEngineNoMapped
     EXPECT_TRUE(part.SetParamValue(controller, partCutoff, ParamValue(0.4f)));
     EXPECT_EQ(host.toProcessor, (std::vector<ParamId> {partCutoff, partCutoff}));
     part.SetMappingManager(nullptr);
+}
+
+// With engines made for slot 0 only, a part's value is stored and goes to no engine queue.
+TEST_F(ParamManagerEdit, AValueForASlotWithoutAnEngineIsStoredAndNotSent)
+{
+    ASSERT_TRUE(
+        registry.CreateParameters(registry.GetTableSlotView(1, false), registry.GetReservedIds(false), kInstrument));
+    host.engineSlots = 1;
+    const ParamId partCutoff = MakeParamId(1, 0, false);
+    const ParamId partAccent = MakeParamId(1, 0, true);
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Internal, partCutoff, ParamValue(0.3f)));
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Internal, partAccent, ParamValue(0.4f)));
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Internal, kAccent, ParamValue(0.6f)));
+    EXPECT_FLOAT_EQ(Value(partCutoff), 0.3f);
+    EXPECT_FLOAT_EQ(Value(partAccent), 0.4f);
+    EXPECT_EQ(host.toProcessor, std::vector<ParamId> {kAccent});
 }
 
 TEST_F(ParamManagerEdit, AFloatEditMovesTheValuesLinkedToItWithTheSameSource)

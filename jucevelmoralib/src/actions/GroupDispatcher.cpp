@@ -164,7 +164,12 @@ void GroupDispatcher::onSmartComponentClicked(SmartComponent* component, const j
                     const float value = old == mCurrentGroup || count <= 1
                                             ? 0.0f
                                             : static_cast<float>(mCurrentGroup) / static_cast<float>(count - 1);
+                    mRecounted = false;
                     SetValueOf(entry.mParamId, value, true);
+                    // The notified write came back as a view update, which recounted every group: counting the
+                    // move again would leave a group that still has members counted (and reported) empty.
+                    if (mRecounted)
+                        return;
                     const int now = controller.GetItemIndex();
                     if (ValidGroup(now) && mGroupCounts[static_cast<size_t>(now)]++ == 0)
                         mGroupIsNonEmpty(now);
@@ -204,6 +209,7 @@ void GroupDispatcher::UpdateViewFromModel(std::int32_t paramId)
 
 void GroupDispatcher::Recount()
 {
+    mRecounted = true;
     for (int j = 1; j < kGroupCount; ++j)
         mGroupCounts[static_cast<size_t>(j)] = 0;
     for (const Entry& entry : mEntries)

@@ -73,6 +73,7 @@ private:
 
     std::vector<Entry> mEntries;
     std::array<int, kGroupCount> mGroupCounts {};
+    bool mRecounted = false; // set by every recount
     int mCurrentGroup = 0;
     bool mEditMode = false;
     DeclarativeUI::Signal<void(std::int32_t, std::int32_t)> mGroupChanged;

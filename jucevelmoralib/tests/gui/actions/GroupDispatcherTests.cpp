@@ -105,6 +105,33 @@ TEST_F(Groups, ClicksToggleEntriesIntoTheCurrentGroup)
     EXPECT_TRUE(generator.mJournal.empty());
 }
 
+// The click's own write comes back as a view update, which recounts: the counts and their signals then follow
+// the parameters, not the sum of both.
+TEST_F(Groups, AClickCountsEachEntryOnceAndKeepsAGroupWithMembersNonEmpty)
+{
+    auto dispatcher = Make();
+    generator.mParameters[1].value = 0.5f; // group 2
+    generator.mParameters[2].value = 0.5f; // group 2
+    Call<void()>(*dispatcher, "RefreshEmptyness");
+    Call<void(std::int32_t)>(*dispatcher, "CurrentGroupNumberChanged", 2);
+    TakeJournal();
+
+    Click(*dispatcher, 0); // the first entry leaves group 2; the second stays in it
+    EXPECT_FLOAT_EQ(generator.mParameters[1].value, 0.0f);
+    EXPECT_EQ(dispatcher->GetGroupCounts()[2], 1);
+    EXPECT_FALSE(Has(TakeJournal(), "GroupIsEmpty 2"));
+
+    Click(*dispatcher, 0); // and joins it again
+    EXPECT_EQ(dispatcher->GetGroupCounts()[2], 2);
+    TakeJournal();
+
+    Click(*dispatcher, 2); // the second entry leaves
+    Click(*dispatcher, 0); // then the first: the group is empty now
+    EXPECT_EQ(dispatcher->GetGroupCounts()[2], 0);
+    const auto lines = TakeJournal();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GroupIsEmpty 2"), 1);
+}
+
 TEST_F(Groups, RecountAndClearingReportEveryGroup)
 {
     auto dispatcher = Make();

@@ -1321,6 +1321,35 @@ TEST(SoundDesignerImports, ABankBecomesTheDefaultPresetOrAFactoryBank)
     EXPECT_FALSE(fs::exists(library.dir.Path() / "Zorvek/Factory/New"));
 }
 
+TEST(SoundDesignerImports, BothBankImportsHandEachPresetToThePresetManagersImportHook)
+{
+    struct HookManager : Manager
+    {
+        void PlaceImportedPresetSamples(PresetData& preset, std::vector<FileToImport>&, bool) override
+        {
+            mPlaced.push_back(preset.mId.mName);
+        }
+        std::vector<std::string> mPlaced;
+    };
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    sdtest::BasicLibrary<HookManager> library({Good("Existing")});
+    SoundDesignerModeController controller(&library.manager, 87);
+    const fs::path one = library.dir.Path() / "one.bank";
+    const fs::path two = library.dir.Path() / "two.bank";
+    std::vector<PresetData> single {Good("Round")};
+    std::vector<PresetData> pair {Good("A"), Good("B")};
+    ASSERT_TRUE(Export(one, single, {}, {library.dir.Path() / "images", {}}).mSuccess);
+    ASSERT_TRUE(Export(two, pair, {}, {library.dir.Path() / "images", {}}).mSuccess);
+
+    controller.mImportFilePath = one.string();
+    controller.StartTask([&] { controller.ImportAsDefaultBank(); }, false);
+    EXPECT_EQ(library.manager.mPlaced, std::vector<std::string> {"Round"});
+    controller.mImportFilePath = two.string();
+    controller.mImportName = "Pair";
+    controller.StartTask([&] { controller.ImportAsFactoryBank(); }, false);
+    EXPECT_EQ(library.manager.mPlaced, (std::vector<std::string> {"Round", "A", "B"}));
+}
+
 TEST(SoundDesignerImports, AHostPresetWhosePartCannotBeTakenOutStopsTheFactoryImport)
 {
     const juce::ScopedJuceInitialiser_GUI toolkit;

@@ -238,7 +238,8 @@ bool SoundDesignerModeController::ImportBank(std::vector<PresetData>& presets)
     std::vector<PresetDataId> failed;
     try
     {
-        if (!Import(fs::u8path(mImportFilePath), presets, failed, {}, mPresetManager->GetPresetRoot()))
+        if (!Import(fs::u8path(mImportFilePath), presets, failed, mPresetManager->MakeImportCallback(),
+                    mPresetManager->GetPresetRoot()))
             return false;
     }
     catch (const std::exception& error)

@@ -286,10 +286,8 @@ void ISlider::mouseEnter(const juce::MouseEvent& e)
     if (mHoverAnimation)
         mHoverTimer.Restart(true);
     SmartComponent::mouseEnter(e);
-    Guard("mouseEnter", [&] {
-        std::int32_t id = mTargetParamId;
-        HandleMouseEvent(SliderMouseEnterExit, e, id);
-    });
+    // A feature may retarget the pointer to its own parameter (a highlighted region's data).
+    Guard("mouseEnter", [&] { HandleMouseEvent(SliderMouseEnterExit, e, mTargetParamId); });
 }
 
 void ISlider::mouseExit(const juce::MouseEvent& e)
@@ -300,18 +298,14 @@ void ISlider::mouseExit(const juce::MouseEvent& e)
         mHoverTimer.Restart(false);
     mDragging = false;
     SmartComponent::mouseExit(e);
-    Guard("mouseExit", [&] {
-        std::int32_t id = mTargetParamId;
-        HandleMouseEvent(SliderMouseEnterExit, e, id);
-    });
+    Guard("mouseExit", [&] { HandleMouseEvent(SliderMouseEnterExit, e, mTargetParamId); });
 }
 
 void ISlider::mouseMove(const juce::MouseEvent& e)
 {
     SmartComponent::mouseMove(e);
     Guard("mouseMove", [&] {
-        std::int32_t id = mTargetParamId;
-        HandleMouseEvent(SliderMouseMove, e, id);
+        HandleMouseEvent(SliderMouseMove, e, mTargetParamId);
         if (mTargetParamId == -1 && !GetEntries().empty())
             mTargetParamId = GetEntries().front().mParamId;
     });

@@ -24,11 +24,12 @@ std::string Region(float minimum, float maximum)
     return std::string(reinterpret_cast<const char*>(values), sizeof(values));
 }
 
-// A vertical "highlight" softbar "r" on "Level" (id 5), the region "Reg" (id 6) and the edit switch "Edit" (id 7).
+// A vertical "highlight" softbar (or other view) "r" on "Level" (id 5), the region "Reg" (id 6) and the edit
+// switch "Edit" (id 7).
 struct HighlightRig
 {
     explicit HighlightRig(const std::string& attributes, float edit = 1.0f, std::size_t size = 8,
-                          const std::string& region = Region(0.2f, 0.5f))
+                          const std::string& region = Region(0.2f, 0.5f), const std::string& view = "softbar")
     {
         gui.AddParameter("Level", 5, 0.8f);
         auto& reg = gui.AddParameter("Reg", 6, 0.0f);
@@ -36,9 +37,11 @@ struct HighlightRig
         reg.data = region;
         gui.AddParameter("Edit", 7, edit);
         built = gui.Build(
-            R"(<softbar title="r" param="Level" type="highlight" x="0" y="0" w="20" h="100" bg-color="FF000000" fg-color="FF000000" )" +
+            "<" + view +
+            R"( title="r" param="Level" type="highlight" x="0" y="0" w="20" h="100" bg-color="FF000000" fg-color="FF000000" )" +
             attributes +
-            R"(><multiple_params param="Reg" title="highlighted-region"/><multiple_params param="Edit" title="highlight-edit"/></softbar>)");
+            R"(><multiple_params param="Reg" title="highlighted-region"/><multiple_params param="Edit" title="highlight-edit"/></)" +
+            view + ">");
         slider = gui.Find<ISlider>("r");
         feature = dynamic_cast<WithHighlightedRegion*>(slider);
     }
@@ -103,6 +106,35 @@ TEST(HighlightedRegion, EditingKeepsTheGap)
     // A double click at 0.8 gives [0.95, 1].
     testkit::gui::DoubleClick(*rig.slider, {10.0f, 50.0f});
     EXPECT_EQ(rig.Stored(), std::make_pair(0.95f, 1.0f));
+}
+
+TEST(HighlightedRegion, ThePointerOverAnEditableRegionTargetsItsData)
+{
+    // A knob without a centre colour leaves the pointer's target to the slider and its features.
+    struct Case
+    {
+        float edit;
+        std::int32_t target;
+    };
+    for (const Case c : {Case {1.0f, 6}, Case {0.0f, 5}})
+    {
+        HighlightRig rig("", c.edit, 8, Region(0.2f, 0.5f), "softknob");
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        rig.slider->UpdateViewFromModel(6);
+        testkit::gui::MouseEnter(*rig.slider, {10.0f, 50.0f});
+        testkit::gui::MouseMove(*rig.slider, {10.0f, 50.0f});
+        testkit::gui::MouseMove(*rig.slider, {10.0f, 40.0f});
+        EXPECT_EQ(rig.slider->mTargetParamId, c.target) << "move, edit " << c.edit;
+        testkit::gui::MouseExit(*rig.slider, {30.0f, 50.0f});
+        EXPECT_EQ(rig.slider->mTargetParamId, c.target) << "exit, edit " << c.edit;
+    }
+    // Entering goes through the same hook: the main parameter's target becomes the region's.
+    HighlightRig rig("", 1.0f, 8, Region(0.2f, 0.5f), "softknob");
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    rig.slider->UpdateViewFromModel(6);
+    rig.slider->mTargetParamId = 5;
+    testkit::gui::MouseEnter(*rig.slider, {10.0f, 50.0f});
+    EXPECT_EQ(rig.slider->mTargetParamId, 6);
 }
 
 TEST(HighlightedRegion, SwitchesAndErrors)

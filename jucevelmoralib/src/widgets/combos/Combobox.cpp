@@ -544,6 +544,11 @@ int Combobox::ShowPopupMenu()
             auto item = std::make_unique<ComboboxIconItem>(text.toStdString());
             item->SetFont(TextElement().GetFont(), true);
             item->SetTextColour(TextElement().GetTextColour());
+            // The entry hovers in the combo box's hover colour, or not at all when it has none.
+            const bool hovers = HasHoverDrawable() && GetHoverDrawable().Background().HasOwnColour();
+            if (hovers)
+                item->GetHoverDrawable().SetBgColour(GetHoverDrawable().Background().GetColour());
+            item->SetRepaintsOnMouseActivity(hovers);
             if (current && mActiveBackgroundColour.getARGB() != kUnsetColour)
                 item->SetBgColour(mActiveBackgroundColour);
             const int height = mItemHeight > 0 ? static_cast<int>(static_cast<float>(h) * mItemHeightRatio) : h;

@@ -24,6 +24,13 @@ class ComboboxIconItem : public DeclarativeUI::SmartComponent
 {
 public:
     explicit ComboboxIconItem(const std::string& text) : SmartComponent(text) { SmartComponent::SetText(text); }
+    // The menu takes the pointer for the entry: the entry hovers while the menu highlights it.
+    bool IsHovered() const override
+    {
+        if (const auto* entry = dynamic_cast<const juce::PopupMenu::CustomComponent*>(getParentComponent()))
+            return entry->isItemHighlighted();
+        return SmartComponent::IsHovered();
+    }
 };
 
 class Combobox : public ComboboxView, public DeclarativeUI::IViewControlled

@@ -123,6 +123,38 @@ TEST(Combobox, SubMenusTakeTheDisplayIndexesAfterTheMainEntries)
     EXPECT_EQ(rig.Journal(), (std::vector<std::string> {"begin Wave", "set Wave 1.0000 notify", "end Wave"}));
 }
 
+TEST(Combobox, IconEntriesHoverInTheBoxsHoverColourWhileTheMenuHighlightsThem)
+{
+    struct Case
+    {
+        const char* hover;
+        bool hovers;
+    };
+    for (const Case c : {Case {R"( hover-color="FF00FF00")", true}, Case {"", false}})
+    {
+        ComboRig rig(std::string(R"(param="Wave" header="0" uses-icon="1" bg-color="FF000040" text-color="FFFF0000")") +
+                         c.hover,
+                     kFour);
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        rig.box->ShowPopupMenu();
+        ASSERT_EQ(rig.runner.mMenus.size(), 1u);
+        juce::PopupMenu::MenuItemIterator it(rig.runner.mMenus.back().mMenu);
+        ASSERT_TRUE(it.next());
+        juce::PopupMenu::CustomComponent* entry = it.getItem().customComponent.get();
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry->getNumChildComponents(), 1);
+        auto* item = dynamic_cast<JuceVelmoraLib::ComboboxIconItem*>(entry->getChildComponent(0));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetTextColour(), juce::Colour(0xFFFF0000u));
+        EXPECT_FALSE(item->IsHovered());
+        entry->setHighlighted(true);
+        EXPECT_TRUE(item->IsHovered());
+        EXPECT_EQ(item->GetCurrentDrawable().Background().GetColour() == juce::Colour(0xFF00FF00u), c.hovers)
+            << c.hover;
+        EXPECT_EQ(item->GetRepaintsOnMouseActivity(), c.hovers) << c.hover;
+    }
+}
+
 TEST(Combobox, ALateResultAfterTheEntriesShrankOrTheBoxWentAwayWritesNothing)
 {
     ComboRig rig(R"(param="Wave")", kSix);

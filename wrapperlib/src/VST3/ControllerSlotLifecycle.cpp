@@ -241,6 +241,7 @@ void ControllerSlotLifecycle::CommitSlotLoad(uint32_t slot, bool swap)
         if (mHosting)
             mHosting->ProcessData().ClearSlotQueues(slot, clearMidi);
         SetSlotActive(slot, live.mInstrumentId);
+        mPeers.mSteps.OnPartSlotCommitted(slot);
     }
     if (live.mMappingReload)
     {

@@ -57,6 +57,8 @@ public:
     virtual void OnMainPresetLoaded() {}
     // A preset was loaded into a part slot that the current preset leaves without an instrument.
     virtual void OnEmptyPartPresetLoaded(uint32_t /*slot*/) {}
+    // A loaded part slot (1 or 2) went live and active.
+    virtual void OnPartSlotCommitted(uint32_t /*slot*/) {}
 
     // ---- what the preset manager forwards ----
     // Writes the instrument's NKS data.

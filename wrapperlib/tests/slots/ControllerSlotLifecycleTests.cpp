@@ -73,6 +73,7 @@ struct Steps : IControllerSlotSteps
     void UpdateHardwareStateFromParam(ParamId id) override { hardware.push_back(id); }
     void OnMainPresetLoaded() override { hooks.push_back("main"); }
     void OnEmptyPartPresetLoaded(uint32_t slot) override { hooks.push_back("empty part " + std::to_string(slot)); }
+    void OnPartSlotCommitted(uint32_t slot) override { hooks.push_back("committed " + std::to_string(slot)); }
     std::vector<std::string> hooks;
     std::vector<ParamId> hardware;
 };
@@ -144,6 +145,10 @@ TEST_F(SlotLifecycle, APreparedPartSlotBecomesLiveWithItsValuesAndTheGuiHearsOfI
     // Without engines nothing was asked of them, and a slot out of range is left alone.
     slots.CommitSlotLoad(kControllerSlotCount, true);
     EXPECT_EQ(registry.Slots()[1].mInstrumentId, kInstrument);
+    // The controller hears of each part committed, not of the main slot.
+    Prepare(0, true);
+    slots.CommitSlotLoad(0, true);
+    EXPECT_EQ(steps.hooks, std::vector<std::string> {"committed 1"});
 }
 
 TEST_F(SlotLifecycle, StoredTextsGoToTheSetOfTheCallingThread)

@@ -370,6 +370,31 @@ TEST(SoundDesignerFixes, FixAllWritesEachFixOnItsTickAndTheObserversHearAfterwar
     PumpMessages();
 }
 
+TEST(SoundDesignerFixes, ASingleFixThatDoesNotTakeSavesNothingAndKeepsItsFinding)
+{
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    PresetData dashed = Good("Dashed");
+    dashed.mId.mComment = "- a dash first.";
+    Library library({dashed});
+    SoundDesignerModeController controller(&library.manager, 87);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    controller.StartTask([&] { controller.ValidatePack(); }, false);
+    const std::vector<PresetValidationIssue> capital = Findings(controller.mWarnings, {0});
+    ASSERT_EQ(capital.size(), 1u);
+    const auto bytes = [&] {
+        std::ifstream in(library.File("Acid Lines", "Dashed"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+
+    EXPECT_FALSE(controller.FixPreset(capital.front()));
+    EXPECT_EQ(controller.GetStatus().mKind, Error);
+    EXPECT_EQ(controller.GetStatus().mText, "Error when trying to fix Dashed");
+    EXPECT_EQ(Findings(controller.mWarnings, {0}).size(), 1u);
+    EXPECT_EQ(bytes(), before);
+    PumpMessages();
+}
+
 TEST(SoundDesignerFixes, ACancelAfterTheFirstFixKeepsThatOneAndSaysSo)
 {
     const juce::ScopedJuceInitialiser_GUI toolkit;

@@ -447,6 +447,7 @@ bool SoundDesignerModeController::FixPreset(PresetValidationIssue issue)
         ShowProgress();
         return false;
     }
+    // A fix that did not take is not saved, as in a fix run: its finding stays rather than being reported fixed.
     if (!ApplyFix(issue))
     {
         SetStatus(Error, "Error when trying to fix " + issue.mPreset.mId.mName);

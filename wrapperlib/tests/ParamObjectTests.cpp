@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -201,6 +202,24 @@ TEST(VstParamTest, ContinuousTextsAndRoundTrips)
     EXPECT_FALSE(FromString(param, "nan", normalized));
     EXPECT_EQ(normalized, -1.0);
     EXPECT_EQ(log.Lines().size(), 2u);
+}
+
+// A host that sets a locale with a decimal comma sees and types the same texts.
+TEST(VstParamTest, ContinuousTextsKeepTheirPointUnderAHostsDecimalComma)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.utf8") == nullptr)
+        GTEST_SKIP() << "no German locale on this machine";
+    VstParam param(2, false, "Gain", "dB", 0.5f, 1, nullptr, 0, MappingTools::PotardMapper(-200.0f, 200.0f), nullptr);
+    Vst::String128 text;
+    param.toString(param.toNormalized(12.345), text);
+    const std::string shown = Utf8(text);
+    double normalized = -1.0;
+    const bool read = FromString(param, "0.5", normalized);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(shown, "12.3");
+    ASSERT_TRUE(read);
+    EXPECT_NEAR(param.toPlain(normalized), 0.5, 0.06);
 }
 
 TEST(VstParamTest, SetDataBySourceAndNaN)

@@ -2,12 +2,14 @@
 
 #include "basictools/CLog.h"
 #include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 
 #include <utf8.h>
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -401,9 +403,11 @@ void VstParam::toString(Vst::ParamValue normalized, Vst::String128 text) const
     }
     const double magnitude = std::fabs(plain);
     const int decimals = magnitude >= 100.0 ? 0 : magnitude >= 10.0 ? 1 : magnitude >= 1.0 ? 2 : 3;
-    char buffer[128];
-    std::snprintf(buffer, sizeof(buffer), "%.*lf", decimals, plain);
-    CopyUtf16(buffer, text);
+    // Written with a point whatever the host's locale, as fromString reads it; room for any double, cut to the
+    // text's units.
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof(buffer), plain, std::chars_format::fixed, decimals);
+    CopyUtf16(std::string(buffer, written.ec == std::errc() ? written.ptr : buffer), text);
 }
 
 bool VstParam::fromString(const Vst::TChar* text, Vst::ParamValue& normalized) const
@@ -415,8 +419,7 @@ bool VstParam::fromString(const Vst::TChar* text, Vst::ParamValue& normalized) c
     if (!mIsList)
     {
         char* end = nullptr;
-        errno = 0;
-        const double value = std::strtod(utf8.c_str(), &end);
+        const double value = JuceVelmoraLib::ReadLeadingDouble(utf8.c_str(), &end);
         if (end == utf8.c_str() || !std::isfinite(value))
         {
             CLOG("parameters", LogLevel::Warning, "Param ", mId, " (", mName.Get(), "): not a number: ", utf8);

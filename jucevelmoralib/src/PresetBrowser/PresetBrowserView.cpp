@@ -1664,6 +1664,7 @@ void PresetBrowser::SetRowLiked(int64_t key, bool liked)
 {
     if (mResultList == nullptr)
         return;
+    // Found by key, not by name and type: presets of one name and type in two banks are told apart.
     for (auto& row : mResultList->MutableRows())
         if (row.mKey == key)
             row.mLiked = liked;

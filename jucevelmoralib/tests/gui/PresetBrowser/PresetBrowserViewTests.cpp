@@ -390,6 +390,24 @@ TEST(PresetBrowserView, ALikeIsStoredOnlyForRowsWhoseFileWasWritten)
             << entry.mFilePath;
 }
 
+// A liked mark goes to the row of the preset's key: another bank's preset of the same name and type keeps its own.
+TEST(PresetBrowserView, ALikeMarksTheRowOfItsKeyAmongRowsOfTheSameNameAndType)
+{
+    BrowserFixture f(2);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    std::vector<JuceVelmoraLib::SBrowserRow> rows(2);
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        rows[i].mName = "Init";
+        rows[i].mType = "Bass > Acid";
+        rows[i].mKey = static_cast<int64_t>(i) + 7;
+    }
+    f.browser->GetResultList()->SetRows(rows);
+    f.browser->SetRowLiked(8, true);
+    EXPECT_FALSE(f.browser->GetResultList()->GetRows()[0].mLiked);
+    EXPECT_TRUE(f.browser->GetResultList()->GetRows()[1].mLiked);
+}
+
 // The encoder's browse tree over the browser's own views: each move of the cursor hovers the highlighted item
 // of the category's view and no other, entering a bank selects it there and narrows the rows, leaving the bank
 // clears it, and a category the cursor leaves keeps no hovered item.

@@ -171,6 +171,8 @@ TEST_F(PlaylistNavigationTest, NumberedLoadsCountEntriesAcrossSongsAndAFailedLoa
     EXPECT_FALSE(mStore->LoadPresetByNumber(-1));
 
     acceptLoads = false;
+    EXPECT_FALSE(mStore->LoadPresetByNumber(0)) << "a refused load is not reported as done";
+    EXPECT_EQ(mStore->mCurrentItem, 4);
     EXPECT_FALSE(mStore->LoadItem(1, false));
     EXPECT_EQ(mStore->mCurrentItem, 4);
     EXPECT_FALSE(mStore->mBusy);

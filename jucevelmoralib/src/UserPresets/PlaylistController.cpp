@@ -436,6 +436,7 @@ bool PlaylistController::LoadPresetByNumber(int32_t n)
             ++target;
     if (target >= static_cast<int32_t>(mItems.size()))
         return false;
+    // The answer is whether the preset was loaded: a refused load, like a base song without a row, is no success.
     return LoadItem(target, false);
 }
 

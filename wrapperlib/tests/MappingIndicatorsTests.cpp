@@ -243,8 +243,9 @@ TEST_F(UncataloguedInstrument, AControlWithMidiControllersGetsOnlyTheResets)
 
 namespace
 {
-// The started instrument's record links "Reso" to "Cutoff" and defaults macro 1 to "Cutoff" under the name
-// "Bright"; an instrument outside the catalogue keeps that record in the list of no instrument.
+// The started instrument's record links "Reso" to "Cutoff", shows "Reso" as "Resonance" and defaults macro 1 to
+// "Cutoff" under the name "Bright"; an instrument outside the catalogue keeps that record in the list of no
+// instrument.
 class InstrumentRecord : public MappingIndicators
 {
 protected:
@@ -252,7 +253,8 @@ protected:
     {
         return "<rootnode><param name=\"__HW_Mapped__\" dest_slot=\"current\"><dest name=\"Reso\"/></param>"
                "<defaultmappingmacro name=\"Rig\"><macro name=\"Bright\"><dest name=\"Cutoff\"/>"
-               "<link name=\"Reso\" linked_param=\"Cutoff\" linked_value=\"0.25\"/></macro>"
+               "<link name=\"Reso\" linked_param=\"Cutoff\" linked_value=\"0.25\"/>"
+               "<display param=\"Reso\" display_name=\"Resonance\"/></macro>"
                "</defaultmappingmacro></rootnode>";
     }
     void ExpectTheRecordApplies(bool applies)
@@ -262,6 +264,7 @@ protected:
         mManager->ForwardProxyEdit(12, Id("HwKnob"), ParamValue(0.7f));
         EXPECT_FLOAT_EQ(mParams.Float(Id("Reso")), 0.7f);
         EXPECT_FLOAT_EQ(mParams.Float(Id("Cutoff")), applies ? 0.25f : 0.9f);
+        EXPECT_EQ(mManager->BuildDisplayName(Id("Reso"), false), applies ? "Resonance" : "Reso");
 
         testkit::LogCapture log("macro debug\n");
         mManager->LoadCurrentSlot(2, false, true, false, 0);
@@ -277,13 +280,13 @@ protected:
 };
 } // namespace
 
-TEST_F(InstrumentRecord, ACataloguedInstrumentTakesItsLinksAndDefaultMacros)
+TEST_F(InstrumentRecord, ACataloguedInstrumentTakesItsLinksDisplayRulesAndDefaultMacros)
 {
     ExpectTheRecordApplies(true);
 }
 
 // The load goes on: the positions are unmapped and the macro keeps no name.
-TEST_F(UncataloguedRecord, AnInstrumentOutsideTheCatalogueTakesNoLinksOrDefaultMacros)
+TEST_F(UncataloguedRecord, AnInstrumentOutsideTheCatalogueTakesNoLinksDisplayRulesOrDefaultMacros)
 {
     ExpectTheRecordApplies(false);
 }

@@ -118,9 +118,8 @@ void TextInputPopup::onReturnKey(DeclarativeUI::SmartComponent* component)
     const std::function<bool(const std::string&)> accept = mAcceptAction;
     const std::uint64_t generation = GetTypeGeneration();
     const SafePointer<TextInputPopup> self(this);
-    // Trimmed as on "Ok": the name checks behind the prompts refuse a blank at either end, so the untrimmed text
-    // would fail on Return where the same typing succeeds on "Ok".
-    const bool close = !accept || accept(EnteredText());
+    // Return hands on the text as typed; only "Ok" trims it.
+    const bool close = !accept || accept(mTextBox->GetText());
     // The action may have shown the next prompt in this popup, or taken the GUI down.
     if (self == nullptr || !close || generation != GetTypeGeneration())
         return;

@@ -49,7 +49,7 @@ public:
     void SetOnCancel(std::function<bool()> action);
     // The "Ok" button's action: the trimmed text to the accept action, whose answer closes or not.
     bool Accept();
-    // The box's text without blanks at either end, as "Ok" and Return hand it on.
+    // The box's text without blanks at either end, as "Ok" hands it on.
     std::string EnteredText() const;
 
     TextBox* GetTextBox() const { return mTextBox; }

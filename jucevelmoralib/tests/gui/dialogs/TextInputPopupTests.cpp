@@ -69,7 +69,7 @@ struct PromptGui : testkit::gui::GuiFromXml
 };
 } // namespace
 
-TEST(TextInputPopupTests, OkAndReturnHandOnTheSameTrimmedTextAndEachClosesOnlyWhenAccepted)
+TEST(TextInputPopupTests, OkHandsOnTheTrimmedTextReturnTheTypedOneAndEachClosesOnlyWhenAccepted)
 {
     struct Case
     {
@@ -81,8 +81,8 @@ TEST(TextInputPopupTests, OkAndReturnHandOnTheSameTrimmedTextAndEachClosesOnlyWh
     const Case cases[] = {
         {false, true, "  Bass 2\t ", "Bass 2"},
         {false, false, "  Bass 2\t ", "Bass 2"},
-        {true, true, "  Bass 2\t ", "Bass 2"},
-        {true, false, "  Bass 2\t ", "Bass 2"},
+        {true, true, "  Bass 2\t ", "  Bass 2\t "},
+        {true, false, "  Bass 2\t ", "  Bass 2\t "},
         // Trimming is locale-free: the second byte of a UTF-8 "à" is no blank.
         {false, true, " Caf\xC3\xA0 ", "Caf\xC3\xA0"},
     };

@@ -1,8 +1,8 @@
 #include "basictools/FloatToString.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace WrapperLib
 {
@@ -31,10 +31,12 @@ std::string FloatToString(float value, int precision)
     float rounded = std::round(value * scale) / scale;
     if (std::fabs(rounded) < 1.1920929e-7f)
         rounded = 0.0f;
-    char buffer[64];
-    const int written = std::snprintf(buffer, sizeof(buffer), "%.*f", precision, static_cast<double>(rounded));
-    if (written < 0)
+    // Written with a point whatever locale the host set.
+    char buffer[512];
+    const auto written = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(rounded),
+                                       std::chars_format::fixed, precision);
+    if (written.ec != std::errc())
         return {};
-    return std::string(buffer);
+    return std::string(buffer, written.ptr);
 }
 } // namespace WrapperLib

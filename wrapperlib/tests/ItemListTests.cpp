@@ -88,6 +88,9 @@ TEST_F(ItemListTest, ProcessorValuesReadTheSameInAHostLocaleWithADecimalComma)
               "P uses a non int discrete value, the items should be mapped to int values for the processor");
     EXPECT_EQ(Values(Read(R"(<param name="P"><item text="A" processorvalue="3.0"/></param>)")),
               (std::vector<int32_t> {3}));
+    // A generated run is cached under the same key as in the "C" locale.
+    Read(R"(<param name="P"><item from="0" nb="5" step="0.25"/></param>)");
+    EXPECT_EQ(mConstants.mItemLists.count("__From0.000000_Step0.250000_Nb5"), 1u);
 }
 TEST_F(ItemListTest, DefaultItem)
 {

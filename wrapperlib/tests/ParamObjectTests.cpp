@@ -4,13 +4,13 @@
 #include "wrapperlib/src/Params/VstParam.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "basictools/xml_tools.h"
 #include "wrapperlib/tests/ParamObjectFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -207,18 +207,15 @@ TEST(VstParamTest, ContinuousTextsAndRoundTrips)
 // A host that sets a locale with a decimal comma sees and types the same texts.
 TEST(VstParamTest, ContinuousTextsKeepTheirPointUnderAHostsDecimalComma)
 {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.utf8") == nullptr)
-        GTEST_SKIP() << "no German locale on this machine";
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
     VstParam param(2, false, "Gain", "dB", 0.5f, 1, nullptr, 0, MappingTools::PotardMapper(-200.0f, 200.0f), nullptr);
     Vst::String128 text;
     param.toString(param.toNormalized(12.345), text);
-    const std::string shown = Utf8(text);
+    EXPECT_EQ(Utf8(text), "12.3");
     double normalized = -1.0;
-    const bool read = FromString(param, "0.5", normalized);
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    EXPECT_EQ(shown, "12.3");
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(FromString(param, "0.5", normalized));
     EXPECT_NEAR(param.toPlain(normalized), 0.5, 0.06);
 }
 

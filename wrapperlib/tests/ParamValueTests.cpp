@@ -1,6 +1,7 @@
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/Params/ParamValueText.h"
+#include "testkit/ScopedDecimalComma.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,15 @@ TEST(ParamValueTextTest, FloatToStringPrecisions)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatToString(c.value, c.precision), c.text) << c.value << " " << c.precision;
+}
+
+TEST(ParamValueTextTest, FloatToStringKeepsItsPointUnderAHostsDecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    EXPECT_EQ(FloatToString(0.5f, -1), "0.500");
+    EXPECT_EQ(FloatToString(-12.25f, 2), "-12.25");
 }
 
 TEST(ParamValueTextTest, MappedValueToStringCutsZerosBeyondThePrecision)

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/UndoHistory.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 #include "wrapperlib/src/VST3/UndoableChange.h"
+#include "testkit/ScopedDecimalComma.h"
 
 #include "wrapperlib/tests/ParamObjectFixture.h"
 
@@ -455,6 +456,17 @@ TEST_F(UndoHistoryTest, DescriptionsShowItemNamesInternalDecimalsUnitsAndData)
     const char bytes[3] = {1, 2, 3};
     EXPECT_EQ(ParameterUndoableChange(targets, mode, ParamValue(bytes, 3), ParamValue(bytes, 2)).GetDescription(),
               "Mode modified");
+}
+
+TEST_F(UndoHistoryTest, AnInternalValueIsDescribedWithAPointUnderAHostsDecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    const ParamId depth = mController.AddParam("Depth", MakeParamId(0, 3, true));
+    EXPECT_EQ(
+        ParameterUndoableChange(mRecorder.GetTargets(), depth, ParamValue(0.5f), ParamValue(0.25f)).GetDescription(),
+        "Depth : 0.500 > 0.250");
 }
 
 TEST_F(UndoHistoryTest, PresetLoadIsOneStepAndItsUndoReloadsThePresetBefore)

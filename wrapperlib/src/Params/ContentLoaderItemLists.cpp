@@ -7,8 +7,8 @@
 #include "jucevelmoralib/src/Utils/NumberText.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -80,11 +80,12 @@ std::string FloatText(float value)
     return stream.str();
 }
 
+// Six decimals, with a point whatever locale the host set.
 std::string FixedText(double value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%f", value);
-    return buffer;
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return written.ec == std::errc() ? std::string(buffer, written.ptr) : std::string();
 }
 
 bool IsWhole(double value)

@@ -6,7 +6,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ParameterValueText.h"
 
-#include <cstdio>
+#include <charconv>
 #include <stdexcept>
 
 namespace WrapperLib
@@ -51,11 +51,14 @@ std::string ParameterUndoableChange::ValueText(const ParamValue& value) const
         return items.mTexts[static_cast<size_t>(DiscreteItemIndex(static_cast<int>(items.Size()), number))];
     if (IsInternalParam(mId))
     {
+        // Six decimals less the last three, with a point whatever locale the host set.
         char text[64];
-        const int length = std::snprintf(text, sizeof(text), "%f", static_cast<double>(number));
-        if (length <= 3 || length >= static_cast<int>(sizeof(text)))
-            return text;
-        return std::string(text, static_cast<size_t>(length - 3));
+        const auto written = std::to_chars(text, text + sizeof(text), static_cast<double>(number),
+                                           std::chars_format::fixed, 6);
+        if (written.ec != std::errc())
+            return {};
+        const auto length = static_cast<size_t>(written.ptr - text);
+        return std::string(text, length > 3 ? length - 3 : length);
     }
     return FormatParamValueText(descriptor, value, true);
 }

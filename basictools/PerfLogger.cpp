@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -54,11 +55,12 @@ void Message(const std::string& text)
     CLog::WriteToStdout(text + "\n");
 }
 
-// Number and unit of a bound such as "50%" or "2ms".
+// Number and unit of a bound such as "50%" or "2ms"; the number has a decimal point whatever locale the host set.
 void SplitBound(const std::string& text, double& number, std::string& unit)
 {
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
     char* end = nullptr;
-    number = std::strtod(text.c_str(), &end);
+    number = strtod_l(text.c_str(), &end, cLocale);
     unit = end != nullptr ? std::string(end) : std::string();
 }
 

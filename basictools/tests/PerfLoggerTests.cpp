@@ -4,6 +4,7 @@
 #include "basictools/PerfLogger.h"
 #include "basictools/ThreadName.h"
 #include "platform/ThreadInfo.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,18 @@ TEST_F(PerfFixture, HistogramBoundsAndTheirMessages)
         EXPECT_EQ(s.histogram.maxDuration, c.maxDuration) << label;
         EXPECT_EQ(mCout.Text(), c.message) << label;
     }
+}
+
+TEST_F(PerfFixture, HistogramBoundsReadTheirDecimalsUnderAHostsDecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    const PerfLogger::Settings s = Read(
+        {{"PERF_HISTO", "slot0"}, {"PERF_HISTO_MIN", "2.7us"}, {"PERF_HISTO_MAX", "1.5ms"}});
+    EXPECT_EQ(s.histogram.minDuration, 2000);
+    EXPECT_EQ(s.histogram.maxDuration, 1000000);
+    EXPECT_EQ(mCout.Text(), "");
 }
 
 TEST_F(PerfFixture, HistogramShapeSettingsAreClamped)

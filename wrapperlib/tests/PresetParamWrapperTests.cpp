@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace presettest;
@@ -428,3 +429,93 @@ TEST_F(PresetParamWrapperTest, TheControllersConverterSeesThePartAndRunsBeforeTh
     Apply(record);
     EXPECT_FLOAT_EQ(Float(Vst(kCutoff, 0)), 0.1f);
 }
+
+namespace
+{
+// Slot 0's values read from a record are those its load into the shadow set writes, each one, for records that
+// store values a load changes (out of range, not a number, of the wrong size, too long, of an older version) or
+// leaves out; the reading writes no parameter of either set.
+TEST_F(PresetParamWrapperTest, SlotValuesReadFromARecordAreTheOnesItsLoadIntoTheShadowSetWrites)
+{
+    const InstrumentParamDesc& desc = *InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(kInstrument);
+    struct Case
+    {
+        const char* kind;
+        std::function<void(PresetData&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"as saved", [](PresetData&) {}},
+        {"floats out of range and not a number",
+         [](PresetData& r) {
+             r.mParamValues["Cutoff"] = 2.0f;
+             r.mParamValues["IFloat"] = std::numeric_limits<float>::quiet_NaN();
+             r.mParamValues["IReset"] = 0.2f;
+         }},
+        {"values left out",
+         [](PresetData& r) {
+             r.mParamValues.erase("Cutoff");
+             r.mStringValues.erase("IData");
+         }},
+        {"data of the wrong size",
+         [](PresetData& r) {
+             r.mStringValues["IData"] = std::string("\x07\x08", 2);
+             r.mStringValues["IVar"] = std::string(PresetParamWrapper::kMaxVariableDataSize + 1, 'x');
+         }},
+        {"empty data", [](PresetData& r) { r.mStringValues["IData"] = std::string(); }},
+        {"an older version",
+         [](PresetData& r) {
+             r.mId.mInstrumentVersion = "1.2.0";
+             r.mParamValues["Knob"] = 0.5f;
+         }},
+    };
+    Set(Vst(kCutoff), ParamValue(0.8f));
+    Set(Internal(kIData), ParamValue(kFour, 4));
+    Set(Internal(kIVar), ParamValue(kFive, 5));
+    const PresetData saved = Build();
+    for (const Case& c : cases)
+    {
+        PresetData record = saved;
+        c.edit(record);
+        // Values the load changes in both sets, so that neither holds the record's already.
+        for (const bool shadow : {false, true})
+        {
+            Set(Vst(kCutoff), ParamValue(0.0625f), shadow);
+            Set(Internal(kIData), ParamValue(kZeros, 4), shadow);
+        }
+        SlotPresetValues values;
+        PresetData read = record;
+        ASSERT_TRUE(mWrapper->ReadSlotValues(read, IPresetParamWrapper::kShadowTable, values)) << c.kind;
+        for (const bool shadow : {false, true})
+        {
+            EXPECT_FLOAT_EQ(Float(Vst(kCutoff), shadow), 0.0625f) << c.kind;
+            EXPECT_EQ(Bytes(Internal(kIData), shadow), std::string(4, '\0')) << c.kind;
+        }
+
+        Apply(record, 0, IPresetParamWrapper::kShadowTable);
+        ASSERT_EQ(values.mInternal.size(), desc.mInternalParamDescriptors.size());
+        ASSERT_EQ(values.mVst.size(), desc.mVstParamDescriptors.size());
+        const auto compare = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
+            for (uint32_t i = 0; i < descriptors.size(); ++i)
+            {
+                const ParamId id = MakeParamId(0, i, internal);
+                const bool loaded = (descriptors[i].mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)) !=
+                                    0;
+                const ParamValue* value = values.Find(id);
+                if (!loaded)
+                    EXPECT_EQ(value, nullptr) << c.kind << ": " << descriptors[i].mName;
+                else if (value == nullptr)
+                    ADD_FAILURE() << c.kind << ": " << descriptors[i].mName << " not read";
+                else
+                    EXPECT_EQ(*value, Param(id, true)->GetValue()) << c.kind << ": " << descriptors[i].mName;
+            }
+        };
+        compare(desc.mInternalParamDescriptors, true);
+        compare(desc.mVstParamDescriptors, false);
+    }
+
+    PresetData nameless = saved;
+    nameless.mId.mName.clear();
+    SlotPresetValues values;
+    EXPECT_FALSE(mWrapper->ReadSlotValues(nameless, IPresetParamWrapper::kShadowTable, values));
+}
+} // namespace

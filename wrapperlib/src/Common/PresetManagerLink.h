@@ -20,6 +20,7 @@ class PresetDataId;
 namespace WrapperLib
 {
 struct SampleSettings;
+struct SlotPresetValues;
 
 class IPresetManagerLink
 {
@@ -40,12 +41,11 @@ public:
     virtual bool IsAsyncLoading() const = 0;
     // A load requested and not finished: queued, in step 1 or waiting for or running step 2 (any thread, no lock).
     virtual bool HasLoadInFlight() const { return IsAsyncLoading(); }
-    // Message thread: each preset file's values in turn in the slot tables' shadow set (slot 0), for `use` (with
-    // the file's index) to read there, until it answers false; nothing else sees them, and the shadow set is as it
-    // was afterwards (a load under way finds what it wrote; a set made for the reading is given back). A file that
-    // does not load is logged and skipped; false when nothing could be read.
-    virtual bool WithPresetsInShadow(const std::vector<std::filesystem::path>& /*paths*/,
-                                     const std::function<bool(size_t)>& /*use*/)
+    // Message thread: each preset file's values for slot 0 in turn, as its load into the shadow set would set them,
+    // for `use` (with the file's index) until it answers false; no parameter is written. A file that does not
+    // load is logged and skipped; false when nothing could be read.
+    virtual bool WithPresetValues(const std::vector<std::filesystem::path>& /*paths*/,
+                                  const std::function<bool(size_t, const SlotPresetValues&)>& /*use*/)
     {
         return false;
     }

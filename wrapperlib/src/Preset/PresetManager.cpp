@@ -865,37 +865,19 @@ bool PresetManager::IsAsyncLoading() const
     return loader != nullptr && loader->IsBusy();
 }
 
-bool PresetManager::WithPresetsInShadow(const std::vector<std::filesystem::path>& paths,
-                                        const std::function<bool(size_t)>& use)
+bool PresetManager::WithPresetValues(const std::vector<std::filesystem::path>& paths,
+                                     const std::function<bool(size_t, const SlotPresetValues&)>& use)
 {
-    // Step 1 writes the shadow set under the same lock, and step 2 runs on this thread: a load under way finds
-    // the shadow set as it left it.
+    // Step 1 uses the same parameter wrapper under this lock.
     std::unique_lock<std::mutex> lock(mLoadMutex);
     if (mCore == nullptr || mTerminating.load())
         return false;
-    SlotRecord& shadow = mTables->GetSlotRecord(0, true);
-    const InstrumentParamDesc* desc = shadow.mInstrumentId != 0
-                                          ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-                                                shadow.mInstrumentId)
-                                          : nullptr;
-    if (desc == nullptr)
+    // The shadow set's instrument is the one its load would write: its values are read without a parameter set.
+    const int32_t instrument = mTables->GetSlotRecord(0, true).mInstrumentId;
+    if (instrument == 0 || InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument) == nullptr)
         return false;
-    // A set no load holds is made for the reading and put away after it: it is a whole second parameter list.
-    const SlotView view = mTables->GetTableSlotView(0, true);
-    const bool made = shadow.mInternalParameters.empty() &&
-                      (view.mVstParameters == nullptr || view.mVstParameters->Count() == 0);
-    std::vector<std::pair<ParamId, ParamValue>> kept;
-    const auto keep = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
-        for (uint32_t index = 0; index < descriptors.size(); ++index)
-        {
-            const ParamId id = MakeParamId(0, index, internal);
-            if (const BaseParameter* parameter = mTables->FindParameterIn(id, mTables->GetTableSlotView(0, true)))
-                kept.emplace_back(id, parameter->GetValue());
-        }
-    };
-    keep(desc->mInternalParamDescriptors, true);
-    keep(desc->mVstParamDescriptors, false);
-    JuceVelmoraLib::IPresetParamWrapper& wrapper = RequirePresetParamWrapper();
+    auto& wrapper = static_cast<PresetParamWrapper&>(RequirePresetParamWrapper());
+    SlotPresetValues values;
     for (size_t i = 0; i < paths.size(); ++i)
     {
         PresetData preset;
@@ -905,19 +887,9 @@ bool PresetManager::WithPresetsInShadow(const std::vector<std::filesystem::path>
             CLOG("preset", LogLevel::Error, "could not read the preset ", paths[i].generic_string());
             continue;
         }
-        if (PresetLoader::LoadPreset(preset, 0, &wrapper, false, JuceVelmoraLib::IPresetParamWrapper::kShadowTable) &&
-            !use(i))
+        if (wrapper.ReadSlotValues(preset, JuceVelmoraLib::IPresetParamWrapper::kShadowTable, values) &&
+            !use(i, values))
             break;
-    }
-    for (const auto& [id, value] : kept)
-        if (BaseParameter* parameter = mTables->FindParameterIn(id, mTables->GetTableSlotView(0, true)))
-            if (!(parameter->GetValue() == value))
-                parameter->SetValue(ParamValue(value), ParamChangeSource::PresetLoad, NotifyMode::Never);
-    if (made)
-    {
-        std::vector<InternalParam>().swap(shadow.mInternalParameters);
-        if (view.mVstParameters != nullptr)
-            view.mVstParameters->Clear();
     }
     return true;
 }

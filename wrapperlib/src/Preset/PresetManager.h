@@ -165,8 +165,8 @@ public:
     int GetLoaderMode() const override;
     bool IsAsyncLoading() const override;
     bool HasLoadInFlight() const override;
-    bool WithPresetsInShadow(const std::vector<std::filesystem::path>& paths,
-                             const std::function<bool(size_t)>& use) override;
+    bool WithPresetValues(const std::vector<std::filesystem::path>& paths,
+                          const std::function<bool(size_t, const SlotPresetValues&)>& use) override;
     void EndPresetLoad(uint32_t slot) override { SetPresetLoading(false, static_cast<int>(slot)); }
     void Stop() override;
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return FindPresetBrowserController(); }

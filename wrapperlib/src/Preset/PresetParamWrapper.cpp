@@ -398,14 +398,9 @@ PresetParamWrapper::RecordValue PresetParamWrapper::FindRecordValue(const Preset
     return found;
 }
 
-void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId id, const ParamDescriptor& d,
-                                              const std::string& key, const RecordValue& stored, int table)
+ParamValue PresetParamWrapper::DescriptorValue(const PresetData& preset, const ParamDescriptor& d,
+                                               const std::string& key, const RecordValue& stored) const
 {
-    const bool normalTable = !IsShadow(table);
-    const bool optimizeLoad = normalTable && HasFlag(d, ParamFlags::OptimizeLoad);
-    BaseParameter* parameter = FindParameter(id, table);
-    ParamValue value;
-
     if (d.mDefaultValue.IsFloat())
     {
         float v = DefaultFloat(d);
@@ -420,43 +415,48 @@ void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId 
                 CLOG("preset", LogLevel::Warning, "Non-finite value for parameter ", key,
                      " in preset: ", preset.mId.mName, ", default used");
         }
-        if (optimizeLoad && parameter != nullptr && parameter->GetValue().IsFloat() &&
-            parameter->GetValue().GetFloat() == v)
-            return;
-        value = ParamValue(v);
+        return ParamValue(v);
     }
-    else
+    const size_t size = DataSize(d);
+    const bool variable = HasFlag(d, ParamFlags::VariableSize);
+    if (HasFlag(d, ParamFlags::ResetOnLoad) || stored.mText == nullptr)
+        return d.mDefaultValue;
+    const std::string& text = *stored.mText;
+    if (text.empty())
+        return ParamValue(nullptr, size);
+    if (variable && text.size() > kMaxVariableDataSize)
     {
-        const size_t size = DataSize(d);
-        const bool variable = HasFlag(d, ParamFlags::VariableSize);
-        if (HasFlag(d, ParamFlags::ResetOnLoad) || stored.mText == nullptr)
-            value = d.mDefaultValue;
-        else
-        {
-            const std::string& text = *stored.mText;
-            if (text.empty())
-                value = ParamValue(nullptr, size);
-            else if (variable && text.size() > kMaxVariableDataSize)
-            {
-                CLOG("preset", LogLevel::Error, "Data too long for parameter ", key, " in preset: ", preset.mId.mName,
-                     ", in bank: ", preset.mId.mPackName, ", limit:", kMaxVariableDataSize, ", received: ", text.size(),
-                     "; default used");
-                value = d.mDefaultValue;
-            }
-            else if (text.size() == size || variable)
-                value = ParamValue(text.data(), text.size());
-            else
-            {
-                CLOG("preset", LogLevel::Error,
-                     text.size() > size ? "Data size too big for parameter " : "Unexpected data size for parameter ",
-                     key, " in preset: ", preset.mId.mName, ", in bank: ", preset.mId.mPackName, ", expected:", size,
-                     ", received: ", text.size());
-                std::vector<uint8_t> bytes(size, 0);
-                std::memcpy(bytes.data(), text.data(), std::min(size, text.size()));
-                value = ParamValue(bytes.data(), bytes.size());
-            }
-        }
+        CLOG("preset", LogLevel::Error, "Data too long for parameter ", key, " in preset: ", preset.mId.mName,
+             ", in bank: ", preset.mId.mPackName, ", limit:", kMaxVariableDataSize, ", received: ", text.size(),
+             "; default used");
+        return d.mDefaultValue;
     }
+    if (text.size() == size || variable)
+        return ParamValue(text.data(), text.size());
+    CLOG("preset", LogLevel::Error,
+         text.size() > size ? "Data size too big for parameter " : "Unexpected data size for parameter ", key,
+         " in preset: ", preset.mId.mName, ", in bank: ", preset.mId.mPackName, ", expected:", size,
+         ", received: ", text.size());
+    std::vector<uint8_t> bytes(size, 0);
+    std::memcpy(bytes.data(), text.data(), std::min(size, text.size()));
+    return ParamValue(bytes.data(), bytes.size());
+}
+
+bool PresetParamWrapper::Fits(const ParamDescriptor& d, const ParamValue& value)
+{
+    return value.IsFloat() == d.mDefaultValue.IsFloat() &&
+           (value.IsFloat() || HasFlag(d, ParamFlags::VariableSize) || value.GetLength() <= DataSize(d));
+}
+
+void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId id, const ParamDescriptor& d,
+                                              const std::string& key, const RecordValue& stored, int table)
+{
+    const bool optimizeLoad = !IsShadow(table) && HasFlag(d, ParamFlags::OptimizeLoad);
+    BaseParameter* parameter = FindParameter(id, table);
+    ParamValue value = DescriptorValue(preset, d, key, stored);
+    if (optimizeLoad && value.IsFloat() && parameter != nullptr && parameter->GetValue().IsFloat() &&
+        parameter->GetValue().GetFloat() == value.GetFloat())
+        return;
 
     if (mApplyOrigin.load() == kApplyThroughManager)
     {
@@ -464,9 +464,7 @@ void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId 
             mParams->SetParamValue(2, id, value);
         return;
     }
-    if (parameter == nullptr || value.IsFloat() != d.mDefaultValue.IsFloat())
-        return;
-    if (value.IsData() && !HasFlag(d, ParamFlags::VariableSize) && value.GetLength() > DataSize(d))
+    if (parameter == nullptr || !Fits(d, value))
         return;
     parameter->SetValue(std::move(value), mApplyOrigin.load(), NotifyMode::Never);
 }
@@ -617,12 +615,8 @@ void PresetParamWrapper::MatchRecordValues(const PresetData& preset, const Instr
                     [&](uint32_t index, const std::string& text) { slotOf(index).mText = &text; });
 }
 
-bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int table)
+std::vector<uint32_t> PresetParamWrapper::ConvertForApply(PresetData& preset, unsigned part, int table)
 {
-    if (JuceVelmoraLib::IsMultiInstrumentId(preset.mId.mInstrumentId) &&
-        preset.mId.mMode == JuceVelmoraLib::PresetDataId::eMode_Single)
-        part = 0;
-
     std::vector<uint32_t> slots;
     for (uint32_t slot = 0; slot < kSlotCount; ++slot)
         if ((part == 0 || slot == part) && SlotDescriptors(slot, table) != nullptr)
@@ -638,6 +632,51 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
         RunPresetConverter(preset, part, table);
         UpdatePresetVersions(preset);
     }
+    return slots;
+}
+
+bool PresetParamWrapper::ReadSlotValues(PresetData& preset, int table, SlotPresetValues& values)
+{
+    UseLoadPresetGroup();
+    if (preset.mId.mName.empty() || preset.mId.mPackName.empty())
+    {
+        CLOG("preset", LogLevel::Error,
+             "can not read a preset that has no bank nor preset name : ", preset.mId.ToString());
+        return false;
+    }
+    const InstrumentParamDesc* desc = SlotDescriptors(0, table);
+    if (desc == nullptr || mSlots == nullptr)
+        return false;
+    ConvertForApply(preset, 0, table);
+    std::vector<RecordValue> internalValues;
+    std::vector<RecordValue> vstValues;
+    MatchRecordValues(preset, *desc, internalValues, vstValues);
+    const auto read = [&](const std::vector<ParamDescriptor>& descriptors, const std::vector<RecordValue>& stored,
+                          std::vector<std::optional<ParamValue>>& out) {
+        out.resize(descriptors.size());
+        for (size_t i = 0; i < descriptors.size(); ++i)
+        {
+            const ParamDescriptor& d = descriptors[i];
+            out[i].reset();
+            if (!InGroup(d.mFlags, true))
+                continue;
+            ParamValue value = DescriptorValue(preset, d, d.mName, stored[i]);
+            if (Fits(d, value))
+                out[i] = std::move(value);
+        }
+    };
+    read(desc->mInternalParamDescriptors, internalValues, values.mInternal);
+    read(desc->mVstParamDescriptors, vstValues, values.mVst);
+    return true;
+}
+
+bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int table)
+{
+    if (JuceVelmoraLib::IsMultiInstrumentId(preset.mId.mInstrumentId) &&
+        preset.mId.mMode == JuceVelmoraLib::PresetDataId::eMode_Single)
+        part = 0;
+
+    const std::vector<uint32_t> slots = ConvertForApply(preset, part, table);
 
     if (mGroupMask.load() == 0 || mSlots == nullptr)
         return true;

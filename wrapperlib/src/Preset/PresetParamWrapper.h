@@ -3,6 +3,7 @@
 // writes a record back into the normal or the shadow slot table, converting values of older versions.
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/SlotPresetValues.h"
 
 #include <atomic>
 #include <cstdint>
@@ -59,6 +60,11 @@ public:
     // stored), with slot 0's values written in one walk of each map in name order.
     JuceVelmoraLib::PresetData& BuildRecord(JuceVelmoraLib::PresetData& out, unsigned part);
 
+    // Slot 0's values as a load of the preset into that table sets them (the preset converted as the load
+    // converts it), without writing a parameter; false for a preset without a name or a bank, or a table whose
+    // slot 0 holds no instrument.
+    bool ReadSlotValues(JuceVelmoraLib::PresetData& preset, int table, SlotPresetValues& values);
+
     // The state's build changes the group only (the origin stays).
     void SetGroupMask(uint32_t mask) { mGroupMask.store(mask); }
     int32_t GetApplyOrigin() const { return mApplyOrigin.load(); }
@@ -82,8 +88,15 @@ private:
     // The record's values of every descriptor of a slot-0 instrument, by descriptor index.
     void MatchRecordValues(const JuceVelmoraLib::PresetData& preset, const InstrumentParamDesc& desc,
                            std::vector<RecordValue>& internalValues, std::vector<RecordValue>& vstValues) const;
+    // The value a load sets for the descriptor from the record's value (logged when the record's is refused).
+    ParamValue DescriptorValue(const JuceVelmoraLib::PresetData& preset, const ParamDescriptor& descriptor,
+                               const std::string& key, const RecordValue& stored) const;
+    // The value is of the descriptor's kind and, for fixed-size data, no longer than its size.
+    static bool Fits(const ParamDescriptor& descriptor, const ParamValue& value);
     void WriteDescriptorValue(const JuceVelmoraLib::PresetData& preset, ParamId id, const ParamDescriptor& descriptor,
                               const std::string& key, const RecordValue& stored, int table);
+    // Converts the record's values as a load of the part converts them; the slots the load applies.
+    std::vector<uint32_t> ConvertForApply(JuceVelmoraLib::PresetData& preset, unsigned part, int table);
     bool UserChangedMacro() const;
     // What a store does with a parameter's value: nothing, erase its entry, or write the number or the text.
     struct StoreChoice

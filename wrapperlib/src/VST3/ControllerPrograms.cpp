@@ -2,11 +2,13 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "platform/ProcessMemory.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Common/ToolkitLock.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/SlotPresetValues.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerEngineHosting.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
@@ -398,7 +400,7 @@ void ControllerPrograms::PrepareEnginePrograms(Gathering gathering)
     const int32_t instrument = mPeers.mRegistry.Slots()[0].mInstrumentId;
     if (mFactory.Empty() || mPresets == nullptr || !mHosting || instrument == 0 || mFirstProgramParamId.load() < 0)
         return;
-    // The presets are read where the preset loader reads them: the shadow set must hold this instrument.
+    // The presets are read as the preset loader reads them into the shadow set: it must hold this instrument.
     if (mPeers.mRegistry.Slots(true)[0].mInstrumentId != instrument)
     {
         return;
@@ -426,9 +428,9 @@ void ControllerPrograms::PrepareEnginePrograms(Gathering gathering)
     const std::vector<std::filesystem::path> rest(paths.begin() + static_cast<std::ptrdiff_t>(mProgramsRead),
                                                   paths.end());
     size_t read = rest.size();
-    if (!mPresets->WithPresetsInShadow(rest, [&](size_t index) {
+    if (!mPresets->WithPresetValues(rest, [&](size_t index, const SlotPresetValues& values) {
             const auto program = static_cast<int>(mProgramsRead + index);
-            if (mHosting->PlugIns().PrepareProgram(program, EngineSlotView {0, instrument}, true))
+            if (mHosting->PlugIns().PrepareProgram(program, EngineSlotView {0, instrument}, values))
                 ++mProgramsGathered;
             // A host's call that waits for the message thread (a state to save) goes first.
             if (gathering == Gathering::GivingWay && index + 1 < rest.size() && HeldToolkitLock::IsAwaited())
@@ -445,6 +447,8 @@ void ControllerPrograms::PrepareEnginePrograms(Gathering gathering)
     mProgramsRead = 0;
     mHosting->PlugIns().PublishPrograms();
     mEngineProgramsPrepared.store(true);
+    // The presets read are freed now, but the allocator keeps their pages until something asks for them.
+    platform::ReturnFreedMemoryToSystem();
     CLOG("preset", LogLevel::Notice, "programs: ", mProgramsGathered, " of ", mFactory.Count(),
          " ready for the engine in ",
          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mGatheringStart)

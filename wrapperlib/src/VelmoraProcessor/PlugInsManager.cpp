@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
+#include "wrapperlib/src/Params/SlotPresetValues.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VelmoraProcessor/EngineHostingPeers.h"
@@ -1541,7 +1542,7 @@ PlugInsManager::ProgramShare PlugInsManager::TakeSharedPrograms(const std::vecto
     return ProgramShare::Taken;
 }
 
-bool PlugInsManager::PrepareProgram(int program, const EngineSlotView& view, bool shadow)
+bool PlugInsManager::PrepareProgram(int program, const EngineSlotView& view, const SlotPresetValues& presetValues)
 {
     InstrumentParamDesc* description = ProgramDescription(view);
     if (program < 0 || program >= 128 || description == nullptr)
@@ -1558,16 +1559,14 @@ bool PlugInsManager::PrepareProgram(int program, const EngineSlotView& view, boo
     }
     ProgramSet& set = *mProgramDraft->mSet;
     // A preset writes only its own values: the engine keeps the others as the controller holds them.
-    IParamLookup& lookup = mPeers->mLookup;
-    const auto inPreset = [&lookup, shadow](ParamId id) {
-        return (lookup.GetDescriptor(id, shadow).mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)) != 0;
-    };
-    const auto number = [&lookup, shadow, inPreset](ParamId id) {
-        return inPreset(id) ? lookup.GetFloat(id, shadow) : std::nullopt;
+    const auto number = [&presetValues](ParamId id) {
+        const ParamValue* value = presetValues.Find(id);
+        return value != nullptr && value->IsFloat() ? std::optional<float>(value->GetFloat()) : std::nullopt;
     };
     const SlotValueSource source {number,
-                                  [&lookup, shadow, inPreset](ParamId id) {
-                                      return inPreset(id) ? lookup.GetValue(id, shadow) : std::optional<ParamValue>();
+                                  [&presetValues](ParamId id) {
+                                      const ParamValue* value = presetValues.Find(id);
+                                      return value != nullptr ? std::optional<ParamValue>(*value) : std::nullopt;
                                   },
                                   {}};
     // Every value the program holds: the engine may play anything before the change.

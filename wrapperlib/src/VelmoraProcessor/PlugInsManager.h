@@ -27,6 +27,7 @@
 namespace WrapperLib
 {
 struct EngineHostingPeers;
+struct SlotPresetValues;
 class InstrumentParamDesc;
 struct ParamDescriptor;
 
@@ -233,10 +234,10 @@ public:
     };
     ProgramShare TakeSharedPrograms(const std::vector<std::filesystem::path>& files, const EngineSlotView& view,
                                     bool mayWait = true);
-    // Control side: gathers the program from the controller's values of the given set (the shadow set: where a
-    // preset is read); false when slot 0 has no bound engine, or when the program's values do not fit the
-    // bank's lists (it then loads as a preset does).
-    bool PrepareProgram(int program, const EngineSlotView& view, bool shadow);
+    // Control side: gathers the program from its preset's values for slot 0 (those a load of it sets); false
+    // when slot 0 has no bound engine, or when the program's values do not fit the bank's lists (it then loads
+    // as a preset does).
+    bool PrepareProgram(int program, const EngineSlotView& view, const SlotPresetValues& values);
     // Control side: the programs gathered so far replace the ones the audio side switches to, and the other
     // instances of the process take them too.
     void PublishPrograms();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using JuceVelmoraLib::ColumnLists;
@@ -119,6 +120,27 @@ TEST(SampleReductionTests, EmptySamplesAndDegenerateWindowsGiveFiniteOrNoColumns
     reduction::ComputeColumns(data, 1, 5000, 0.0, 1.0, 100.0f, columns);
     ASSERT_EQ(columns[0].size(), 100u);
     EXPECT_EQ(columns[0][99].minimum, std::numeric_limits<float>::max());
+}
+
+TEST(SampleReductionTests, AWindowReachingPastTheSampleStillGivesAFiniteBandAndFiniteBars)
+{
+    const auto data = Ramp(1000, true);
+    const auto finite = [](const std::vector<SamplePoint>& points) {
+        return std::all_of(points.begin(), points.end(),
+                           [](const SamplePoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+    };
+    const auto bar = reduction::BuildBarTemplate(6.0f, 3.0f);
+    for (const auto& [start, end] : {std::pair {-0.5, 0.5}, std::pair {0.5, 1.5}, std::pair {-3.0, -1.0}})
+    {
+        ColumnLists columns;
+        reduction::ComputeColumns(data, 2, 1000, start, end, 100.0f, columns);
+        std::array<std::vector<SamplePoint>, 2> polygons;
+        reduction::BuildFilledShape(columns, 90.0f, 100.0f, 0.0f, 1.0f, polygons);
+        EXPECT_TRUE(finite(polygons[0]) && finite(polygons[1])) << start << " " << end;
+        std::vector<SamplePoint> vertices;
+        reduction::BuildBars(columns, bar, 100.0f, 100.0f, 0.0f, 6.0f, 4.0f, vertices);
+        EXPECT_TRUE(finite(vertices)) << start << " " << end;
+    }
 }
 
 TEST(SampleReductionTests, TheFilledBandRunsAlongTheMaximaAndBackAndIsNeverThinnerThanFourUnits)

@@ -57,6 +57,8 @@ void ComputeColumns(const std::array<std::vector<float>, 2>& data, std::int32_t 
     out[1].clear();
     if (channelCount == 0)
         return;
+    // Kept within the sample: columns beside it would be empty, and their sentinel extremes would put the band and
+    // the bars at infinite heights.
     const double start = Clamp01(zoomStart);
     const double end = Clamp01(zoomEnd);
     // A column per pixel; a width beyond any display is not one.

@@ -40,8 +40,7 @@ CableInput* CableInput::Create(const rapidxml::xml_node<char>* element, const st
 void CableInput::ReadSocketAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
                                       DeclarativeUI::SShared& context)
 {
-    if (XMLUtils::FindAttribute("param", element, style) != nullptr)
-        mParamId = DeclarativeUI::ParametersAttributes(element, GetNameUtf8(), context).mParamId;
+    mParamId = DeclarativeUI::ParametersAttributes(element, GetNameUtf8(), context).mParamId;
     for (const auto& [attribute, field] : {std::pair<const char*, std::int32_t*>("none-index", &mNoneIndex),
                                            std::pair<const char*, std::int32_t*>("bypass-index", &mBypassIndex)})
         if (const auto* found = XMLUtils::FindAttribute(attribute, element, style))

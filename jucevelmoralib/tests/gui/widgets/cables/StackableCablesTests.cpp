@@ -1,5 +1,6 @@
 // Stackable cable jacks (connection counting, the highlight ring, description errors) and the voice modulator
 // (which indicator lights for which parameter change, for how long, and not while hidden).
+#include "jucevelmoralib/src/widgets/cables/CableSockets.h"
 #include "jucevelmoralib/src/widgets/cables/StackableCables.h"
 #include "jucevelmoralib/src/widgets/curves/VoiceModulator.h"
 
@@ -11,6 +12,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using JuceVelmoraLib::StackableCableInput;
@@ -74,6 +76,26 @@ TEST(StackableCables, InputsTakeOneCableAndOutputsUpToTheirLimit)
     EXPECT_EQ(single->mLimit, 1) << "stack-max defaults to one cable";
     single->RemoveConnection();
     EXPECT_EQ(single->GetConnectionCount(), 0) << "never below no cable";
+}
+
+TEST(StackableCables, AnInputTakesTheMainParameterOfItsParameterAttributesInEveryForm)
+{
+    gui::WidgetFromXml gui;
+    gui.AddParameter("Route", 7);
+    ASSERT_TRUE(gui.Build(R"(<cableinput title="attr" x="0" y="0" w="30" h="30" param="Route"/>
+                             <cableinput title="child" x="40" y="0" w="30" h="30">
+                               <multiple_params param="Route" title="route"/></cableinput>
+                             <stackable_cableinput title="stacked" x="80" y="0" w="30" h="30">
+                               <multiple_params param="Route" title="route"/></stackable_cableinput>
+                             <cableinput title="none" x="120" y="0" w="30" h="30"/>)"))
+        << gui.Error();
+    for (const auto& [name, id] :
+         {std::pair {"attr", 7}, std::pair {"child", 7}, std::pair {"stacked", 7}, std::pair {"none", -1}})
+    {
+        auto* input = gui.Find<JuceVelmoraLib::CableInput>(name);
+        ASSERT_NE(input, nullptr) << name;
+        EXPECT_EQ(input->mParamId, id) << name;
+    }
 }
 
 TEST(StackableCables, AHighlightedJackDrawsARingBrighterWhileHovered)

@@ -99,7 +99,11 @@ juce::Typeface::Ptr AFont::LoadFont(const std::string& name)
     std::string bytes;
     std::string why;
     if (!ReadRegularFile(path, 256u * 1024u * 1024u, bytes, why))
-        throw Velmora::CException("Failed to open file " + path + ": " + why, kLoadFontLocation, __LINE__);
+    {
+        // The exception keeps the plain text its readers know; the cause goes to the log beside it.
+        CLOG("gui", LogLevel::Error, "Font file ", path, " not read: ", why);
+        throw Velmora::CException("Failed to open file " + path, kLoadFontLocation, __LINE__);
+    }
     juce::MemoryBlock data;
     data.append(bytes.data(), bytes.size());
     // A file that is not a font is refused before the toolkit reads it.

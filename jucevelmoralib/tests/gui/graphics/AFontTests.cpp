@@ -137,6 +137,15 @@ TEST_F(FontManager, MissingOrBrokenFontFilesThrowAndCacheNothing)
     }
 }
 
+TEST_F(FontManager, AFontFileThatCannotBeOpenedThrowsItsPathAndLogsWhy)
+{
+    const auto folder = mResources.Path() / "fonts" / "Folder.ttf";
+    std::filesystem::create_directories(folder);
+    const std::string path = mResources.Path().string() + "/fonts/Folder.ttf";
+    EXPECT_EQ(testkit::MessageOf([&] { AFont::GetInstance()->GetFont("Folder.ttf"); }), "Failed to open file " + path);
+    EXPECT_EQ(CountLines("Font file " + path + " not read: "), 1u);
+}
+
 TEST_F(FontManager, LookAndFeelFontsFallBackWithAnErrorWhenTheirFilesAreMissing)
 {
     auto* fonts = AFont::GetInstance();

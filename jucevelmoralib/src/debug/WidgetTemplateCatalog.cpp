@@ -176,14 +176,14 @@ void WidgetTemplateComponent::ApplyColours(bool hovered)
     SetBorderColour(hovered ? Brightened(mBorder) : mBorder);
 }
 
-void WidgetTemplateComponent::SetUpPreview(IPresetManager*, WidgetEditor& editor)
+void WidgetTemplateComponent::SetUpCatalogEntry(IPresetManager*, WidgetEditor& editor)
 {
     if (mPreview == nullptr || mTitle == nullptr)
         return;
     mPreview->setInterceptsMouseClicks(false, false);
     mPreviewUpdate = editor.MakePreview(*mPreview);
     mTitle->SetTextColour(AColour::ParseColourText("AAAAAA").value_or(juce::Colours::grey));
-    mTitle->SetFont(AFont::GetInstance()->GetFontOr("BarlowCondensed-Medium.ttf", juce::Font(16.0f), "gui"), false);
+    mTitle->SetFont(AFont::GetInstance()->GetFontOr("BarlowCondensed-Medium.ttf", juce::Font(16.0f), "gui"), true);
     mTitle->TextElement().SetTextCase(TextDrawable::UpperCase);
     mTitle->TextElement().SetFontSize(16.0f);
     mTitle->setInterceptsMouseClicks(false, false);
@@ -277,7 +277,7 @@ void WidgetEditorCatalogPanel::LoadCatalog()
     {
         record.mTile = std::make_unique<WidgetTemplateComponent>(record);
         record.mTile->BuildChildren();
-        record.mTile->SetUpPreview(mPresetManager, mEditor);
+        record.mTile->SetUpCatalogEntry(mPresetManager, mEditor);
         record.mTile->AddListener(this);
     }
     mCategory = 0;

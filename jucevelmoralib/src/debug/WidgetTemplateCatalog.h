@@ -57,8 +57,9 @@ public:
     ~WidgetTemplateComponent() override;
 
     void BuildChildren();
-    // The preview takes no clicks and gets its preview maker from the widget editor.
-    void SetUpPreview(IPresetManager* presetManager, WidgetEditor& editor);
+    // Readies the entry for the catalogue: the preview and the title take no clicks, the preview gets a fresh
+    // preview maker from the widget editor and the title its fixed look.
+    void SetUpCatalogEntry(IPresetManager* presetManager, WidgetEditor& editor);
     void UpdatePreview();
     void onMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;

@@ -164,6 +164,7 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
     {
         CLOG(kCategory, LogLevel::Error, "[AudioSample]: Unable to deserialize audio sample data");
     }
+    // Refused whole, not returned as far as it was read: a half-read record would name a file it never named.
     return AudioSample();
 }
 

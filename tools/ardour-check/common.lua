@@ -109,9 +109,12 @@ function check_add_notes(session, track, frames, name, notes)
 end
 
 -- The session's first frames exported into the folder as the WAV of that name, with Ardour's stock
--- "WAV @ session-rate" preset.
+-- "WAV @ session-rate" preset. Each export object is held until the session closes: Ardour 7 can abort on a
+-- corrupted heap when one is collected, which the check passes only within the session's close.
+local check_exports = {}
 function check_export_wav(session, folder, name, frames)
 	local ex = session:simple_export()
+	check_exports[#check_exports + 1] = ex
 	ex:set_name(name)
 	ex:set_folder(folder)
 	ex:set_range(0, frames)

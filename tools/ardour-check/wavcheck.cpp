@@ -247,8 +247,8 @@ int main(int argc, char** argv)
                 alike = false;
                 continue;
             }
-            const double distance =
-                BandDistanceDb(bands, OctaveBands(take.samples.data() + theirFrom, theirTo - theirFrom, rate));
+            const double distance = BandDistanceDb(
+                bands, OctaveBands(take.samples.data() + theirFrom, theirTo - theirFrom, rate));
             char line[512];
             std::snprintf(line, sizeof line, "  octave bands %.1f dB from %s", distance, take.path.c_str());
             std::cout << line << '\n';

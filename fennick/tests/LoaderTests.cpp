@@ -302,6 +302,14 @@ public:
     }
 };
 
+// The recording plug-in refusing the processing set-up while asked to.
+class RefusingPlugin : public RecordingPlugin
+{
+public:
+    bool refuse = true;
+    tresult PLUGIN_API setupProcessing(Vst::ProcessSetup&) override { return refuse ? kResultFalse : kResultOk; }
+};
+
 template <typename Plugin>
 struct BasicLoaderRig
 {
@@ -332,6 +340,7 @@ using LoaderRig = BasicLoaderRig<RecordingPlugin>;
 using MappedRig = BasicLoaderRig<MappedPlugin>;
 using MultiBusRig = BasicLoaderRig<MultiBusPlugin>;
 using ManyParametersRig = BasicLoaderRig<ManyParametersPlugin>;
+using RefusingRig = BasicLoaderRig<RefusingPlugin>;
 using Point = RecordingPlugin::Point;
 } // namespace
 
@@ -604,3 +613,27 @@ TEST(FennickLoader, TheSetUpActivatesMainAndSideChainBusesAndSilencesDefaultAuxi
     ASSERT_EQ(rig.plugin.calls.size(), 1u);
     EXPECT_EQ(rig.left[10], 0.25f);
 }
+
+// A plug-in that refuses the set-up stays inactive and gets no block until it takes one.
+TEST(FennickLoader, ARefusedSetUpLeavesTheComponentInactiveAndProcessesNothing)
+{
+    testkit::LogCapture log("fakehost debug\n");
+    RefusingRig rig;
+    EXPECT_FALSE(rig.plugin.active);
+    rig.Render(64);
+    EXPECT_TRUE(rig.plugin.calls.empty());
+    EXPECT_EQ(log.Containing("The plug-in refused the processing set-up").size(), 1u);
+
+    rig.plugin.refuse = false;
+    EXPECT_TRUE(rig.loader.SetupProcessing(44100.0, false));
+    EXPECT_TRUE(rig.plugin.active);
+    rig.Render(64);
+    EXPECT_EQ(rig.plugin.calls.size(), 1u);
+
+    rig.plugin.refuse = true;
+    EXPECT_FALSE(rig.loader.SetupProcessing(48000.0, true));
+    EXPECT_FALSE(rig.plugin.active);
+    rig.Render(64);
+    EXPECT_EQ(rig.plugin.calls.size(), 1u);
+}
+

@@ -271,16 +271,20 @@ void CVST3Loader::StopProcessing()
     mActive = false;
 }
 
-void CVST3Loader::SetupProcessing(double sampleRate, bool offline)
+bool CVST3Loader::SetupProcessing(double sampleRate, bool offline)
 {
     if (!Ready())
-        return;
+        return false;
     StopProcessing();
     mSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     mOffline = offline;
     Vst::ProcessSetup setup {offline ? Vst::kOffline : Vst::kRealtime, Vst::kSample32, kMaxBlock, mSampleRate};
+    // A refused set-up leaves the component inactive, so blocks process nothing until a set-up is taken.
     if (mProcessor->setupProcessing(setup) != kResultOk)
+    {
         CLOG("fakehost", LogLevel::Error, "The plug-in refused the processing set-up");
+        return false;
+    }
     mInputChannels = 0;
     mOutputChannels = 0;
     for (auto [direction, channels] : {std::pair {Vst::kInput, &mInputChannels}, {Vst::kOutput, &mOutputChannels}})
@@ -308,6 +312,7 @@ void CVST3Loader::SetupProcessing(double sampleRate, bool offline)
     mComponent->setActive(true);
     mProcessor->setProcessing(true);
     mActive = true;
+    return true;
 }
 
 int32_t CVST3Loader::ActivateBuses(Vst::BusDirection direction, uint64_t& mainMask, uint64_t& sideChainMask)

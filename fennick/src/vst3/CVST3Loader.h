@@ -51,7 +51,7 @@ public:
     Steinberg::Vst::IEditController* Controller() const { return mController; }
     Steinberg::Vst::IAudioProcessor* Processor() const { return mProcessor; }
 
-    void SetupProcessing(double sampleRate, bool offline);
+    bool SetupProcessing(double sampleRate, bool offline);
     // Render thread. Splits the block into pieces of at most 256 samples.
     void Process(Fennick_AlgorithmContext* context);
     // Control side: a change for the next block.

@@ -9,6 +9,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 
 #include <map>
 #include <vector>
@@ -310,6 +311,37 @@ public:
     tresult PLUGIN_API setupProcessing(Vst::ProcessSetup&) override { return refuse ? kResultFalse : kResultOk; }
 };
 
+// The recording plug-in with a connection point; it counts connections and component states it is given.
+class ConnectablePlugin : public RecordingPlugin, public Vst::IConnectionPoint
+{
+public:
+    int connections = 0;
+    int componentStates = 0;
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IConnectionPoint::iid))
+        {
+            *obj = static_cast<Vst::IConnectionPoint*>(this);
+            return kResultOk;
+        }
+        return RecordingPlugin::queryInterface(iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API connect(Vst::IConnectionPoint*) override
+    {
+        ++connections;
+        return kResultOk;
+    }
+    tresult PLUGIN_API disconnect(Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API notify(Vst::IMessage*) override { return kResultOk; }
+    tresult PLUGIN_API setComponentState(IBStream*) override
+    {
+        ++componentStates;
+        return kResultOk;
+    }
+};
+
 template <typename Plugin>
 struct BasicLoaderRig
 {
@@ -341,6 +373,7 @@ using MappedRig = BasicLoaderRig<MappedPlugin>;
 using MultiBusRig = BasicLoaderRig<MultiBusPlugin>;
 using ManyParametersRig = BasicLoaderRig<ManyParametersPlugin>;
 using RefusingRig = BasicLoaderRig<RefusingPlugin>;
+using ConnectableRig = BasicLoaderRig<ConnectablePlugin>;
 using Point = RecordingPlugin::Point;
 } // namespace
 
@@ -637,3 +670,12 @@ TEST(FennickLoader, ARefusedSetUpLeavesTheComponentInactiveAndProcessesNothing)
     EXPECT_EQ(rig.plugin.calls.size(), 1u);
 }
 
+// A single-component plug-in is its own controller: it is neither connected to itself nor given its own state.
+TEST(FennickLoader, ASingleComponentIsNotConnectedToItselfNorGivenItsOwnState)
+{
+    ConnectableRig rig;
+    EXPECT_EQ(rig.plugin.connections, 0);
+    EXPECT_EQ(rig.plugin.componentStates, 0);
+    rig.Render(64);
+    EXPECT_EQ(rig.plugin.calls.size(), 1u);
+}

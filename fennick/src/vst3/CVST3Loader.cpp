@@ -50,6 +50,8 @@ CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component, 
         return;
     }
     mController->setComponentHandler(this);
+    // Only a separate controller is connected and given the component's state: a single object connected to
+    // itself would hear its own messages back, and its state is already its own.
     if (mControllerInitialized)
         ConnectController();
     ScanParameters();

@@ -196,7 +196,7 @@ TEST_F(ReloadActionsTest, NoSettingsLeaveTheRecordAsItWas)
     const Case cases[] = {
         {"unknown instrument", 12345, nullptr, "unknown instrument 12345"},
         {"missing file", kTonariumId, nullptr, "no Tonarium 5_actions.xml"},
-        {"corrupt XML", kTonariumId, "<rootnode><samplesmanager><sample param=\"A\"", "[XML] Error on parse file "},
+        {"corrupt XML", kTonariumId, "<rootnode><samplesmanager><sample param=\"A\"", "Failed to parse file: "},
         {"no rootnode", kTonariumId, "<other><samplesmanager/></other>", "Node (rootnode) required not defined"},
         {"empty file", kTonariumId, "", "Node (rootnode) required not defined"},
         {"no samplesmanager", kTonariumId, "<rootnode><param_forcer param=\"A\"/></rootnode>",
@@ -215,6 +215,8 @@ TEST_F(ReloadActionsTest, NoSettingsLeaveTheRecordAsItWas)
         EXPECT_EQ(settings.mSampleParamNames, Sentinel().mSampleParamNames) << c.what;
         EXPECT_EQ(settings.mSamplesRoot, Sentinel().mSamplesRoot) << c.what;
         EXPECT_TRUE(log.Contains(c.logged)) << c.what;
+        // An exception's own text is the line; the generic line is for errors that carry none.
+        EXPECT_FALSE(log.Contains("[XML] Error on parse file")) << c.what;
     }
 }
 } // namespace

@@ -301,7 +301,7 @@ bool ControllerPeripherals::ReloadActions(int32_t instrumentId, SampleSettings& 
     }
     catch (const std::exception& error)
     {
-        CLOG("description", LogLevel::Error, "[XML] Error on parse file ", path, " : ", error.what());
+        CLOG("description", LogLevel::Error, error.what());
     }
     catch (...)
     {

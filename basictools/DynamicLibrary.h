@@ -18,6 +18,7 @@ public:
 
     // Loads the library; true when a handle was obtained, else the last error holds the loader's text.
     // A path ending in ".dll" is loaded from the ".so" file beside it, with or without a leading "lib".
+    // A library already held is unloaded first: a handle the record no longer holds could never be freed.
     bool LoadLib(const char* path);
     // Unloads the library, if any, and clears the handle.
     void Free();

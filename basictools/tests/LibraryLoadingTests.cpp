@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -149,3 +150,31 @@ TEST(ModulePaths, ModuleOfALoadedLibraryIsItsFile)
     EXPECT_TRUE(fs::equivalent(module, kTestLib)) << module;
 }
 } // namespace
+
+// Whether the library of that path is mapped into the process (dlopen without loading it).
+static bool IsMapped(const std::string& path)
+{
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return false;
+    dlclose(handle);
+    return true;
+}
+
+TEST(LibraryLoading, LoadingAgainUnloadsTheLibraryHeldBefore)
+{
+    testkit::TempDir dir;
+    const std::string first = CopyTestLib(dir.Path(), "libfirst.so");
+    const std::string second = CopyTestLib(dir.Path(), "libsecond.so");
+    const std::string missing = (dir.Path() / "absent.so").string();
+
+    for (const std::string& next : {second, missing})
+    {
+        Velmora::DynamicLibrary library;
+        ASSERT_TRUE(library.LoadLib(first.c_str())) << library.GetLastError();
+        ASSERT_TRUE(IsMapped(first));
+        EXPECT_EQ(library.LoadLib(next.c_str()), next == second) << next;
+        EXPECT_FALSE(IsMapped(first)) << next;
+        EXPECT_EQ(library.IsLoaded(), next == second) << next;
+    }
+}

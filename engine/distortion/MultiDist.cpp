@@ -194,14 +194,10 @@ bool MultiDist::UpdateParameters(const ProcessContext& context)
         mGainStagingOut = mParameters[kConfGainStagingOut].GetPlain();
     if (IsDirty(kStereo))
         mChannelCount = mParameters[kStereo].GetNormalized() >= 0.5f ? 2 : 1;
+    // Switched on after a stretch without it, the first sample pairs the last shaped sample with the
+    // integral kept from before the stretch.
     if (IsDirty(kConfAntiAl))
-    {
-        const bool wasOn = mAntiAliasing;
         mAntiAliasing = mParameters[kConfAntiAl].GetPlain() > 0.5f;
-        // Switched on after a stretch without it: start from the integral of the last input.
-        if (mAntiAliasing && !wasOn)
-            RefreshIntegrals();
-    }
     if (IsDirty(kConfUpsamp))
         mOversampling = mParameters[kConfUpsamp].GetPlain() > 0.5f;
     if (IsDirty(kDistType))

@@ -259,4 +259,35 @@ TEST(MultiDist, ResetClearsTheState)
     used.Reset(false);
     EXPECT_EQ(drivetest::Render(used, rig, probe), expected);
 }
+
+// Anti-aliasing switched on after a stretch without it: the first sample pairs the last shaped sample with
+// the integral kept from before the stretch; the samples after it are anti-aliased as usual.
+TEST(MultiDist, AntiAliasingBackOnStartsFromTheKeptIntegral)
+{
+    MultiDist m("MultiDist");
+    Configure(m, {2, 0.0f, false, true});
+    m.Init(kRate, kBlock);
+    Rig rig(5, 4, kBlock);
+    auto constantBlock = [&](float value) {
+        rig.Fill(rig.In(0), value);
+        dsp::RunModule(m, rig.Context());
+    };
+    constantBlock(0.1f);
+    m.SetParameter(MultiDist::kConfAntiAl, 0.0f);
+    constantBlock(0.2f);
+    m.SetParameter(MultiDist::kConfAntiAl, 1.0f);
+    constantBlock(0.3f);
+
+    using dsp::MultiDistCurve;
+    using dsp::MultiDistCurveIntegral;
+    const float lastShaped = MultiDistCurve::Evaluate(2, 0.2f);
+    const float first = (MultiDistCurveIntegral::Evaluate(2, 0.3f) - MultiDistCurveIntegral::Evaluate(2, 0.1f)) /
+                        (0.3f - lastShaped);
+    EXPECT_NEAR(rig.Out(0)[0], first, 1e-5f);
+    const float refreshed = (MultiDistCurveIntegral::Evaluate(2, 0.3f) -
+                             MultiDistCurveIntegral::Evaluate(2, lastShaped)) /
+                            (0.3f - lastShaped);
+    EXPECT_NEAR(rig.Out(0)[1], MultiDistCurve::Evaluate(2, 0.3f), 1e-5f);
+    EXPECT_GT(std::fabs(first - refreshed), 0.1f);
+}
 } // namespace

@@ -306,6 +306,7 @@ void Sequencer303::UpdateGateLengths(const dsp::ProcessContext& context)
 {
     const bool inputActive = context.ActiveInput(0) != nullptr;
     const float tempo = (context.mTempo > 0.0f && std::isfinite(context.mTempo)) ? context.mTempo : 0.0f;
+    // A new rate control type changes the step length as much as a new rate does, so it recomputes too.
     const bool recompute = dsp::ValuesDiffer(tempo, mLastGateTempo) || inputActive || mGateInputWasActive ||
                            OwnDirty(kGateLength) || OwnDirty(kRateSynced) || OwnDirty(kRateUnsynced) ||
                            OwnDirty(kRateControlType);

@@ -341,6 +341,29 @@ TEST(Sequencer303Voice, GateLengthFollowsTempoAndStepRate)
     EXPECT_NEAR(0.5096938f * std::pow(0.125f, -0.003913146f / 0.125f), 0.5440f, 1e-4f);
 }
 
+// Switching between the free and the synced rate alone gives every step the gate of the new step length.
+TEST(Sequencer303Voice, GateLengthFollowsARateControlTypeChange)
+{
+    SequencerRig rig;
+    rig.Set(Sequencer303::kRateControlType, 0.0f);
+    rig.Set(Sequencer303::kRateSynced, 4.0f);
+    rig.SetNormalized(Sequencer303::kRateUnsynced, 1.0f);
+    rig.Set(Sequencer303::kGateLength, 0.0f);
+    rig.block.mContext.mTempo = 120.0f;
+    rig.Run(2);
+    ASSERT_NEAR(rig.seq.GetCore().GetParameterPlain(Core::kGateLength1), 0.9f, 1e-4f);
+
+    rig.Set(Sequencer303::kRateControlType, 1.0f);
+    rig.Run(2);
+    const float synced = 0.5096938f * std::pow(0.125f, -0.003913146f / 0.125f);
+    for (uint32_t k = 0; k < 64; ++k)
+        ASSERT_NEAR(rig.seq.GetCore().GetParameterPlain(Core::kGateLength1 + k), synced, 1e-4f) << k;
+
+    rig.Set(Sequencer303::kRateControlType, 0.0f);
+    rig.Run(2);
+    EXPECT_NEAR(rig.seq.GetCore().GetParameterPlain(Core::kGateLength1), 0.9f, 1e-4f);
+}
+
 TEST(Sequencer303Voice, RotationMovesEveryLaneAndReportsTheSteps)
 {
     struct Case

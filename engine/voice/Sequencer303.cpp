@@ -415,7 +415,8 @@ bool Sequencer303::UpdateParameters(const dsp::ProcessContext& context)
         ResetVoiceState();
     }
 
-    // Pattern edits are actions; a value arriving with a preset is not a press.
+    // Pattern edits are actions; a value arriving with a preset is not a press (the preset's pattern would
+    // load rotated or doubled).
     const bool loading = mPresetLoading || mSequenceLoading;
     if (!loading && (OwnDirty(kRotateForward) || OwnDirty(kRotateBackward)))
     {

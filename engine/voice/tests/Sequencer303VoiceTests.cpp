@@ -406,6 +406,32 @@ TEST(Sequencer303Voice, RotationMovesEveryLaneAndReportsTheSteps)
     }
 }
 
+// A preset stored while a rotate or duplicate button was down loads its pattern as stored: a value that
+// arrives with a preset is not a press.
+TEST(Sequencer303Voice, PatternButtonsInAPresetLeaveItsPatternAsStored)
+{
+    SequencerRig rig;
+    rig.Set(Sequencer303::kSeqLength, 4.0f);
+    for (uint32_t k = 0; k < 4; ++k)
+        rig.Set(Core::kPitch1 + k, static_cast<float>(k + 1));
+    rig.Run(2);
+
+    rig.seq.SetPresetLoading(true);
+    for (uint32_t k = 0; k < 4; ++k)
+        rig.Set(Core::kPitch1 + k, static_cast<float>(k + 5));
+    rig.Set(Sequencer303::kRotateForward, 1.0f);
+    rig.Set(Sequencer303::kDuplicateLoop, 1.0f);
+    rig.Run();
+    rig.seq.SetPresetLoading(false);
+    rig.Run(2);
+
+    std::vector<float> pitches;
+    for (uint32_t k = 0; k < 8; ++k)
+        pitches.push_back(rig.Plain(Core::kPitch1 + k));
+    EXPECT_EQ(pitches, (std::vector<float> {5, 6, 7, 8, 0, 0, 0, 0}));
+    EXPECT_EQ(rig.Plain(Sequencer303::kSeqLength), 4.0f);
+}
+
 TEST(Sequencer303Voice, DuplicateLoopCopiesAndDoublesTheLength)
 {
     struct Case

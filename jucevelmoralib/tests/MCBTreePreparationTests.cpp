@@ -88,7 +88,10 @@ TEST(MCBTreePreparationTests, AMissingOrMalformedRuleFileIsLoggedAndSkipped)
     // Only the well-formed line applies.
     EXPECT_EQ(Dump(*root), "B[y],Z[x]");
     EXPECT_EQ(log.Starting("File ").size(), 3u);
-    EXPECT_EQ(log.Starting("Unable to open file: " + (folder.dir.Path() / "absent.txt").string()).size(), 1u);
+    const auto unopened = log.Starting("Unable to open file: ");
+    ASSERT_EQ(unopened.size(), 1u);
+    EXPECT_EQ(unopened[0].message, "Unable to open file: " + (folder.dir.Path() / "absent.txt").string());
+    EXPECT_EQ(unopened[0].level, "warning");
 
     // Unlisted content without its file: every top-level node counts as unlisted.
     preparation = folder.Preparation();

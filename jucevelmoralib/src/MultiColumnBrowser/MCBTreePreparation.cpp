@@ -46,7 +46,7 @@ bool ReadTextFileLines(const std::string& path, const std::function<void(const s
         path, std::numeric_limits<size_t>::max(), why);
     if (file == nullptr)
     {
-        CLOG("gui", LogLevel::Warning, "Unable to open file: ", path, ": ", why);
+        CLOG("gui", LogLevel::Warning, "Unable to open file: ", path);
         return false;
     }
     std::istream in(file.get());

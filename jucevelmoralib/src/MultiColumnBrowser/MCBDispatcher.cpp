@@ -269,9 +269,10 @@ bool MCBDispatcher::CreateSlot(const std::string& name)
         return forward([](IMCBBrowser& b) { b.RefreshData(); });
     if (name == "ChangeActiveBrowserIndex")
     {
+        // A negative value lies beyond every browser, as a too large one does: all are hidden.
         RegisterSlot<void(std::int32_t)>(name, std::function<void(std::int32_t)>([this](std::int32_t index) {
-                                             if (index >= 0)
-                                                 SetActiveBrowserByIndex(static_cast<std::uint64_t>(index));
+                                             SetActiveBrowserByIndex(static_cast<std::uint64_t>(
+                                                 static_cast<std::int64_t>(index)));
                                          }));
         return true;
     }

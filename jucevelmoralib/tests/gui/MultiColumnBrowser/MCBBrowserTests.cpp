@@ -833,3 +833,41 @@ TEST(MCBDispatcher, ShowsOneBrowserAtATimeAndForwardsItsSignalsAndSlots)
     EXPECT_FALSE(disp->isVisible());
     EXPECT_TRUE(a->isVisible());
 }
+
+TEST(MCBDispatcher, AnIndexOutsideItsBrowsersHidesThemAll)
+{
+    BrowserRig rig;
+    const std::string dispatcher = R"(<MCBDispatcher title="disp" x="0" y="0" w="320" h="300" default-browser="A">)" +
+                                   NamedBrowser("A", R"(subfolder="bass" default-item="a.txt")") +
+                                   NamedBrowser("B", R"(subfolder="lead" default-item="c.txt")") + "</MCBDispatcher>";
+    ASSERT_TRUE(rig.folder.Build(rig.builder, "<gui><components>" + testfixtures::MessagePopupElement() + dispatcher +
+                                                  "</components></gui>"))
+        << rig.builder.GetLastError();
+    auto* disp = dynamic_cast<JuceVelmoraLib::MCBDispatcher*>(rig.root.FindChild("disp", true));
+    ASSERT_NE(disp, nullptr);
+    auto* a = dynamic_cast<FolderBrowser*>(rig.root.FindChild("A", true));
+    auto* b = dynamic_cast<FolderBrowser*>(rig.root.FindChild("B", true));
+    std::vector<std::int32_t> changes;
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(disp->GetSignal("ActiveBrowserChanged", entry));
+    JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(std::int32_t)>(entry)->connect(
+        [&](std::int32_t index) { changes.push_back(index); });
+    ASSERT_TRUE(disp->GetSlot("ChangeActiveBrowserIndex", entry));
+    const auto* change = entry.GetSlotCallable<void(std::int32_t)>();
+    ASSERT_NE(change, nullptr);
+
+    testkit::LogCapture log("gui debug\n");
+    for (const std::int32_t index : {5, -1})
+    {
+        (*change)(1);
+        ASSERT_TRUE(b->isVisible());
+        changes.clear();
+        (*change)(index);
+        EXPECT_FALSE(a->isVisible()) << index;
+        EXPECT_FALSE(b->isVisible()) << index;
+        EXPECT_EQ(changes, (std::vector<std::int32_t> {index}));
+        log.Clear();
+        EXPECT_EQ(disp->GetActiveBrowser(), nullptr) << index;
+        EXPECT_EQ(log.Starting("disp has no active browser.").size(), 1u) << index;
+    }
+}

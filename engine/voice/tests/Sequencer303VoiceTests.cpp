@@ -301,6 +301,48 @@ TEST(Sequencer303Voice, EachOutputNoteEndsOnceOnItsOwnChannel)
     }
 }
 
+// Slid chord steps start several output notes in one block, each sliding from the one before: every note
+// that the slides leave behind still gets its note-off.
+TEST(Sequencer303Voice, SlidChordNotesEachEndOnTheOutput)
+{
+    SequencerRig rig;
+    rig.Pattern({{0, 1, 1, 1}, {5, 1, 1, 1}, {7, 1, 1, 1}, {3, 1, 1, 1}});
+    for (uint32_t k = 0; k < 4; ++k)
+        rig.Set(Core::kChord1 + k, 1.0f);
+    rig.Set(Sequencer303::kRateControlType, 0.0f);
+    rig.SetNormalized(Sequencer303::kRateUnsynced, 1.0f);
+    rig.Run(2);
+
+    std::map<uint8_t, int> open; // note: note-ons not yet ended
+    int ons = 0;
+    auto run = [&](uint32_t blocks) {
+        for (const BlockRecord& block : rig.Run(blocks))
+            for (const Message& m : block.mMidi)
+            {
+                if ((m.mStatus & 0xF0) == 0x90 && m.mData2 > 0)
+                {
+                    ++open[m.mData1];
+                    ++ons;
+                }
+                else if ((m.mStatus & 0xE0) == 0x80)
+                {
+                    --open[m.mData1];
+                }
+            }
+    };
+    rig.KeyDown(40);
+    rig.KeyDown(47);
+    rig.KeyDown(52);
+    run(300);
+    rig.KeyUp(40);
+    rig.KeyUp(47);
+    rig.KeyUp(52);
+    run(50);
+    EXPECT_GT(ons, 10);
+    for (const auto& [note, count] : open)
+        EXPECT_LE(count, 0) << "note " << int(note) << " left sounding";
+}
+
 TEST(Sequencer303Voice, GateLengthFollowsTempoAndStepRate)
 {
     struct Case

@@ -181,6 +181,55 @@ TEST(Rebufferizer, MidiEventsLandInTheirEngineBlockAtTheMatchingOffset)
     }
 }
 
+// Keeps the note numbers and offsets of the MIDI input of each engine block it runs.
+struct MidiRecordingEngine final : Rebufferizer::IEngine
+{
+    bool RunBlock(Processor::ProcessData& engineRecord) override
+    {
+        auto& block = blocks.emplace_back();
+        for (uint32_t i = 0; i < engineRecord.mMidiEventCount; ++i)
+            block.emplace_back(engineRecord.mMidiEvents[i].mData1, engineRecord.mMidiEvents[i].mSampleOffset);
+        return true;
+    }
+    float ReadEngineValue(int32_t) override { return 0.0f; }
+
+    std::vector<std::vector<std::pair<uint8_t, int32_t>>> blocks;
+};
+
+TEST(Rebufferizer, EventsOfAChunkAreFoundAnywhereInAnUnsortedHostList)
+{
+    HostRig rig;
+    MidiRecordingEngine engine;
+    // A 20-sample host block leaves 1010 events waiting in the engine block being filled.
+    for (uint32_t i = 0; i < 1010; ++i)
+        rig.host.MidiEventStorage()[i] = {0x90, 1, 100, 0, static_cast<int32_t>(i % 20), 3};
+    rig.host.mMidiEventCount = 1010;
+    rig.host.mNumSamples = 20;
+    ASSERT_TRUE(rig.rebufferizer.Process(rig.host, engine));
+    ASSERT_TRUE(engine.blocks.empty());
+
+    // The next host block lists 14 events of its second chunk before one of its first. The first
+    // chunk still has room for 14 events, so its event is taken, not lost behind the others.
+    for (uint32_t i = 0; i < 14; ++i)
+        rig.host.MidiEventStorage()[i] = {0x90, 2, 100, 0, 50, 3};
+    rig.host.MidiEventStorage()[14] = {0x90, 99, 100, 0, 5, 3};
+    rig.host.mMidiEventCount = 15;
+    rig.host.mNumSamples = 64;
+    ASSERT_TRUE(rig.rebufferizer.Process(rig.host, engine));
+
+    ASSERT_EQ(engine.blocks.size(), 1u);
+    const auto& first = engine.blocks[0];
+    ASSERT_EQ(first.size(), 1011u);
+    EXPECT_EQ(first.back(), std::make_pair(uint8_t {99}, int32_t {25}));
+    // The second chunk's events wait in the next engine block, at 50 - 24.
+    rig.host.mMidiEventCount = 0;
+    rig.host.mNumSamples = 44;
+    ASSERT_TRUE(rig.rebufferizer.Process(rig.host, engine));
+    ASSERT_EQ(engine.blocks.size(), 2u);
+    ASSERT_EQ(engine.blocks[1].size(), 14u);
+    EXPECT_EQ(engine.blocks[1][0], std::make_pair(uint8_t {2}, int32_t {26}));
+}
+
 TEST(Rebufferizer, AutomationRampIsSampledAtEachEngineBlockStart)
 {
     HostRig rig;

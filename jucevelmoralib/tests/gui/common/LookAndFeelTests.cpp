@@ -435,6 +435,24 @@ TEST_F(LookAndFeelTest, ComboBoxArrowsAndTitleBar)
     EXPECT_NE(dynamic_cast<juce::DrawableButton*>(close.get()), nullptr);
 }
 
+TEST_F(LookAndFeelTest, TitleBarDrawsItsTitleWithoutTheDefaultFontFile)
+{
+    // Without the file the title takes the toolkit's font instead of throwing out of the paint call.
+    std::filesystem::remove(mFiles.Path() / "fonts" / "Inter-Regular.ttf");
+    BaseLookAndFeel lookAndFeel("title");
+    juce::DocumentWindow window("Zorvek", juce::Colours::grey, juce::DocumentWindow::closeButton, false);
+    juce::Image bar = Canvas(300, 26);
+    {
+        juce::Graphics g(bar);
+        EXPECT_NO_THROW(lookAndFeel.drawDocumentWindowTitleBar(window, g, 300, 26, 4, 200, nullptr, true));
+    }
+    bool white = false;
+    for (int y = 3; y < 23; ++y)
+        for (int x = 4; x < 60; ++x)
+            white = white || bar.getPixelAt(x, y).getBrightness() > 0.8f;
+    EXPECT_TRUE(white);
+}
+
 TEST_F(LookAndFeelTest, SoftShadowStrokesWidestFaintest)
 {
     BaseLookAndFeel lookAndFeel("shadow");

@@ -170,9 +170,9 @@ void MCBBrowserItem::ReadConversionFile(const std::string& path)
             mIconNames.emplace(fields[0], fields[2]);
         });
     }
-    catch (const std::exception& e)
+    catch (const std::exception&)
     {
-        CLOG("The item conversion file is not valid ", LogLevel::Error, path, " : ", e.what());
+        CLOG("The item conversion file is not valid ", LogLevel::Error, path);
     }
 }
 

@@ -934,12 +934,13 @@ bool ArpSeq<N>::Process(const dsp::ProcessContext& context)
 
         if (lane4Triggered && (mMode == 1 || Plain(kState1 + GetLanePosition(0)) > 0.5f))
             PlayStep(out);
+    }
 
-        if (mStartPending && mLanes[0].mPosition == 0)
-        {
-            mStartInBlock = true;
-            mStartPending = false;
-        }
+    // Checked in every block: a divider or lane change can put lane 1 on step 0 between ticks.
+    if (mStartPending && mLanes[0].mPosition == 0)
+    {
+        mStartInBlock = true;
+        mStartPending = false;
     }
 
     uint32_t i = 0;

@@ -358,3 +358,24 @@ TEST(ArpSeqPlayback, RealignRestartsPolyrhythmicLanesTogether)
     // The clock output is high in the first half of each step.
     EXPECT_EQ(rig.core.GetParameter(Core::kGateClockOut), 1.0f);
 }
+
+TEST(ArpSeqPlayback, StartOutputRisesWhenLaneOneReachesStepZeroBetweenTicks)
+{
+    CoreRig rig;
+    rig.Set(ArpSeqPhaseHelper::kMidiSync, 1.0f);
+    rig.block.mContext.mTempo = 0.0f; // synced and stopped at tempo 0: the clock never ticks
+    rig.Set(Core::kArpSeqMode, 2.0f);
+    rig.Set(Core::kSeqLength1, 16.0f);
+    rig.Block();
+    rig.block.NoteOn(60);
+    rig.Block();
+    ASSERT_EQ(rig.core.GetTicksInBlock(), 0u);
+    EXPECT_EQ(rig.core.GetParameter(Core::kGateStartOut), 0.0f) << "lane 1 waits on its last step";
+
+    rig.Set(Core::kClockDivider1, 4.0f); // the step count 0 puts lane 1 on step 0
+    rig.Block();
+    ASSERT_EQ(rig.core.GetTicksInBlock(), 0u);
+    EXPECT_EQ(rig.core.GetParameter(Core::kGateStartOut), 1.0f);
+    rig.Block();
+    EXPECT_EQ(rig.core.GetParameter(Core::kGateStartOut), 0.0f) << "raised once per reset";
+}

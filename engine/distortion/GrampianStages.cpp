@@ -130,7 +130,7 @@ void GrampianStageA::ApproachControl()
 void GrampianStageA::Reset()
 {
     mCurrent = mTarget + 0.001f;
-    UpdateCoefficients();
+    ApproachControl(); // lands on the target: the coefficients are the target's from here on
     mCounter = 0;
     const double initial[12] = {-1.8222644796870375, -1.9123541193545017, -0.34204707825852876, -0.34204707825852876,
                                 -1.9123541193545017, -1915.774590137087,  -1.896806524888205,   -1.9123541193545017,

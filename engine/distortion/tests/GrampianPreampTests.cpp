@@ -31,6 +31,9 @@ TEST(GrampianStages, RestAtTheirOperatingPointWithSilentInput)
     b.Reset();
     a.Reset();
     c.Reset();
+    // The reset's control step lands both controls on their targets at once.
+    EXPECT_EQ(a.GetControlValue(), 0.5f);
+    EXPECT_EQ(b.GetControlValue(), 0.5f);
     double initial[12];
     for (int i = 0; i < 12; ++i)
         initial[i] = a.GetState(i);
@@ -295,7 +298,7 @@ TEST(GrampianStages, OnePassWithTheOutputStageEqualsTheStagesInTurn)
             // Settled controls before the change take the stages' parts side by side, gliding ones the steps.
             if (type == 0)
             {
-                ASSERT_EQ(stage[1].UsesSums() && a[1].UsesSums(), block > 0 && block < 10) << block;
+                ASSERT_EQ(stage[1].UsesSums() && a[1].UsesSums(), block < 10) << block;
             }
             if (inPlace)
             {

@@ -249,7 +249,8 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
 
     RenderRateBuffer(block);
 
-    const float songPosition = block.mSongPosition;
+    // A negative position (a host's count-in) counts as 0.
+    const float songPosition = block.mSongPosition > 0.0f ? block.mSongPosition : 0.0f;
     if (ValuesDiffer(songPosition, mLastSongPosition))
     {
         if ((!transportChanged || !playing) && songPosition < mLastSongPosition)
@@ -261,7 +262,7 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
             if (mMode != 2)
                 mReferencePosition -= jump;
         }
-        mLastSongPosition = songPosition > 0.0f ? songPosition : 0.0f;
+        mLastSongPosition = songPosition;
     }
 
     const double stepBeats = static_cast<double>(stepLength) * mBeatsPerSample;

@@ -173,6 +173,19 @@ TEST(SequencerClock, SongPositionJumpsNeverRunTheCountBackwards)
     EXPECT_GE(rig.clock.GetStepCountBuffer()[kBlock - 1], afterLoop + 2.0f);
 }
 
+TEST(SequencerClock, APreRollBeforeSongPositionZeroHoldsTheCount)
+{
+    ClockRig rig;
+    rig.Synced(4.0f);
+    rig.context.mPlaying = true;
+    rig.context.mSongPosition = -2.0f; // a count-in of two beats
+    rig.Run(1);
+    const float start = rig.clock.GetStepCountBuffer()[kBlock - 1];
+    // The position stays below 0 for the next blocks: it counts as 0, so no step is taken.
+    EXPECT_TRUE(rig.Run(100).empty());
+    EXPECT_EQ(rig.clock.GetStepCountBuffer()[kBlock - 1], start);
+}
+
 TEST(SequencerClock, RestartTicksOnTheFirstSampleOfTheNextBlock)
 {
     ClockRig rig;

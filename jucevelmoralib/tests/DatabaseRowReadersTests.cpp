@@ -48,6 +48,9 @@ TEST(DatabaseRowReaders, DescriptionsKeepTheLastTextAndMetadataTheFirst)
     }
     Row({"Lead", nullptr}).Feed(StoreDescriptionRow, &descriptions);
     Row({"Comment", nullptr}).Feed(StoreNewPairRow, &metadata);
+    // A metadata row of another width is skipped.
+    Row({"Genre", "Acid", "extra"}).Feed(StoreNewPairRow, &metadata);
+    Row({"Mood"}).Feed(StoreNewPairRow, &metadata);
     EXPECT_EQ(descriptions, (std::map<std::string, std::string> {{"Bass", "second"}}));
     EXPECT_EQ(metadata, (std::map<std::string, std::string> {{"Author", "first"}, {"Comment", ""}}));
 }

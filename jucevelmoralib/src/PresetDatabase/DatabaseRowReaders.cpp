@@ -87,7 +87,7 @@ int FillPresetRecordRow(void* user, int columnCount, char** values, char**)
 
 int StoreNewPairRow(void* user, int columnCount, char** values, char**)
 {
-    if (columnCount >= 2 && values[0])
+    if (columnCount == 2 && values[0])
         static_cast<std::map<std::string, std::string>*>(user)->emplace(values[0], values[1] ? values[1] : "");
     return 0;
 }

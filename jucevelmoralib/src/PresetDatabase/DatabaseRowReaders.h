@@ -70,7 +70,8 @@ int GroupByColumn1Row(void* user, int columnCount, char** values, char**);
 int AppendTextPairRow(void* user, int columnCount, char** values, char**);
 // PresetRecordTarget: the identity is refilled from the row and the key set to column 0; the last row wins.
 int FillPresetRecordRow(void* user, int columnCount, char** values, char**);
-// std::map<std::string, std::string>: inserts (column 0, column 1) when the name is new; NULL values read as empty.
+// std::map<std::string, std::string>: inserts (column 0, column 1) of two-column rows when the name is new; NULL values
+// read as empty.
 int StoreNewPairRow(void* user, int columnCount, char** values, char**);
 // std::vector<std::pair<std::string, int>>: appends (column 0, std::stoi of column 1) for rows with both; a
 // key that is not a number throws and so ends the statement.

@@ -311,6 +311,7 @@ inline float GrampianStageA::Step(float in)
 void GrampianStageA::Process(float* buffer, int32_t count)
 {
     BeginBlock(cpu::UseFastArithmetic());
+    // Never past the caller's length: a shorter block must not run the circuit ahead of the audio.
     const int32_t n = std::min(count, mCount);
     for (int32_t j = 0; j < n; ++j)
         buffer[j] = Step(buffer[j]);
@@ -396,6 +397,7 @@ inline float GrampianStageB::Step(float in)
 
 void GrampianStageB::Process(float* buffer, int32_t count)
 {
+    // Never past the caller's length: a shorter block must not run the circuit ahead of the audio.
     const int32_t n = std::min(count, mCount);
     for (int32_t j = 0; j < n; ++j)
         buffer[j] = Step(buffer[j]);
@@ -590,6 +592,7 @@ void GrampianStageC::BeginBlock(bool fast)
 void GrampianStageC::Process(const float* mainIn, const float* auxIn, float* mainOut, float* auxOut, int32_t count)
 {
     BeginBlock(cpu::UseFastArithmetic());
+    // Never past the caller's length: a shorter block must not run the circuit ahead of the audio.
     const int32_t n = std::min(count, mCount);
     for (int32_t j = 0; j < n; ++j)
     {

@@ -316,6 +316,46 @@ TEST(GrampianStages, OnePassWithTheOutputStageEqualsTheStagesInTurn)
     }
 }
 
+// A call shorter than the stored count runs only its own samples: two half blocks give the whole block's
+// output, and nothing past the given length is written.
+TEST(GrampianStages, AShortCallRunsOnlyItsOwnSamples)
+{
+    constexpr int32_t kHalf = static_cast<int32_t>(kBlock / 2);
+    dsp::GrampianStageA a[2];
+    dsp::GrampianStageB b[2];
+    dsp::GrampianStageC c[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        a[k].SetSampleRate(kRate, kBlock);
+        b[k].SetSampleRate(kRate, kBlock);
+        c[k].SetSampleRate(kRate, kBlock);
+        a[k].Reset();
+        b[k].Reset();
+        c[k].Reset();
+    }
+    std::vector<float> input(kBlock);
+    for (uint32_t i = 0; i < kBlock; ++i)
+        input[i] = 0.01f * std::sin(0.3f * static_cast<float>(i));
+    constexpr float kSentinel = 123.0f;
+    auto halves = [&](auto&& run) {
+        std::vector<float> whole(input);
+        run(0, whole.data(), static_cast<int32_t>(kBlock));
+        std::vector<float> split(2 * kBlock, kSentinel);
+        std::copy(input.begin(), input.end(), split.begin());
+        run(1, split.data(), kHalf);
+        EXPECT_EQ(split[kHalf], input[kHalf]) << "the first call stops at its length";
+        run(1, split.data() + kHalf, kHalf);
+        EXPECT_EQ(std::vector<float>(split.begin(), split.begin() + kBlock), whole);
+        EXPECT_EQ(split[kBlock], kSentinel);
+    };
+    halves([&](int k, float* buffer, int32_t n) { a[k].Process(buffer, n); });
+    halves([&](int k, float* buffer, int32_t n) { b[k].Process(buffer, n); });
+    halves([&](int k, float* buffer, int32_t n) {
+        std::vector<float> aux(2 * kBlock, 0.0f);
+        c[k].Process(buffer, aux.data(), buffer, aux.data(), n);
+    });
+}
+
 TEST(GrampianPreampPoly, CompensationPolynomial)
 {
     EXPECT_FLOAT_EQ(GrampianPreamp::Poly(0.0f), -0.008333f);

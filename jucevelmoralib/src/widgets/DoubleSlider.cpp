@@ -62,12 +62,14 @@ void DoubleSlider::SelectParam(int index)
 
 void DoubleSlider::SelectForModifiers(const juce::MouseEvent& e)
 {
+    // Right button and shift each take their step; selecting the same parameter twice for MIDI learn is
+    // harmless, the second selection changes nothing.
     if (e.mods.isRightButtonDown())
     {
         GetParamController(-1).HandleMouseDown(true, false);
         SelectParam(1);
     }
-    else if (e.mods.isShiftDown())
+    if (e.mods.isShiftDown())
     {
         SelectParam(1);
         GetParamController(-1).HandleMouseDown(e.mods.isRightButtonDown(), false);

@@ -77,6 +77,36 @@ TEST(DoubleSliderTests, APlainDragMovesTheFirstAndAShiftOrRightDragTheSecond)
     }
 }
 
+TEST(DoubleSliderTests, APressSelectsForMidiLearnByEachModifierInTurn)
+{
+    struct Case
+    {
+        juce::ModifierKeys mods;
+        Lines selections;
+    };
+    const int right = juce::ModifierKeys::rightButtonModifier;
+    const Case cases[] = {
+        {{}, {"select a"}},
+        {kShift, {"select b", "select b"}},
+        {juce::ModifierKeys(right), {"select a", "select b"}},
+        // The right button's step and then shift's: the second parameter is asked once more by shift.
+        {juce::ModifierKeys(right | juce::ModifierKeys::shiftModifier), {"select a", "select b", "select b"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mods.getRawFlags());
+        DoubleSliders sliders;
+        ASSERT_TRUE(sliders.BuildSlider()) << sliders.Error();
+        gui::MouseDown(sliders.Get(), {10, 200}, c.mods);
+        Lines selections;
+        for (const auto& line : sliders.mParameters.mJournal)
+            if (line.rfind("select", 0) == 0)
+                selections.push_back(line);
+        EXPECT_EQ(selections, c.selections);
+        EXPECT_EQ(sliders.Get().ActiveParamId(), c.mods.isAnyModifierKeyDown() || c.mods.isRightButtonDown() ? 2 : 1);
+    }
+}
+
 TEST(DoubleSliderTests, TheGlideAfterAShiftDragReturnsOnlyTheSecondParameter)
 {
     DoubleSliders sliders;

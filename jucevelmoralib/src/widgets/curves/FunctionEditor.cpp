@@ -57,6 +57,27 @@ std::uint8_t GridChoice(const std::string& text)
     return static_cast<std::uint8_t>(static_cast<unsigned long>(value) & 0xFFu);
 }
 
+// A relative path that stays below its root: not absolute, no ".." part, no control character.
+bool IsPathInsideRoot(const std::string& text)
+{
+    if (!text.empty() && text.front() == '/')
+        return false;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
 bool Ctrl(const juce::MouseEvent& e)
 {
     return e.mods.isCtrlDown();
@@ -334,6 +355,16 @@ bool FunctionEditor::CreateSlot(const std::string& name)
         return text([this](Text value) {
             if (!Has(kCurrentPresetPath))
                 return;
+            if (!IsPathInsideRoot(value))
+            {
+                std::string shown = value;
+                for (char& c : shown)
+                    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                        c = '?';
+                CLOG("gui", LogLevel::Warning, "[FunctionEditor] ", GetNameUtf8(),
+                     ": a preset path that leaves the preset root is refused: ", shown);
+                return;
+            }
             std::string path = mPresetRoot;
             while (path.size() > 1 && path.back() == '/')
                 path.pop_back();

@@ -843,6 +843,44 @@ TEST_F(FunctionEditorTest, PresetPathsStartFromTheSamplesOrTheResourcesFolder)
     }
 }
 
+TEST_F(FunctionEditorTest, PresetPathsThatLeaveTheRootAreRefused)
+{
+    struct Case
+    {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Bass/Deep.xml", "/res/Bass/Deep.xml"},
+        {"../../etc", "kept"},
+        {"Bass/../../x.xml", "kept"},
+        {"/etc/passwd", "kept"},
+        {"Bass/../..", "kept"},
+        {std::string("a\nb.xml"), "kept"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        testkit::LogCapture log("gui warning\n");
+        gui::WidgetFromXml fresh;
+        fresh.mGui.mBuilder.GetContext().mResourcesFolder = "/res";
+        gui::FakeParameter& path = fresh.AddParameter("P current-preset-path", 30);
+        path.dataSize = 256;
+        path.data = "kept";
+        ASSERT_TRUE(fresh.Build(R"(<paramdata-functioneditor title="f" x="0" y="0" w="400" h="200">)"
+                                R"(<multiple_params param="P current-preset-path" title="current-preset-path"/>)"
+                                "</paramdata-functioneditor>"))
+            << fresh.Error();
+        auto* editor = fresh.Find<FunctionEditor>("f");
+        ASSERT_NE(editor, nullptr);
+        JuceVelmoraLib::DeclarativeUI::SignalSlotEntry slot;
+        ASSERT_TRUE(editor->GetSlot("SetCurrentPresetRelativeToPresetRootFolder", slot));
+        (*slot.GetSlotCallable<void(const std::string&)>())(c.text);
+        EXPECT_EQ(std::string(fresh.Parameter(30).data.c_str()), c.expected);
+        EXPECT_EQ(log.Contains("a preset path that leaves the preset root is refused"), c.expected == "kept");
+    }
+}
+
 TEST(FunctionShapes, DrawShapeStepsFromAndBackToTheFunction)
 {
     Owners owners;

@@ -161,6 +161,8 @@ void DeprecatedBasicCurveEditor::ReLayoutPoints()
 
 void DeprecatedBasicCurveEditor::ResetPoints()
 {
+    // Only the points go: the other children are the GUI description's, owned by their records, and
+    // deleting them here would free them twice.
     RemoveAllPoints();
     AddPoint(0.0f, 1.0f);
     AddPoint(1.0f, 0.0f);

@@ -320,6 +320,26 @@ TEST(DeprecatedVelocityCurveEditor, ExactValuesAndPointLists)
     EXPECT_EQ(editor.GetPoint(1).getX(), 0);
 }
 
+TEST(DeprecatedVelocityCurveEditor, AResetKeepsTheChildrenItDoesNotOwn)
+{
+    gui::FakeParameterControllerGenerator generator;
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 129 + 4; ++i)
+        ids.push_back(i);
+    auto editor = std::make_unique<DeprecatedVelocityCurveEditor>("d", &generator, ids, CurveEditorFlags {});
+    editor->setSize(240, 140);
+    auto* label = new JuceVelmoraLib::DeclarativeUI::SmartComponent("label");
+    editor->AddNamedChild(label);
+    editor->addAndMakeVisible(label);
+    editor->UpdateAfterChildrenLoading();
+    editor->ResetPoints();
+    EXPECT_EQ(editor->GetNumPoints(), 2);
+    EXPECT_GE(editor->getIndexOfChildComponent(label), 0);
+    EXPECT_EQ(editor->FindChild("label", false), label);
+    // The editor's own record still owns the child and frees it once.
+    editor.reset();
+}
+
 TEST(VelocityCurveEditor, ZeroSizesPaintAndSendNothingNonFinite)
 {
     Velocity v(3);

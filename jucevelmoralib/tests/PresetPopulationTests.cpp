@@ -298,6 +298,7 @@ TEST_F(PopulationTest, TheStartUpDecisionFollowsTheOtherInstancesMark)
     };
     const Case cases[] = {
         {"a live populator", "1", 100, false, false},
+        {"a live populator, background", "1", 100, true, false},
         {"a dead populator", "1", 121, false, true},
         {"a fresh finish, background", "0", 5, true, false},
         {"a fresh finish, inline", "0", 5, false, true},
@@ -317,6 +318,11 @@ TEST_F(PopulationTest, TheStartUpDecisionFollowsTheOtherInstancesMark)
         mReads = 0;
         SetFileTime(Root() / "Zorvek/User/Acid/One", ++fileTime);
         controller->Start(c.asynchronous);
+        // Not populating itself, the controller's writes keep their own transactions.
+        if (!c.populates)
+        {
+            EXPECT_FALSE(controller->mIsPopulating.load());
+        }
         for (int i = 0; i < 2000 && controller->mIsPopulating.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         controller.reset();

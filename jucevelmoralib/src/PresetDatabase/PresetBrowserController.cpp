@@ -410,6 +410,8 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
     }
     else if (!populate)
     {
+        // Also while another instance populates: its run holds none of this instance's transactions, so this
+        // instance's own writes keep theirs rather than land statement by statement against its lock.
         mIsPopulating = false;
         RunTimer(500);
     }

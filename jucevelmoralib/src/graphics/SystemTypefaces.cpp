@@ -65,6 +65,17 @@ public:
             mWorker.join();
     }
 
+    bool Started()
+    {
+        {
+            const std::lock_guard joining(mJoinMutex);
+            if (mWorker.joinable())
+                return true;
+        }
+        const std::lock_guard lock(mMutex);
+        return mListed;
+    }
+
     const std::vector<std::string>& Names()
     {
         Wait();
@@ -101,6 +112,11 @@ void StartListing()
 void Wait()
 {
     TheListing().Wait();
+}
+
+bool Started()
+{
+    return TheListing().Started();
 }
 
 const std::vector<std::string>& Names()

@@ -328,8 +328,6 @@ void BaseController::GiveListenerItsWork(BaseControllerMessageListener& listener
         Listener::kWrittenStateTimer, [this] { DropWrittenState(); }, true);
     listener.SetTimerJob(
         Listener::kAppliedStateTimer, [this] { DropAppliedStateBytes(); }, true);
-    listener.SetTimerJob(
-        Listener::kTypefaceListTimer, [] { JuceVelmoraLib::SystemTypefaces::StartListing(); }, true);
 }
 
 void BaseController::ReleaseMessageListener()

@@ -17,7 +17,7 @@ void LogJobFailure(const char* job, const char* text)
 BaseControllerMessageListener::~BaseControllerMessageListener()
 {
     mDetached = true;
-    for (int id = kEngineSwapTimer; id <= kTypefaceListTimer; ++id)
+    for (int id = kEngineSwapTimer; id < kTimerCount; ++id)
         stopTimer(id);
 }
 

@@ -48,15 +48,13 @@ public:
         kPreviewTimer = 4,
         // A hardware controller quiet long enough: its host gestures end.
         kControllerGestureTimer = 5,
-        // The system's typefaces listed on a worker, a while after the first start.
-        kTypefaceListTimer = 6,
+        // (6 was the typeface list's, which the first view starts now.)
         // The state written last is let go a while after it was written.
         kWrittenStateTimer = 7,
         // The bytes of the state applied last are let go a while after the apply.
         kAppliedStateTimer = 8,
         kTimerCount = 9,
     };
-    static constexpr int kTypefaceListDelayMs = 500;
     static constexpr int kWrittenStateKeptMs = 1000;
     static constexpr int kAppliedStateKeptMs = 1000;
 

@@ -347,11 +347,6 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
         mParts.mPrograms.PrepareEnginePrograms(mOfflineProcessing.load() ? ControllerPrograms::Gathering::Whole
                                                                          : ControllerPrograms::Gathering::SharedOnly);
         BeginPresetPopulation();
-        // The font scan, ready for the first editor, starts once the instance's creation is over: a host's
-        // describe and the creation's peak and time carry none of it.
-        if (mMessageListener && !mMessageListener->isTimerRunning(BaseControllerMessageListener::kTypefaceListTimer))
-            mMessageListener->startTimer(BaseControllerMessageListener::kTypefaceListTimer,
-                                         BaseControllerMessageListener::kTypefaceListDelayMs);
     }
     if (state && IsFennickHost() && mPanicParamId != kNoParamId)
     {

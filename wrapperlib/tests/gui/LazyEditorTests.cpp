@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
+#include "jucevelmoralib/src/graphics/SystemTypefaces.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
@@ -17,10 +18,12 @@
 #include <pluginterfaces/gui/iplugview.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 // Last: Xlib's macros would break the headers above.
@@ -119,6 +122,32 @@ TEST_F(LazyEditor, AViewThatIsNeverAttachedBuildsNoGui)
     }
     EXPECT_EQ(mController->mBuilders, 0);
     EXPECT_EQ(mController->GetUIBuilder(), nullptr);
+}
+
+// The system's typefaces are scanned for an editor only: an instance that plays and is never shown leaves
+// them unlisted however long it runs, and its first view has them listed.
+TEST_F(LazyEditor, OnlyAViewListsTheSystemTypefaces)
+{
+    namespace SystemTypefaces = JuceVelmoraLib::SystemTypefaces;
+    if (SystemTypefaces::Started())
+        GTEST_SKIP() << "an earlier test of this process listed the typefaces";
+    Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
+    ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(mController->setActive(true), kResultOk);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        ctltest::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(SystemTypefaces::Started());
+
+    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(SystemTypefaces::Started());
+    view->release();
+    EXPECT_FALSE(SystemTypefaces::Names().empty());
+    ASSERT_EQ(mController->setActive(false), kResultOk);
 }
 
 TEST_F(LazyEditor, TheFirstAttachBuildsTheGuiAtTheSizeTheHostWasToldAndQueuedTasksRunThen)

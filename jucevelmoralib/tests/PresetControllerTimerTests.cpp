@@ -144,6 +144,31 @@ TEST(PresetControllerTimer, TheTickThatFindsThePopulationFinishedOnlyCompletesIt
     EXPECT_EQ(manager.events.size(), 2u);
 }
 
+// A browser first opened after the population ended collects it and still loads its filter lists.
+TEST(PresetControllerTimer, ABrowserOpenedAfterThePopulationEndedLoadsItsFilterLists)
+{
+    testkit::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteAcidPresets(dir.Path(), 3));
+    CountingManager manager;
+    PresetBrowserControllerSeams seams;
+    seams.model.libraryPath = dbtest::ShimPath();
+    seams.resourcesFolder = (dir.Path() / "resources").string();
+    PresetBrowserController controller(&manager, seams);
+    controller.Open((dir.Path() / "db.db3").string(), {"Zorvek"});
+    controller.Start(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!controller.IsPopulationTaskReady() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(controller.IsPopulationTaskReady());
+    EXPECT_TRUE(controller.GetPacksList().GetItems().empty());
+
+    controller.SetBrowserOpen(true);
+    EXPECT_FALSE(controller.IsPopulationTaskReady());
+    EXPECT_EQ(manager.refreshes, 1);
+    EXPECT_EQ(controller.GetPacksList().GetItems(), (Names {"Acid"}));
+    EXPECT_EQ(controller.GetTypesList().GetItems(), (Names {"Bass"}));
+}
+
 // The population writes the built-in tags last; the tick that collects it reloads the tag list, queues the
 // rebuild of its view and lists the tag under "My Favorites".
 TEST(PresetControllerTimer, CollectingThePopulationRefreshesTheTagsAndTheFavourites)

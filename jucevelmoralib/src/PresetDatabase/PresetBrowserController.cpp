@@ -711,7 +711,8 @@ void PresetBrowserController::WaitForDatabasePopulation()
     {
         // An opened browser does not wait for a delayed start.
         BeginDelayedPopulation();
-        // The filter lists load the first time whether or not the population has ended meanwhile.
+        // The filter lists load the first time whether or not the population has ended meanwhile: collecting it
+        // loads none, and the timer, which finds nothing left to collect, would not either.
         if (mPopulationTask.valid() && mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             CompleteDatabasePopulation();
         UpdateSmartFilledControllers(true);

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include <fstream>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -151,14 +152,19 @@ TEST(ModulePaths, ModuleOfALoadedLibraryIsItsFile)
 }
 } // namespace
 
-// Whether the library of that path is mapped into the process (dlopen without loading it).
+// Whether the library of that path is mapped into the process, by the process's own map.
 static bool IsMapped(const std::string& path)
 {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return false;
-    dlclose(handle);
-    return true;
+    const std::string wanted = fs::canonical(path).string();
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+    {
+        const auto slash = line.find('/');
+        if (slash != std::string::npos && line.compare(slash, std::string::npos, wanted) == 0)
+            return true;
+    }
+    return false;
 }
 
 TEST(LibraryLoading, LoadingAgainUnloadsTheLibraryHeldBefore)

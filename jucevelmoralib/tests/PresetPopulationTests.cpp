@@ -297,12 +297,9 @@ TEST_F(PopulationTest, TheStartUpDecisionFollowsTheOtherInstancesMark)
         bool populates;
     };
     const Case cases[] = {
-        {"a live populator", "1", 100, false, false},
-        {"a live populator, background", "1", 100, true, false},
-        {"a dead populator", "1", 121, false, true},
-        {"a fresh finish, background", "0", 5, true, false},
-        {"a fresh finish, inline", "0", 5, false, true},
-        {"an old finish", "0", 50, true, true},
+        {"a live populator", "1", 100, false, false},    {"a live populator, background", "1", 100, true, false},
+        {"a dead populator", "1", 121, false, true},     {"a fresh finish, background", "0", 5, true, false},
+        {"a fresh finish, inline", "0", 5, false, true}, {"an old finish", "0", 50, true, true},
     };
     int64_t fileTime = 1600000000;
     for (const auto& c : cases)

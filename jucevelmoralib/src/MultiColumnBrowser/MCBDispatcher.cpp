@@ -271,8 +271,8 @@ bool MCBDispatcher::CreateSlot(const std::string& name)
     {
         // A negative value lies beyond every browser, as a too large one does: all are hidden.
         RegisterSlot<void(std::int32_t)>(name, std::function<void(std::int32_t)>([this](std::int32_t index) {
-                                             SetActiveBrowserByIndex(static_cast<std::uint64_t>(
-                                                 static_cast<std::int64_t>(index)));
+                                             SetActiveBrowserByIndex(
+                                                 static_cast<std::uint64_t>(static_cast<std::int64_t>(index)));
                                          }));
         return true;
     }

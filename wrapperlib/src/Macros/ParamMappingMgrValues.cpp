@@ -152,6 +152,8 @@ std::vector<ParamId> ParamMappingMgr::GetSourcesMappedTo(ParamId target) const
 
 bool ParamMappingMgr::IsListened(ParamId id) const
 {
+    // The working slot's set counts too: targets join it (ListenToTarget), and a target of the slot being worked
+    // on is not ignored until that slot becomes the current one.
     return mSelectionRunning || Working().mListened.count(id) != 0 ||
            (mCurrentSlot < kControllerSlotCount && mCurrent[mCurrentSlot].mListened.count(id) != 0);
 }

@@ -1,8 +1,9 @@
 # The heavy outside headers, precompiled once per set of flags and reused by every target that compiles with
 # them: JUCE's GUI headers for the targets whose link closure holds juce_static, GoogleTest's and GoogleMock's
 # for those that link GTest. GCC takes a precompiled header only where the flags and the macros it tests
-# match, so there is one per kind of code (-fPIC in libraries, -fPIE in programs), per Poco user (Poco's
-# definitions set the C library's feature macros) and per choice of headers. The targets are found at the end
+# match, so there is one per kind of code (-fPIC in libraries, -fPIE in programs, and test programs of their own
+# where they compile at another level, cmake/ZorvekHelpers.cmake), per Poco user (Poco's definitions set the C
+# library's feature macros) and per choice of headers. The targets are found at the end
 # of the configure, so a new target needs no line of its own; a source that uses __DATE__ or __TIME__ is compiled
 # without the header (see zorvek_pch_skip_time_macros). A target opts out with
 #   set_target_properties(<target> PROPERTIES ZORVEK_NO_PCH ON)
@@ -29,6 +30,9 @@ function(zorvek_pch_owner name kind)
   add_library(${name} OBJECT ${ZORVEK_PCH_SOURCE})
   set_target_properties(${name} PROPERTIES ZORVEK_NO_PCH ON)
   target_link_libraries(${name} PRIVATE zorvek_warnings)
+  if(kind STREQUAL test)
+    target_compile_options(${name} PRIVATE ${ZORVEK_TEST_PROGRAM_OPT})
+  endif()
   set(headers)
   foreach(flavour IN LISTS ARGN)
     if(flavour STREQUAL juce)
@@ -40,7 +44,7 @@ function(zorvek_pch_owner name kind)
     endif()
     list(APPEND headers ${ZORVEK_PCH_HEADERS_${flavour}})
   endforeach()
-  if(kind STREQUAL exe)
+  if(kind STREQUAL exe OR kind STREQUAL test)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_compile_options(${name} PRIVATE -fPIE)
   endif()
@@ -143,7 +147,10 @@ function(zorvek_pch_targets dir)
       endif()
     endforeach()
     # Every PIC setting but a program's is -fPIC here (CMAKE_POSITION_INDEPENDENT_CODE is on).
-    if(type STREQUAL EXECUTABLE)
+    get_target_property(test_program ${target} ZORVEK_TEST_PROGRAM)
+    if(type STREQUAL EXECUTABLE AND test_program AND ZORVEK_TEST_PROGRAM_OWN_PCH)
+      set(kind test)
+    elseif(type STREQUAL EXECUTABLE)
       set(kind exe)
     else()
       set(kind lib)

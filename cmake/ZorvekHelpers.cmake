@@ -35,13 +35,24 @@ set(ZORVEK_RUN_WHOLE ${CMAKE_CURRENT_LIST_DIR}/run-whole.sh)
 # virtual displays, stopped under a test still connected to it.
 set(ZORVEK_TEST_DATA_ENV "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data" "DISPLAY=:none")
 
-# zorvek_test_program_flags(<target>): a test program's own sources compile at -O1 in a Release build. The code
-# they test keeps its flags in its libraries. -O1 takes about a fifth less compile time than -O3 over the test
-# sources, most of the build's compile time, and still uses the precompiled headers made at -O3 (-O0 would need
-# headers of its own and compiles no faster). The sanitizer and fuzz trees build everything at -O1 already.
+# zorvek_test_program_flags(<target>): a test program's own sources compile at -O1 in a Release build and at -O0
+# in the AddressSanitizer tree; the code they test keeps its flags in its libraries. -O1 takes about a fifth less
+# compile time than -O3 over the test sources, most of the build's compile time, and still uses the precompiled
+# headers made at -O3. -O0 takes about a fifth less than -O1 again, with precompiled headers of its own
+# (ZORVEK_TEST_PROGRAM_OWN_PCH, cmake/PrecompiledHeaders.cmake): GCC takes no header made with optimisation into
+# a compile without it. The ThreadSanitizer and fuzz trees build everything at -O1.
+set(ZORVEK_TEST_PROGRAM_OPT)
+set(ZORVEK_TEST_PROGRAM_OWN_PCH OFF)
+if(ZORVEK_SANITIZE)
+  set(ZORVEK_TEST_PROGRAM_OPT -O0)
+  set(ZORVEK_TEST_PROGRAM_OWN_PCH ON)
+elseif(NOT ZORVEK_TSAN AND NOT ZORVEK_FUZZ)
+  set(ZORVEK_TEST_PROGRAM_OPT $<$<CONFIG:Release>:-O1>)
+endif()
 function(zorvek_test_program_flags target)
-  if(NOT ZORVEK_SANITIZE AND NOT ZORVEK_TSAN AND NOT ZORVEK_FUZZ)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  if(ZORVEK_TEST_PROGRAM_OPT)
+    target_compile_options(${target} PRIVATE ${ZORVEK_TEST_PROGRAM_OPT})
+    set_target_properties(${target} PROPERTIES ZORVEK_TEST_PROGRAM ON)
   endif()
 endfunction()
 

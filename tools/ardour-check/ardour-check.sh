@@ -58,7 +58,7 @@ cp "$here/midi-count.lua" "$HOME/.config/ardour7/scripts/zorvek_check_midi_count
 # makes one); every other crash or failure fails the stage.
 gdb_program="$(command -v gdb || true)"
 [[ -n "$gdb_program" ]] || echo "gdb is not installed: any crash of Ardour's session fails the check"
-declare -A STAGE_FOLDER=([create]="$work/session" [presets]="$work/presets" [programs]="$work/programs"
+declare -A STAGE_FOLDER=([create]="$work/session" [presets]="$work/presets" [programs]="$work/programs" [startup]="$work/startup"
   [midi-out]="$work/midi-out" [cycles-synth]="$work/cycles-synth" [cycles-baseline]="$work/cycles-baseline"
   [cycles-plugin]="$work/cycles-plugin")
 run_lua() {
@@ -150,6 +150,8 @@ grep '^ardour-check:' "$work/presets.log" || true
 run_lua programs "$here/programs.lua" "$work/programs" "$work/export" "$plugin"
 grep '^ardour-check:' "$work/programs.log" || true
 timeout --kill-after=10 60 "$wavcheck" --tail 0.2 1.8 -50 "$work/export/programs.wav"
+# A fresh instance's start-up sound, in a session of its own.
+run_lua startup "$here/programs.lua" "$work/startup" "$work/export" "$plugin" startup
 # The new instance's take after MIDI program 0 sounds as Ardour's program 0 (the first factory preset), not as
 # the start-up sound a fresh instance plays.
 timeout --kill-after=10 60 "$wavcheck" --tail 0.2 1.8 -50 --like "$work/export/programs.wav" \

@@ -7,9 +7,12 @@
 --   program 0 (EXPORT_DIR/programs-midi0.wav) is checked against Ardour's program 0 and a fresh instance's
 --   start-up sound (EXPORT_DIR/programs-startup.wav). Then an effect type set alone brings its mix and turns the
 --   effect chain on, as Ardour shows.
-local session_dir, export_dir, plugin_name = arg[1], arg[2], arg[3]
+--   With a fourth argument "startup" it only exports a fresh instance's start-up sound
+--   (EXPORT_DIR/programs-startup.wav), in a session of its own: an instance added after an export of the same
+--   session can meet the heap fault of Ardour's export (teardown-crash.sh).
+local session_dir, export_dir, plugin_name, mode = arg[1], arg[2], arg[3], arg[4]
 if not session_dir or not export_dir or not plugin_name then
-	print("usage: ardour7-lua programs.lua SESSION_DIR EXPORT_DIR PLUGIN_NAME")
+	print("usage: ardour7-lua programs.lua SESSION_DIR EXPORT_DIR PLUGIN_NAME [startup]")
 	os.exit(2)
 end
 local rate = 44100
@@ -22,6 +25,17 @@ local session = check_new_session(session_dir, "programs", rate)
 local track = check_new_midi_track(session, "Bass", plugin_name)
 local proc = track:nth_plugin(0)
 local plugin = proc:to_insert():plugin(0)
+-- The take every export plays: one note over the first two seconds.
+local take_frames = rate * 2
+
+if mode == "startup" then
+	check_wait_for_cycles(session)
+	check_add_notes(session, track, take_frames, "note", {{start = 0, beats = 3, key = 45}})
+	check_export_wav(session, export_dir, "programs-startup", take_frames)
+	results_written("programs-startup")
+	close_session()
+	return
+end
 
 -- The programs Ardour lists as the plug-in's factory presets.
 local function program(number)
@@ -85,8 +99,6 @@ if not first then
 	fail("the MIDI program change loaded no preset")
 end
 print(string.format("ardour-check: the MIDI program change set %d parameters", differences(initial, first)))
--- The take every export plays: one note over the first two seconds.
-local take_frames = rate * 2
 check_add_notes(session, track, take_frames, "note", {{start = 0, beats = 3, key = 45}})
 check_export_wav(session, export_dir, "programs-midi0", take_frames)
 
@@ -133,18 +145,6 @@ if not brought then
 	fail("the effect type set alone did not bring its mix (30 %) and the effect chain on in Ardour")
 end
 print("ardour-check: FX2's effect type set alone brings its mix and the effect chain on")
-
--- The start-up sound: the take of a fresh instance in its place.
-if track:remove_processor(proc, nil, true) ~= 0 then
-	fail("Ardour could not remove the plug-in")
-end
-proc, plugin = nil, nil
-local fresh = ARDOUR.LuaAPI.new_plugin(session, plugin_name, ARDOUR.PluginType.VST3, "")
-if fresh:isnil() or track:add_processor_by_index(fresh, 0, nil, true) ~= 0 then
-	fail("Ardour could not add a fresh instance of the plug-in")
-end
-check_wait_for_cycles(session)
-check_export_wav(session, export_dir, "programs-startup", take_frames)
 
 results_written("programs")
 close_session()

@@ -47,6 +47,24 @@ void WriteAcidPresets(const fs::path& root, int count)
     }
 }
 
+// Seams that open the library through the test shim, with the resources in the folder.
+PresetBrowserControllerSeams ShimSeams(const fs::path& root)
+{
+    PresetBrowserControllerSeams seams;
+    seams.model.libraryPath = dbtest::ShimPath();
+    seams.resourcesFolder = (root / "resources").string();
+    return seams;
+}
+
+// Waits up to a minute for the controller's background population to end.
+void WaitForThePopulationTask(PresetBrowserController& controller)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!controller.IsPopulationTaskReady() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(controller.IsPopulationTaskReady());
+}
+
 // Run as a child process: another instance moves "Glow" into a new pack and bumps the counter.
 TEST(PresetControllerChild, BumpsTheUpdateCounter)
 {
@@ -95,9 +113,7 @@ TEST(PresetControllerTimer, TheTickThatFindsThePopulationFinishedOnlyCompletesIt
     testkit::TempDir dir;
     ASSERT_NO_FATAL_FAILURE(WriteAcidPresets(dir.Path(), 20));
     CountingManager manager;
-    PresetBrowserControllerSeams seams;
-    seams.model.libraryPath = dbtest::ShimPath();
-    seams.resourcesFolder = (dir.Path() / "resources").string();
+    PresetBrowserControllerSeams seams = ShimSeams(dir.Path());
     PresetBrowserController controller(&manager, seams);
     controller.Open((dir.Path() / "db.db3").string(), {"Zorvek"});
     // The browser is opened before the background population starts, so that the population is still the
@@ -108,10 +124,7 @@ TEST(PresetControllerTimer, TheTickThatFindsThePopulationFinishedOnlyCompletesIt
     browser.Add("List Packs Filter");
     browser.Add("List Types Filter");
     controller.setBrowserComponent(&browser);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!controller.IsPopulationTaskReady() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(controller.IsPopulationTaskReady());
+    ASSERT_NO_FATAL_FAILURE(WaitForThePopulationTask(controller));
     EXPECT_TRUE(controller.mRefreshAfterPopulation.load());
 
     controller.timerCallback(0);
@@ -150,16 +163,11 @@ TEST(PresetControllerTimer, ABrowserOpenedAfterThePopulationEndedLoadsItsFilterL
     testkit::TempDir dir;
     ASSERT_NO_FATAL_FAILURE(WriteAcidPresets(dir.Path(), 3));
     CountingManager manager;
-    PresetBrowserControllerSeams seams;
-    seams.model.libraryPath = dbtest::ShimPath();
-    seams.resourcesFolder = (dir.Path() / "resources").string();
+    PresetBrowserControllerSeams seams = ShimSeams(dir.Path());
     PresetBrowserController controller(&manager, seams);
     controller.Open((dir.Path() / "db.db3").string(), {"Zorvek"});
     controller.Start(true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!controller.IsPopulationTaskReady() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(controller.IsPopulationTaskReady());
+    ASSERT_NO_FATAL_FAILURE(WaitForThePopulationTask(controller));
     EXPECT_TRUE(controller.GetPacksList().GetItems().empty());
 
     controller.SetBrowserOpen(true);
@@ -203,9 +211,7 @@ TEST(PresetControllerTimer, CollectingThePopulationRefreshesTheTagsAndTheFavouri
     };
     testkit::TempDir dir;
     CountingManager manager;
-    PresetBrowserControllerSeams seams;
-    seams.model.libraryPath = dbtest::ShimPath();
-    seams.resourcesFolder = (dir.Path() / "resources").string();
+    PresetBrowserControllerSeams seams = ShimSeams(dir.Path());
     fs::create_directories(dir.Path() / "Zorvek/User/Acid");
     PresetBrowserController controller(&manager, seams);
     TagWriter companions;
@@ -230,10 +236,7 @@ TEST(PresetControllerTimer, CollectingThePopulationRefreshesTheTagsAndTheFavouri
                     names.push_back(child->mName);
         return names;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!controller.IsPopulationTaskReady() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(controller.IsPopulationTaskReady());
+    ASSERT_NO_FATAL_FAILURE(WaitForThePopulationTask(controller));
     EXPECT_EQ(favourites(), (Names {"Liked Sounds"}));
     EXPECT_TRUE(tags.mTags.empty());
 
@@ -280,9 +283,7 @@ TEST(PresetControllerTimer, AListRefreshedDuringThePopulationShowsEveryPresetOnc
     std::condition_variable gate;
     bool reading = false;
     bool released = false;
-    PresetBrowserControllerSeams seams;
-    seams.model.libraryPath = dbtest::ShimPath();
-    seams.resourcesFolder = (dir.Path() / "resources").string();
+    PresetBrowserControllerSeams seams = ShimSeams(dir.Path());
     seams.readPresetId = [&](const fs::path& path, PresetDataId& id, unsigned flags) {
         std::unique_lock<std::mutex> lock(gateMutex);
         reading = true;
@@ -311,10 +312,7 @@ TEST(PresetControllerTimer, AListRefreshedDuringThePopulationShowsEveryPresetOnc
         released = true;
     }
     gate.notify_all();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!controller.IsPopulationTaskReady() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(controller.IsPopulationTaskReady());
+    ASSERT_NO_FATAL_FAILURE(WaitForThePopulationTask(controller));
     controller.timerCallback(0);
     EXPECT_EQ(controller.GetModel().GetResultList().size(), static_cast<size_t>(kPresets));
 }

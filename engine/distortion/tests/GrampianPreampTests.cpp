@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace
@@ -152,6 +153,31 @@ TEST(GrampianStages, StageCSumsFollowTheStep)
     }
 }
 
+// Two of each stage at the test rate and reset, the input stages' control at the target when one is given.
+struct StagePairs
+{
+    explicit StagePairs(std::optional<float> target = std::nullopt)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            a[k].SetSampleRate(kRate, kBlock);
+            b[k].SetSampleRate(kRate, kBlock);
+            c[k].SetSampleRate(kRate, kBlock);
+            if (target)
+            {
+                a[k].SetControlTarget(*target);
+                b[k].SetControlTarget(*target);
+            }
+            a[k].Reset();
+            b[k].Reset();
+            c[k].Reset();
+        }
+    }
+    dsp::GrampianStageA a[2];
+    dsp::GrampianStageB b[2];
+    dsp::GrampianStageC c[2];
+};
+
 // The one-pass forms equal stage A (or B) then stage C block by block, bit for bit, while the input
 // stage's control glides (its coefficients change every fourth sample).
 TEST(GrampianStages, OnePassEqualsTheStagesInTurn)
@@ -159,20 +185,10 @@ TEST(GrampianStages, OnePassEqualsTheStagesInTurn)
     for (int type = 0; type < 2; ++type)
     {
         SCOPED_TRACE(type);
-        dsp::GrampianStageA a[2];
-        dsp::GrampianStageB b[2];
-        dsp::GrampianStageC c[2];
-        for (int k = 0; k < 2; ++k)
-        {
-            a[k].SetSampleRate(kRate, kBlock);
-            b[k].SetSampleRate(kRate, kBlock);
-            c[k].SetSampleRate(kRate, kBlock);
-            a[k].SetControlTarget(0.2f);
-            b[k].SetControlTarget(0.2f);
-            a[k].Reset();
-            b[k].Reset();
-            c[k].Reset();
-        }
+        StagePairs stages(0.2f);
+        auto& a = stages.a;
+        auto& b = stages.b;
+        auto& c = stages.c;
         std::vector<float> main[2], aux[2];
         uint32_t seed = 7;
         for (int block = 0; block < 60; ++block)
@@ -230,22 +246,15 @@ TEST(GrampianStages, OnePassWithTheOutputStageEqualsTheStagesInTurn)
         const int type = run % 2;
         dsp::cpu::AllowWideKernels(run < 2);
         SCOPED_TRACE(run);
-        dsp::GrampianStageA a[2];
-        dsp::GrampianStageB b[2];
-        dsp::GrampianStageC c[2];
+        StagePairs stages(0.2f);
+        auto& a = stages.a;
+        auto& b = stages.b;
+        auto& c = stages.c;
         Processor::GermaniumOutputStage stage[2];
         for (int k = 0; k < 2; ++k)
         {
-            a[k].SetSampleRate(kRate, kBlock);
-            b[k].SetSampleRate(kRate, kBlock);
-            c[k].SetSampleRate(kRate, kBlock);
             stage[k].SampleRateSetup(kRate, kBlock);
-            a[k].SetControlTarget(0.2f);
-            b[k].SetControlTarget(0.2f);
             stage[k].SetControlTarget(0.99f);
-            a[k].Reset();
-            b[k].Reset();
-            c[k].Reset();
             stage[k].Reset();
         }
         const std::vector<float> zeros(kBlock, 0.0f);
@@ -321,18 +330,10 @@ TEST(GrampianStages, OnePassWithTheOutputStageEqualsTheStagesInTurn)
 TEST(GrampianStages, AShortCallRunsOnlyItsOwnSamples)
 {
     constexpr int32_t kHalf = static_cast<int32_t>(kBlock / 2);
-    dsp::GrampianStageA a[2];
-    dsp::GrampianStageB b[2];
-    dsp::GrampianStageC c[2];
-    for (int k = 0; k < 2; ++k)
-    {
-        a[k].SetSampleRate(kRate, kBlock);
-        b[k].SetSampleRate(kRate, kBlock);
-        c[k].SetSampleRate(kRate, kBlock);
-        a[k].Reset();
-        b[k].Reset();
-        c[k].Reset();
-    }
+    StagePairs stages;
+    auto& a = stages.a;
+    auto& b = stages.b;
+    auto& c = stages.c;
     std::vector<float> input(kBlock);
     for (uint32_t i = 0; i < kBlock; ++i)
         input[i] = 0.01f * std::sin(0.3f * static_cast<float>(i));

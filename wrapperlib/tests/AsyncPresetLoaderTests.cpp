@@ -214,7 +214,7 @@ protected:
         auto idleSince = Clock::now();
         while (Clock::now() < end && Clock::now() - idleSince < std::chrono::milliseconds(40))
         {
-            if (mManager->Loader().IsBusy() || mManager->Loader().GetQueuedCount() != 0)
+            if (mManager->Loader().HasPendingWork())
                 idleSince = Clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

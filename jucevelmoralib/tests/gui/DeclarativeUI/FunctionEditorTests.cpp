@@ -806,6 +806,16 @@ std::vector<std::pair<float, float>> Positions(const FunctionPoints& model)
 }
 } // namespace
 
+// Hands the editor "f" a preset path through its slot.
+static void SetPresetPath(gui::WidgetFromXml& gui, const std::string& text)
+{
+    auto* editor = gui.Find<FunctionEditor>("f");
+    ASSERT_NE(editor, nullptr);
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry slot;
+    ASSERT_TRUE(editor->GetSlot("SetCurrentPresetRelativeToPresetRootFolder", slot));
+    (*slot.GetSlotCallable<void(const std::string&)>())(text);
+}
+
 TEST_F(FunctionEditorTest, PresetPathsStartFromTheSamplesOrTheResourcesFolder)
 {
     struct Case
@@ -833,11 +843,7 @@ TEST_F(FunctionEditorTest, PresetPathsStartFromTheSamplesOrTheResourcesFolder)
                                 R"(><multiple_params param="P current-preset-path" title="current-preset-path"/>)"
                                 "</paramdata-functioneditor>"))
             << fresh.Error();
-        auto* editor = fresh.Find<FunctionEditor>("f");
-        ASSERT_NE(editor, nullptr);
-        JuceVelmoraLib::DeclarativeUI::SignalSlotEntry slot;
-        ASSERT_TRUE(editor->GetSlot("SetCurrentPresetRelativeToPresetRootFolder", slot));
-        (*slot.GetSlotCallable<void(const std::string&)>())("kit.fn");
+        ASSERT_NO_FATAL_FAILURE(SetPresetPath(fresh, "kit.fn"));
         EXPECT_EQ(std::string(fresh.Parameter(30).data.c_str()), c.expected)
             << c.attributes << " samples " << c.samplesFolder;
     }
@@ -871,11 +877,7 @@ TEST_F(FunctionEditorTest, PresetPathsThatLeaveTheRootAreRefused)
                                 R"(<multiple_params param="P current-preset-path" title="current-preset-path"/>)"
                                 "</paramdata-functioneditor>"))
             << fresh.Error();
-        auto* editor = fresh.Find<FunctionEditor>("f");
-        ASSERT_NE(editor, nullptr);
-        JuceVelmoraLib::DeclarativeUI::SignalSlotEntry slot;
-        ASSERT_TRUE(editor->GetSlot("SetCurrentPresetRelativeToPresetRootFolder", slot));
-        (*slot.GetSlotCallable<void(const std::string&)>())(c.text);
+        ASSERT_NO_FATAL_FAILURE(SetPresetPath(fresh, c.text));
         EXPECT_EQ(std::string(fresh.Parameter(30).data.c_str()), c.expected);
         EXPECT_EQ(log.Contains("a preset path that leaves the preset root is refused"), c.expected == "kept");
     }

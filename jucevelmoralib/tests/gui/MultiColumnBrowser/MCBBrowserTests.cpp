@@ -767,22 +767,38 @@ std::string NamedBrowser(const std::string& name, const std::string& attributes)
            name + R"(_item" x="0" y="0" w="150" h="20"/>
         </folderbrowser>)";
 }
+// The dispatcher "disp" over the browsers "A" (bass) and "B" (lead).
+struct Dispatched
+{
+    JuceVelmoraLib::MCBDispatcher* disp = nullptr;
+    FolderBrowser* a = nullptr;
+    FolderBrowser* b = nullptr;
+};
+
+// Builds the dispatcher with its own attributes besides its name and place.
+void BuildDispatcher(BrowserRig& rig, const std::string& attributes, Dispatched& built)
+{
+    const std::string dispatcher = R"(<MCBDispatcher title="disp" x="0" y="0" w="320" h="300" )" + attributes + ">" +
+                                   NamedBrowser("A", R"(subfolder="bass" default-item="a.txt")") +
+                                   NamedBrowser("B", R"(subfolder="lead" default-item="c.txt")") + "</MCBDispatcher>";
+    ASSERT_TRUE(rig.folder.Build(rig.builder, "<gui><components>" + testfixtures::MessagePopupElement() + dispatcher +
+                                                  "</components></gui>"))
+        << rig.builder.GetLastError();
+    built.disp = dynamic_cast<JuceVelmoraLib::MCBDispatcher*>(rig.root.FindChild("disp", true));
+    ASSERT_NE(built.disp, nullptr);
+    built.a = dynamic_cast<FolderBrowser*>(rig.root.FindChild("A", true));
+    built.b = dynamic_cast<FolderBrowser*>(rig.root.FindChild("B", true));
+}
 } // namespace
 
 TEST(MCBDispatcher, ShowsOneBrowserAtATimeAndForwardsItsSignalsAndSlots)
 {
     BrowserRig rig;
-    const std::string dispatcher =
-        R"(<MCBDispatcher title="disp" x="0" y="0" w="320" h="300" param="sel" default-browser="B">)" +
-        NamedBrowser("A", R"(subfolder="bass" default-item="a.txt")") +
-        NamedBrowser("B", R"(subfolder="lead" default-item="c.txt")") + "</MCBDispatcher>";
-    ASSERT_TRUE(rig.folder.Build(rig.builder, "<gui><components>" + testfixtures::MessagePopupElement() + dispatcher +
-                                                  "</components></gui>"))
-        << rig.builder.GetLastError();
-    auto* disp = dynamic_cast<JuceVelmoraLib::MCBDispatcher*>(rig.root.FindChild("disp", true));
-    ASSERT_NE(disp, nullptr);
-    auto* a = dynamic_cast<FolderBrowser*>(rig.root.FindChild("A", true));
-    auto* b = dynamic_cast<FolderBrowser*>(rig.root.FindChild("B", true));
+    Dispatched built;
+    ASSERT_NO_FATAL_FAILURE(BuildDispatcher(rig, R"(param="sel" default-browser="B")", built));
+    auto* disp = built.disp;
+    auto* a = built.a;
+    auto* b = built.b;
     ASSERT_EQ(disp->mBrowsers.size(), 2u);
     EXPECT_EQ(disp->mActiveIndex, std::optional<std::uint64_t>(1));
     EXPECT_TRUE(b->isVisible());
@@ -837,16 +853,11 @@ TEST(MCBDispatcher, ShowsOneBrowserAtATimeAndForwardsItsSignalsAndSlots)
 TEST(MCBDispatcher, AnIndexOutsideItsBrowsersHidesThemAll)
 {
     BrowserRig rig;
-    const std::string dispatcher = R"(<MCBDispatcher title="disp" x="0" y="0" w="320" h="300" default-browser="A">)" +
-                                   NamedBrowser("A", R"(subfolder="bass" default-item="a.txt")") +
-                                   NamedBrowser("B", R"(subfolder="lead" default-item="c.txt")") + "</MCBDispatcher>";
-    ASSERT_TRUE(rig.folder.Build(rig.builder, "<gui><components>" + testfixtures::MessagePopupElement() + dispatcher +
-                                                  "</components></gui>"))
-        << rig.builder.GetLastError();
-    auto* disp = dynamic_cast<JuceVelmoraLib::MCBDispatcher*>(rig.root.FindChild("disp", true));
-    ASSERT_NE(disp, nullptr);
-    auto* a = dynamic_cast<FolderBrowser*>(rig.root.FindChild("A", true));
-    auto* b = dynamic_cast<FolderBrowser*>(rig.root.FindChild("B", true));
+    Dispatched built;
+    ASSERT_NO_FATAL_FAILURE(BuildDispatcher(rig, R"(default-browser="A")", built));
+    auto* disp = built.disp;
+    auto* a = built.a;
+    auto* b = built.b;
     std::vector<std::int32_t> changes;
     JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
     ASSERT_TRUE(disp->GetSignal("ActiveBrowserChanged", entry));

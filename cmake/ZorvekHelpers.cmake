@@ -36,14 +36,14 @@ set(ZORVEK_RUN_WHOLE ${CMAKE_CURRENT_LIST_DIR}/run-whole.sh)
 set(ZORVEK_TEST_DATA_ENV "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data" "DISPLAY=:none")
 
 # zorvek_test_program_flags(<target>): a test program's own sources compile at -O1 in a Release build and at -O0
-# in the AddressSanitizer tree; the code they test keeps its flags in its libraries. -O1 takes about a fifth less
+# in the sanitizer trees; the code they test keeps its flags in its libraries. -O1 takes about a fifth less
 # compile time than -O3 over the test sources, most of the build's compile time, and still uses the precompiled
 # headers made at -O3. -O0 takes about a fifth less than -O1 again, with precompiled headers of its own
 # (ZORVEK_TEST_PROGRAM_OWN_PCH, cmake/PrecompiledHeaders.cmake): GCC takes no header made with optimisation into
-# a compile without it. The ThreadSanitizer and fuzz trees build everything at -O1.
+# a compile without it. The fuzz tree builds everything at -O1.
 set(ZORVEK_TEST_PROGRAM_OPT)
 set(ZORVEK_TEST_PROGRAM_OWN_PCH OFF)
-if(ZORVEK_SANITIZE)
+if(ZORVEK_SANITIZE OR ZORVEK_TSAN)
   set(ZORVEK_TEST_PROGRAM_OPT -O0)
   set(ZORVEK_TEST_PROGRAM_OWN_PCH ON)
 elseif(NOT ZORVEK_TSAN AND NOT ZORVEK_FUZZ)

@@ -454,6 +454,8 @@ private:
     // Before a macro default maps the target: every other mapping of a macro "Macro Edited" counts, in the three
     // slots' tables, that leads to it is unassigned, and the pending entries of its source lose their target. The
     // position being defaulted is known by its macro number and position: the load may work on other tables.
+    // The macros the "Macro Edited" parameter counts (0 without it).
+    size_t EditedMacroCount();
     void UnassignSharedMacroTarget(ParamId target, int32_t keepMacro, size_t keepPosition,
                                    std::vector<Pending>& pending);
     void PrepareDestination(MappingFamily& family, size_t position, int32_t macro, ParamId target,

@@ -142,10 +142,7 @@ void ParamMappingMgr::AssignMacroDestination(ParamId source, ParamId target, int
         }
         else
         {
-            size_t macros = 0;
-            if (const auto edited = Reserved(kMacroEdited))
-                if (const ParamInterface* parameter = Param(*edited))
-                    macros = parameter->GetItemCount();
+            const size_t macros = EditedMacroCount();
             for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
                 for (size_t macro = 0; macro < macros; ++macro)
                 {

@@ -534,13 +534,18 @@ void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEnt
     }
 }
 
+size_t ParamMappingMgr::EditedMacroCount()
+{
+    if (const auto edited = Reserved(kMacroEdited))
+        if (const ParamInterface* parameter = Param(*edited))
+            return parameter->GetItemCount();
+    return 0;
+}
+
 void ParamMappingMgr::UnassignSharedMacroTarget(ParamId target, int32_t keepMacro, size_t keepPosition,
                                                 std::vector<Pending>& pending)
 {
-    size_t macros = 0;
-    if (const auto edited = Reserved(kMacroEdited))
-        if (const ParamInterface* parameter = Param(*edited))
-            macros = parameter->GetItemCount();
+    const size_t macros = EditedMacroCount();
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
         for (size_t macro = 0; macro < macros; ++macro)
         {

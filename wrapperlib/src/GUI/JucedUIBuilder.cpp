@@ -4,6 +4,7 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/SafeFile.h"
+#include "wrapperlib/src/GUI/GuiLogLines.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/GUI/MacroContentPanel.h"
 #include "wrapperlib/src/GUI/ParamSelector.h"
@@ -138,7 +139,7 @@ std::string JucedUIBuilder::FormatParameterInfo(bool includeHelpers)
 
 void JucedUIBuilder::DumpParameterInfo(bool includeHelpers)
 {
-    CLOG("gui", LogLevel::Notice, "Parameters Infos");
+    LogParameterInfosHeader();
     // Never through a symbolic link, only over a regular file.
     if (std::unique_ptr<std::streambuf> file = platform::OpenRegularFileForWriting(GetParameterInfoPath()))
     {

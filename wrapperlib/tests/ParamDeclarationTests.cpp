@@ -177,6 +177,16 @@ TEST_F(ParamDeclarationTest, BlockPrefixesAndIndexes)
     EXPECT_EQ(ContentLoader::ResolveBlockIndices("IDX_Osc", "FilterOsc3_Osc1", 0), "3");
     EXPECT_EQ(ContentLoader::ResolveBlockIndices("Env IDX_Env of IDX_Osc", "Osc1_Env0_Attack", 0), "Env 0 of 1");
     EXPECT_EQ(ContentLoader::ResolveBlockIndices("IDX_Osc", "Osc01_X", 0), "1");
+    // The search goes on after a whole occurrence, so an occurrence overlapping a rejected one is not seen.
+    try
+    {
+        ContentLoader::ResolveBlockIndices("IDX_ABA", "ABABA1_P", 0);
+        ADD_FAILURE() << "an overlapping occurrence was taken";
+    }
+    catch (const Velmora::CException& e)
+    {
+        EXPECT_EQ(paramtest::MessageOf(e), "Couldn't find idx in block ABA for parameter ABABA1_P");
+    }
 }
 
 TEST_F(ParamDeclarationTest, InternalListRulesAndHosts)

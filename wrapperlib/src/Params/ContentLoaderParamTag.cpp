@@ -955,7 +955,7 @@ std::string ContentLoader::ResolveBlockIndices(const std::string& text, const st
             const size_t after = at + block.size();
             if (after == fullName.size() || std::isdigit(static_cast<unsigned char>(fullName[after])))
                 break;
-            at = fullName.find(block, at + 1);
+            at = fullName.find(block, after);
         }
         if (at == std::string::npos)
             THROW_CEXCEPTION("Couldn't find idx in block " + block + " for parameter " + fullName);

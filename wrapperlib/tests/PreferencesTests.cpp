@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,6 +76,24 @@ TEST(Preferences, MissingFileKeepsTheValuesSetBeforeAndLogsANotice)
     for (const auto& line : log.Lines())
         found |= line.message.find(" xml pref file not found : " + f.prefs.GetPrefFilePath()) != std::string::npos;
     EXPECT_TRUE(found);
+}
+
+TEST(Preferences, AFileThatCannotBeOpenedIsAMissingFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    testkit::LogCapture log("gui debug\ndescription debug\n");
+    PrefFixture f;
+    f.WriteFile(kHeader + "<rootnode><param name=\"Volume\" value=\"0.5\"/></rootnode>");
+    std::filesystem::permissions(f.prefs.GetPrefFilePath(), std::filesystem::perms::none);
+    EXPECT_FALSE(f.prefs.Load());
+    std::vector<std::string> messages;
+    for (const auto& line : log.Lines())
+        messages.push_back(line.level + ": " + line.message);
+    ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+    EXPECT_NE(messages[0].find("notice: "), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(" xml pref file not found : " + f.prefs.GetPrefFilePath()), std::string::npos)
+        << messages[0];
 }
 
 TEST(Preferences, SaveAndLoadRoundTripEveryKindOfValue)

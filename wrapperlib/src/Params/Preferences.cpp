@@ -10,6 +10,7 @@
 
 #include <utf8.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,12 +145,14 @@ void Preferences::SetDataValue(const std::string& name, const void* bytes, size_
 
 bool Preferences::Load()
 {
-    std::error_code missing;
-    if (!std::filesystem::exists(mFilePath, missing))
+    // Without waiting: a FIFO in the file's place opens here and is refused by the read below.
+    const int probe = ::open(mFilePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0)
     {
         CLOG_AT("gui", LogLevel::Notice, " xml pref file not found : ", mFilePath);
         return false;
     }
+    ::close(probe);
     try
     {
         xml_tools::Document document;

@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace WrapperLib;
 
@@ -89,5 +96,37 @@ TEST(ProcessorLibraryLoading, FailuresGiveNoFactoryAndSayWhy)
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.front(), "notice: Loading PlugIn " + c.path + "...");
         EXPECT_EQ(messages.back().rfind(c.message, 0), 0u) << messages.back();
+    }
+}
+
+TEST(ProcessorLibraryLoading, AFileThatDoesNotOpenOrThatTheLoaderWouldWaitOnIsNotFound)
+{
+    testkit::TempDir dir;
+    const std::string fifo = (dir.Path() / "fifo.so").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::vector<std::string> paths {fifo};
+    if (::geteuid() != 0)
+    {
+        const std::filesystem::path unreadable = dir.Write("unreadable.so", "a library");
+        std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+        paths.push_back(unreadable.string());
+    }
+    for (const std::string& path : paths)
+    {
+        SCOPED_TRACE(path);
+        testkit::LogCapture log("process debug\n");
+        Velmora::DynamicLibrary library;
+        auto load = std::async(std::launch::async, [&] { return LoadProcessorLibrary(library, path); });
+        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the load waited";
+            // A writer that comes and goes lets the waiting open return.
+            while (load.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+                if (const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                    ::close(fd);
+        }
+        EXPECT_EQ(load.get().mProcessorFactory, nullptr);
+        EXPECT_FALSE(library.IsLoaded());
+        EXPECT_EQ(Messages(log).back(), "error: Library not found - Path = " + path);
     }
 }

@@ -3,9 +3,11 @@
 #include "basictools/CLog.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace WrapperLib
 {
@@ -26,6 +28,19 @@ std::string_view FactoryText(const char* text)
     return std::string_view(text, strnlen(text, Processor::IProcessorFactory::kTextSize));
 }
 
+// The file opens for reading. Opened without waiting, and only a regular file passes: the system loader would
+// wait forever on a FIFO or a device in the library's place.
+bool CanOpenLibraryFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info = {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
+}
+
 ProcessorFactories Load(Velmora::DynamicLibrary& library, const std::string& path)
 {
     CLOG(kCategory, LogLevel::Notice, "Loading PlugIn ", path, "...");
@@ -37,8 +52,7 @@ ProcessorFactories Load(Velmora::DynamicLibrary& library, const std::string& pat
         return {};
     }
 
-    std::error_code missing;
-    if (!std::filesystem::is_regular_file(path, missing))
+    if (!CanOpenLibraryFile(path))
     {
         CLOG(kCategory, LogLevel::Error, "Library not found - Path = ", path);
         return {};

@@ -254,6 +254,21 @@ TEST_F(MappingFixture, TheSlotTabWithoutABrowserLogsOnceAndSelectsTheSlot)
     EXPECT_EQ(mManager->GetCurrentSlot(), 1u);
 }
 
+// The slot tab loads the chosen slot's mappings only through a preset manager; without one it still selects it.
+TEST_F(MappingFixture, TheSlotTabLoadsTheChosenSlotsMappingsOnlyWithAPresetManager)
+{
+    mHost.mBrowser = true;
+    testkit::LogCapture log("timing info\nparameters debug\n");
+    mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(0.5f));
+    EXPECT_EQ(log.Starting("LoadCurrentSlot 1 Mappings").size(), 1u);
+
+    mManager->SetPresets(nullptr, nullptr);
+    mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(1.0f));
+    EXPECT_EQ(mManager->GetCurrentSlot(), 2u);
+    EXPECT_TRUE(log.Starting("LoadCurrentSlot 2 Mappings").empty());
+    mHost.Attach(*mManager);
+}
+
 TEST_F(MappingFixture, TheSlotTabTellsItsListenerOfAnotherControlledPartOnceTheBrowserShowsIt)
 {
     struct Counter : IControlledPartListener

@@ -151,7 +151,7 @@ void ParamMappingMgr::ParamChangedNotification(ParamId id, const ParamValue& val
                 return;
             mCurrentSlot = slot;
             mWorkingSlot = slot;
-            if (!IsPresetLoading())
+            if (mPresets != nullptr && !IsPresetLoading())
                 LoadCurrentSlot(kWriteMapping, false, false, false, static_cast<int32_t>(slot));
             if (!HasPresetBrowser())
                 throw std::runtime_error(kNoBrowser);

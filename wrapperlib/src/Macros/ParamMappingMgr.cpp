@@ -372,8 +372,8 @@ void ParamMappingMgr::InitMappableParameters(SlotMapping& tables, uint32_t slot,
         tables.mSources[id] = std::move(info);
         tables.mWidgets[id];
     });
-    // An instrument that declares nothing to map (no macro yet) is told at info level.
-    if (tables.mSources.empty())
+    // An instrument that declares nothing to map (no macro yet) is told at info level; effects have none to map.
+    if (tables.mSources.empty() && !JuceVelmoraLib::InstrumentCatalog::IsEffect(static_cast<uint32_t>(instrumentId)))
         CLOG("parameters", sourcesExpected ? LogLevel::Error : LogLevel::Info,
              "InitMappableParameters : Couldn't find any mappable parameters.");
 }

@@ -440,7 +440,7 @@ void SoftKnob::DrawCenter(juce::Graphics& g, bool centreHover, bool enabled)
                 juce::Graphics::ScopedSaveState state(g);
                 g.reduceClipRegion(path);
                 g.setOpacity(mCenterNoiseAlpha);
-                const juce::Rectangle<int> target = disc.getSmallestIntegerContainer();
+                const juce::Rectangle<int> target = disc.toNearestInt();
                 if (noise.getWidth() >= target.getWidth() && noise.getHeight() >= target.getHeight())
                     g.drawImage(noise, target.getX(), target.getY(), target.getWidth(), target.getHeight(), 0, 0,
                                 target.getWidth(), target.getHeight());

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SignalSlotEntry.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/gui/ImageFixtures.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -474,6 +475,25 @@ TEST_P(SoftKnobPaint, PointerTextAndOverlays)
     rig.knob->setEnabled(false);
     const juce::Image disabled = rig.Paint(scale);
     EXPECT_FALSE(Reddish(rig.At(disabled, 0.5f, 0.8f, scale)));
+}
+
+// The noise texture is laid from the centre disc's box rounded to whole pixels: for a box from x 35.9375 its
+// first column lands on pixel 36.
+TEST(SoftKnobPaintNoise, TheTextureStartsAtTheDiscsBoxRoundedToWholePixels)
+{
+    // Red on even columns, blue on odd ones.
+    juce::Image stripes(juce::Image::ARGB, 100, 100, true);
+    for (int x = 0; x < 100; ++x)
+        stripes.clear({x, 0, 1, 100}, x % 2 == 0 ? kRed : kBlue);
+    testkit::gui::ImageFixtures images;
+    images.WritePng("stripes.png", stripes);
+    KnobRig rig("center-color=\"FF000000\" center-size=\"0.28125\" center-noise=\"1\" "
+                "center-noise-texture=\"stripes.png\"");
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    const juce::Image image = rig.Paint(1.0f);
+    // Pixel 50 shows the texture's column 14, red; the box rounded outwards would show column 15.
+    EXPECT_EQ(PixelAt(image, 50.0f, 50.0f, 1.0f), kRed) << PixelAt(image, 50.0f, 50.0f, 1.0f).toString();
+    EXPECT_EQ(PixelAt(image, 51.0f, 50.0f, 1.0f), kBlue) << PixelAt(image, 51.0f, 50.0f, 1.0f).toString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SoftKnobPaint, testing::Values(1.0f, 2.0f));

@@ -597,7 +597,9 @@ bool SmartFilledTypes::keyPressed(const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     if ((forward || back) && !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown() && mController != nullptr)
     {
-        // The subtypes list of the type the keyboard is on takes the focus at its first or last item.
+        // The subtypes list of the type the keyboard is on takes the focus at its first or last item. It is the
+        // item's own list, not the one registered at the item's position: once the types change, lists of types
+        // no longer shown stay registered ahead of the new ones.
         if (EditableButton* item = GetItemButton(static_cast<size_t>(std::max(mCurrentTypeIndex, 0))))
             if (SmartFilledComponent* list = FindSubtypesList(*item))
                 list->FocusEdgeItem(forward);

@@ -708,6 +708,45 @@ TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetwee
     EXPECT_EQ(testfixtures::ItemTexts(*again), shown);
 }
 
+// Once the types list shows other types, the subtypes lists are no longer registered in the order of its items:
+// the arrow keys still enter the subtypes of the type the keyboard is on.
+TEST(PresetBrowserView, ArrowKeysEnterTheSubtypesOfTheFocusedTypeAfterTheTypesChange)
+{
+    testfixtures::PresetLibraryGui library;
+    const std::string children =
+        R"(<smartfilledtypes title="Grid Types Filter" x="0" y="40" w="600" h="100" item-h="100" elem-by-row="1" )"
+        R"(display-title-out-of-element="1" title-bounds="10,0,200,30"/>)";
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement(children)))
+        << library.gui.Error();
+    auto* browser = library.gui.Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    JuceVelmoraLib::PresetBrowserController& controller = *browser->GetController();
+    controller.UpdateSmartFilledControllers(false);
+    auto* types = library.gui.Find<JuceVelmoraLib::SmartFilledTypes>("Grid Types Filter");
+    ASSERT_NE(types, nullptr);
+    auto& view = static_cast<JuceVelmoraLib::ISmartFilledView&>(*types);
+    view.FillNames({"Bass", "Lead", "Keys"});
+    view.FillNames({"Lead", "Bass"});
+
+    juce::Component& root = library.gui.mGui.mRoot;
+    testkit::gui::FocusWindow focusWindow(root);
+    JuceVelmoraLib::EditableButton& bass = *types->GetItemButton(1);
+    SmartFilledComponent* subtypes = types->FindSubtypesList(bass);
+    ASSERT_NE(subtypes, nullptr);
+    ASSERT_GT(subtypes->GetItemCount(), 0u);
+    // The list registered second belongs to another type.
+    const auto& registered = controller.GetSubtypesList().GetTypeViews();
+    ASSERT_TRUE(registered.size() < 2 || registered[1].view != subtypes);
+    bass.setWantsKeyboardFocus(true);
+    bass.grabKeyboardFocus();
+    ASSERT_EQ(types->mCurrentTypeIndex, 1);
+    EXPECT_TRUE(testkit::gui::DeliverKey(testkit::gui::MakeKey(juce::KeyPress::downKey), types));
+    EXPECT_TRUE(subtypes->GetItemButton(0)->hasKeyboardFocus(false));
+    EXPECT_TRUE(testkit::gui::DeliverKey(testkit::gui::MakeKey(juce::KeyPress::tabKey), types));
+    EXPECT_TRUE(testkit::gui::DeliverKey(testkit::gui::MakeKey(juce::KeyPress::upKey), types));
+    EXPECT_TRUE(subtypes->GetItemButton(subtypes->GetItemCount() - 1)->hasKeyboardFocus(false));
+}
+
 TEST(PresetBrowserView, HomeViewsAreBoundAndShowTheirListsItems)
 {
     testfixtures::PresetLibraryGui library;

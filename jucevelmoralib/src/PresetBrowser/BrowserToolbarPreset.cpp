@@ -739,6 +739,7 @@ void BrowserToolbarPreset::OnPresetLoaded()
         mLoadAnyPreset();
         EmitPresetName();
         mIsPlaylistPreset(IsPlaylistPreset() ? 1 : 0);
+        AfterPresetNameEmitted();
         for (Button* button : {mNextButton, mPreviousButton})
             if (button != nullptr)
                 button->setEnabled(true);

@@ -128,6 +128,8 @@ public:
     // The name label shows the browser model's current preset when it changed (a pick made elsewhere).
     void ShowSelectedPreset();
     virtual void EmitPresetName();
+    // Runs once a loaded preset's name and playlist state are out; empty here.
+    virtual void AfterPresetNameEmitted() {}
     virtual bool IsPlaylistPreset();
     virtual void UpdateBanner();
     void OnPresetListChanged() override;

@@ -12,6 +12,7 @@ public:
     void NoteEngineSwitch(int32_t) override {}
     void NoteUntoldProgram(int32_t, int32_t) override {}
     uint32_t ProgramsForgotten() const override { return 0; }
+    ForgottenPrograms ProgramsWhenForgotten() const override { return {}; }
     void ApplyProgramChangeValue(WrapperLib::ParamId, float) override {}
     bool TakeProgramFollow(const std::filesystem::path&) override { return false; }
     void AdoptEngineValues(uint32_t) override {}

@@ -8,11 +8,13 @@
 #include "tools/vst3host/HostLists.h"
 
 #include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <public.sdk/source/common/memorystream.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -80,6 +82,10 @@ struct Line
         int16 pitch;
     };
     std::vector<std::pair<int64, int>> changes;
+    // Program changes sent as MIDI events rather than by the program parameter.
+    std::vector<std::pair<int64, int>> midiChanges;
+    // States the host restores (offline, between two blocks).
+    std::vector<std::pair<int64, const std::vector<char>*>> restores;
     std::vector<Note> notes;
     int64 length = 0;
 };
@@ -113,6 +119,8 @@ struct Render
     // The channel's program and the cutoff the controller shows at the end.
     int shownProgram = -1;
     double cutoff = -1.0;
+    // The program the controller shows right after each restore.
+    std::vector<int> shownAfterRestores;
 };
 
 enum class Pace
@@ -212,6 +220,12 @@ public:
         Render render;
         const bool offline = pace == Pace::Offline;
         Vst::ProcessSetup setup {offline ? Vst::kOffline : Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+        if (mActive)
+        {
+            mProcessor->setProcessing(false);
+            mComponent->setActive(false);
+            mActive = false;
+        }
         if (mProcessor->setupProcessing(setup) != kResultOk)
             return render;
         for (const auto direction : {Vst::kInput, Vst::kOutput})
@@ -265,13 +279,45 @@ public:
             audio.join();
         }
         render.echoed = mEchoed;
-        hostkit::WaitUntil([&] { return Shown() == line.changes.back().second; }, 10000);
+        const int last = !line.midiChanges.empty() &&
+                                 (line.changes.empty() || line.midiChanges.back().first > line.changes.back().first)
+                             ? line.midiChanges.back().second
+                             : line.changes.back().second;
+        hostkit::WaitUntil([&] { return Shown() == last; }, 10000);
         render.shownProgram = Shown();
         render.cutoff = mController->getParamNormalized(*mCutoff);
         return render;
     }
 
+    // The component's state, as a host saves it.
+    std::vector<char> SaveState()
+    {
+        MemoryStream stream;
+        if (mComponent->getState(&stream) != kResultOk)
+            return {};
+        return std::vector<char>(stream.getData(), stream.getData() + stream.getSize());
+    }
+    // The state once it names the preset (the controller has followed the program's load); empty if it never does.
+    std::vector<char> SaveStateNaming(const std::string& preset)
+    {
+        std::vector<char> state;
+        const bool named = hostkit::WaitUntil(
+            [&] {
+                state = SaveState();
+                return std::search(state.begin(), state.end(), preset.begin(), preset.end()) != state.end();
+            },
+            10000);
+        return named ? state : std::vector<char>();
+    }
+
 private:
+    void RestoreState(const std::vector<char>& bytes)
+    {
+        std::vector<char> copy = bytes;
+        MemoryStream stream(copy.data(), static_cast<TSize>(copy.size()));
+        mComponent->setState(&stream);
+    }
+
     size_t Restarts() { return mHandler.Restarts().size(); }
     int Shown() { return static_cast<int>(std::lround(mController->getParamNormalized(*mProgram) * 127.0)); }
 
@@ -315,6 +361,24 @@ private:
             const auto offset = [&](int64 at) { return static_cast<int32>(at - position); };
             events.mEvents.clear();
             changes.Clear();
+            for (const auto& [at, state] : line.restores)
+                if (inBlock(at))
+                {
+                    // The host reads the controller's values again after a restore.
+                    RestoreState(*state);
+                    render.shownAfterRestores.push_back(Shown());
+                    ReadBack(echo, automation.has_value());
+                }
+            for (const auto& [at, program] : line.midiChanges)
+                if (inBlock(at))
+                {
+                    Vst::Event event {};
+                    event.type = Vst::Event::kLegacyMIDICCOutEvent;
+                    event.sampleOffset = offset(at);
+                    event.midiCCOut.controlNumber = Vst::kCtrlProgramChange;
+                    event.midiCCOut.value = static_cast<int8>(program);
+                    events.mEvents.push_back(event);
+                }
             for (const Line::Note& note : line.notes)
             {
                 Vst::Event event {};
@@ -538,4 +602,156 @@ TEST(SdkHostedProgram, AHostEchoingTheControllerHearsEachProgramAndItsAutomation
             }
         }
     }
+}
+
+namespace
+{
+// The preset names of the programs used below.
+const std::map<int, std::string> kPresetNames = {{4, "Deep Sine Sub"}, {23, "Square Acid"}, {24, "Stab Pulse"}};
+} // namespace
+
+// After the host took a program it restores a state whose preset is another one (a session reopened, an undo, a
+// track preset): a factory preset's state shows its program, and any other's a value that still loads. A later
+// change to the program taken before loads it, by the program parameter and by MIDI, and a host that reads the
+// controller after the restore and sends the changed values back with its next change hears that change's program.
+TEST(SdkHostedProgram, AChangeAfterARestoredStateLoadsItsProgramWhateverTheHostSendsBack)
+{
+    ASSERT_NE(ModuleEnvironment::sFactory, nullptr) << "the bundle's module does not load";
+    constexpr int kTaken = 4;
+    constexpr int kRestored = 23;
+    constexpr int kOther = 24;
+    // The start-up sound is the bank's "Init", program 11.
+    constexpr int kStartUp = 11;
+    std::vector<char> startUp;
+    std::vector<char> factory;
+    {
+        EchoingHost host;
+        ASSERT_TRUE(host.Usable());
+        startUp = host.SaveState();
+        Line own = MakeLine({kRestored});
+        own.length = own.changes.front().first + Samples(0.2);
+        host.Play(own, Pace::Offline, false, std::nullopt);
+        factory = host.SaveStateNaming(kPresetNames.at(kRestored));
+    }
+    ASSERT_FALSE(startUp.empty());
+    ASSERT_FALSE(factory.empty()) << "the state never named the program's preset";
+    // The same values under a preset of the user's.
+    std::string text(factory.begin(), factory.end());
+    const std::string identity = "11 Square Acid 7 Factory";
+    const size_t at = text.find(identity);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, identity.size(), "7 My Bass 4 User");
+    const std::vector<char> user(text.begin(), text.end());
+
+    // The taken program at 2 s and, once the controller has followed it, a second line: the restore at 0.2 s and
+    // the change at 0.6 s, with a note every quarter second.
+    const auto play = [](int taken, int later, bool midi, const std::vector<char>* state, bool echo) {
+        EchoingHost host;
+        Line first = MakeLine({taken});
+        first.length = first.changes.front().first + Samples(0.2);
+        host.Play(first, Pace::Offline, echo, std::nullopt);
+        EXPECT_FALSE(host.SaveStateNaming(kPresetNames.at(taken)).empty())
+            << "the program " << taken << " never loaded";
+        Line line;
+        (midi ? line.midiChanges : line.changes).emplace_back(Samples(0.6), later);
+        for (const double from : {0.1, 0.35, 0.6, 0.85})
+            line.notes.push_back({Samples(from), Samples(from + 0.2), 45});
+        line.length = Samples(1.1);
+        if (state != nullptr)
+            line.restores.emplace_back(Samples(0.2), state);
+        return host.Play(line, Pace::Offline, echo, std::nullopt);
+    };
+    const int64 restore = Samples(0.21);
+    const int64 change = Samples(0.6);
+    const int64 length = Samples(1.1);
+    std::map<int, Render> references;
+    for (const int program : {kTaken, kRestored, kOther})
+    {
+        references[program] = play(program, program, false, nullptr, false);
+        ASSERT_EQ(references[program].channels[0].size(), static_cast<size_t>(length));
+    }
+
+    struct Case
+    {
+        const char* what;
+        const std::vector<char>* state;
+        int later;
+        bool midi;
+        bool echo;
+        // What the program parameter shows after the restore; -1: any value.
+        int shown;
+    };
+    const Case cases[] = {
+        {"a factory preset's state, the program taken before by the parameter", &factory, kTaken, false, false,
+         kRestored},
+        {"a factory preset's state, the program taken before by MIDI", &factory, kTaken, true, false, kRestored},
+        {"a factory preset's state, another program with the values sent back", &factory, kOther, false, true,
+         kRestored},
+        {"a user preset's state, the program taken before by the parameter", &user, kTaken, false, false, -1},
+        {"a user preset's state, the program taken before by MIDI", &user, kTaken, true, false, -1},
+        {"a user preset's state, another program with the values sent back", &user, kOther, false, true, -1},
+        {"the start-up sound's state, the program taken before by the parameter", &startUp, kTaken, false, false,
+         kStartUp},
+    };
+    for (const Case& c : cases)
+    {
+        const Render render = play(kTaken, c.later, c.midi, c.state, c.echo);
+        ASSERT_EQ(render.channels[0].size(), static_cast<size_t>(length)) << c.what;
+        ASSERT_EQ(render.shownAfterRestores.size(), 1u) << c.what;
+        if (c.shown >= 0)
+        {
+            EXPECT_EQ(render.shownAfterRestores.front(), c.shown) << c.what;
+        }
+        if (c.state != &startUp)
+        {
+            EXPECT_LT(BandDistance(render, references[kRestored], restore, change),
+                      BandDistance(render, references[kTaken], restore, change))
+                << c.what << ": the restored state plays";
+        }
+        EXPECT_EQ(render.shownProgram, c.later) << c.what;
+        double own = 0.0;
+        double nearestOther = 1e9;
+        for (const auto& [number, reference] : references)
+        {
+            const double distance = BandDistance(render, reference, change + Samples(0.01), length);
+            if (number == c.later)
+                own = distance;
+            else
+                nearestOther = std::min(nearestOther, distance);
+        }
+        EXPECT_LT(own, nearestOther) << c.what << ": after the change its bands are " << own
+                                     << " dB from its program's, another's " << nearestOther;
+    }
+}
+
+// A state saved while a program plays, restored while it still plays and then given again (as a host that gives
+// the component and the controller the same state does): the second finds it in effect and changes nothing the
+// host hears, and a change to that program keeps what plays.
+TEST(SdkHostedProgram, AStateOfTheProgramThatPlaysGivenAgainChangesNothing)
+{
+    ASSERT_NE(ModuleEnvironment::sFactory, nullptr) << "the bundle's module does not load";
+    constexpr int kTaken = 4;
+    const auto play = [&](int restores) {
+        EchoingHost host;
+        Line taken = MakeLine({kTaken});
+        taken.length = taken.changes.front().first + Samples(0.2);
+        host.Play(taken, Pace::Offline, false, std::nullopt);
+        const std::vector<char> saved = host.SaveStateNaming(kPresetNames.at(kTaken));
+        EXPECT_FALSE(saved.empty()) << "the state never named the program's preset";
+        Line line;
+        for (int i = 0; i < restores; ++i)
+            line.restores.emplace_back(Samples(0.2), &saved);
+        line.changes.emplace_back(Samples(0.6), kTaken);
+        for (const double from : {0.1, 0.35, 0.6, 0.85})
+            line.notes.push_back({Samples(from), Samples(from + 0.2), 45});
+        line.length = Samples(1.1);
+        return host.Play(line, Pace::Offline, false, std::nullopt);
+    };
+    const Render once = play(1);
+    const Render twice = play(2);
+    ASSERT_EQ(once.channels[0].size(), static_cast<size_t>(Samples(1.1)));
+    ASSERT_EQ(twice.channels[0].size(), once.channels[0].size());
+    EXPECT_EQ(twice.shownAfterRestores, (std::vector<int> {kTaken, kTaken}));
+    EXPECT_EQ(twice.shownProgram, kTaken);
+    EXPECT_LT(DifferenceDb(once, twice, 0, Samples(1.1)), -60.0);
 }

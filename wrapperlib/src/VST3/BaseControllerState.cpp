@@ -371,6 +371,12 @@ void BaseController::ApplyStoredState()
     // The record is not read after its load but for its MIDI configuration: the current preset takes it over.
     std::optional<std::string> midiConfig = StateMidiConfig(record);
     const bool applied = ApplyRecord(record, true, true);
+    // The state's preset plays now: a factory preset is its program, any other leaves the channels none.
+    if (applied && mStateServices != nullptr)
+    {
+        const JuceVelmoraLib::PresetDataId& preset = mStateServices->GetCurrentPreset().mId;
+        mParts.mPrograms.OnStateRestored(preset.mIsFactory ? preset.GetFilePath({}, true) : std::filesystem::path());
+    }
 
     if (!IsStandaloneHost())
     {

@@ -216,11 +216,15 @@ int32_t ControllerAudioPath::CollectBlockPrograms(Vst::ProcessData& data)
         mBlockPrograms[static_cast<size_t>(mBlockProgramCount++)] = {
             std::clamp(offset, 0, std::max(0, data.numSamples - 1)), channel, program};
     };
-    // What plays stopped being the program a channel took: a change to any program counts again.
+    // What plays stopped being the program a channel took: a change to any program counts again, but for the one
+    // every channel took then (a restored state of it).
     if (const uint32_t forgotten = mPeers.mPrograms.ProgramsForgotten(); forgotten != mProgramsForgotten)
     {
         mProgramsForgotten = forgotten;
-        mEngineChannelPrograms.fill(0);
+        const IControllerPrograms::ForgottenPrograms programs = mPeers.mPrograms.ProgramsWhenForgotten();
+        const bool taken = programs.mTaken >= 0 && programs.mTaken <= 127;
+        mEngineChannelPrograms.fill(taken ? programs.mTaken + 1 : 0);
+        mShownWhenForgotten = taken ? -1 : programs.mShown;
         mPlayingProgram = -1;
     }
     const int32_t offered = mPeers.mPrograms.TakeOfferedProgram();
@@ -236,6 +240,10 @@ int32_t ControllerAudioPath::CollectBlockPrograms(Vst::ProcessData& data)
                 add(event.sampleOffset, event.midiCCOut.channel, event.midiCCOut.value);
         }
     }
+    // A channel without a program given the one the controller shows: the host may be sending the controller's
+    // report back, which gives way to any other program change of the block.
+    bool blockChanges = mBlockProgramCount > 0;
+    std::optional<BlockProgram> shownSentBack;
     const int64_t first = mPeers.mPrograms.FirstProgramParamId();
     if (data.inputParameterChanges != nullptr && first >= 0)
     {
@@ -258,11 +266,20 @@ int32_t ControllerAudioPath::CollectBlockPrograms(Vst::ProcessData& data)
                 const auto program = static_cast<int32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 127.0));
                 if (playing[static_cast<size_t>(channel)] == program + 1)
                     continue;
+                if (playing[static_cast<size_t>(channel)] == 0 && program == mShownWhenForgotten)
+                {
+                    if (!shownSentBack)
+                        shownSentBack = BlockProgram {offset, static_cast<int32_t>(channel), program};
+                    continue;
+                }
                 playing[static_cast<size_t>(channel)] = program + 1;
                 add(offset, static_cast<int32_t>(channel), program);
+                blockChanges = true;
             }
         }
     }
+    if (shownSentBack && !blockChanges)
+        add(shownSentBack->mOffset, shownSentBack->mChannel, shownSentBack->mProgram);
     // What came before the block goes in at its start, ahead of the block's own programs, oldest first: a later
     // program of the same channel then replaces it.
     int32_t carried = 0;

@@ -101,6 +101,9 @@ private:
     std::array<int32_t, 16> mEngineChannelPrograms {};
     // The programs' count of forgotten programs these were taken at.
     uint32_t mProgramsForgotten = 0;
+    // While a channel has no program: the one every program parameter shows, which a host's echo of the controller
+    // sends back; -1 once forgotten programs were taken again.
+    int32_t mShownWhenForgotten = -1;
     // The program whose values slot 0's engine switched to last; -1 after a switch it did not take or a forgetting.
     int32_t mPlayingProgram = -1;
     // A switch that found slot 0 held by the control side: tried again at the next blocks' starts (channel x 128 +

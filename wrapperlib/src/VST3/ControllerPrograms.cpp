@@ -136,7 +136,7 @@ bool ControllerPrograms::ApplyProgramChange(ParamId id, float value, int32_t glo
     {
         if (taken != nullptr)
             taken->store(0);
-        mProgramsForgotten.fetch_add(1);
+        ForgetOnAudioSide(-1);
         throw;
     }
     return true;
@@ -239,7 +239,11 @@ void ControllerPrograms::ShowCurrentProgram(int program, bool take)
     if (!first || program < 0 || program > 127)
         return;
     if (take)
+    {
         mCurrentProgram = program;
+        mProgramTaken = true;
+    }
+    mShownProgram = program;
     const float value = static_cast<float>(program) / 127.0f;
     for (uint32_t channel = 0; channel < mChannelPrograms.size(); ++channel)
     {
@@ -295,7 +299,30 @@ void ControllerPrograms::ForgetPrograms()
         taken.store(0);
     mCurrentProgram = -1;
     mEngineAhead.store(false);
+    ForgetOnAudioSide(-1);
+}
+
+void ControllerPrograms::ForgetOnAudioSide(int32_t program)
+{
+    // The programs first: a block that reads the new count reads them too.
+    mProgramsWhenForgotten.store((std::clamp(program, -1, 127) + 1) * 128 + std::clamp(mShownProgram, 0, 127));
     mProgramsForgotten.fetch_add(1);
+}
+
+void ControllerPrograms::OnStateRestored(const std::filesystem::path& preset)
+{
+    // Before any program played the parameters show their defaults and hold no program, whatever the state's preset
+    // (as a new instance given a session's state shows them).
+    const int program = mProgramTaken ? ProgramOfFile(preset) : -1;
+    if (program < 0)
+    {
+        ForgetPrograms();
+        return;
+    }
+    ShowCurrentProgram(program);
+    // The engine plays the state's values, not a program it switched to.
+    mEngineAhead.store(false);
+    ForgetOnAudioSide(program);
 }
 
 int ControllerPrograms::ProgramOfFile(const std::filesystem::path& path) const

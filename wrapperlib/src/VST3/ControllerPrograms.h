@@ -64,6 +64,11 @@ public:
     int32_t TakeOfferedProgram() override { return mOfferedProgram.exchange(-1); }
     void NoteUntoldProgram(int32_t channel, int32_t program) override { mUntoldProgram.store(channel * 128 + program); }
     uint32_t ProgramsForgotten() const override { return mProgramsForgotten.load(); }
+    ForgottenPrograms ProgramsWhenForgotten() const override
+    {
+        const int32_t packed = mProgramsWhenForgotten.load();
+        return {packed / 128 - 1, packed % 128};
+    }
     void NoteEngineSwitch(int32_t program) override
     {
         mEngineProgram.store(program);
@@ -76,6 +81,10 @@ public:
     bool TakeProgramFollow(const std::filesystem::path& path) override;
     void AdoptEngineValues(uint32_t slot) override;
     void OnPresetMadeCurrent(const std::filesystem::path& path) override;
+    // Message thread: a host's state has been applied whose preset is the file (empty: none of the factory bank).
+    // Once a program has played, its factory program is every channel's on both sides; for any other preset, or
+    // before any program played, the channels' programs are forgotten, so that a change to any program loads it.
+    void OnStateRestored(const std::filesystem::path& preset);
 
     // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
     // A host's value (hostValue) equal to the program its channel last took changes nothing.
@@ -115,6 +124,9 @@ private:
     void ShowCurrentProgram(int program, bool take = true);
     // Message thread: no channel plays a program it took any more, on either side: a change to any program loads it.
     void ForgetPrograms();
+    // The audio side forgets its channels' programs at its next block, each channel taking the program instead
+    // (-1: none).
+    void ForgetOnAudioSide(int32_t program);
     // The factory program of a preset file, found by its path or, for the browser's copy of the bank, by its pack
     // and name; -1 for none.
     int ProgramOfFile(const std::filesystem::path& path) const;
@@ -131,6 +143,8 @@ private:
     // A switch of the audio side the controller was not told of (the drain's queue was full); -1: none.
     std::atomic<int32_t> mUntoldProgram {-1};
     std::atomic<uint32_t> mProgramsForgotten {0};
+    // (taken program + 1) x 128 + shown program, as the last count left them.
+    std::atomic<int32_t> mProgramsWhenForgotten {0};
     // The program slot 0's engine switched to last, and whether the controller still lags behind it.
     std::atomic<int32_t> mEngineProgram {-1};
     std::atomic<bool> mEngineAhead {false};
@@ -143,6 +157,9 @@ private:
     std::array<std::atomic<int32_t>, 16> mChannelPrograms {};
     // The factory program that loaded last; -1 before any.
     int mCurrentProgram = -1;
+    // The program every channel's parameter shows, and whether they have shown one taken.
+    int mShownProgram = 0;
+    bool mProgramTaken = false;
     // The programs slot 0's engine switches to on its own have been gathered; held while they are.
     std::atomic<bool> mEngineProgramsPrepared {false};
     std::mutex mEngineProgramsMutex;

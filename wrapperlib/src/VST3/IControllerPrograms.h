@@ -25,8 +25,17 @@ public:
     // Slot 0's engine switched to the program, and the drain's queue had no room to say so.
     virtual void NoteUntoldProgram(int32_t channel, int32_t program) = 0;
     // Counts the times what plays stopped being the program a channel last took (a preset of the browser made
-    // current, a program change that loaded nothing): the audio side then forgets which program each channel plays.
+    // current, a restored state, a program change that loaded nothing): the audio side then forgets which program
+    // each channel plays, or takes the program every channel took then for all of them.
     virtual uint32_t ProgramsForgotten() const = 0;
+    // At the last count: the program every channel took (a restored state of a factory program; -1: none), and the
+    // program every channel's parameter shows (0 to 127).
+    struct ForgottenPrograms
+    {
+        int32_t mTaken = -1;
+        int32_t mShown = 0;
+    };
+    virtual ForgottenPrograms ProgramsWhenForgotten() const = 0;
 
     // ---- the message thread ----
     // A program parameter's value read back from the engine goes to the program-change handler (Pro Tools).

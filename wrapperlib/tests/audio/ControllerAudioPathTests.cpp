@@ -38,8 +38,14 @@ struct Programs : paramtest::ControllerProgramsStub
     void NoteEngineSwitch(int32_t) override {}
     void NoteUntoldProgram(int32_t channel, int32_t program) override { untold.store(channel * 128 + program); }
     uint32_t ProgramsForgotten() const override { return forgotten.load(); }
+    ForgottenPrograms ProgramsWhenForgotten() const override
+    {
+        return {takenWhenForgotten.load(), shownWhenForgotten.load()};
+    }
     std::atomic<int32_t> offered {-1};
     std::atomic<uint32_t> forgotten {0};
+    std::atomic<int32_t> takenWhenForgotten {-1};
+    std::atomic<int32_t> shownWhenForgotten {0};
     std::atomic<int32_t> untold {-1};
 };
 
@@ -205,6 +211,41 @@ TEST_F(AudioPath, TheBlocksProgramChangesReachTheDrainInSampleOrderAndOneTheChan
     programs.offered.store(1 * 128 + 6);
     Run();
     EXPECT_EQ(Drain(), (std::vector<Change> {{1, 6, false}}));
+}
+
+// Programs forgotten for a restored state: its program is every channel's, and another one still counts. Forgotten
+// for any other preset: the program the parameters show, sent back on other channels, gives way to a change of the
+// same block, and alone it loads.
+TEST_F(AudioPath, ForgottenProgramsTakeARestoredStatesProgramAndTheShownOneSentBackGivesWay)
+{
+    using Change = Drained::Change;
+    HostSetsProgram(0, 0, 4);
+    Run();
+    EXPECT_EQ(Drain(), (std::vector<Change> {{0, 4, false}}));
+
+    programs.takenWhenForgotten.store(6);
+    programs.forgotten.store(1);
+    HostSetsProgram(0, 0, 6);
+    HostSetsProgram(3, 10, 6);
+    Run();
+    EXPECT_TRUE(Drain().empty());
+    HostSetsProgram(0, 0, 4);
+    Run();
+    EXPECT_EQ(Drain(), (std::vector<Change> {{0, 4, false}}));
+
+    programs.takenWhenForgotten.store(-1);
+    programs.shownWhenForgotten.store(4);
+    programs.forgotten.store(2);
+    HostSetsProgram(0, 50, 9);
+    HostSetsProgram(1, 50, 4);
+    HostSetsProgram(2, 50, 4);
+    Run();
+    EXPECT_EQ(Drain(), (std::vector<Change> {{0, 9, false}}));
+    programs.forgotten.store(3);
+    HostSetsProgram(1, 50, 4);
+    HostSetsProgram(2, 50, 4);
+    Run();
+    EXPECT_EQ(Drain(), (std::vector<Change> {{1, 4, false}}));
 }
 
 TEST_F(AudioPath, WhileAStateIsAppliedAnInstrumentIsSilentAnEffectPassesItsInputAndTheLimiterHoldsItsCeiling)

@@ -191,6 +191,44 @@ TEST_F(Programs, AChangeToTheProgramLastTakenLoadsItWhenAnotherPresetPlays)
     EXPECT_EQ(Selected().back(), "Gamma");
 }
 
+// A restored state's preset: a factory one (by its pack and name) is its program on both sides once a program has
+// played, so the same value from the host reloads nothing; any other, or any before a program played, forgets the
+// channels' programs and leaves what they show.
+TEST_F(Programs, ARestoredStateTakesItsFactoryProgramOrForgetsTheChannels)
+{
+    const std::filesystem::path gamma = std::filesystem::path("Factory") / "Factory" / "Gamma";
+    const float fresh = Shown(0);
+    programs.OnStateRestored(gamma);
+    EXPECT_FLOAT_EQ(Shown(0), fresh);
+    EXPECT_EQ(programs.ProgramsWhenForgotten().mTaken, -1);
+    EXPECT_TRUE(HostSets(0, 2));
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"Gamma"}));
+    Selected().clear();
+
+    EXPECT_TRUE(HostSets(0, 1));
+    programs.OnPresetMadeCurrent(PathOf(1));
+    const uint32_t forgotten = programs.ProgramsForgotten();
+
+    programs.OnStateRestored(gamma);
+    EXPECT_FLOAT_EQ(Shown(0), 2.0f / 127.0f);
+    EXPECT_FLOAT_EQ(Shown(15), 2.0f / 127.0f);
+    EXPECT_EQ(programs.ProgramsForgotten(), forgotten + 1);
+    EXPECT_EQ(programs.ProgramsWhenForgotten().mTaken, 2);
+    EXPECT_TRUE(HostSets(0, 2));
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"Beta"}));
+    EXPECT_TRUE(HostSets(0, 1));
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"Beta", "Beta"}));
+
+    programs.OnPresetMadeCurrent(PathOf(1));
+    programs.OnStateRestored({});
+    EXPECT_EQ(programs.ProgramsForgotten(), forgotten + 2);
+    EXPECT_EQ(programs.ProgramsWhenForgotten().mTaken, -1);
+    EXPECT_EQ(programs.ProgramsWhenForgotten().mShown, 1);
+    EXPECT_FLOAT_EQ(Shown(0), 1.0f / 127.0f);
+    EXPECT_TRUE(HostSets(3, 1));
+    EXPECT_EQ(Selected().size(), 3u);
+}
+
 TEST_F(Programs, WhatTheEngineHandsBackIsFollowedOnlyWhileTheControllerRuns)
 {
     struct Case

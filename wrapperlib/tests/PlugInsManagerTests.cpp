@@ -1,5 +1,7 @@
 #include "wrapperlib/tests/HostingTestRig.h"
 
+#include "wrapperlib/src/Params/SlotPresetValues.h"
+
 #include "platform/SharedLibrary.h"
 #include "testkit/LogCapture.h"
 
@@ -264,6 +266,43 @@ TEST(PlugInsManager, ARealTimeLoadGoesInAtABlockStartWithoutHoldingTheSlot)
     audio.join();
     EXPECT_FLOAT_EQ(LastSent(*rig.processor, 2), 0.9f);
     EXPECT_EQ(heldSeen.load(), 0u) << "the control side held the slot";
+}
+
+// The first programs go live while a block runs: the control side publishes them without holding the slot, so
+// blocks that come meanwhile still play (a host rendering ahead of real time met a hold right after its first
+// block and heard silence).
+TEST(PlugInsManager, TheFirstProgramsGoLiveWithoutHoldingTheSlot)
+{
+    Rig rig;
+    const EngineSlotView view {0, rig.instrument};
+    SlotPresetValues values;
+    values.mVst.assign(Rig::kVstCount, std::nullopt);
+    values.mVst[2] = ParamValue(0.75f);
+    ASSERT_TRUE(rig.manager.PrepareProgram(0, view, values));
+    ASSERT_FALSE(rig.manager.HasProgram(0));
+
+    // A block holds the slot for the whole publication.
+    ASSERT_TRUE(rig.manager.TryLockSlotForAudio(0));
+    std::atomic<bool> published {false};
+    std::thread control([&] {
+        rig.manager.PublishPrograms();
+        published = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!published.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(published.load()) << "the publication waited for the block";
+    EXPECT_FALSE(rig.manager.IsSlotRequestedForControl(0)) << "the next block would be refused";
+    EXPECT_TRUE(rig.manager.HasProgram(0));
+    rig.manager.UnlockSlotForAudio(0);
+    control.join();
+    EXPECT_EQ(rig.manager.GetSlotLockValue(0), 0);
+
+    // A block takes the program's values.
+    ASSERT_TRUE(rig.manager.TryLockSlotForAudio(0));
+    EXPECT_NE(rig.manager.TakeProgram(0), nullptr);
+    rig.manager.UnlockSlotForAudio(0);
+    EXPECT_FLOAT_EQ(LastSent(*rig.processor, 2), 0.75f);
 }
 
 #ifdef ZORVEK_PROCESSOR_LIBRARY

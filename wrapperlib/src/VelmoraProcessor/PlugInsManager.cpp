@@ -1669,6 +1669,15 @@ void PlugInsManager::PublishPrograms()
     }
     lock = {};
     std::unique_ptr<ProgramBank> old = std::move(mProgramBank);
+    if (!old)
+    {
+        // Nothing to retire: a block finds no programs or the whole bank, so the bank goes in without holding the
+        // slot. A hold would silence the blocks of a host that renders ahead of real time, which come at once.
+        mProgramBank = std::move(mProgramDraft);
+        mLivePrograms.store(mProgramBank.get(), std::memory_order_release);
+        return;
+    }
+    // The bank a block may be reading goes only once no block runs.
     LockSlotBetweenBlocks(0);
     mProgramBank = std::move(mProgramDraft);
     mLivePrograms.store(mProgramBank.get(), std::memory_order_release);

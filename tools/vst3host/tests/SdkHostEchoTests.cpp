@@ -509,8 +509,8 @@ double BandDistance(const Render& a, const Render& b, int64 from, int64 to)
     return distance / 8.0;
 }
 
-// Presets without a pattern or line memory that sound apart: Deep Sine Sub, Transistor Bite, Square Acid and
-// Tape Squelch.
+// Presets that sound apart: Deep Sine Sub, Square Acid, Stab Pulse and Transistor Bite (the last three hold a
+// pattern).
 const std::vector<int> kPrograms = {4, 23, 24, 29};
 } // namespace
 

@@ -388,6 +388,35 @@ TEST_F(ControllerStateTest, TheStateInEffectAgainIsKeptUntilSomethingChangedSinc
     EXPECT_NEAR(Cutoff(), 0.5, 1e-6);
 }
 
+// Another instance's writes are its own: the state in effect here stays so, while a write here still counts.
+TEST_F(ControllerStateTest, AnotherInstancesValueWritesLeaveTheStateInEffect)
+{
+    Initialize();
+    auto* other = new TestController();
+    ASSERT_EQ(other->initialize(&mHost), kResultOk);
+    SetCutoff(0.75f);
+    const std::string saved = SavedState();
+    SetCutoff(0.2f);
+    const auto set = [&] {
+        TestStream stream(saved);
+        return mController->setState(&stream);
+    };
+    ASSERT_EQ(set(), kResultOk);
+    ASSERT_EQ(mServices.loaded.size(), 1u);
+
+    other->GetParamManager().SetParamValue(ParamChangeSource::Gui, other->IdOf("Cutoff"), ParamValue(0.4f));
+    ASSERT_NEAR(other->getParamNormalized(other->IdOf("Cutoff")), 0.4, 1e-6);
+    ASSERT_EQ(set(), kResultOk);
+    EXPECT_EQ(mServices.loaded.size(), 1u) << "another instance's write";
+
+    SetCutoff(0.3f);
+    ASSERT_EQ(set(), kResultOk);
+    EXPECT_EQ(mServices.loaded.size(), 2u) << "a write here";
+    EXPECT_NEAR(Cutoff(), 0.75, 1e-6);
+    other->terminate();
+    other->release();
+}
+
 // Saves in a row: each writes what changed since the one before, also where only the sign of a zero, a text or
 // an identity field changed; nothing changed gives the same text.
 TEST_F(ControllerStateTest, EachSaveWritesWhatChangedSinceTheOneBefore)

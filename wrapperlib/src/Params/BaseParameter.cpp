@@ -47,17 +47,23 @@ void BaseParameter::NotifyListeners(const ParamValue& value, int source)
 
 namespace
 {
-std::atomic<uint64_t> sValueWrites {0};
+// The writes of parameters made without a notifier.
+std::atomic<uint64_t> sUnownedValueWrites {0};
 } // namespace
 
-uint64_t BaseParameter::ValueWriteCount()
+uint64_t BaseParameter::ValueWriteCount(const ParameterNotifier* notifier)
 {
-    return sValueWrites.load(std::memory_order_acquire);
+    // Both only grow: their sum is unchanged only while neither changed.
+    const uint64_t own = notifier != nullptr ? notifier->ValueWriteCount() : 0;
+    return own + sUnownedValueWrites.load(std::memory_order_acquire);
 }
 
 void BaseParameter::StoreValue(ParamValue&& value)
 {
-    sValueWrites.fetch_add(1, std::memory_order_acq_rel);
+    if (mNotifier != nullptr)
+        mNotifier->CountValueWrite();
+    else
+        sUnownedValueWrites.fetch_add(1, std::memory_order_acq_rel);
     mValue = std::move(value);
     mHostFloat.Store(mValue.IsFloat() ? mValue.GetFloat() : std::numeric_limits<float>::quiet_NaN());
 }

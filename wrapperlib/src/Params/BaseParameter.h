@@ -89,8 +89,9 @@ public:
     // The float value for readers on other threads (the host's getParamNormalized); NaN while the value is
     // data.
     float GetFloatForHost() const { return mHostFloat.Load(); }
-    // How many value writes every parameter of the process has had: unchanged means no value was written.
-    static uint64_t ValueWriteCount();
+    // How many value writes the parameters of the notifier's controller have had, with those of every parameter
+    // made without a notifier: unchanged means none of them was written.
+    static uint64_t ValueWriteCount(const ParameterNotifier* notifier);
 
 protected:
     // Every write of the value goes through here, so the copy for other threads follows it.

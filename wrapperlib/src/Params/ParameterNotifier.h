@@ -9,7 +9,9 @@
 #include <boost/container/small_vector.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -86,6 +88,10 @@ public:
     // The registered listeners of the id (test and diagnostics view).
     const ListenerSet* FindListeners(ParamId id, bool pending) const;
 
+    // The value writes of the parameters made with this notifier (any thread).
+    void CountValueWrite() { mValueWrites.fetch_add(1, std::memory_order_acq_rel); }
+    uint64_t ValueWriteCount() const { return mValueWrites.load(std::memory_order_acquire); }
+
 private:
     ListenerMap* SlotMap(ParamId id, bool pending, const char* operation);
     void ForgetAll(uint32_t slot, ListenerMap& map);
@@ -95,5 +101,6 @@ private:
     bool mNotifying = false;
     bool mDestroyed = false;
     bool mClosed = false;
+    std::atomic<uint64_t> mValueWrites {0};
 };
 } // namespace WrapperLib

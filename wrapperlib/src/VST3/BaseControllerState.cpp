@@ -402,7 +402,7 @@ void BaseController::ApplyStoredState()
         if (applied && !mStateDataPending && !bytes.empty() && mMessageListener)
         {
             mAppliedStateBytes = std::move(bytes);
-            mAppliedStateWrites = BaseParameter::ValueWriteCount();
+            mAppliedStateWrites = BaseParameter::ValueWriteCount(mParts.mParams.GetNotifier());
             mMessageListener->startTimer(BaseControllerMessageListener::kAppliedStateTimer,
                                          BaseControllerMessageListener::kAppliedStateKeptMs);
         }
@@ -418,7 +418,7 @@ bool BaseController::IsStateInEffect(const std::string& bytes)
     std::lock_guard<std::recursive_mutex> lock(mStateMutex);
     // Applied and nothing written since: no parameter value, no host edit waiting, no component state to merge.
     return !bytes.empty() && mIsInitialized && !mStateDataPending && bytes == mAppliedStateBytes &&
-           BaseParameter::ValueWriteCount() == mAppliedStateWrites && mHostEdits.Idle() &&
+           BaseParameter::ValueWriteCount(mParts.mParams.GetNotifier()) == mAppliedStateWrites && mHostEdits.Idle() &&
            !mComponentStateData.mId.mRuntimeFlag1;
 }
 

@@ -88,6 +88,8 @@ struct Line
     std::vector<std::pair<int64, const std::vector<char>*>> restores;
     std::vector<Note> notes;
     int64 length = 0;
+    // The program the controller shows at the end; -1: the last change's.
+    int shownAtEnd = -1;
 };
 
 int64 Samples(double seconds)
@@ -279,7 +281,8 @@ public:
             audio.join();
         }
         render.echoed = mEchoed;
-        const int last = !line.midiChanges.empty() &&
+        const int last = line.shownAtEnd >= 0 ? line.shownAtEnd
+                         : !line.midiChanges.empty() &&
                                  (line.changes.empty() || line.midiChanges.back().first > line.changes.back().first)
                              ? line.midiChanges.back().second
                              : line.changes.back().second;
@@ -754,4 +757,66 @@ TEST(SdkHostedProgram, AStateOfTheProgramThatPlaysGivenAgainChangesNothing)
     EXPECT_EQ(twice.shownAfterRestores, (std::vector<int> {kTaken, kTaken}));
     EXPECT_EQ(twice.shownProgram, kTaken);
     EXPECT_LT(DifferenceDb(once, twice, 0, Samples(1.1)), -60.0);
+}
+
+// A host that saves right after a program change (a session saved as an automation's change plays, a host that
+// changes program and saves) stores the program that plays, as a save once the controller followed it does.
+TEST(SdkHostedProgram, AStateSavedRightAfterAProgramChangeIsOfTheProgramThatPlays)
+{
+    ASSERT_NE(ModuleEnvironment::sFactory, nullptr) << "the bundle's module does not load";
+    for (const int program : {4, 23})
+    {
+        EchoingHost host;
+        ASSERT_TRUE(host.Usable());
+        Line line = MakeLine({program});
+        line.length = line.changes.front().first + Samples(0.05);
+        host.Play(line, Pace::Offline, false, std::nullopt);
+        const std::vector<char> now = host.SaveState();
+        const std::vector<char> followed = host.SaveStateNaming(kPresetNames.at(program));
+        ASSERT_FALSE(followed.empty()) << "program " << program << " never loaded";
+        // The identity leads the text: its start names the preset.
+        EXPECT_TRUE(now == followed) << "program " << program << ": saved right after its change, \""
+                                     << std::string(now.begin(), now.begin() + std::min<size_t>(now.size(), 60))
+                                     << "\"";
+    }
+}
+
+// A state restored right after a program change, while the controller may still follow the change: the restored
+// state plays and stays the controller's, and the program it names is what a later save stores.
+TEST(SdkHostedProgram, AStateRestoredRightAfterAProgramChangeWinsOverTheChange)
+{
+    ASSERT_NE(ModuleEnvironment::sFactory, nullptr) << "the bundle's module does not load";
+    constexpr int kRestored = 23;
+    constexpr int kChanged = 4;
+    std::vector<char> state;
+    std::map<int, Render> references;
+    for (const int program : {kRestored, kChanged})
+    {
+        EchoingHost host;
+        ASSERT_TRUE(host.Usable());
+        Line own = MakeLine({program});
+        own.length = own.changes.front().first + Samples(0.6);
+        references[program] = host.Play(own, Pace::Offline, false, std::nullopt);
+        if (program == kRestored)
+            state = host.SaveStateNaming(kPresetNames.at(kRestored));
+    }
+    ASSERT_FALSE(state.empty());
+    EchoingHost host;
+    Line line = MakeLine({kChanged});
+    line.restores.emplace_back(line.changes.front().first + kBlock, &state);
+    line.length = line.changes.front().first + Samples(0.6);
+    line.shownAtEnd = kRestored;
+    const Render render = host.Play(line, Pace::Offline, false, std::nullopt);
+    ASSERT_EQ(render.channels[0].size(), static_cast<size_t>(line.length));
+    // The second note, started after the restore.
+    const int64 from = line.changes.front().first + Samples(0.25);
+    EXPECT_LT(BandDistance(render, references[kRestored], from, line.length),
+              BandDistance(render, references[kChanged], from, line.length))
+        << "the restored state plays";
+    // Whatever load of the change was under way has ended by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<char> saved = host.SaveState();
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_NE(text.find(kPresetNames.at(kRestored)), std::string::npos) << "the save names the restored preset";
+    EXPECT_EQ(text.find(kPresetNames.at(kChanged)), std::string::npos) << "the save names the changed-to preset";
 }

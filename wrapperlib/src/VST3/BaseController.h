@@ -667,6 +667,9 @@ protected:
     bool ApplyRecord(JuceVelmoraLib::PresetData& record, bool consumeModified, bool takeRecord);
     // Whether these state bytes are those applied last, with nothing changed since.
     bool IsStateInEffect(const std::string& bytes);
+    // Off the message thread: waits (within a limit) while the controller still follows a program slot 0's engine
+    // switched to, so that a state saved or restored now comes after that program's load.
+    void AwaitProgramFollow();
     // Keeps the state just written for a moment.
     void KeepWrittenState(JuceVelmoraLib::PresetData&& record, const std::string& text);
     // The buses alone (a start that stops at the buses), from the record kept for the engine's library file

@@ -31,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace WrapperLib
 {
@@ -135,6 +136,8 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
             CLOG_AT("state", LogLevel::Error, "No preset manager yet, no state written");
             return kResultFalse;
         }
+        // A program the engine plays already is the state's, once the controller holds its preset.
+        AwaitProgramFollow();
         // The values are read while nothing on the message thread changes them.
         const ScopedMessageThreadLock toolkitLock;
         // The state holds every edit the host made before asking for it.
@@ -234,6 +237,8 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         }
         if (postNow)
         {
+            // A program's load still under way would land on top of the state.
+            AwaitProgramFollow();
             // The host may render or save as soon as setState returns: a state posted from another thread
             // is waited for, so that no block plays the old state or the silence of the apply step.
             const bool posted = !IsOnMessageThread();
@@ -420,6 +425,20 @@ bool BaseController::IsStateInEffect(const std::string& bytes)
     return !bytes.empty() && mIsInitialized && !mStateDataPending && bytes == mAppliedStateBytes &&
            BaseParameter::ValueWriteCount(mParts.mParams.GetNotifier()) == mAppliedStateWrites && mHostEdits.Idle() &&
            !mComponentStateData.mId.mRuntimeFlag1;
+}
+
+void BaseController::AwaitProgramFollow()
+{
+    // The follow is a preset load the message thread finishes: only another thread can wait for it.
+    if (IsOnMessageThread())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    while (mParts.mPrograms.IsFollowingEngine(kStateApplyWait))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited > std::chrono::milliseconds(1))
+        CLOG("state", LogLevel::Info, "Waited ", std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(),
+             " ms for the controller to follow the program the engine plays");
 }
 
 void BaseController::LoadMonoStereoDefaultPreset()

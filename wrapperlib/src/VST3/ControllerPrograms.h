@@ -72,7 +72,18 @@ public:
     void NoteEngineSwitch(int32_t program) override
     {
         mEngineProgram.store(program);
+        mEngineSwitchTime.store(std::chrono::steady_clock::now().time_since_epoch().count());
         mEngineAhead.store(true);
+    }
+    // Any thread: slot 0's engine switched to a program less than limit ago and the controller has not followed
+    // it yet.
+    bool IsFollowingEngine(std::chrono::steady_clock::duration limit) const
+    {
+        if (!mEngineAhead.load())
+            return false;
+        const auto since = std::chrono::steady_clock::now().time_since_epoch() -
+                           std::chrono::steady_clock::duration(mEngineSwitchTime.load());
+        return since < limit;
     }
     // Any thread: while slot 0's engine plays a program it switched to and the controller has not followed yet, the
     // value of the id the engine plays (a program parameter: that program); none otherwise.
@@ -148,6 +159,8 @@ private:
     // The program slot 0's engine switched to last, and whether the controller still lags behind it.
     std::atomic<int32_t> mEngineProgram {-1};
     std::atomic<bool> mEngineAhead {false};
+    // The steady-clock time of that switch.
+    std::atomic<int64_t> mEngineSwitchTime {0};
     IPresetManagerLink* mPresets = nullptr;
     BaseControllerMessageListener* mListener = nullptr;
     FactoryPrograms mFactory;

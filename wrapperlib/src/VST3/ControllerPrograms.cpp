@@ -265,7 +265,19 @@ void ControllerPrograms::OnPresetMadeCurrent(const std::filesystem::path& path)
         ForgetPrograms();
         return;
     }
+    // A preset of the bank loaded on its own (from the browser) is every channel's program on the audio side too,
+    // unless every channel took it already; one the engine switched to is followed there already, and a follow
+    // under way settles it.
+    const bool followed = mEngineAhead.load();
+    const bool held = std::all_of(mChannelPrograms.begin(), mChannelPrograms.end(),
+                                  [program](const std::atomic<int32_t>& taken) { return taken.load() == program + 1; });
     ShowCurrentProgram(program);
+    if (!followed)
+    {
+        if (!held)
+            ForgetOnAudioSide(program);
+        return;
+    }
     // The controller holds the program the engine switched to: the host reads the controller's values again,
     // unless the engine switched once more meanwhile.
     if (program == mEngineProgram.load())

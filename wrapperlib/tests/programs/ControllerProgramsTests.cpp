@@ -220,13 +220,30 @@ TEST_F(Programs, ARestoredStateTakesItsFactoryProgramOrForgetsTheChannels)
     EXPECT_EQ(Selected(), (std::vector<std::string> {"Beta", "Beta"}));
 
     programs.OnPresetMadeCurrent(PathOf(1));
+    const uint32_t beforeRestore = programs.ProgramsForgotten();
     programs.OnStateRestored({});
-    EXPECT_EQ(programs.ProgramsForgotten(), forgotten + 2);
+    EXPECT_EQ(programs.ProgramsForgotten(), beforeRestore + 1);
     EXPECT_EQ(programs.ProgramsWhenForgotten().mTaken, -1);
     EXPECT_EQ(programs.ProgramsWhenForgotten().mShown, 1);
     EXPECT_FLOAT_EQ(Shown(0), 1.0f / 127.0f);
     EXPECT_TRUE(HostSets(3, 1));
     EXPECT_EQ(Selected().size(), 3u);
+}
+
+// A factory preset loaded from the browser (its own copy of the bank) after the host took another program: the
+// audio side takes it for every channel, so that the host's change back to that other program loads it there.
+TEST_F(Programs, ABrowsersFactoryPresetBecomesEveryChannelsProgramOnTheAudioSide)
+{
+    EXPECT_TRUE(HostSets(0, 1));
+    programs.OnPresetMadeCurrent(PathOf(1));
+    const uint32_t forgotten = programs.ProgramsForgotten();
+
+    programs.OnPresetMadeCurrent(bank.Path() / "copy" / "Factory" / "Gamma");
+    EXPECT_FLOAT_EQ(Shown(0), 2.0f / 127.0f);
+    EXPECT_EQ(programs.ProgramsForgotten(), forgotten + 1);
+    EXPECT_EQ(programs.ProgramsWhenForgotten().mTaken, 2);
+    EXPECT_TRUE(HostSets(0, 1));
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"Beta", "Beta"}));
 }
 
 TEST_F(Programs, WhatTheEngineHandsBackIsFollowedOnlyWhileTheControllerRuns)

@@ -272,6 +272,10 @@ bool FX9Container::Process(const dsp::ProcessContext& context)
     Slot(1).SetNextInChain(mRoutingMode == 0 ? &Slot(2) : nullptr);
     Slot(2).SetNextInChain(&Slot(3));
     Slot(3).SetNextInChain(nullptr);
+    Slot(0).SetPreviousInChain(nullptr);
+    Slot(1).SetPreviousInChain(&Slot(0));
+    Slot(2).SetPreviousInChain(mRoutingMode == 0 ? &Slot(1) : nullptr);
+    Slot(3).SetPreviousInChain(&Slot(2));
     for (uint32_t slot = 0; slot < kSlotCount; ++slot)
     {
         auto& list = mSlotInputs[slot];

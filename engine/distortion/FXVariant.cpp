@@ -247,11 +247,21 @@ void FXVariant::ApplyType(float value, bool plain)
         Base::SetParameter(kModuleTypeIndex, value);
 }
 
+bool FXVariant::WaitsUpstream() const
+{
+    for (const FXVariant* slot = mPrevious; slot != nullptr; slot = slot->mPrevious)
+        if (slot->mTypePending && !slot->mMissedLost)
+            return true;
+    return false;
+}
+
 bool FXVariant::SetType(float value, bool plain)
 {
-    if (mRendering && mWorker != nullptr && !HasLineMemory(TypeOfValue(value, plain)))
+    const uint32_t type = TypeOfValue(value, plain);
+    if (mRendering && mWorker != nullptr && (!HasLineMemory(type) || (type != GetActiveType() && WaitsUpstream())))
     {
-        // Taken by the first block that has the memory; what the slot plays meanwhile is kept from here.
+        // Taken by the first block that has the memory and no slot before it waiting; what the slot plays
+        // meanwhile is kept from here.
         if (!mTypePending || PendingType() != TypeOfValue(value, plain))
             ForgetMissedInput();
         if (!mTypePending)
@@ -265,7 +275,12 @@ bool FXVariant::SetType(float value, bool plain)
         return true;
     }
     if (mTypePending)
+    {
         ForgetMissedInput();
+        // The type that played on while the change waited stops now, with the random state it had at the change.
+        if (type != mHeldRandomType && mHeldRandomState != 0 && Own(kFadeOnModuleChangeIndex).GetPlain() <= 0.5f)
+            SetRandomStateOf(*this, mHeldRandomType, mHeldRandomState);
+    }
     mTypePending = false;
     mHeldRandomType = kNoType;
     ApplyType(value, plain);
@@ -401,7 +416,7 @@ void FXVariant::ExchangeLineMemory(bool offline)
     if (mTypePending)
     {
         const uint32_t type = PendingType();
-        if (HasLineMemory(type))
+        if (HasLineMemory(type) && (mMissedLost || !WaitsUpstream()))
         {
             mTypePending = false;
             ApplyType(mPendingTypeValue, mPendingTypePlain);
@@ -470,12 +485,17 @@ void FXVariant::CatchUp(const dsp::ProcessContext& context)
         ahead.mOutputs = mCatchUpOut;
         ahead.mOutputCount = 2;
         const float gain = mSendActive ? SendLevelGain(context) : 1.0f;
-        // The next slot kept what this one played meanwhile; it gets what this one now played instead.
+        // The next waiting slot down the chain, past slots that passed their input on unchanged all along, kept
+        // what this one played meanwhile from the block it began to keep on; it gets what this one now played
+        // instead. Block numbers are alike in every slot of a chain.
         FXVariant* next = mNext;
-        if (next == nullptr || mSendActive || !(next->mTypePending || next->mCatchUpDue) || next->mMissedLost ||
-            next->mMissedFrom != mMissedFrom || next->mMissedBlockCount < mMissedBlockCount)
+        while (next != nullptr && !next->mTypePending && !next->mCatchUpDue && next->mPassingFrom <= mMissedFrom)
+            next = next->mNext;
+        if (next == nullptr || mSendActive || !(next->mTypePending || next->mCatchUpDue) || next->mMissedLost)
             next = nullptr;
         uint32_t offset = 0;
+        uint32_t nextIndex = 0;
+        uint32_t nextOffset = 0;
         for (uint32_t b = 0; b < mMissedBlockCount; ++b)
         {
             const uint32_t size = mMissedBlocks[b];
@@ -488,9 +508,17 @@ void FXVariant::CatchUp(const dsp::ProcessContext& context)
             }
             ahead.mBlockSize = size;
             RunAlternative(type, ahead);
-            if (next != nullptr && next->mMissedBlocks[b] == size)
-                for (uint32_t c = 0; c < 2; ++c)
-                    std::memcpy(next->mMissed[c] + offset, mCatchUpOut[c], size * sizeof(float));
+            if (next != nullptr && mMissedFrom + b >= next->mMissedFrom)
+            {
+                // The next slot's block of the same number, its blocks before it passed over.
+                const uint64_t wanted = mMissedFrom + b - next->mMissedFrom;
+                while (nextIndex < next->mMissedBlockCount && nextIndex < wanted)
+                    nextOffset += next->mMissedBlocks[nextIndex++];
+                if (nextIndex == wanted && nextIndex < next->mMissedBlockCount &&
+                    next->mMissedBlocks[nextIndex] == size)
+                    for (uint32_t c = 0; c < 2; ++c)
+                        std::memcpy(next->mMissed[c] + nextOffset, mCatchUpOut[c], size * sizeof(float));
+            }
             offset += size;
         }
     }
@@ -830,6 +858,14 @@ bool FXVariant::Process(const dsp::ProcessContext& context)
         CatchUp(context);
     if (mTypePending)
         KeepMissedInput(context);
+    // An empty slot that plays in full, without a fade or a gain of its own, passes its input on unchanged.
+    const bool passing = !mTypePending && !mCatchUpDue && GetActiveType() == kNone && GetRequestedType() == kNone &&
+                         Own(kBypassIndex).GetNormalized() <= 0.5f && GetBypassGain().IsSettled() &&
+                         Own(kFadeOnModuleChangeIndex).GetPlain() <= 0.5f && !mSendActive && mGainSmoother.IsSettled();
+    if (!passing)
+        mPassingFrom = kNeverPassing;
+    else if (mPassingFrom == kNeverPassing)
+        mPassingFrom = mBlocksPlayed;
     ++mBlocksPlayed;
     dsp::ProcessContext variant = context;
     variant.mInputCount = kUsedInputCount;

@@ -182,8 +182,12 @@ public:
     // A type change waits for its memory.
     bool IsTypeChangePending() const { return mTypePending; }
     // The slot that takes this one's output as its input, or null. A type that waited plays the input it missed
-    // into that slot's kept input too, when that slot began to keep it in the same block.
+    // into the kept input of the next slot down the chain that waits too, past empty slots.
     void SetNextInChain(FXVariant* next) { mNext = next; }
+    // The slot whose output is this one's input, or null. While a type change waits there, a type change here
+    // waits as well (at most until either slot has kept all the input it can), so that it plays through what
+    // that slot now plays.
+    void SetPreviousInChain(FXVariant* previous) { mPrevious = previous; }
     // Off the rendering thread while the slot does not render (the end of a preset load): a type change
     // that waits for its memory goes ahead now, with memory built here, so that the type changes at the
     // block after the load whenever the worker is done. Allocates.
@@ -229,6 +233,8 @@ private:
     void LendLineBlock(LineBlock* block);
     LineBlock* WithdrawLineBlock(uint32_t type);
     bool IsTypeWanted(uint32_t type);
+    // A type change waits in a slot before this one in the chain, with the input it missed kept.
+    bool WaitsUpstream() const;
     // Sets "ModuleType" through the variant (as a plain or a normalised value), or keeps the change
     // waiting when its memory is missing while the slot renders.
     bool SetType(float value, bool plain);
@@ -293,7 +299,12 @@ private:
     // The blocks the slot played, and the one it began to keep its input in.
     uint64_t mBlocksPlayed = 0;
     uint64_t mMissedFrom = 0;
+    // The block from which the slot has passed its input on unchanged, up to its last block; kNeverPassing when
+    // it did not in its last block.
+    static constexpr uint64_t kNeverPassing = ~uint64_t {0};
+    uint64_t mPassingFrom = kNeverPassing;
     FXVariant* mNext = nullptr;
+    FXVariant* mPrevious = nullptr;
     // The random state the type that played on while a change waited had at the change, given back when the
     // change arrives: a type that draws while it plays would otherwise start its next turn further on.
     uint64_t mHeldRandomType = kNoType;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // The delay-line memory of an effect slot: held only for the types that can run, built at once while the
@@ -380,3 +381,118 @@ TEST(EffectSlotLineMemory, ASwitchedOffChainStillTakesTheSlotsMemoryAndTypeChang
     EXPECT_TRUE(slot.HasLineMemory(FXVariant::kDelay));
 }
 } // namespace
+
+namespace
+{
+struct ChainChange
+{
+    uint32_t slot;
+    uint32_t type;
+    // The block after the first change it comes in.
+    int block;
+};
+
+// Both chains play empty slots half wet, take the changes and play on; the live one's worker runs after three
+// blocks. Answers the live and the reference renders from the block after the worker ran.
+std::pair<std::vector<float>, std::vector<float>> PlayChainChanges(const std::vector<ChainChange>& changes)
+{
+    ChainBench live(FX9Container::kInputCount, false);
+    ChainBench reference(FX9Container::kInputCount, false);
+    dsp::EngineResourceManager worker; // never started
+    live.module->SetLineMemoryWorker(&worker);
+    for (ChainBench* chain : {&live, &reference})
+    {
+        chain->module->SetParameter(FX9Container::kEnable, 1.0f);
+        for (uint32_t slot = 0; slot < FX9Container::kSlotCount; ++slot)
+            chain->module->Slot(slot).SetParameter(kDryWet, 0.5f);
+        chain->Init();
+    }
+    const std::vector<float> x = Sine(330.0, 40 * kBlock, 0.5);
+    const auto block = [&](int b) {
+        return std::vector<float>(x.begin() + static_cast<long>(b) * kBlock,
+                                  x.begin() + static_cast<long>(b + 1) * kBlock);
+    };
+    std::pair<std::vector<float>, std::vector<float>> renders;
+    for (int b = 0; b < 40; ++b)
+    {
+        for (const ChainChange& change : changes)
+            if (b == 5 + change.block)
+                for (ChainBench* chain : {&live, &reference})
+                    chain->module->Slot(change.slot).SetParameter(kModuleType, TypeValue(change.type));
+        if (b == 9)
+            worker.RunWorkerPass();
+        const std::vector<float> l = live.Render(block(b));
+        const std::vector<float> r = reference.Render(block(b));
+        if (b >= 9)
+        {
+            renders.first.insert(renders.first.end(), l.begin(), l.end());
+            renders.second.insert(renders.second.end(), r.begin(), r.end());
+        }
+    }
+    return renders;
+}
+} // namespace
+
+// Slots in series whose changes wait for their memory together: from the arrival on the chain sounds exactly
+// as a chain that took every change at once, when an empty slot lies between two waiting ones, when a slot
+// between them changes to a type that needs no memory, and when the later slot began to wait a block before
+// the earlier one. Before, the later slot played through the input the earlier one played while it waited,
+// in all three.
+TEST(EffectSlotLineMemory, WaitingSlotsInSeriesSoundAsAChainThatTookTheChangesAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<ChainChange> changes;
+    };
+    const Case cases[] = {
+        {"past an empty slot", {{0, FXVariant::kReverb, 0}, {2, FXVariant::kDelay, 0}}},
+        {"through a slot that changes to a type without memory",
+         {{0, FXVariant::kReverb, 0}, {1, FXVariant::kPhaser, 0}, {2, FXVariant::kDelay, 0}}},
+        {"the later slot waiting first", {{2, FXVariant::kDelay, 0}, {1, FXVariant::kReverb, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        const auto [live, reference] = PlayChainChanges(c.changes);
+        ASSERT_EQ(live.size(), reference.size()) << c.name;
+        EXPECT_EQ(FirstDifference(live, reference), -1) << c.name;
+    }
+}
+
+// A type that played on while a change waited and then gave way to a type that needs no memory has, when it
+// is chosen again, the random state it had at the first change: the tape echo then sounds as in a slot that
+// took every change at once. Before, it kept what it drew while it played on.
+TEST(EffectSlotLineMemory, ATypeThatPlayedOnWhileAChangeWaitedDrawsOnFromTheChange)
+{
+    Slot live(true);
+    Slot reference(false);
+    for (Slot* slot : {&live, &reference})
+    {
+        (*slot)->SetParameter(kModuleType, TypeValue(FXVariant::kTapeEcho));
+        (*slot)->SetParameter(kDryWet, 0.5f);
+        slot->Init();
+    }
+    size_t b = 0;
+    const auto play = [&](size_t blocks) {
+        for (const size_t end = b + blocks; b < end; ++b)
+        {
+            live.Block(b);
+            reference.Block(b);
+        }
+    };
+    play(10);
+    for (const uint32_t type : {FXVariant::kReverb, FXVariant::kPhaser, FXVariant::kTapeEcho})
+    {
+        live->SetParameter(kModuleType, TypeValue(type));
+        reference->SetParameter(kModuleType, TypeValue(type));
+        play(type == FXVariant::kReverb ? 2 : 10);
+    }
+    ASSERT_TRUE(live->IsTypeChangePending());
+    live.worker.RunWorkerPass();
+    const size_t from = live.out.size();
+    play(20);
+    ASSERT_FALSE(live->IsTypeChangePending());
+    EXPECT_EQ(FirstDifference(std::vector<float>(live.out.begin() + static_cast<long>(from), live.out.end()),
+                              std::vector<float>(reference.out.begin() + static_cast<long>(from), reference.out.end())),
+              -1);
+}

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -82,6 +83,8 @@ struct Line
         int16 pitch;
     };
     std::vector<std::pair<int64, int>> changes;
+    // What the host sends with each change, at its sample after the program: values by parameter title.
+    std::vector<std::vector<std::pair<std::string, double>>> values;
     // Program changes sent as MIDI events rather than by the program parameter.
     std::vector<std::pair<int64, int>> midiChanges;
     // States the host restores (offline, between two blocks).
@@ -184,6 +187,7 @@ public:
                 mProgram = info.id;
             else if (title == "Cutoff")
                 mCutoff = info.id;
+            mTitles.emplace(title, info.id);
             mIds.push_back(info.id);
         }
     }
@@ -215,13 +219,28 @@ public:
 
     bool Usable() const { return mProcessor != nullptr && mProgram && mCutoff; }
 
-    // The line at the pace; with echo the values read back go with each next change, with automation the cutoff
-    // goes to it at every change's sample (and is never sent back).
-    Render Play(const Line& line, Pace pace, bool echo, std::optional<double> automation)
+    // The line at the pace in blocks of block samples; with echo the values read back go with each next change,
+    // with automation the cutoff goes to it at every change's sample (and is never sent back).
+    Render Play(const Line& line, Pace pace, bool echo, std::optional<double> automation, int32 block = kBlock)
     {
         Render render;
         const bool offline = pace == Pace::Offline;
-        Vst::ProcessSetup setup {offline ? Vst::kOffline : Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+        mLineValues.clear();
+        for (const auto& values : line.values)
+        {
+            auto& ids = mLineValues.emplace_back();
+            for (const auto& [title, value] : values)
+            {
+                const auto found = mTitles.find(title);
+                if (found == mTitles.end())
+                {
+                    ADD_FAILURE() << "no parameter is titled " << title;
+                    return render;
+                }
+                ids.emplace_back(found->second, value);
+            }
+        }
+        Vst::ProcessSetup setup {offline ? Vst::kOffline : Vst::kRealtime, Vst::kSample32, block, kRate};
         if (mActive)
         {
             mProcessor->setProcessing(false);
@@ -246,7 +265,7 @@ public:
         std::atomic<size_t> changesPlayed {0};
         std::atomic<bool> done {false};
         const auto play = [&] {
-            PlayBlocks(line, offline, echo, automation, render, changesPlayed);
+            PlayBlocks(line, offline, echo, automation, block, render, changesPlayed);
             done = true;
         };
         if (offline)
@@ -345,10 +364,10 @@ private:
             mEcho[id] = value;
     }
 
-    void PlayBlocks(const Line& line, bool offline, bool echo, std::optional<double> automation, Render& render,
-                    std::atomic<size_t>& changesPlayed)
+    void PlayBlocks(const Line& line, bool offline, bool echo, std::optional<double> automation, int32 block,
+                    Render& render, std::atomic<size_t>& changesPlayed)
     {
-        std::array<std::vector<float>, 2> buffers {std::vector<float>(kBlock), std::vector<float>(kBlock)};
+        std::array<std::vector<float>, 2> buffers {std::vector<float>(block), std::vector<float>(block)};
         std::array<float*, 2> pointers {buffers[0].data(), buffers[1].data()};
         Vst::AudioBusBuffers output {};
         output.numChannels = 2;
@@ -358,9 +377,9 @@ private:
         vst3host::ParameterChanges changes;
         Vst::ProcessContext context {};
         auto deadline = std::chrono::steady_clock::now();
-        for (int64 position = 0; position < line.length; position += kBlock)
+        for (int64 position = 0; position < line.length; position += block)
         {
-            const auto inBlock = [&](int64 at) { return at >= position && at < position + kBlock; };
+            const auto inBlock = [&](int64 at) { return at >= position && at < position + block; };
             const auto offset = [&](int64 at) { return static_cast<int32>(at - position); };
             events.mEvents.clear();
             changes.Clear();
@@ -401,15 +420,20 @@ private:
                 }
             }
             size_t played = 0;
-            for (const auto& [at, program] : line.changes)
+            for (size_t c = 0; c < line.changes.size(); ++c)
             {
+                const auto [at, program] = line.changes[c];
                 if (!inBlock(at))
                 {
                     played += at < position ? 1 : 0;
                     continue;
                 }
-                // The change first, then what the host read back and its automation, all at the change's sample.
+                // The change first, then the line's values, what the host read back and its automation, all at
+                // the change's sample.
                 changes.Add(*mProgram, offset(at), program / 127.0);
+                if (c < mLineValues.size())
+                    for (const auto& [id, value] : mLineValues[c])
+                        changes.Add(id, offset(at), value);
                 {
                     const std::lock_guard<std::mutex> lock(mEchoMutex);
                     for (const auto& [id, value] : mEcho)
@@ -433,7 +457,7 @@ private:
             context.continousTimeSamples = position;
             context.projectTimeMusic = beats;
 
-            const auto samples = static_cast<int32>(std::min<int64>(kBlock, line.length - position));
+            const auto samples = static_cast<int32>(std::min<int64>(block, line.length - position));
             Vst::ProcessData data {};
             data.processMode = offline ? Vst::kOffline : Vst::kRealtime;
             data.symbolicSampleSize = Vst::kSample32;
@@ -453,7 +477,7 @@ private:
                 mAfterBlock();
             if (!offline)
             {
-                deadline += std::chrono::microseconds(static_cast<int64>(1e6 * kBlock / kRate));
+                deadline += std::chrono::microseconds(static_cast<int64>(1e6 * block / kRate));
                 std::this_thread::sleep_until(deadline);
             }
         }
@@ -470,6 +494,9 @@ private:
     std::optional<Vst::ParamID> mProgram;
     std::optional<Vst::ParamID> mCutoff;
     std::vector<Vst::ParamID> mIds;
+    std::map<std::string, Vst::ParamID> mTitles;
+    // The line's values of each change, by id.
+    std::vector<std::vector<std::pair<Vst::ParamID, double>>> mLineValues;
     std::map<Vst::ParamID, double> mCopy;
     size_t mRestartsRead = 0;
     std::mutex mEchoMutex;
@@ -819,4 +846,112 @@ TEST(SdkHostedProgram, AStateRestoredRightAfterAProgramChangeWinsOverTheChange)
     const std::string text(saved.begin(), saved.end());
     EXPECT_NE(text.find(kPresetNames.at(kRestored)), std::string::npos) << "the save names the restored preset";
     EXPECT_EQ(text.find(kPresetNames.at(kChanged)), std::string::npos) << "the save names the changed-to preset";
+}
+
+namespace
+{
+// The effect types by their place in the type list (0: empty); those that build line memory: reverb, delay, tape
+// echo, octaver delay, chorus and flanger.
+constexpr int kEffectTypes = 18;
+// A round of every type but the tape echo in which each type is arrived at from a line-memory type and left to
+// one, and each line-memory type also from and to another; read round from any place and back to it, it holds
+// every step.
+const std::vector<int> kTypeRound = {1,  0, 2,  6, 4,  8, 5,  9, 7,  10, 1, 11, 2, 12, 4,
+                                     13, 5, 14, 7, 15, 1, 16, 2, 17, 4,  5, 7,  2, 1,  4};
+// Where each of the four slots starts in the round, so that the slots hold other types at each change.
+constexpr std::array<size_t, 4> kSlotStarts = {0, 8, 15, 23};
+// Factory presets without a pattern and with effects on, some with a reverb or chorus of their own: Dirty Lead,
+// Pluck Chamber, Warm Chorus, Frozen Drone and Sub Shaped. In this order the host never sets a slot to the
+// line-memory type its program brings there.
+const std::vector<int> kBasePrograms = {5, 16, 32, 9, 27};
+// What a real-time stretch may differ by before the types it brings have their line memory (10 to 20 ms).
+constexpr double kArrival = 0.1;
+
+// A change every half second through the round in every slot at once, the host sending each slot's type and
+// mix with the program (the mix in turn 0.5 and 0.6: a value that repeats what played before gives way to
+// the program's); with types false, the same programs alone.
+Line EffectSlotLine(bool types)
+{
+    const size_t steps = kTypeRound.size() + 1;
+    std::vector<int> programs;
+    for (size_t i = 0; i < steps; ++i)
+        programs.push_back(kBasePrograms[i % kBasePrograms.size()]);
+    Line line = MakeLine(programs);
+    for (size_t i = 0; types && i < steps; ++i)
+    {
+        auto& values = line.values.emplace_back();
+        for (size_t slot = 0; slot < kSlotStarts.size(); ++slot)
+        {
+            const int type = kTypeRound[(kSlotStarts[slot] + i) % kTypeRound.size()];
+            const std::string name = "FX" + std::to_string(slot + 1);
+            values.emplace_back(name + " Effect Type", type / static_cast<double>(kEffectTypes - 1));
+            values.emplace_back(name + " Mix", i % 2 == 0 ? 0.5 : 0.6);
+        }
+    }
+    return line;
+}
+
+// The line through the round in every slot, offline and in real time at the block size: each real-time
+// stretch from kArrival after its change is the offline one within -60 dB, and each offline stretch sounds apart
+// from the same programs without the host's types.
+void PlayEveryTypeInEverySlot(int32 block)
+{
+    ASSERT_NE(ModuleEnvironment::sFactory, nullptr) << "the bundle's module does not load";
+    const Line line = EffectSlotLine(true);
+    Render plain;
+    {
+        EchoingHost host;
+        ASSERT_TRUE(host.Usable());
+        plain = host.Play(EffectSlotLine(false), Pace::Offline, false, std::nullopt, block);
+    }
+    Render offline;
+    {
+        EchoingHost host;
+        offline = host.Play(line, Pace::Offline, false, std::nullopt, block);
+    }
+    Render live;
+    {
+        EchoingHost host;
+        live = host.Play(line, Pace::RealTime, false, std::nullopt, block);
+    }
+    ASSERT_EQ(offline.channels[0].size(), static_cast<size_t>(line.length));
+    ASSERT_EQ(live.channels[0].size(), offline.channels[0].size());
+    ASSERT_EQ(plain.channels[0].size(), offline.channels[0].size());
+    double worst = -300.0;
+    double nearestPlain = -300.0;
+    for (size_t i = 0; i < line.changes.size(); ++i)
+    {
+        const auto [from, program] = line.changes[i];
+        const int64 to = i + 1 < line.changes.size() ? line.changes[i + 1].first : line.length;
+        std::string stretch = "blocks of " + std::to_string(block) + ", change " + std::to_string(i + 1) +
+                              " to program " + std::to_string(program) + " with types";
+        for (const auto& [title, value] : line.values[i])
+            if (title.find("Type") != std::string::npos)
+                stretch += " " + std::to_string(std::lround(value * (kEffectTypes - 1)));
+        const double difference = DifferenceDb(offline, live, from + Samples(kArrival), to);
+        worst = std::max(worst, difference);
+        EXPECT_LT(difference, -60.0) << stretch << ": in real time against offline";
+        const double apart = DifferenceDb(offline, plain, from + Samples(0.01), to);
+        nearestPlain = std::max(nearestPlain, -apart);
+        EXPECT_GT(apart, -20.0) << stretch << ": offline, as the programs without the host's types";
+    }
+    std::printf("blocks of %d: the real-time stretches at most %.1f dB from the offline ones past %.0f ms; the "
+                "offline ones at least %.1f dB from the programs alone\n",
+                block, worst, 1000.0 * kArrival, -nearestPlain);
+}
+} // namespace
+
+// A host that sends each effect slot's type (and mix) with every program change, the four slots through every
+// type but the tape echo at once, each type arrived at from and left to a type that builds line memory: in real
+// time each stretch plays as the export of the same line, at blocks of 512 and of 128. Before, a slot after one
+// that waited for its memory played through what that one played meanwhile, up to 16 dB off. (A tape echo set
+// so in real time resets once more than in the export and draws other flutter phases.)
+TEST(SdkHostedProgram, EachEffectTypeButTheTapeEchoInEverySlotPlaysInRealTimeAsTheExportAtBlocksOf512)
+{
+    PlayEveryTypeInEverySlot(512);
+}
+
+TEST(SdkHostedProgram, EachEffectTypeButTheTapeEchoInEverySlotPlaysInRealTimeAsTheExportAtBlocksOf128)
+{
+    PlayEveryTypeInEverySlot(128);
 }

@@ -4,6 +4,7 @@
 #include "testkit/SignalAnalysis.h"
 #include "testkit/TempDir.h"
 #include "tools/vst3host/HeadlessHost.h"
+#include "tools/vst3host/tests/EffectTypeRound.h"
 #include "tools/vst3host/tests/JuceEnvironment.h"
 #include "tools/vst3host/tests/OctaveBands.h"
 #include "tools/vst3host/tests/ParameterValues.h"
@@ -15,9 +16,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace juce
@@ -473,10 +477,14 @@ const Delivery kDeliveries[] = {{"MIDI through the toolkit", false, false},
                                 {"MIDI to the processor", false, true},
                                 {"the program parameter to the processor only", true, true}};
 
-// The line played at the block size and pace, its changes as MIDI or as automation of the program parameter;
-// empty when the plug-in does not load.
+// What the host sets with each of a line's changes: (parameter title, normalised value) per change.
+using ChangeValues = std::vector<std::vector<std::pair<std::string, float>>>;
+
+// The line played at the block size and pace, its changes as MIDI or as automation of the program parameter, with
+// the host's further automation; empty when the plug-in does not load.
 juce::AudioBuffer<float> RenderLine(const ProgramLine& line, const MidiTake& take, int blockSize,
-                                    vst3host::RenderSettings::Pace pace, bool automation, bool processorOnly = false)
+                                    vst3host::RenderSettings::Pace pace, bool automation, bool processorOnly = false,
+                                    const std::vector<vst3host::Automation>& extra = {})
 {
     std::string error;
     auto host = vst3host::HeadlessHost::Load(ZORVEK3_BUNDLE, kRate, blockSize, error);
@@ -493,7 +501,26 @@ juce::AudioBuffer<float> RenderLine(const ProgramLine& line, const MidiTake& tak
             settings.automation.push_back({"VST_ProgramChange_0", when, static_cast<float>(program) / 127.0f});
     else
         settings.beatMidi = take.programs;
+    settings.automation.insert(settings.automation.end(), extra.begin(), extra.end());
     return host->Render(settings);
+}
+
+// The values as the host's automation: at each change's sample, after the program, or with `afterBlock` at the
+// start of the block of that size after the change's own. The toolkit hands values over at the start of a block,
+// where they would come before a change later in the block and give way to it.
+std::vector<vst3host::Automation> ValuesAutomation(const ProgramLine& line, const ChangeValues& values,
+                                                   int afterBlock = 0)
+{
+    std::vector<vst3host::Automation> automation;
+    for (size_t i = 0; i < values.size() && i < line.changes.size(); ++i)
+    {
+        double at = line.changes[i].first;
+        if (afterBlock > 0)
+            at = static_cast<double>((std::llround(at * kRate) / afterBlock + 1) * afterBlock) / kRate;
+        for (const auto& [title, value] : values[i])
+            automation.push_back({title, at, value});
+    }
+    return automation;
 }
 
 // Presets without a pattern that sound apart in their level, brightness and decay: Deep Sine Sub, Square Acid,
@@ -699,6 +726,217 @@ TEST(HostedProgram, EveryEffectTypePlaysInRealTimeAsTheExportWhateverCameBefore)
                         label.c_str(), worst, 1000.0 * kArrival, wrongSpectra, line.changes.size());
         }
 }
+
+namespace
+{
+// Presets with their effects on and the second to fourth slots empty, the first holding in turn a reverb, a
+// distortion, a chorus, a delay and a phaser: Pluck Chamber, Dirty Lead, Warm Chorus, Night Drive and Phased Round.
+const std::vector<int> kSlotLinePrograms = {16, 5, 32, 13, 14};
+constexpr int kInit = 11;
+
+// A change every beat through the effect type round in one slot (from 0), the host setting the slot's type with
+// each program; the last change comes back to the first step.
+struct SlotLine
+{
+    ProgramLine line;
+    ChangeValues values;
+    // Each change's type.
+    std::vector<int> types;
+};
+
+// The slot's type, and a mix that lets it be heard: the programs leave the slot dry.
+std::vector<std::pair<std::string, float>> SlotValues(size_t slot, int type)
+{
+    return {{vst3hosttest::EffectTypeTitle(slot), static_cast<float>(vst3hosttest::EffectTypeValue(type))},
+            {vst3hosttest::EffectMixTitle(slot), 0.5f}};
+}
+
+// The mean distance of two band lists over the bands within 30 dB of the loudest of either, in dB: further down a
+// faint tail of what came before (an echo of a change) would outweigh the sound.
+double AudibleBandDistance(const std::array<double, 8>& a, const std::array<double, 8>& b)
+{
+    const double loudest = std::max(*std::max_element(a.begin(), a.end()), *std::max_element(b.begin(), b.end()));
+    double distance = 0.0;
+    int bands = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::max(a[i], b[i]) >= loudest - 30.0)
+        {
+            distance += std::fabs(a[i] - b[i]);
+            ++bands;
+        }
+    return distance / bands;
+}
+
+// Where the line's stretch of the change ends, in seconds.
+double StretchEnd(const ProgramLine& line, size_t change)
+{
+    return change + 1 < line.changes.size() ? line.changes[change + 1].first : line.seconds;
+}
+
+SlotLine MakeSlotLine(size_t slot)
+{
+    const size_t steps = vst3hosttest::kEffectTypeRound.size() + 1;
+    SlotLine made;
+    made.line = MakeProgramLine(static_cast<int>(steps), kSlotLinePrograms, true);
+    for (size_t i = 0; i < steps; ++i)
+    {
+        const int type = vst3hosttest::EffectTypeAt(slot, i);
+        made.types.push_back(type);
+        made.values.push_back(SlotValues(slot, type));
+    }
+    return made;
+}
+
+// The slot's line through the delivery, offline and in real time at the block sizes: each real-time stretch from
+// kArrival after its change is the offline render of the same line within -60 dB sample by sample, and each
+// offline stretch has the audible octave bands of its own render (the line with every change to its program and
+// type) nearer than those of any other program's with the same type. Through the toolkit the values come a block after
+// the change, as they do in its references: one block size alone.
+void PlayEveryTypeInSlot(size_t slot, const Delivery& delivery, const std::vector<int>& blockSizes)
+{
+    const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
+    using Pace = vst3host::RenderSettings::Pace;
+    {
+        auto host = LoadPlugin();
+        ASSERT_NE(host, nullptr);
+        for (const auto& [title, value] : SlotValues(slot, 0))
+            ASSERT_NE(host->FindParameter(title), nullptr) << title;
+    }
+    const SlotLine made = MakeSlotLine(slot);
+    const ProgramLine& line = made.line;
+    const MidiTake take = WriteAndReadMidiFile(line.changes, line.notes);
+    const auto length = static_cast<int>(std::llround(line.seconds * kRate));
+    // The references of every program of the line with each type: the line with every change to that program and
+    // type, up to the end of the type's last stretch, each change come to from Init 5 ms before, so that the
+    // program and the type start anew at each, as in the line (a chorus would otherwise be at another phase, a
+    // type that echoes would have echoed the whole line).
+    const int valuesAfterBlock = delivery.processorOnly ? 0 : blockSizes.front();
+    ASSERT_TRUE(delivery.processorOnly || blockSizes.size() == 1);
+    std::map<std::pair<int, int>, juce::AudioBuffer<float>> references;
+    for (size_t i = 0; i < line.changes.size(); ++i)
+    {
+        const int type = made.types[i];
+        for (const int program : kSlotLinePrograms)
+        {
+            if (references.count({program, type}) != 0)
+                continue;
+            ProgramLine own = line;
+            for (size_t j = i; j < line.changes.size(); ++j)
+                if (made.types[j] == type)
+                    own.seconds = StretchEnd(line, j);
+            for (auto& change : own.changes)
+                change.second = program;
+            const ChangeValues values(own.changes.size(), SlotValues(slot, type));
+            std::vector<vst3host::Automation> anew;
+            for (size_t j = 1; j < own.changes.size(); ++j)
+                anew.push_back({"VST_ProgramChange_0", own.changes[j].first - 0.005, kInit / 127.0f});
+            std::vector<vst3host::Automation> automation = ValuesAutomation(own, values, valuesAfterBlock);
+            automation.insert(automation.end(), anew.begin(), anew.end());
+            auto audio = RenderLine(own, take, 512, Pace::Offline, true, true, automation);
+            ASSERT_EQ(audio.getNumSamples(), static_cast<int>(std::llround(own.seconds * kRate)));
+            references.emplace(std::make_pair(program, type), std::move(audio));
+        }
+    }
+    for (const int blockSize : blockSizes)
+    {
+        const std::string label = "FX" + std::to_string(slot + 1) + ", " + delivery.name + " at blocks of " +
+                                  std::to_string(blockSize);
+        const auto values = ValuesAutomation(line, made.values, delivery.processorOnly ? 0 : blockSize);
+        const auto offline = RenderLine(line, take, blockSize, Pace::Offline, delivery.automation,
+                                        delivery.processorOnly, values);
+        const auto live = RenderLine(line, take, blockSize, Pace::RealTime, delivery.automation, delivery.processorOnly,
+                                     values);
+        ASSERT_EQ(offline.getNumSamples(), length) << label;
+        ASSERT_EQ(live.getNumSamples(), length) << label;
+        double worst = -300.0;
+        int wrongSpectra = 0;
+        for (size_t i = 0; i < line.changes.size(); ++i)
+        {
+            const auto [from, program] = line.changes[i];
+            const double to = StretchEnd(line, i);
+            const std::string stretch = label + ", program " + std::to_string(program) + " with type " +
+                                        std::to_string(made.types[i]) + " after type " +
+                                        std::to_string(made.types[(i + made.types.size() - 1) % made.types.size()]) +
+                                        " at " + std::to_string(from) + " s";
+            const double difference = DifferenceDb(offline, live, from + kArrival, to);
+            worst = std::max(worst, difference);
+            EXPECT_LT(difference, -60.0) << stretch << " in real time against offline";
+            const auto bands = OctaveBands(offline, kRate, from + 0.01, to);
+            double own = 0.0;
+            double nearestOther = 1e9;
+            int nearestProgram = -1;
+            for (const int other : kSlotLinePrograms)
+            {
+                const double distance = AudibleBandDistance(
+                    bands, OctaveBands(references.at({other, made.types[i]}), kRate, from + 0.01, to));
+                if (other == program)
+                    own = distance;
+                else if (distance < nearestOther)
+                {
+                    nearestOther = distance;
+                    nearestProgram = other;
+                }
+            }
+            wrongSpectra += own < nearestOther ? 0 : 1;
+            EXPECT_LT(own, nearestOther) << stretch << ": offline, its bands are " << own
+                                         << " dB from its own render's, program " << nearestProgram
+                                         << "'s with the type " << nearestOther;
+        }
+        std::printf("%s: the real-time stretches at most %.1f dB from the offline ones past %.0f ms, %d of %zu "
+                    "offline stretches nearer another program's\n",
+                    label.c_str(), worst, 1000.0 * kArrival, wrongSpectra, line.changes.size());
+    }
+}
+
+struct SlotCase
+{
+    size_t slot; // from 0
+    size_t delivery;
+    std::vector<int> blockSizes;
+};
+
+// Also the case's name in the test list.
+void PrintTo(const SlotCase& c, std::ostream* out)
+{
+    *out << "FX" << c.slot + 1 << ", " << kDeliveries[c.delivery].name << " at blocks of " << c.blockSizes.front();
+    for (size_t i = 1; i < c.blockSizes.size(); ++i)
+        *out << (i + 1 == c.blockSizes.size() ? " and " : ", ") << c.blockSizes[i];
+}
+
+class HostedProgramSlot : public testing::TestWithParam<SlotCase>
+{};
+
+// Slots 2 to 4: by the program parameter to the processor only at every block size, by MIDI through the toolkit
+// at each block size apart (its references are the block size's).
+std::vector<SlotCase> SlotCases()
+{
+    std::vector<SlotCase> cases;
+    for (const size_t slot : {1, 2, 3})
+    {
+        cases.push_back({slot, 3, {128, 512, 1024}});
+        for (const int blockSize : {128, 512, 1024})
+            cases.push_back({slot, 0, {blockSize}});
+    }
+    return cases;
+}
+} // namespace
+
+// The host sets the type of the second, third or fourth effect slot with every program change, through the whole
+// type round (each type arrived at and left, those that build line memory from and to those that build none and
+// from and to each other), the changes as MIDI through the toolkit or as the program parameter to the processor
+// only: in real time every stretch plays as the export of the same line, and the export as each program with its
+// type.
+TEST_P(HostedProgramSlot, EveryEffectTypePlaysInRealTimeAsTheExport)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Its renders take minutes unsanitized; the slots' catch-up runs under the sanitizers in the engine's own
+    // effect-slot tests.
+    GTEST_SKIP() << "too slow for a sanitized tree's time limit";
+#endif
+    PlayEveryTypeInSlot(GetParam().slot, kDeliveries[GetParam().delivery], GetParam().blockSizes);
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondToFourth, HostedProgramSlot, testing::ValuesIn(SlotCases()));
 
 // The host's current program and every channel's program parameter follow the program that loaded: set by the
 // host, by MIDI, and a number past the bank, which loads nothing and leaves the host showing the program that

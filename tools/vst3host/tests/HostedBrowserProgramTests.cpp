@@ -317,3 +317,61 @@ TEST(HostedBrowserProgram, ProgramZeroLoadsAcidLineOverAUserPresetFromTheBrowser
         EXPECT_LT(BandDistance(after, acidLineBands), BandDistance(after, userPresetBands)) << way;
     }
 }
+
+// The host plays Acid Line (its program 0), then the user loads the factory preset Acid Scream (program 1) from the
+// browser's list of the factory bank: the host's program 0 loads Acid Line again, as it would after the host's own
+// program 1. Before, the audio side still took program 0 for what played and loaded nothing.
+TEST(HostedBrowserProgram, ProgramZeroLoadsAcidLineOverAFactoryPresetFromTheBrowser)
+{
+    const auto bands = [](const juce::AudioBuffer<float>& audio) { return OctaveBands(audio, kRate, 0.1, 1.5); };
+    std::vector<float> acidLine;
+    std::vector<float> acidScream;
+    std::array<double, 8> acidLineBands {};
+    std::array<double, 8> acidScreamBands {};
+    {
+        auto host = LoadPlugin();
+        ASSERT_NE(host, nullptr);
+        host->Plugin().setCurrentProgram(1);
+        Play(*host);
+        acidScream = Values(*host);
+        acidScreamBands = bands(Play(*host));
+        host->Plugin().setCurrentProgram(0);
+        Play(*host);
+        acidLine = Values(*host);
+        acidLineBands = bands(Play(*host));
+    }
+    const std::vector<size_t> apart = Apart(acidLine, acidScream);
+    ASSERT_GT(apart.size(), 5u);
+
+    auto host = LoadPlugin();
+    ASSERT_NE(host, nullptr);
+    auto& plugin = host->Plugin();
+    plugin.setCurrentProgram(0);
+    Play(*host, {}, &acidLine, &apart);
+    ASSERT_EQ(Differences(acidLine, Values(*host), apart), 0u) << "the host's program 0";
+
+    EditorWindow window(plugin);
+    ASSERT_TRUE(window.Open());
+    ASSERT_TRUE(window.AwaitDrawn());
+    const auto failed = [&](const char* what) {
+        window.Shot((std::filesystem::temp_directory_path() / "HostedBrowserFactoryProgram.png").string());
+        return what;
+    };
+    const juce::Colour orange(0xF0, 0xA0, 0x40);
+    if (window.AwaitColour(0.612, 0.582, orange, 10000))
+        window.Click(0.529, 0.582);
+    window.Click(0.925, 0.0289);
+    ASSERT_TRUE(window.AwaitColour(0.925, 0.0579, juce::Colour(0x4A, 0x4F, 0x57))) << failed("the browser opens");
+    // The factory bank's list: its liked presets first, then Acid Scream.
+    window.Click(0.2942, 0.3832);
+    Play(*host, {}, &acidScream, &apart);
+    ASSERT_EQ(Differences(acidScream, Values(*host), apart), 0u) << failed("Acid Scream from the browser");
+    ASSERT_EQ(plugin.getCurrentProgram(), 1);
+
+    plugin.setCurrentProgram(0);
+    Play(*host, {}, &acidLine, &apart);
+    EXPECT_EQ(Differences(acidLine, Values(*host), apart), 0u);
+    EXPECT_EQ(plugin.getCurrentProgram(), 0);
+    const auto after = bands(Play(*host));
+    EXPECT_LT(BandDistance(after, acidLineBands), BandDistance(after, acidScreamBands));
+}

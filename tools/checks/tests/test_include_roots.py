@@ -57,10 +57,22 @@ LAYERS = [
 COMPILER = re.compile(r"(^|/)(c\+\+|g\+\+|clang\+\+)(-[0-9]+)?$")
 
 
+UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"$', re.M)
+
+
 def load_commands(path):
+    """Each source's compile entry; a source compiled in a batch (a unity build's generated file, which includes
+    its sources) takes the batch's entry, whose flags are its own."""
     with open(path, encoding="utf-8") as text:
         entries = json.load(text)
-    return {os.path.relpath(entry["file"], REPOSITORY): entry for entry in entries}
+    commands = {}
+    for entry in entries:
+        commands[os.path.relpath(entry["file"], REPOSITORY)] = entry
+        if "/Unity/unity_" in entry["file"]:
+            with open(entry["file"], encoding="utf-8") as batch:
+                for source in UNITY_INCLUDE.findall(batch.read()):
+                    commands[os.path.relpath(source, REPOSITORY)] = entry
+    return commands
 
 
 def probe_command(entry, probe):

@@ -171,3 +171,51 @@ TEST(FennickHostedBundle, MidiControllersGoThroughThePluginsOwnMappingAndTheEdit
     EXPECT_NEAR(loader.Controller()->getParamNormalized(static_cast<Steinberg::Vst::ParamID>(target)), 64 / 127.0,
                 1e-6);
 }
+
+TEST(FennickHostedBundle, ANoteRightAfterActivationPlaysAsOneStartedLater)
+{
+    fennick::testing::InstalledBundle installed;
+    // A held note from the first block on; the plug-in's message thread gets its turn after that block.
+    const auto render = [](testkit::AaxInstanceContext& instance, int blocks, bool note) {
+        std::vector<float> rendered;
+        for (int b = 0; b < blocks; ++b)
+        {
+            instance.midi.packets = note && b == 0 ? std::vector<AAX_CMidiPacket> {{10, 3, {0x90, 45, 100, 0}, false}}
+                                                   : std::vector<AAX_CMidiPacket> {};
+            instance.Render();
+            rendered.insert(rendered.end(), instance.left.begin(), instance.left.end());
+            if (b == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return rendered;
+    };
+    Fennick_Parameters late;
+    auto* backend = dynamic_cast<CFakeHostVST3*>(late.FakeHost());
+    ASSERT_NE(backend, nullptr);
+    late.Initialize(nullptr);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    testkit::AaxInstanceContext lateInstance(512);
+    late.ResetFieldData(FennickField::PrivateData, &lateInstance.privateData, sizeof lateInstance.privateData);
+    const auto reference = render(lateInstance, 40, true);
+    ASSERT_GT(Peak(std::vector<float>(reference.end() - 4 * 512, reference.end())), 0.01f);
+
+    // The race with the message thread is lost or won by chance; several fresh instances show it.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        Fennick_Parameters early;
+        early.Initialize(nullptr);
+        testkit::AaxInstanceContext instance(512);
+        early.ResetFieldData(FennickField::PrivateData, &instance.privateData, sizeof instance.privateData);
+        const auto atOnce = render(instance, 40, true);
+        ASSERT_EQ(atOnce.size(), reference.size());
+        float difference = 0.0f;
+        for (size_t i = 0; i < atOnce.size(); ++i)
+            difference = std::max(difference, std::fabs(atOnce[i] - reference[i]));
+        ASSERT_EQ(difference, 0.0f) << "attempt " << attempt;
+    }
+
+    // The panic still silences what played before a new activation.
+    backend->Setup();
+    const auto after = render(lateInstance, 20, false);
+    EXPECT_LT(Peak(std::vector<float>(after.end() - 4 * 512, after.end())), 1e-4f);
+}

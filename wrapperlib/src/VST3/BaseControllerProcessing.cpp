@@ -7,6 +7,7 @@
 
 #include "basictools/CheckAssertion.h"
 #include "basictools/CLog.h"
+#include "basictools/ScopeExit.h"
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
@@ -38,6 +39,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace WrapperLib
@@ -350,6 +352,15 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     }
     if (state && IsFennickHost() && mPanicParamId != kNoParamId)
     {
+        // The panic is applied here, under the toolkit lock, so it reaches the engine before the first block that
+        // follows; posted to the message thread it could land later and cut a note that block started.
+        const bool locked = toolkitLock.IsHeld();
+        if (locked)
+            mLockedEditThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        const Velmora::ScopeExit finish([this, locked] {
+            if (locked)
+                mLockedEditThread.store(std::thread::id(), std::memory_order_relaxed);
+        });
         mParts.mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
         mParts.mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(0.0f));
     }

@@ -60,11 +60,15 @@ endfunction()
 # unset, which can be one of the run's virtual displays, and a program there dies when the run stops them.
 set(ZORVEK_WITHOUT_DISPLAY /usr/bin/env DISPLAY=:none)
 
-# zorvek_add_tests(<name> [WHOLE] SOURCES ... LIBS ...): one GoogleTest executable registered with CTest. With
-# WHOLE the program also runs whole, every test in one process in a shuffled order, as <name>.Whole (label
-# whole), so that a test that leans on what its neighbours leave in the process shows.
+# zorvek_add_tests(<name> [WHOLE] [TIMEOUT <s>] SOURCES ... LIBS ...): one GoogleTest executable registered with
+# CTest, each test with a time limit of 300 s unless TIMEOUT gives another. With WHOLE the program also runs whole,
+# every test in one process in a shuffled order, as <name>.Whole (label whole), so that a test that leans on what
+# its neighbours leave in the process shows.
 function(zorvek_add_tests name)
-  cmake_parse_arguments(ZT "WHOLE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ZT "WHOLE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ZT_TIMEOUT)
+    set(ZT_TIMEOUT 300)
+  endif()
   if(NOT ZT_SOURCES)
     message(FATAL_ERROR "test target ${name} has no sources")
   endif()
@@ -74,7 +78,7 @@ function(zorvek_add_tests name)
   # gtest_discover_tests splits a list given as a property's value, so only the data folder goes as the tests'
   # ENVIRONMENT; the display is given by the command that starts each test.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ZORVEK_WITHOUT_DISPLAY}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ZT_TIMEOUT}
     ENVIRONMENT "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data")
   if(ZT_WHOLE)
     add_test(NAME ${name}.Whole COMMAND ${ZORVEK_RUN_WHOLE} $<TARGET_FILE:${name}> --gtest_shuffle

@@ -148,7 +148,9 @@ TEST(HostedState, AValueUnderAnUnknownNameIsNotSavedAgain)
 // effect chain on and gives the slot its mix. What plays, what the host shows and the saved state agree: the state,
 // reloaded, renders the note that follows as the take did, and a state saved after the type came during the take
 // renders as one saved after it came first. (A slot that takes another effect while it plays glides into it for
-// a time that depends on the machine's load: that take's own note is not compared.)
+// a time that depends on the machine's load: that take's own note is not compared.) The renders are offline: live,
+// a type that builds line memory lands once the engine's worker has built it, which a render faster than the clock
+// may outrun by the whole take when the machine is busy.
 TEST(HostedState, AnEffectTypeTheHostSetsPlaysAndReloadsWithWhatItBrings)
 {
     const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
@@ -178,6 +180,7 @@ TEST(HostedState, AnEffectTypeTheHostSetsPlaysAndReloadsWithWhatItBrings)
     vst3host::RenderSettings settings;
     settings.seconds = 4.0;
     settings.notes = {{4.0, 1.0, 45, 100}};
+    settings.pace = vst3host::RenderSettings::Pace::Offline;
     auto dryHost = load();
     ASSERT_NE(dryHost, nullptr);
     const std::vector<float> dry = note(dryHost->Render(settings));

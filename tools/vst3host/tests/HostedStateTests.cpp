@@ -10,7 +10,14 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace juce
+{
+// The toolkit's Linux message loop step, defined by juce_events without a public declaration.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -214,5 +221,63 @@ TEST(HostedState, AnEffectTypeTheHostSetsPlaysAndReloadsWithWhatItBrings)
         {
             EXPECT_LT(largestDifference(again, firstReopened), 1e-4f);
         }
+    }
+}
+
+// A state saved on the message thread right after a block that changed the program, before any message is handled,
+// holds the program that plays: the host's program and a MIDI program change alike, the same state as once the
+// messages were handled.
+TEST(HostedState, AStateSavedRightAfterAProgramChangeHoldsTheNewProgram)
+{
+    std::string error;
+    auto host = vst3host::HeadlessHost::Load(ZORVEK3_BUNDLE, 44100.0, 512, error);
+    ASSERT_NE(host, nullptr) << error;
+    const auto handleMessages = [](int milliseconds) {
+        for (int i = 0; i < milliseconds / 10; ++i)
+        {
+            while (juce::dispatchNextMessageOnSystemQueue(true))
+            {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    // The factory programs go live for the engine a while after the first activation.
+    vst3host::RenderSettings settings;
+    settings.seconds = 0.1;
+    host->Render(settings);
+    handleMessages(500);
+    host->Render(settings);
+    auto& plugin = host->Plugin();
+    const struct
+    {
+        const char* what;
+        int program;
+        bool midi;
+    } cases[] = {{"the host's program 1", 1, false}, {"MIDI program 0", 0, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        vst3host::RenderSettings block;
+        block.seconds = 512.0 / 44100.0;
+        block.programLoadTimeoutSeconds = 0.0;
+        block.runMessageThread = false;
+        if (c.midi)
+            block.midi = {{0, juce::MidiMessage::programChange(1, c.program)}};
+        else
+            plugin.setCurrentProgram(c.program);
+        host->Render(block);
+        StateParts saved;
+        ASSERT_TRUE(Split(host->GetState(), saved));
+        const std::string wanted = plugin.getProgramName(c.program).toStdString();
+        const std::string before = plugin.getProgramName(1 - c.program).toStdString();
+        for (const std::string* part : {&saved.component, &saved.controller})
+        {
+            EXPECT_NE(part->find(wanted), std::string::npos);
+            EXPECT_EQ(part->find(before), std::string::npos);
+        }
+        handleMessages(300);
+        StateParts later;
+        ASSERT_TRUE(Split(host->GetState(), later));
+        EXPECT_TRUE(later.component == saved.component && later.controller == saved.controller);
     }
 }

@@ -443,6 +443,17 @@ bool PlugInHandler::SendParameterPacket(const ParameterPacket& packet)
     return TransitionTriggers(packet.mId);
 }
 
+void PlugInHandler::ApplyHeldParameters() noexcept
+{
+    if (!mInitialized || !mProcessor)
+        return;
+    const int32_t offset = mRebufferizer.GetParameterIdOffset();
+    mRebufferizer.TakeHeldParameters([&](int32_t id, float value) {
+        if (id >= offset)
+            mProcessor->SetParameterValue(static_cast<uint32_t>(id - offset), value);
+    });
+}
+
 std::optional<int32_t> PlugInHandler::FindPreProcessorParameterId(const std::string&) const
 {
     return std::nullopt;

@@ -92,6 +92,9 @@ public:
     virtual bool IsPreProcessorParameter(int32_t engineId) const;
     // Sends the value; true when the id triggers a transition.
     virtual bool SendParameterPacket(const ParameterPacket& packet);
+    // Audio side: the host values held for the engine's next block go to the processor now, so that values set
+    // after this call replace them.
+    void ApplyHeldParameters() noexcept;
     virtual std::optional<int32_t> FindPreProcessorParameterId(const std::string& name) const;
     virtual void SetSharedParameter(int32_t preProcessorId, int32_t processorId);
     virtual bool IsPreProcessorActive() const;

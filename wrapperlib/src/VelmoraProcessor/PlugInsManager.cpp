@@ -1719,6 +1719,9 @@ const PlugInsManager::ProgramMirror* PlugInsManager::TakeProgram(int program) no
         return nullptr;
     const ProgramSet& set = *bank.mSet;
     const ProgramValues& values = *set.mPrograms[static_cast<size_t>(program)];
+    // Host values from before the change's sample that still wait for the engine's next block go in first: the
+    // program's values replace them.
+    handler->ApplyHeldParameters();
     if (bank.mLoadingGuard)
         handler->SetParameterValue(*bank.mLoadingGuard, 1.0f);
     if (bank.mAllSoundsOff)

@@ -57,6 +57,25 @@ public:
     // description or no block size is set.
     bool Process(Processor::ProcessData& host, IEngine& engine);
 
+    // Hands the values framed for the engine block being filled, then the carried values still to go, to set
+    // (engine id, value) at once, and takes them out: values set after this call override them.
+    template <typename Set>
+    void TakeHeldParameters(Set&& set)
+    {
+        for (uint32_t i = 0; i < mEngine.mParameterChangeCount; ++i)
+        {
+            const ParameterPacket& packet = mEngine.ParameterChangeStorage()[i];
+            set(packet.mId, packet.mValue);
+        }
+        mEngine.mParameterChangeCount = 0;
+        for (CarriedValue& entry : Carried())
+            if (entry.mPending)
+            {
+                entry.mPending = false;
+                set(entry.mId, entry.mValue);
+            }
+    }
+
     int GetEngineBlockCount() const { return mEngineBlockCount; }
     const Processor::Info_V6& GetDescription() const { return mDescription; }
     int32_t GetParameterIdOffset() const { return mParameterIdOffset; }

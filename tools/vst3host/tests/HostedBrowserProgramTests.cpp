@@ -99,6 +99,14 @@ std::string WriteUserPreset()
     return error || !out.flush() ? "cannot write " + (folder / "Night Bass").string() : std::string();
 }
 
+// The user's preset written once per process, before its first instance: an instance's library lists the data
+// folder's presets as its process first read them, so a test after another in one process finds it listed too.
+const std::string& UserPresetWritten()
+{
+    static const std::string error = WriteUserPreset();
+    return error;
+}
+
 // The editor in a window of its own at the screen's top left, real clicks at places given as fractions of its
 // size, and its pixels as the screen shows them.
 class EditorWindow
@@ -248,7 +256,7 @@ juce::AudioBuffer<float> Play(vst3host::HeadlessHost& host, std::vector<vst3host
 // host's program 0 left the user's preset playing and shown, as the host's program parameter still read 0.
 TEST(HostedBrowserProgram, ProgramZeroLoadsAcidLineOverAUserPresetFromTheBrowser)
 {
-    ASSERT_EQ(WriteUserPreset(), "");
+    ASSERT_EQ(UserPresetWritten(), "");
     const auto bands = [](const juce::AudioBuffer<float>& audio) { return OctaveBands(audio, kRate, 0.1, 1.5); };
     // Acid Line and Acid Scream (whose values the user's preset holds) as the host reads and hears them.
     std::vector<float> acidLine;
@@ -323,6 +331,8 @@ TEST(HostedBrowserProgram, ProgramZeroLoadsAcidLineOverAUserPresetFromTheBrowser
 // program 1. Before, the audio side still took program 0 for what played and loaded nothing.
 TEST(HostedBrowserProgram, ProgramZeroLoadsAcidLineOverAFactoryPresetFromTheBrowser)
 {
+    // The same data folder as the test above, whichever of the two runs first.
+    ASSERT_EQ(UserPresetWritten(), "");
     const auto bands = [](const juce::AudioBuffer<float>& audio) { return OctaveBands(audio, kRate, 0.1, 1.5); };
     std::vector<float> acidLine;
     std::vector<float> acidScream;
